@@ -1,0 +1,237 @@
+// The instrument's processor: owns the parameters, engines, sample, undo history and locks.
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/AsterismEngine.h"
+#include "engine/PerformanceRecorder.h"
+
+// Built per deliverable: the application has the stereo input bus and the "source" parameter.
+#ifndef ORVEL_APPLICATION
+ #define ORVEL_APPLICATION 0
+#endif
+
+class OrvelProcessor : public juce::AudioProcessor,
+                       private juce::Timer,
+                       private juce::AudioProcessorParameter::Listener
+{
+public:
+    static constexpr bool isApplicationBuild = ORVEL_APPLICATION != 0;
+    static constexpr int numSceneControls = 145;
+    static constexpr int numSceneEditIds = 26;
+    static constexpr int numMidiTargets = 13;
+    static constexpr int numModTargets = 83;
+    static constexpr int numMixerChannels = 8;
+    static constexpr int scopeSize = 512;
+    static constexpr int maxGrainPositions = 32;
+    static constexpr int maxParticles = 8;
+
+    //==============================================================================
+    // Sample hand-off records.
+    struct SampleAsset
+    {
+        juce::AudioBuffer<float> buffer { 2, 0 };
+        double sampleRate = 48000.0;
+        juce::String name;
+        std::array<float, 1024> peaks {};
+    };
+
+    struct SampleHandoff
+    {
+        std::vector<float> left, right;
+        double sampleRate = 48000.0;
+    };
+
+    // One undo snapshot of the sound.
+    struct EditState
+    {
+        std::vector<float> parameterValues;
+        std::shared_ptr<const SampleAsset> sample;
+        AsterismEngine::Outline outline;
+        std::array<float, numSceneControls> sceneA {}, sceneB {};
+        bool hasSceneA = false, hasSceneB = false;
+        int factorySource = -1;
+        int preset = -1;
+    };
+
+    struct Edit
+    {
+        EditState before, after;
+        juce::String label;
+    };
+
+    //==============================================================================
+    OrvelProcessor();
+    ~OrvelProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 120.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // Parameter ids and layout.
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+    static const char* indexedId (const char* name, int i, int j);
+    static const char* drumStepId (int lane, int step);
+
+    static const char* const lfoIds[6][4];
+    static const char* const layerSendIds[7][3];
+    static const char* const filterHighIds[8];
+    static const char* const filterLowIds[8];
+    static const char* const voiceFilterIds[8][5];
+    static const char* const voiceFilterNames[8];
+    static const char* const mixerTrimIds[8];
+    static const char* const harmonyFollowIds[7];
+    static const char* const harmonyLayerNames[7];
+    static const char* const drumTuneIds[4];
+    static const char* const drumRingIds[4];
+    static const char* const designPreviousIds[2][6];
+    static const char* const planPartIds[6];
+    static const char* const midiTargets[numMidiTargets];
+    static const char* const midiTargetNames[numMidiTargets];
+    static const char* const sceneControls[numSceneControls];
+    static const char* const sceneEditIds[numSceneEditIds];
+    static const char* const modTargetIds[numModTargets];
+
+    // Surface services.
+    void clearSolos();
+    juce::String lfoRange (int lfoIndex) const;
+
+    // Sample assets (message thread).
+    void installSample (juce::AudioBuffer<float> buffer, double sampleRate, const juce::String& name);
+    juce::String sampleName() const;
+    std::shared_ptr<const SampleAsset> currentSample() const { return std::atomic_load (&sampleAsset); }
+
+    // Undo bracketing (message thread).
+    void beginEdit (const juce::String& label);
+    void endEdit();
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameters;
+    juce::AudioFormatManager formatManager;
+    PerformanceRecorder recorder;
+
+    std::shared_ptr<const SampleAsset> sampleAsset; // atomic load/store only
+    std::atomic<SampleHandoff*> pendingSample { nullptr };
+    std::atomic<SampleHandoff*> retiredSample { nullptr };
+    std::atomic<float> sampleSeconds { 0.0f };
+
+    bool modified = false;
+    std::vector<Edit> undoStack, redoStack;
+    EditState editBefore;
+    juce::String editLabel;
+    int editDepth = 0;
+    bool restoring = false;
+
+    std::unique_ptr<EditState> previewBase;
+    bool previewWasModified = false;
+    std::atomic<bool> previewing { false };
+    std::atomic<bool> previewPlaying { false };
+
+    AsterismEngine::Outline customOutline, audioOutline;
+    float sceneA[numSceneControls] {}, sceneB[numSceneControls] {};
+    float audioSceneA[numSceneControls] {}, audioSceneB[numSceneControls] {};
+    std::atomic<bool> hasSceneA { false }, hasSceneB { false };
+    bool audioHasSceneA = false, audioHasSceneB = false;
+    float sceneEditSnapshot[numSceneEditIds] {};
+    std::atomic<uint32_t> sceneOverrideMask { 0 }, sceneTakenMask { 0 };
+    std::atomic<bool> sceneSnapshotValid { false };
+    std::atomic<float> lastMorph { 0.0f };
+    std::atomic<bool> lastSceneOn { false };
+    std::atomic<float> morphDisplay[6] {};
+
+    std::atomic<int> midiLearnTarget { -1 };
+    std::atomic<int> midiMappings[numMidiTargets];
+    std::atomic<int> midiValues[numMidiTargets];
+    std::atomic<bool> midiPickup[numMidiTargets];
+    juce::RangedAudioParameter* midiTargetParameters[numMidiTargets] {};
+
+    std::atomic<int> factorySource { -1 }, preset { -1 };
+
+    std::atomic<bool> audioReady { false }, resampling { false }, resampleOutput { false };
+    std::atomic<bool> takeRecording { false }, takeStartPending { false }, takeStopQueued { false },
+                      takeFinishRequested { false };
+    std::atomic<int64_t> takeTailRemaining { -1 };
+    std::atomic<uint64_t> takeFrames { 0 };
+
+    juce::SpinLock renderLock, sceneLock;
+
+    //==============================================================================
+    // Published interface state (written by the audio callback, polled by the interface).
+    std::atomic<double> currentSampleRate { 48000.0 };
+    std::atomic<int> currentBlockSize { 0 };
+    std::atomic<float> cpuLoad { 0.0f };
+    std::atomic<float> currentTempo { 72.0f };
+    std::atomic<double> beatPosition { 0.0 };
+    std::atomic<uint64_t> replayCounter { 1 };
+    std::atomic<float> lfoValues[6] {};
+    std::atomic<float> routeValues[6] {};
+    std::atomic<int> planPart { -1 };
+    std::atomic<float> planProgress { 0.0f };
+    std::atomic<int> chordStep { 0 }, chordDegree { 0 };
+    std::atomic<int> layerRoots[7] {};
+    std::atomic<int> transitionsWaiting { 0 };
+    std::atomic<int> grainTargetNote { 0 };
+    std::atomic<int> padVoicing { -1 };
+    std::atomic<float> grainEnergy { 0.0f }, padEnergy { 0.0f };
+    std::atomic<int> atmosphereNotes[2] { { -1 }, { 0 } };
+    std::atomic<int> queuedPhraseStep { -1 };
+    std::atomic<float> playhead { 0.45f };
+    std::atomic<float> effectiveTrimStart { 0.0f }, effectiveTrimEnd { 1.0f };
+    std::atomic<float> playbackSpeed { 1.0f };
+    std::atomic<int> activeGrains { 0 };
+    std::atomic<float> grainPositions[maxGrainPositions] {};
+    std::atomic<float> scrubTarget { -1.0f };
+    std::atomic<bool> brake { false };
+    std::atomic<float> wallAngle { 0.0f };
+    std::atomic<uint64_t> noteCount { 0 }, bounceCount { 0 };
+    std::atomic<int> asterismVoices { 0 };
+    std::atomic<int> lastNote { -1 };
+    std::atomic<float> particleX[maxParticles] {}, particleY[maxParticles] {}, particleEnergy[maxParticles] {};
+    std::atomic<int> drumStep { -1 }, drumHits { 0 };
+    std::atomic<float> outputPeakLeft { 0.0f }, outputPeakRight { 0.0f }, inputPeak { 0.0f };
+    std::atomic<float> channelPeaks[numMixerChannels] {}, channelRms[numMixerChannels] {},
+                       channelPeakHolds[numMixerChannels] {};
+    std::atomic<uint64_t> capturePosition { 0 };
+
+    // Scope ring: written per sample by the audio thread, read by the interface; relaxed atomics
+    // keep the race defined at no cost.
+    std::atomic<float> scope[scopeSize] {};
+    uint64_t scopeIndex = 0;
+
+    // Audio-thread state.
+    double preparedSampleRate = 48000.0;
+
+private:
+    static BusesProperties busesForThisBuild();
+    void timerCallback() override;
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    void setParameterWithGesture (const char* id, float plainValue);
+    void stopTakeUnderLock();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvelProcessor)
+};

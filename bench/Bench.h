@@ -1,0 +1,36 @@
+// Tiny benchmark registry: each case prints one line with its real-time factor.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct BenchLine
+{
+    std::string name;
+    double realTimeFactor = 0;   // seconds of audio rendered per CPU second
+    double medianBlockMicros = 0;
+    double maxBlockMicros = 0;
+};
+
+using BenchCase = std::function<void()>;
+
+// Registers a case at static-initialisation time; returns a dummy for the registrar idiom.
+int registerBench (const char* name, BenchCase body);
+
+// Renders `seconds` of audio in blocks of `blockSize` by calling renderBlock(numSamples)
+// and measures thread CPU time per block.
+BenchLine timeBlocks (const std::string& name, double sampleRate, int blockSize, double seconds,
+                      const std::function<void (int numSamples)>& renderBlock);
+
+// Times one call of `body` in CPU seconds, for non-audio work (e.g. synthesis on the message thread).
+double cpuSecondsOf (const std::function<void()>& body);
+
+void printLine (const BenchLine& line);
+void printNote (const std::string& name, const std::string& text);
+
+#define ORVEL_BENCH_CONCAT2(a, b) a##b
+#define ORVEL_BENCH_CONCAT(a, b) ORVEL_BENCH_CONCAT2 (a, b)
+#define BENCH_CASE(name) \
+    static void ORVEL_BENCH_CONCAT (benchBody_, __LINE__)(); \
+    static int ORVEL_BENCH_CONCAT (benchReg_, __LINE__) = registerBench (name, ORVEL_BENCH_CONCAT (benchBody_, __LINE__)); \
+    static void ORVEL_BENCH_CONCAT (benchBody_, __LINE__)()

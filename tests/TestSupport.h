@@ -1,0 +1,43 @@
+// Shared helpers for tests that drive the real processor.
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <cmath>
+#include <functional>
+
+#include "core/OrvelProcessor.h"
+
+namespace testing_support
+{
+// Renders `numBlocks` blocks of `blockSize` through processBlock, calling `inspect` on each.
+inline void renderBlocks (OrvelProcessor& processor, int blockSize, int numBlocks,
+                          const std::function<void (const juce::AudioBuffer<float>&)>& inspect = {})
+{
+    juce::AudioBuffer<float> buffer (juce::jmax (2, processor.getTotalNumInputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        buffer.clear();
+        midi.clear();
+        processor.processBlock (buffer, midi);
+        if (inspect)
+            inspect (buffer);
+    }
+}
+
+inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
+            if (! std::isfinite (buffer.getSample (ch, n)))
+                return false;
+    return true;
+}
+
+// Pumps the message loop so timers and async calls run.
+inline void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+}
