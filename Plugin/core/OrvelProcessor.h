@@ -223,9 +223,68 @@ public:
 
     // Audio-thread state.
     double preparedSampleRate = 48000.0;
+    double clockBeats = 0.0;
+    // Double precision: as floats these stop advancing after minutes of play.
+    double roamPhase = 0.0, roamClock = 0.0;
+    uint64_t appliedReplayCounter = 0;
+    int appliedSeed = 0;
+    bool grainHeld[128] {};
+    float grainTranspose = 0.0f;
+    float grainVelocity = 1.0f;
+    float playbackSpeedValue = 1.0f, playbackSpeedCoefficient = 0.0f;
+    bool lfoWasPlaying = false;
+    double lfoPhases[6] {}, lfoAnchors[6] {};
+    float responseFollowers[3] {};
+
+    // Per-block values shared by the block stages and the sample loop (audio thread only).
+    struct BlockState
+    {
+        bool preReadPlaying = false;      // transport pre-read, for the LFO restart
+        double preReadPosition = 0.0;
+        bool playing = false;             // the block's "playing" flag
+        double tempo = 72.0;
+        double beatsPerSample = 0.0;
+        float speedTarget = 1.0f;         // 0.125 while the brake is held
+        bool takeActive = false;
+        float outputPeakLeft = 0.0f, outputPeakRight = 0.0f, inputPeak = 0.0f, impactStrength = 0.0f;
+    };
+    BlockState block;
+
+    // The three ways the callback reads a parameter (audio thread).
+    float rawValue (const char* id) const;
+    float effectiveValue (const char* id) const;
+    float modulatedValue (const char* id) const;
 
 private:
     static BusesProperties busesForThisBuild();
+
+    // Audio callback stages, in the order the callback runs them.
+    void midiLearnStage (const juce::MidiBuffer&);
+    void sceneMorphStage();
+    void transportPreRead();
+    void lfoStage();
+    void routeStage();
+    void designerLayerStage();
+    void bassRangeStage();
+    void sampleHandoffStage();
+    void bassMidiStage();
+    void takeStateStage();
+    void reseedStage();
+    void tempoStage();
+    void phrasePlanStage();
+    void grainSettingsStage();
+    void asterismSettingsStage();
+    void effectsSettingsStage();
+    void mixerSettingsStage();
+    void bedSettingsStage();
+    void drumSettingsStage();
+    void masterEffectsStage();
+    void evolutionSettingsStage();
+    void loopSetUpStage();
+    void handleMidiEvent (const juce::MidiMessage&);
+    void renderSample (const float* const* input, int numInputChannels, float* left, float* right, int n);
+    void afterLoopStages (juce::AudioBuffer<float>&, int numSamples);
+    bool hostPosition (juce::AudioPlayHead::PositionInfo&) const;
     void timerCallback() override;
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;

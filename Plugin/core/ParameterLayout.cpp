@@ -12,6 +12,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout OrvelProcessor::layout()
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "drone", 1 }, "Drone", true));
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain",
                                                              juce::NormalisableRange<float> (0.0f, 1.0f), 0.6f, twoDecimals));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "playing", 1 }, "Playing", true));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "playing", 1 }, "Transport", false));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "hostSync", 1 }, "Host tempo sync", false));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "tempo", 1 }, "Tempo",
+                                                             juce::NormalisableRange<float> (30.0f, 180.0f), 72.0f, twoDecimals));
+    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "seed", 1 }, "Asterism seed", 1, 9999, 1739));
     return layout;
 }

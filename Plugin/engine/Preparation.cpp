@@ -1,6 +1,15 @@
 // Preparation: the one place the audio engine allocates and resets its state.
 #include "core/OrvelProcessor.h"
 
+namespace
+{
+// Per-sample smoothing coefficient for a time constant in milliseconds.
+float smoothingCoefficient (double milliseconds, double sampleRate)
+{
+    return 1.0f - std::exp (-1.0f / ((float) milliseconds * 0.001f * (float) sampleRate));
+}
+}
+
 void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const juce::SpinLock::ScopedLockType lock (renderLock);
@@ -10,5 +19,44 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     currentBlockSize = samplesPerBlock;
     audioReady = true;
 
+    // The callback stops feeding a running take; a take tail in progress is dropped as a release
+    // would, or its count-down would never end and the transport would stay stopped.
     takeRecording = false;
+    takeStartPending = false;
+    takeStopQueued = false;
+    takeTailRemaining = -1;
+
+    for (auto& value : lfoValues)
+        value = 0.0f;
+    for (auto& value : routeValues)
+        value = 0.0f;
+    std::fill (std::begin (responseFollowers), std::end (responseFollowers), 0.0f);
+
+    for (int i = 0; i < numMixerChannels; ++i)
+    {
+        channelPeaks[i] = 0.0f;
+        channelRms[i] = 0.0f;
+        channelPeakHolds[i] = 0.0f;
+    }
+
+    playbackSpeedValue = 1.0f;
+    playbackSpeedCoefficient = smoothingCoefficient (170.0, sampleRate);
+    playbackSpeed = 1.0f;
+    effectiveTrimStart = rawValue ("trimStart");
+    effectiveTrimEnd = rawValue ("trimEnd");
+
+    clockBeats = 0.0;
+    roamPhase = 0.0;
+    roamClock = 0.0;
+    std::fill (std::begin (grainHeld), std::end (grainHeld), false);
+    grainTranspose = 0.0f;
+
+    resampling = false;
+    capturePosition = 0;
+
+    lfoWasPlaying = false;
+    appliedSeed = 0;
+    appliedReplayCounter = 0;
+    std::fill (std::begin (lfoPhases), std::end (lfoPhases), 0.0);
+    std::fill (std::begin (lfoAnchors), std::end (lfoAnchors), 0.0);
 }

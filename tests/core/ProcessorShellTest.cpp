@@ -152,7 +152,7 @@ TEST (ProcessorShell, EditorCanBeCreatedAndDestroyedRepeatedly)
 
 TEST (ProcessorShell, RepeatedLifecycleRendersFiniteBlocks)
 {
-    for (int cycle = 0; cycle < 10; ++cycle)
+    for (int cycle = 0; cycle < 100; ++cycle)
     {
         OrvelProcessor processor;
         processor.prepareToPlay (cycle % 2 == 0 ? 48000.0 : 44100.0, 256);

@@ -1,0 +1,74 @@
+// Transport, tempo and reseeding: the musical clock every rhythmic stage reads.
+#include "core/OrvelProcessor.h"
+
+bool OrvelProcessor::hostPosition (juce::AudioPlayHead::PositionInfo& info) const
+{
+    if (auto* head = getPlayHead())
+        if (auto position = head->getPosition())
+        {
+            info = *position;
+            return true;
+        }
+    return false;
+}
+
+void OrvelProcessor::takeStateStage()
+{
+    block.takeActive = takeRecording.load() && ! takeStartPending.load();
+}
+
+void OrvelProcessor::transportPreRead()
+{
+    block.preReadPosition = clockBeats;
+    block.preReadPlaying = rawValue ("playing") > 0.5f;
+
+    juce::AudioPlayHead::PositionInfo info;
+    if (rawValue ("hostSync") > 0.5f && hostPosition (info))
+    {
+        block.preReadPlaying = block.preReadPlaying && info.getIsPlaying();
+        if (auto ppq = info.getPpqPosition())
+            block.preReadPosition = *ppq;
+    }
+
+    if (replayCounter.load() != appliedReplayCounter)
+        block.preReadPosition = 0.0;
+}
+
+void OrvelProcessor::reseedStage()
+{
+    const int seed = (int) modulatedValue ("seed");
+    const uint64_t counter = replayCounter.load();
+    if (seed == appliedSeed && counter == appliedReplayCounter)
+        return;
+
+    appliedSeed = seed;
+    appliedReplayCounter = counter;
+    clockBeats = 0.0;
+    roamPhase = 0.0;
+    roamClock = 0.0;
+}
+
+void OrvelProcessor::tempoStage()
+{
+    double tempo = modulatedValue ("tempo");
+    bool playing = modulatedValue ("playing") > 0.5f && takeTailRemaining.load() < 0;
+
+    juce::AudioPlayHead::PositionInfo info;
+    if (modulatedValue ("hostSync") > 0.5f && hostPosition (info))
+    {
+        // A host tempo that is not a positive number would stall or reverse the clock.
+        if (auto bpm = info.getBpm())
+            if (std::isfinite (*bpm) && *bpm > 0.0)
+                tempo = *bpm;
+        if (auto ppq = info.getPpqPosition())
+            if (std::isfinite (*ppq))
+                clockBeats = *ppq;
+        playing = playing && info.getIsPlaying();
+    }
+
+    block.tempo = tempo;
+    block.playing = playing;
+    block.beatsPerSample = tempo / (60.0 * preparedSampleRate);
+    currentTempo = (float) tempo;
+    beatPosition = clockBeats;
+}

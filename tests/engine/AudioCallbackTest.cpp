@@ -1,0 +1,167 @@
+// The callback's frame and transport, driven through the real processor.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "engine/AllocationCounter.h"
+
+namespace
+{
+void setPlain (OrvelProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+// A play head whose answers the test sets.
+struct FakePlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    PositionInfo info;
+};
+}
+
+TEST (AudioCallback, ClockAdvancesAtTempoOnlyWhilePlaying)
+{
+    OrvelProcessor processor;
+    processor.prepareToPlay (48000.0, 480);
+    setPlain (processor, "tempo", 120.0f);
+
+    testing_support::renderBlocks (processor, 480, 10);
+    EXPECT_EQ (processor.clockBeats, 0.0) << "stopped transport must not move the clock";
+
+    setPlain (processor, "playing", 1.0f);
+    testing_support::renderBlocks (processor, 480, 100); // one second
+    EXPECT_NEAR (processor.clockBeats, 2.0, 1e-9);       // 120 BPM: 1/24000 beat per sample
+    EXPECT_FLOAT_EQ (processor.currentTempo.load(), 120.0f);
+
+    setPlain (processor, "playing", 0.0f);
+    const double held = processor.clockBeats;
+    testing_support::renderBlocks (processor, 480, 10);
+    EXPECT_EQ (processor.clockBeats, held);
+}
+
+TEST (AudioCallback, SeedOrReplayChangeRestartsTheClockAtTheNextBlock)
+{
+    OrvelProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    setPlain (processor, "playing", 1.0f);
+    testing_support::renderBlocks (processor, 256, 20);
+    ASSERT_GT (processor.clockBeats, 0.0);
+
+    processor.replayCounter += 1;
+    testing_support::renderBlocks (processor, 1, 1);
+    EXPECT_NEAR (processor.clockBeats, 72.0 / (60.0 * 48000.0), 1e-12) << "clock restarts from 0";
+
+    testing_support::renderBlocks (processor, 256, 20);
+    setPlain (processor, "seed", 42.0f);
+    testing_support::renderBlocks (processor, 1, 1);
+    EXPECT_NEAR (processor.clockBeats, 72.0 / (60.0 * 48000.0), 1e-12);
+    EXPECT_EQ (processor.appliedSeed, 42);
+}
+
+TEST (AudioCallback, HostSyncFollowsThePlayHead)
+{
+    OrvelProcessor processor;
+    FakePlayHead head;
+    processor.setPlayHead (&head);
+    processor.prepareToPlay (48000.0, 480);
+    setPlain (processor, "playing", 1.0f);
+    setPlain (processor, "hostSync", 1.0f);
+
+    head.info.setIsPlaying (true);
+    head.info.setBpm (90.0);
+    head.info.setPpqPosition (16.0);
+    testing_support::renderBlocks (processor, 480, 1);
+    EXPECT_FLOAT_EQ (processor.currentTempo.load(), 90.0f);
+    EXPECT_NEAR (processor.clockBeats, 16.0 + 480 * 90.0 / (60.0 * 48000.0), 1e-9);
+
+    // A stopped host stops the clock even with the transport switch on.
+    head.info.setIsPlaying (false);
+    testing_support::renderBlocks (processor, 480, 1);
+    EXPECT_EQ (processor.clockBeats, 16.0);
+
+    // A tempo that is not a positive number falls back to the tempo parameter.
+    for (double bad : { 0.0, -10.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() })
+    {
+        head.info.setIsPlaying (true);
+        head.info.setBpm (bad);
+        testing_support::renderBlocks (processor, 480, 1);
+        EXPECT_FLOAT_EQ (processor.currentTempo.load(), 72.0f) << bad;
+        EXPECT_TRUE (std::isfinite (processor.clockBeats));
+    }
+
+    // Position without tempo: parameter tempo between block starts.
+    head.info.setBpm ({});
+    head.info.setPpqPosition (4.0);
+    testing_support::renderBlocks (processor, 480, 1);
+    EXPECT_NEAR (processor.clockBeats, 4.0 + 480 * 72.0 / (60.0 * 48000.0), 1e-9);
+    processor.setPlayHead (nullptr);
+}
+
+TEST (AudioCallback, PreparationDropsARunningTakeTail)
+{
+    OrvelProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    setPlain (processor, "playing", 1.0f);
+    processor.takeTailRemaining = 48000;
+    processor.takeRecording = true;
+
+    processor.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (processor.takeTailRemaining.load(), -1);
+    EXPECT_FALSE (processor.takeRecording.load());
+    testing_support::renderBlocks (processor, 256, 4);
+    EXPECT_GT (processor.clockBeats, 0.0) << "the transport plays again after re-preparation";
+}
+
+TEST (AudioCallback, SustainAndAllNotesOffReachTheVoices)
+{
+    OrvelProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (2, 67, (juce::uint8) 100), 1);
+    midi.addEvent (juce::MidiMessage::noteOff (2, 67), 2);
+    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (processor.grainHeld[64]);
+    EXPECT_FALSE (processor.grainHeld[67]);
+    EXPECT_FLOAT_EQ (processor.grainTranspose, 4.0f) << "highest held key after release";
+
+    midi.addEvent (juce::MidiMessage::allNotesOff (2), 10);
+    midi.addEvent (juce::MidiMessage::noteOn (2, 70, (juce::uint8) 100), 64); // beyond the block: dropped
+    processor.processBlock (buffer, midi);
+    EXPECT_FALSE (processor.grainHeld[64]);
+    EXPECT_FALSE (processor.grainHeld[70]);
+    EXPECT_FLOAT_EQ (processor.grainTranspose, 4.0f) << "release keeps the last transposition";
+    EXPECT_TRUE (midi.isEmpty());
+}
+
+TEST (AudioCallback, NoAllocationInsideProcessBlockAfterPreparation)
+{
+    {
+        AllocationCounter sanity;
+        delete new int (1);
+        ASSERT_EQ (sanity.count(), 1u) << "the counter must see allocations";
+    }
+
+    OrvelProcessor processor;
+    for (int blockSize : { 1, 17, 64, 512, 4096 })
+    {
+        processor.prepareToPlay (48000.0, blockSize);
+        setPlain (processor, "playing", 1.0f);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        for (int b = 0; b < 8; ++b)
+        {
+            buffer.clear();
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60 + b, (juce::uint8) 90), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+            AllocationCounter counter;
+            processor.processBlock (buffer, midi);
+            EXPECT_EQ (counter.count(), 0u) << "block size " << blockSize << ", block " << b;
+        }
+    }
+}
