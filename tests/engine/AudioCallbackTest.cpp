@@ -141,7 +141,9 @@ TEST (AudioCallback, NoAllocationInsideProcessBlockAfterPreparation)
 {
     {
         AllocationCounter sanity;
-        delete new int (1);
+        static int* volatile sink;
+        sink = new int (1);
+        delete sink;
         ASSERT_EQ (sanity.count(), 1u) << "the counter must see allocations";
     }
 
