@@ -1,4 +1,4 @@
-// Whole-processor cases: the current patch rendered through processBlock.
+// Whole-processor cases: a patch rendered through processBlock at 48 kHz.
 #include "Bench.h"
 
 #include <JuceHeader.h>
@@ -7,14 +7,23 @@
 
 namespace
 {
-void benchProcessor (const std::string& name, int blockSize, double seconds)
+using PatchSetUp = std::function<void (OrvelProcessor&)>;
+
+void setPlain (OrvelProcessor& processor, const char* id, float value)
+{
+    if (auto* parameter = processor.parameters.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void benchProcessor (const std::string& name, int blockSize, double seconds, const PatchSetUp& setUp)
 {
     juce::ScopedJuceInitialiser_GUI framework;
     OrvelProcessor processor;
+    setUp (processor);
     processor.prepareToPlay (48000.0, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    printLine (timeBlocks (name, 48000.0, blockSize, seconds, [&] (int n)
+    printLine (timeBlocks (name + " block " + std::to_string (blockSize), 48000.0, blockSize, seconds, [&] (int n)
     {
         buffer.setSize (2, n, false, false, true);
         midi.clear();
@@ -22,8 +31,24 @@ void benchProcessor (const std::string& name, int blockSize, double seconds)
     }));
     processor.releaseResources();
 }
+
+// Every layer off: what remains is the frame, its parameter reads and the control plane.
+void emptyPatch (OrvelProcessor& processor)
+{
+    for (auto* id : { "grainOn", "orbOn", "padOn", "textureOn", "textureBOn", "drumsOn" })
+        setPlain (processor, id, 0.0f);
+    setPlain (processor, "playing", 1.0f);
 }
 
-BENCH_CASE ("processor default patch block 16")  { benchProcessor ("processor default patch block 16", 16, 10.0); }
-BENCH_CASE ("processor default patch block 128") { benchProcessor ("processor default patch block 128", 128, 10.0); }
-BENCH_CASE ("processor default patch block 512") { benchProcessor ("processor default patch block 512", 512, 10.0); }
+void defaultPatch (OrvelProcessor& processor)
+{
+    setPlain (processor, "playing", 1.0f);
+}
+}
+
+BENCH_CASE ("frame empty patch block 16")  { benchProcessor ("frame empty patch", 16, 10.0, emptyPatch); }
+BENCH_CASE ("frame empty patch block 64")  { benchProcessor ("frame empty patch", 64, 10.0, emptyPatch); }
+BENCH_CASE ("frame empty patch block 512") { benchProcessor ("frame empty patch", 512, 10.0, emptyPatch); }
+BENCH_CASE ("default patch block 32")  { benchProcessor ("default patch", 32, 10.0, defaultPatch); }
+BENCH_CASE ("default patch block 128") { benchProcessor ("default patch", 128, 10.0, defaultPatch); }
+BENCH_CASE ("default patch block 512") { benchProcessor ("default patch", 512, 10.0, defaultPatch); }
