@@ -1,0 +1,108 @@
+// Granular player: up to 256 windowed, pitched, panned grains read from the source sample
+// or from a 12-second ring of the live input.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class GrainEngine
+{
+public:
+    static constexpr int maxGrains = 256;
+    static constexpr int envelopeSize = 2048;   // table steps; each table holds envelopeSize + 1 values
+    static constexpr int liveSeconds = 12;
+    static constexpr int minLiveFrames = 64;    // a live grain needs this much recorded input
+
+    // Filled once per block by the callback; position, density, gate, velocity, speed and
+    // pitch are overwritten every sample.
+    struct Settings
+    {
+        bool rangeOn = false;
+        int rangeLow = 0, rangeHigh = 127;      // MIDI notes
+        bool liveInput = false;                 // new grains read the live ring
+        bool freeze = false;                    // stop writing the live ring
+        bool gate = true;                       // new grains may start
+        bool harmonic = false;                  // quantise grain notes to the scale
+        float position = 0.45f;                 // 0..1 in the region, or look-back 0..1 when live
+        float size = 350.0f;                    // ms
+        float density = 18.0f;                  // grains per second
+        float pitch = 0.0f;                     // semitones from the sample's root
+        float trimStart = 0.0f, trimEnd = 1.0f; // region as fractions of the sample
+        float scatter = 0.15f;
+        float spread = 0.75f;
+        float reverse = 0.0f;                   // probability of a reversed grain
+        float gain = 0.6f;
+        float pitchScatter = 0.0f;              // semitones
+        float velocity = 1.0f;                  // level of new grains
+        float speed = 1.0f;                     // multiplier on every grain's read increment
+        int envelope = 0;                       // 0 Hann, 1 Gaussian, 2 triangle, 3 cloud
+        int root = 0, scale = 0;
+        int sampleNote = 48;                    // MIDI note at which the sample sounds unshifted
+    };
+
+    struct Grain
+    {
+        float frequency = 0.0f;   // Hz, the grain's pitch
+        bool active = false;
+        bool live = false;        // reads the live ring instead of the sample
+        double position = 0.0;    // frames of its source
+        double increment = 1.0;   // frames per output sample at speed 1; negative = reversed
+        double loopStart = 0.0, loopEnd = 0.0;
+        int age = 0;              // samples played
+        int length = 1;           // samples the grain lasts
+        int envelope = 0;
+        float gainLeft = 1.0f, gainRight = 1.0f;
+        float smoothing = 1.0f;   // one-pole coefficient against aliasing of fast reads
+        float filtered[2] = { 0.0f, 0.0f };
+
+        // Derived at spawn; constant for the grain's life.
+        float envelopeStep = 0.0f;              // table steps per sample: envelopeSize / length
+        int regionStart = 0, regionEnd = 0;     // truncated loopStart, loopEnd
+        double fadeStart = 0.0, fadeLength = 1.0; // the loop cross-fade
+    };
+
+    Grain grains[maxGrains];
+    float envelopes[4][envelopeSize + 1] {};
+    std::vector<float> liveLeft, liveRight;
+    std::vector<float> sampleLeft, sampleRight;
+    double outputRate = 48000.0;
+    double sampleRate = 48000.0;                // the source sample's own rate
+    double spawnCountdown = 0.0;                // samples until the next grain may start
+    uint64_t liveWrite = 0;
+    uint64_t liveFilled = 0;                    // frames recorded, at most the ring length
+    float declick[2] = { 0.0f, 0.0f };          // offset added to the output, decaying away
+    float lastOutput[2] = { 0.0f, 0.0f };
+    uint32_t random = 1234567;
+    float gain = 0.0f;                          // smoothed output gain
+    float gainSmoothing = 0.001f;
+
+    // The only allocation: the live ring and the envelope tables. The sample stays.
+    void prepare (double sampleRate);
+
+    // Swaps the sample vectors with the caller's (no copy, no allocation) and ends every grain;
+    // the caller gets the previous data back. The output eases from its last value.
+    // `left` and `right` are expected to have equal lengths.
+    void exchangeSample (std::vector<float>& left, std::vector<float>& right, double rate) noexcept;
+
+    // Restarts the random sequence (seed 0 acts as 1) and lets the next grain start at once.
+    void reseed (uint32_t seed) noexcept;
+
+    // One output sample: records the input, maybe starts a grain, renders the active ones.
+    void tick (float inLeft, float inRight, float& outLeft, float& outRight, const Settings& s) noexcept;
+
+    // Starts at most one grain in the first free slot; a full pool drops it.
+    void spawn (const Settings& s) noexcept;
+
+    // Catmull-Rom read of one channel at a fractional frame, frames wrapped into [start, end).
+    static float cubic (const std::vector<float>& channel, double position, int start, int end) noexcept;
+
+    // For the interface: the number of active slots, and in `positions` the read positions of
+    // the first `count` active grains as fractions of their source (-1 for unused entries).
+    int grainPositions (float* positions, int count) const noexcept;
+
+    // Mean square of each envelope, used to normalise the sum by the expected overlap.
+    static constexpr float overlapFactors[4] = { 0.375f, 0.37f, 0.333f, 0.75f };
+
+private:
+    int activeEnd = 0;  // no slot at or above this index is active; spares the scan of idle slots
+};

@@ -1,0 +1,495 @@
+#include "engine/GrainEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+std::vector<float> sine (double hz, double rate, double seconds, float amplitude = 0.5f)
+{
+    std::vector<float> v ((size_t) (rate * seconds));
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = amplitude * (float) std::sin (twoPi * hz * (double) i / rate);
+    return v;
+}
+
+// The engine is large (256 slots, four envelope tables): keep it off the test's stack.
+std::unique_ptr<GrainEngine> preparedEngine (double rate = 48000.0)
+{
+    auto engine = std::make_unique<GrainEngine>();
+    engine->prepare (rate);
+    return engine;
+}
+
+void installSine (GrainEngine& engine, double hz, double rate, double seconds)
+{
+    auto left = sine (hz, rate, seconds);
+    auto right = left;
+    engine.exchangeSample (left, right, rate);
+}
+
+// An engine prepared at 48 kHz playing a sine sample.
+std::unique_ptr<GrainEngine> sineEngine (double hz, double sourceRate = 48000.0, double seconds = 1.0)
+{
+    auto engine = preparedEngine();
+    installSine (*engine, hz, sourceRate, seconds);
+    return engine;
+}
+
+// Mono sum of `samples` ticks; `input` feeds the live ring when given.
+std::vector<float> render (GrainEngine& engine, const GrainEngine::Settings& s, int samples,
+                           const std::vector<float>* input = nullptr, size_t inputOffset = 0)
+{
+    std::vector<float> out ((size_t) samples);
+    for (int n = 0; n < samples; ++n)
+    {
+        const float in = input != nullptr ? (*input)[inputOffset + (size_t) n] : 0.0f;
+        float l = 0, r = 0;
+        engine.tick (in, in, l, r, s);
+        out[(size_t) n] = l + r;
+    }
+    return out;
+}
+
+double goertzelPower (const std::vector<float>& x, double hz, double rate)
+{
+    const double coeff = 2.0 * std::cos (twoPi * hz / rate);
+    double s1 = 0, s2 = 0;
+    for (float v : x)
+    {
+        const double s0 = v + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - coeff * s1 * s2;
+}
+
+// Centre of the strongest spectral peak between lo and hi Hz: the power-weighted mean over
+// +-15 Hz around the largest coarse bin, which random grain phases cannot pull off by much.
+double dominantFrequency (const std::vector<float>& x, double rate, double lo, double hi)
+{
+    double coarse = lo, coarsePower = -1;
+    for (double f = lo; f <= hi; f += 2.0)
+    {
+        const double p = goertzelPower (x, f, rate);
+        if (p > coarsePower)
+        {
+            coarsePower = p;
+            coarse = f;
+        }
+    }
+    double weighted = 0, total = 0;
+    for (double f = coarse - 15.0; f <= coarse + 15.0; f += 0.5)
+    {
+        const double p = goertzelPower (x, f, rate);
+        weighted += p * f;
+        total += p;
+    }
+    return weighted / total;
+}
+
+int activeCount (const GrainEngine& engine)
+{
+    int n = 0;
+    for (const auto& g : engine.grains)
+        n += g.active ? 1 : 0;
+    return n;
+}
+}
+
+TEST (GrainEngine, CubicReadWrapsFramesIntoTheRegion)
+{
+    std::vector<float> ramp (10);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = (float) i;
+    struct Case { double position; int start, end; float expected; };
+    const Case cases[] = {
+        { 3.0, 0, 10, 3.0f }, { 3.25, 0, 10, 3.25f },   // a line is reproduced exactly
+        { 0.5, 0, 10, -0.125f },                         // frame -1 wraps to 9
+        { 5.5, 2, 6, 3.5f },                             // frames 6 and 7 wrap to 2 and 3
+        { 8.0, 0, 9, 8.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (GrainEngine::cubic (ramp, c.position, c.start, c.end), c.expected) << c.position;
+}
+
+TEST (GrainEngine, GrainsSoundAtTheExpectedTransposition)
+{
+    struct Case
+    {
+        const char* name;
+        double sourceRate, sourceHz;
+        std::function<void (GrainEngine::Settings&)> adjust;
+        double expectedHz;
+    };
+    const Case cases[] = {
+        { "unshifted", 48000, 480, [] (auto&) {}, 480 },
+        { "octave up", 48000, 480, [] (auto& s) { s.pitch = 12; }, 960 },
+        { "fifth down", 48000, 480, [] (auto& s) { s.pitch = -7; }, 480 * std::exp2 (-7.0 / 12) },
+        { "sample at 44.1 kHz keeps its pitch", 44100, 480, [] (auto&) {}, 480 },
+        { "reversed grains", 48000, 480, [] (auto& s) { s.reverse = 1; }, 480 },
+        { "half tape speed", 48000, 480, [] (auto& s) { s.speed = 0.5f; }, 240 },
+        { "sample note only offsets", 48000, 480, [] (auto& s) { s.sampleNote = 60; }, 480 },
+        { "harmonic quantises 49.6 to D", 48000, 480,
+          [] (auto& s) { s.harmonic = true; s.pitch = 1.6f; }, 480 * std::exp2 (2.0 / 12) },
+        { "range folds note 50 up to 62", 48000, 480,
+          [] (auto& s) { s.rangeOn = true; s.rangeLow = 64; s.rangeHigh = 60; s.pitch = 2; },
+          480 * std::exp2 (14.0 / 12) },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto engine = sineEngine (c.sourceHz, c.sourceRate, 10.0);
+        GrainEngine::Settings s;
+        s.gain = 1.0f;
+        c.adjust (s);
+        render (*engine, s, 24000);  // let the overlap settle
+        const auto out = render (*engine, s, 48000);
+        EXPECT_NEAR (dominantFrequency (out, 48000, 100, 2000), c.expectedHz, c.expectedHz * 0.005) << c.name;
+    }
+}
+
+TEST (GrainEngine, LiveGrainsPlayTheRecordedInput)
+{
+    auto engine = preparedEngine();
+    GrainEngine::Settings s;
+    s.liveInput = true;
+    s.gain = 1.0f;
+    const auto input = sine (300, 48000, 3.0);
+    const auto out = render (*engine, s, (int) input.size(), &input);
+    const std::vector<float> lastSecond (out.end() - 48000, out.end());
+    EXPECT_NEAR (dominantFrequency (lastSecond, 48000, 100, 2000), 300.0, 1.5);
+}
+
+TEST (GrainEngine, LiveGrainStartWrapsBehindTheWriteHeadAfterTheRingWraps)
+{
+    auto engine = preparedEngine (4000.0);  // a 48000-frame ring
+    ASSERT_EQ (engine->liveLeft.size(), 48000u);
+    GrainEngine::Settings s;
+    s.liveInput = true;
+    s.gate = false;
+    const std::vector<float> input (48100, 0.25f);
+    render (*engine, s, 48100, &input);
+    ASSERT_EQ (engine->liveWrite, 100u);
+    ASSERT_EQ (engine->liveFilled, 48000u);
+
+    s.gate = true;
+    s.scatter = 0;
+    s.position = 0.5f;
+    s.size = 100;  // 400 samples, span 800 frames
+    render (*engine, s, 1, &input);
+    ASSERT_EQ (activeCount (*engine), 1);
+    const auto& g = engine->grains[0];
+    // start = 101 - 32 - 800 - 0.5 x (48000 - 800 - 64) = -24299, one ring length later 23701;
+    // the grain has since advanced one frame.
+    EXPECT_EQ (g.position, 23702.0);
+    EXPECT_EQ (g.loopStart, 0.0);
+    EXPECT_EQ (g.loopEnd, 48000.0);
+}
+
+TEST (GrainEngine, LiveGrainsWaitUntilTheRingHoldsTheirSpan)
+{
+    auto engine = preparedEngine();
+    GrainEngine::Settings s;
+    s.liveInput = true;
+    s.size = 100;         // 4800 samples: span 9600 frames, so 64 + 9600 must be below the filled count
+    s.density = 48000;    // try to start a grain on every sample
+    for (int n = 0; n < 9700; ++n)
+    {
+        float l, r;
+        engine->tick (0.1f, 0.1f, l, r, s);
+        ASSERT_EQ (activeCount (*engine) > 0, engine->liveFilled > 9664) << "filled " << engine->liveFilled;
+    }
+}
+
+TEST (GrainEngine, GrainLengthClampsSizeAndNeverDropsBelow16Samples)
+{
+    struct Case { double rate; float size; int length; };
+    const Case cases[] = { { 48000, 5, 480 }, { 48000, 350, 16800 }, { 48000, 5000, 96000 }, { 1000, 10, 16 } };
+    for (const auto& c : cases)
+    {
+        auto engine = preparedEngine (c.rate);
+        installSine (*engine, 100, c.rate, 1.0);
+        GrainEngine::Settings s;
+        s.size = c.size;
+        render (*engine, s, 1);
+        EXPECT_EQ (engine->grains[0].length, c.length) << "size " << c.size << " at " << c.rate;
+    }
+}
+
+TEST (GrainEngine, GrainsStartEveryWholeCountdownWithoutCarryingTheFraction)
+{
+    auto engine = sineEngine (100);
+    GrainEngine::Settings s;
+    s.size = 10;
+    std::vector<int> starts;
+    for (int n = 0; n < 10000; ++n)
+    {
+        float l, r;
+        engine->tick (0, 0, l, r, s);
+        for (const auto& g : engine->grains)
+            if (g.active && g.age == 1)
+                starts.push_back (n);
+    }
+    EXPECT_EQ (starts, (std::vector<int> { 0, 2667, 5334, 8001 }));
+
+    // A closed gate holds the countdown where it is.
+    const double held = engine->spawnCountdown;
+    s.gate = false;
+    render (*engine, s, 5000);
+    EXPECT_EQ (engine->spawnCountdown, held);
+}
+
+TEST (GrainEngine, DensityAndSizeBoundTheActiveGrains)
+{
+    struct Case { float density, size; int maxActive; };
+    const Case cases[] = {
+        { 18, 350, 7 },       // 16800 / 2667 rounded up
+        { 40, 100, 4 },       // spawns every 1200 samples, each lasts 4800
+        { 100, 2000, 200 },
+        { 1, 10, 1 },
+        { 48000, 2000, 256 }, // the pool cap
+    };
+    for (const auto& c : cases)
+    {
+        auto engine = sineEngine (100, 48000, 10.0);
+        GrainEngine::Settings s;
+        s.density = c.density;
+        s.size = c.size;
+        int most = 0;
+        for (int n = 0; n < 3 * 96000; ++n)
+        {
+            float l, r;
+            engine->tick (0, 0, l, r, s);
+            most = std::max (most, activeCount (*engine));
+        }
+        EXPECT_EQ (most, c.maxActive) << "density " << c.density << " size " << c.size;
+    }
+}
+
+TEST (GrainEngine, FullPoolDropsTheSpawnAndStillRestartsTheCountdown)
+{
+    auto engine = sineEngine (100);
+    GrainEngine::Settings s;
+    s.density = 24000;  // a grain every 2 samples
+    s.size = 100;
+    render (*engine, s, 2 * 256);
+    ASSERT_EQ (activeCount (*engine), 256);
+    const int oldest = engine->grains[0].age;
+    render (*engine, s, 1);  // the 257th spawn
+    EXPECT_EQ (activeCount (*engine), 256);
+    EXPECT_EQ (engine->grains[0].age, oldest + 1);  // nothing was stolen
+    EXPECT_EQ (engine->spawnCountdown, 2.0);
+}
+
+TEST (GrainEngine, RegionFollowsTrimsEvenWhenStartIsAboveEnd)
+{
+    struct Case { float trimStart, trimEnd; double loopStart, loopEnd; };
+    const Case cases[] = {
+        { 0.0f, 1.0f, 0, 48000 },
+        { 0.25f, 0.5f, 12000, 24000 },
+        { 0.8f, 0.2f, 9552, 9600 },        // start pulled to end - 0.001
+        { 1.0f, 1.0f, 47952, 48000 },      // start capped at 0.999
+        { 0.5f, 0.5f, 23952, 24000 },
+    };
+    for (const auto& c : cases)
+    {
+        auto engine = sineEngine (480);
+        GrainEngine::Settings s;
+        s.trimStart = c.trimStart;
+        s.trimEnd = c.trimEnd;
+        s.gain = 1.0f;
+        const auto out = render (*engine, s, 4000);
+        const auto& g = engine->grains[0];
+        EXPECT_NEAR (g.loopStart, c.loopStart, 1.0) << c.trimStart << ".." << c.trimEnd;
+        EXPECT_NEAR (g.loopEnd, c.loopEnd, 1.0) << c.trimStart << ".." << c.trimEnd;
+        float peak = 0;
+        for (float v : out)
+            peak = std::max (peak, std::abs (v));
+        EXPECT_GT (peak, 0.01f) << c.trimStart << ".." << c.trimEnd;
+    }
+}
+
+TEST (GrainEngine, IncrementFollowsSampleRateAndPitch)
+{
+    struct Case { double sourceRate; float pitch, speed; double increment; };
+    const Case cases[] = {
+        { 44100, 0, 1, 0.91875 }, { 48000, 12, 1, 2.0 }, { 96000, -12, 1, 1.0 }, { 48000, 0, 1, 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto engine = sineEngine (100, c.sourceRate);
+        GrainEngine::Settings s;
+        s.pitch = c.pitch;
+        s.scatter = 0;
+        render (*engine, s, 1);
+        EXPECT_DOUBLE_EQ (engine->grains[0].increment, c.increment);
+        EXPECT_FLOAT_EQ (engine->grains[0].smoothing, (float) std::min (1.0, 1.0 / c.increment));
+    }
+}
+
+TEST (GrainEngine, NoteRangeThatNoOctaveFitsStartsNoGrain)
+{
+    auto engine = sineEngine (100);
+    GrainEngine::Settings s;
+    s.rangeOn = true;
+    s.rangeLow = 60;
+    s.rangeHigh = 62;
+    s.pitch = 7;  // note 55
+    render (*engine, s, 20000);
+    EXPECT_EQ (activeCount (*engine), 0);
+    EXPECT_EQ (engine->lastOutput[0], 0.0f);
+}
+
+TEST (GrainEngine, EnvelopeTablesStartAndEndAtZero)
+{
+    auto engine = preparedEngine();
+    for (int e = 0; e < 4; ++e)
+    {
+        EXPECT_NEAR (engine->envelopes[e][0], 0.0f, 1e-6f) << e;
+        EXPECT_EQ (engine->envelopes[e][GrainEngine::envelopeSize], 0.0f) << e;
+        EXPECT_NEAR (engine->envelopes[e][GrainEngine::envelopeSize / 2], 1.0f, 1e-6f) << e;
+    }
+    // The overlap factors of Hann, triangle and cloud are their mean squares; the Gaussian's
+    // 0.37 is a fixed level choice (its mean square is about 0.29).
+    for (int e : { 0, 2, 3 })
+    {
+        double meanSquare = 0;
+        for (int i = 0; i < GrainEngine::envelopeSize; ++i)
+            meanSquare += engine->envelopes[e][i] * engine->envelopes[e][i];
+        EXPECT_NEAR (meanSquare / GrainEngine::envelopeSize, GrainEngine::overlapFactors[e], 0.001) << e;
+    }
+}
+
+TEST (GrainEngine, UnpreparedEngineOutputsSilence)
+{
+    auto engine = std::make_unique<GrainEngine>();
+    installSine (*engine, 480, 48000, 1.0);
+    GrainEngine::Settings s;
+    const auto out = render (*engine, s, 5000);
+    for (float v : out)
+        ASSERT_EQ (v, 0.0f);
+    EXPECT_EQ (engine->liveFilled, 0u);
+}
+
+TEST (GrainEngine, SameSeedReplaysTheSameOutput)
+{
+    GrainEngine::Settings s;
+    s.pitchScatter = 5;
+    s.reverse = 0.5f;
+    s.scatter = 0.8f;
+    s.density = 60;
+    const auto run = [&] (uint32_t seed)
+    {
+        auto engine = sineEngine (333, 48000, 2.0);
+        engine->reseed (seed);
+        return render (*engine, s, 30000);
+    };
+    EXPECT_EQ (run (77), run (77));
+    EXPECT_NE (run (77), run (78));
+    EXPECT_EQ (run (0), run (1));  // seed 0 acts as 1
+}
+
+TEST (GrainEngine, ExchangeSampleHandsBackTheOldDataAndEasesOutTheLastValue)
+{
+    auto engine = sineEngine (480);
+    GrainEngine::Settings s;
+    s.gain = 1.0f;
+    render (*engine, s, 10000);
+    const float last = engine->lastOutput[0];
+    ASSERT_NE (last, 0.0f);
+
+    std::vector<float> left, right;  // empty: the engine falls silent
+    engine->exchangeSample (left, right, 44100);
+    EXPECT_EQ (left.size(), 48000u);
+    EXPECT_EQ (right.size(), 48000u);
+    EXPECT_EQ (activeCount (*engine), 0);
+    EXPECT_EQ (engine->sampleRate, 44100.0);
+    EXPECT_EQ (engine->spawnCountdown, 0.0);
+
+    float l, r;
+    engine->tick (0, 0, l, r, s);
+    EXPECT_EQ (l, last);
+    engine->tick (0, 0, l, r, s);
+    EXPECT_FLOAT_EQ (l, last * 0.995f);
+    for (int n = 0; n < 20000; ++n)
+        engine->tick (0, 0, l, r, s);
+    EXPECT_EQ (l, 0.0f);  // flushed, not left decaying into denormals
+}
+
+TEST (GrainEngine, OutputStaysFiniteAndBoundedUnderHostileSettings)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (GrainEngine::Settings&)> adjust;
+        float inputScale;
+        float bound;
+    };
+    const Case cases[] = {
+        { "defaults", [] (auto&) {}, 1, 4 },
+        { "dense long scattered", [] (auto& s) { s.density = 100; s.size = 2000; s.scatter = 1; s.pitchScatter = 12; s.reverse = 0.5f; }, 1, 16 },
+        { "tiny region fast reads", [] (auto& s) { s.trimStart = 0.5f; s.trimEnd = 0.5f; s.pitch = 48; s.density = 200; }, 1, 16 },
+        { "out of range fields", [] (auto& s) { s.spread = 3; s.envelope = 9; s.speed = 4; s.position = -2; s.velocity = 2; }, 1, 16 },
+        { "negative envelope and speed", [] (auto& s) { s.envelope = -3; s.speed = -1; s.size = 0; s.density = 0; }, 1, 16 },
+        { "live noise", [] (auto& s) { s.liveInput = true; s.density = 100; s.pitchScatter = 24; s.reverse = 0.5f; }, 1, 16 },
+        { "live huge input", [] (auto& s) { s.liveInput = true; s.density = 100; s.size = 2000; }, 1.0e6f, 1.6e7f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto engine = sineEngine (220, 48000, 2.0);
+        GrainEngine::Settings s;
+        s.gain = 1.0f;
+        c.adjust (s);
+        uint32_t noise = 99;
+        float peak = 0;
+        for (int n = 0; n < 96000; ++n)
+        {
+            noise ^= noise << 13; noise ^= noise >> 17; noise ^= noise << 5;
+            const float in = c.inputScale * ((float) (noise >> 8) / 8388608.0f - 1.0f);
+            float l, r;
+            engine->tick (in, -in, l, r, s);
+            ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << c.name << " at " << n;
+            peak = std::max ({ peak, std::abs (l), std::abs (r) });
+        }
+        EXPECT_LT (peak, c.bound) << c.name;
+    }
+}
+
+TEST (GrainEngine, NonFiniteLiveInputIsRecordedAsSilence)
+{
+    auto engine = preparedEngine();
+    GrainEngine::Settings s;
+    s.liveInput = true;
+    for (int n = 0; n < 96000; ++n)
+    {
+        const float in = n % 3 == 0 ? NAN : (n % 3 == 1 ? INFINITY : 0.5f);
+        float l, r;
+        engine->tick (in, in, l, r, s);
+        ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << n;
+    }
+}
+
+TEST (GrainEngine, PublishedPositionsTakeTheFirst32ActiveSlots)
+{
+    auto engine = sineEngine (100);
+    float positions[32];
+    EXPECT_EQ (engine->grainPositions (positions, 32), 0);
+    for (float p : positions)
+        EXPECT_EQ (p, -1.0f);
+
+    GrainEngine::Settings s;
+    s.density = 4800;
+    s.size = 100;
+    render (*engine, s, 400);
+    EXPECT_EQ (engine->grainPositions (positions, 32), 40);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_FLOAT_EQ (positions[i], (float) (engine->grains[i].position / 48000.0)) << i;
+}
