@@ -170,36 +170,6 @@ juce::String OrvelProcessor::lfoRange (int lfoIndex) const
 }
 
 //==============================================================================
-void OrvelProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
-{
-    if (gestureIsStarting)
-    {
-        const auto& all = getParameters();
-        beginEdit (juce::isPositiveAndBelow (parameterIndex, all.size()) ? all[parameterIndex]->getName (64) : juce::String());
-    }
-    else
-    {
-        endEdit();
-    }
-}
-
-// Undo bracketing: depth only until snapshots and histories exist.
-void OrvelProcessor::beginEdit (const juce::String& label)
-{
-    if (! juce::MessageManager::existsAndIsCurrentThread() || restoring)
-        return;
-    if (editDepth++ == 0)
-        editLabel = label;
-}
-
-void OrvelProcessor::endEdit()
-{
-    if (! juce::MessageManager::existsAndIsCurrentThread() || restoring || editDepth == 0)
-        return;
-    --editDepth;
-}
-
-//==============================================================================
 void OrvelProcessor::installSample (juce::AudioBuffer<float> buffer, double sampleRate, const juce::String& name)
 {
     auto asset = std::make_shared<SampleAsset>();

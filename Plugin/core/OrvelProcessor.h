@@ -124,9 +124,25 @@ public:
     juce::String sampleName() const;
     std::shared_ptr<const SampleAsset> currentSample() const { return std::atomic_load (&sampleAsset); }
 
-    // Undo bracketing (message thread).
+    // Undo and redo (message thread).
+    static constexpr size_t undoLimit = 40;
+    EditState editState() const;
+    static bool sameSound (const EditState& a, const EditState& b);
     void beginEdit (const juce::String& label);
     void endEdit();
+    void undo();
+    void redo();
+    void restoreEdit (const EditState& snapshot);
+
+    // Audition (message thread): while one is pending, edits record no steps.
+    void beginPreview();
+    void keepPreview();
+    void revertPreview();
+
+    // Part locks and kept preferences (message thread, inside the caller's open edit).
+    bool lockApplies (const juce::String& parameterId, int group) const;
+    void restoreLocked (const EditState& previous);
+    void retainPatchPreferences (const EditState& previous, bool keepPlaying);
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
@@ -291,6 +307,10 @@ private:
 
     void setParameterWithGesture (const char* id, float plainValue);
     void stopTakeUnderLock();
+
+    void trimUndoHistory();
+    bool reinstallSnapshotSample (const EditState& snapshot);
+    void restoreSnapshotValue (const EditState& snapshot, const char* id);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvelProcessor)
 };
