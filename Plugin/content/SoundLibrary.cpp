@@ -6,7 +6,7 @@
 #if defined(__clang__)
  #pragma clang fp contract(off)
 #elif defined(__GNUC__)
- #pragma GCC optimize ("fp-contract=off")
+ #pragma GCC optimize ("fp-contract=off", "no-trapping-math")
 #endif
 
 #include "content/SoundLibrary.h"
@@ -176,7 +176,11 @@ struct Frame
     float b = 0;    // deep noise: one pole at 0.005
     float r = 0;    // crackle envelope
     float d = 0;    // drop value
+    int slot = 0;   // position in the current block, for values a recipe computes per block
 };
+
+// Frames per block of the render loop.
+constexpr int blockSize = 256;
 
 struct Setup
 {
@@ -194,7 +198,7 @@ inline float ex (float x) { return std::exp (x); }
 inline float th (float x) { return std::tanh (x); }
 inline float sq (float x) { return x * x; }
 // Remainder of x >= 0 by y > 0, exactly as std::fmod gives it but without its
-// bit loop: q·y and the subtraction are exact in double for these magnitudes,
+// bit loop: q x y and the subtraction are exact in double for these magnitudes,
 // and the true remainder of two floats is itself a float.
 inline float md (float x, float y)
 {
@@ -207,11 +211,11 @@ inline float md (float x, float y)
     return (float) r;
 }
 
-// Double-precision sine or cosine (cosine when `cosine` is true) for |x| below
-// about 1e5, accurate to about one double ulp: Cody-Waite reduction by pi/2 with a
-// 33-bit leading part (n x part exact for n < 2^20) and the classic minimax
-// kernels on [-pi/4, pi/4]. Inline and branch-light, unlike the library call,
-// and its error is far below the float ulp that the grain streams are rounded to.
+// Double-precision sine or cosine (cosine when `cosine` is true) of 0 <= x < 2^31,
+// accurate to about one double ulp: Cody-Waite reduction by pi/2 with 33-bit parts
+// (n x part exact for n < 2^20) and the classic minimax kernels on [-pi/4, pi/4].
+// Branch-free, so a loop over frames vectorises; its error is far below the float
+// ulp that the grain streams are rounded to.
 inline double sinOrCos (double x, bool cosine)
 {
     constexpr double invHalfPi = 6.36619772367581382433e-01;
@@ -221,7 +225,7 @@ inline double sinOrCos (double x, bool cosine)
     constexpr double roundingShift = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to an integer
 
     const double n = (x * invHalfPi + roundingShift) - roundingShift;
-    const double hi = x - n * halfPi1;                     // exact
+    const double hi = x - n * halfPi1;
     const double w = n * halfPi2;
     const double hi2 = hi - w;
     const double tail = n * halfPi2Tail - ((hi - hi2) - w);
@@ -229,21 +233,24 @@ inline double sinOrCos (double x, bool cosine)
     const double rTail = (hi2 - r) - tail;
 
     const double z = r * r;
-    // sin kernel
-    const double sr = 8.33333333332248946124e-03 + z * (-1.98412698298579493134e-04 + z * (2.75573137070700676789e-06
+    const double sp = 8.33333333332248946124e-03 + z * (-1.98412698298579493134e-04 + z * (2.75573137070700676789e-06
                     + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)));
     const double sv = z * r;
-    const double sinR = r - ((z * (0.5 * rTail - sv * sr) - rTail) - sv * -1.66666666666666324348e-01);
-    // cos kernel
-    const double cr = z * (4.16666666666666019037e-02 + z * (-1.38888888888741095749e-03 + z * (2.48015872894767294178e-05
+    const double sinR = r - ((z * (0.5 * rTail - sv * sp) - rTail) - sv * -1.66666666666666324348e-01);
+
+    const double cp = z * (4.16666666666666019037e-02 + z * (-1.38888888888741095749e-03 + z * (2.48015872894767294178e-05
                     + z * (-2.75573143513906633035e-07 + z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
     const double hz = 0.5 * z;
     const double cw = 1.0 - hz;
-    const double cosR = cw + (((1.0 - cw) - hz) + (z * cr - r * rTail));
+    const double cosR = cw + (((1.0 - cw) - hz) + (z * cp - r * rTail));
 
-    const int quadrant = ((int) (long long) n + (cosine ? 1 : 0)) & 3;
-    const double value = (quadrant & 1) != 0 ? cosR : sinR;
-    return (quadrant & 2) != 0 ? -value : value;
+    // Quadrant as a double in 0..3 (n is a whole number below 2^31).
+    const double m = n + (cosine ? 1.0 : 0.0);
+    const double quadrant = m - 4.0 * (double) (int) (m * 0.25);
+    const double odd = quadrant - 2.0 * (double) (int) (quadrant * 0.5);
+    const double value = odd != 0.0 ? cosR : sinR;
+    const double negated = -value;
+    return quadrant >= 2.0 ? negated : value;
 }
 
 // Windowed sine stream, in double precision: a sine restarted at every window of
@@ -251,29 +258,56 @@ inline double sinOrCos (double x, bool cosine)
 struct GrainStream
 {
     GrainStream (double offsetSeconds, double lengthSeconds, double omega)
-        : offset (offsetSeconds), length (lengthSeconds), frequency (omega)
+        : offset (offsetSeconds), length (lengthSeconds), inverseLength (1.0 / lengthSeconds), frequency (omega)
     {
-        // Split L into two halves of 26 bits so k x L is exact in two products.
+        // Split L into two halves of 26 bits so that k x L is exact as two products.
         const double split = 134217729.0 * length;
         lengthHigh = split - (split - length);
         lengthLow = length - lengthHigh;
     }
 
-    // u = (tau + offset) mod L, exactly as std::fmod gives it (tau + offset below
-    // 32 s, so k < 16 and every step is exact), then the windowed sine.
+    // u = (tau + offset) mod L exactly as std::fmod gives it (tau + offset stays
+    // below 32 s, so k < 16 and every step is exact; the quotient estimate may be
+    // one off and is corrected), then the windowed sine.
     float operator() (double tau) const
     {
         const double x = tau + offset;
-        const double k = (double) (long long) (x / length);
-        double u = (x - k * lengthHigh) - k * lengthLow;
-        if (u < 0.0)
-            u += length;
-        else if (u >= length)
-            u -= length;
+        const double k = (double) (int) (x * inverseLength);
+        // Both corrections are computed before choosing, so the loop has no branches.
+        const double estimate = (x - k * lengthHigh) - k * lengthLow;
+        const double raised = estimate + length, lowered = estimate - length;
+        const double u = estimate < 0.0 ? raised : (estimate >= length ? lowered : estimate);
         return (float) (sinOrCos (frequency * u, false) * (0.5 - 0.5 * sinOrCos (6.283185307179586 * u / length, true)));
     }
 
-    double offset, length, frequency, lengthHigh = 0, lengthLow = 0;
+    double offset, length, inverseLength, frequency, lengthHigh = 0, lengthLow = 0;
+};
+
+// Three weighted grain streams summed per block: independent frames in a
+// branch-free loop, which is where the cloud sources spend their time.
+struct GrainCloud
+{
+    GrainCloud (float weight1, float weight2, float weight3, double shiftSeconds)
+        : weights { weight1, weight2, weight3 }, timeShift (shiftSeconds) {}
+
+    GrainStream streams[3] { { 0.0, 1.73, 821.92114 }, { 0.63, 2.39, 1645.4862 }, { 1.26, 3.17, 2466.5852 } };
+    float weights[3];
+    double timeShift;
+    float sums[blockSize] {};
+
+    void fill (const Frame* frames, int count)
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const double tau = (double) frames[j].t + timeShift;
+            sums[j] = weights[0] * streams[0] (tau) + weights[1] * streams[1] (tau) + weights[2] * streams[2] (tau);
+        }
+    }
+};
+
+struct NoBlockWork
+{
+    void operator() (const Frame*, int) const {}
 };
 
 // Runs the shared frame around one recipe and returns the running peak. The
@@ -282,8 +316,8 @@ struct GrainStream
 // (generator, noise filters, envelopes) first, then the recipe and the output
 // stage, whose frames are independent and so overlap in the CPU; the values are
 // those of a frame-by-frame loop.
-template <typename Recipe>
-float renderFrames (const Setup& setup, Recipe&& recipe)
+template <typename Recipe, typename BlockWork = NoBlockWork>
+float renderFrames (const Setup& setup, Recipe&& recipe, BlockWork&& blockWork = {})
 {
     std::uint32_t x = (std::uint32_t) setup.index * 173u + 4711u;
     auto draw = [&x]
@@ -294,7 +328,6 @@ float renderFrames (const Setup& setup, Recipe&& recipe)
         return (float) (x >> 8) * 0x1p-24f;
     };
 
-    constexpr int blockSize = 256;
     Frame frames[blockSize];
     float sideNoise[blockSize];
     float values[blockSize];
@@ -326,12 +359,14 @@ float renderFrames (const Setup& setup, Recipe&& recipe)
             f.a = f.a + 0.12f * (f.n - f.a);
             f.b = f.b + 0.005f * (f.n - f.b);
             f.c = md (f.t, setup.period);
+            f.slot = j;
             frames[j] = f;
 
             // The noise side's draw comes after the recipe's frame signals.
             sideNoise[j] = setup.noiseSide ? 2.0f * draw() - 1.0f : 0.0f;
         }
 
+        blockWork (frames, count);
         for (int j = 0; j < count; ++j)
             values[j] = recipe (frames[j]);
 
@@ -821,12 +856,9 @@ float synthesise (const Setup& s)
             });
         case 86:
         {
-            const GrainStream g1 (0.0, 1.73, 821.92114), g2 (0.63, 2.39, 1645.4862), g3 (1.26, 3.17, 2466.5852);
-            return renderFrames (s, [&] (const Frame& f)
-            {
-                const double tau = (double) f.t;
-                return 0.55f * g1 (tau) + 0.132f * g2 (tau) + 0.072f * g3 (tau) + 0.12f * sn (f.ph) + 0.015f * f.a;
-            });
+            GrainCloud cloud (0.55f, 0.132f, 0.072f, 0.0);
+            return renderFrames (s, [&] (const Frame& f) { return cloud.sums[f.slot] + 0.12f * sn (f.ph) + 0.015f * f.a; },
+                                 [&] (const Frame* frames, int count) { cloud.fill (frames, count); });
         }
         case 87:
             return renderFrames (s, [] (const Frame& f)
@@ -878,13 +910,11 @@ float synthesise (const Setup& s)
             });
         default: // 95
         {
-            const GrainStream g1 (0.0, 1.73, 821.92114), g2 (0.63, 2.39, 1645.4862), g3 (1.26, 3.17, 2466.5852);
+            GrainCloud cloud (0.55f, 0.099f, 0.054f, 0.37);
             return renderFrames (s, [&] (const Frame& f)
             {
-                const double tau = (double) f.t + 0.37;
-                return 0.7f * (0.55f * g1 (tau) + 0.099f * g2 (tau) + 0.054f * g3 (tau))
-                     + 0.16f * sn (f.ph + 0.08f * sn (0.11f * f.t)) + 0.02f * f.a;
-            });
+                return 0.7f * cloud.sums[f.slot] + 0.16f * sn (f.ph + 0.08f * sn (0.11f * f.t)) + 0.02f * f.a;
+            }, [&] (const Frame* frames, int count) { cloud.fill (frames, count); });
         }
     }
 }
