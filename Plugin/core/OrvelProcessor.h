@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ParameterTable.h"
 #include "engine/AsterismEngine.h"
 #include "engine/PerformanceRecorder.h"
 
@@ -146,6 +147,8 @@ public:
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
+    // Every id resolved once to its parameter and raw value; declared after the tree it reads.
+    ParameterTable parameterTable { parameters };
     juce::AudioFormatManager formatManager;
     PerformanceRecorder recorder;
 

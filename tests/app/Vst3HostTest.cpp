@@ -2,6 +2,8 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "core/ExpectedParameterLayout.h"
+
 #include <cmath>
 
 namespace
@@ -88,4 +90,50 @@ TEST (Vst3Host, PrepareRenderReleaseAndEditor)
     editor->addToDesktop (0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     editor.reset();
+}
+
+// A VST3 host sees our 988 parameters in layout order (the application's list without "source"),
+// then the framework's own entries: its bypass and, because controller messages only reach a
+// VST3 plug-in as parameters, one "MIDI CC" entry per channel and controller.
+TEST (Vst3Host, ListsThePluginLayoutInOrder)
+{
+    auto loaded = loadBuiltPlugin();
+    ASSERT_NE (loaded.instance, nullptr);
+    const auto& hosted = loaded.instance->getParameters();
+
+    std::vector<ExpectedParameter> expected;
+    for (const auto& row : expectedApplicationLayout())
+        if (juce::String (row.id) != "source")
+            expected.push_back (row);
+    ASSERT_EQ (expected.size(), 988u);
+
+    constexpr int midiChannels = 16, controllersPerChannel = 130; // 128 controllers, aftertouch, pitch bend
+    ASSERT_EQ (hosted.size(), 988 + 1 + midiChannels * controllersPerChannel);
+
+    for (int i = 0; i < 988; ++i)
+    {
+        const auto& row = expected[(size_t) i];
+        auto* parameter = dynamic_cast<juce::HostedAudioProcessorParameter*> (hosted[i]);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getName (128), juce::String (row.name)) << "plug-in index " << i;
+        // The framework's VST3 client numbers a parameter by the hash of its string id.
+        const auto vstId = (juce::uint32) juce::String (row.id).hashCode() & 0x7fffffffu;
+        EXPECT_EQ (parameter->getParameterID(), juce::String (vstId)) << "plug-in index " << i << " " << row.id;
+        EXPECT_TRUE (parameter->isAutomatable()) << row.id;
+    }
+
+    EXPECT_EQ (hosted[988]->getName (128), juce::String ("Bypass"));
+    EXPECT_EQ (hosted[989]->getName (128), juce::String ("MIDI CC 0|0"));
+    EXPECT_EQ (hosted.getLast()->getName (128), juce::String ("MIDI CC 15|129"));
+
+    // Spot checks of what the host shows: the plug-in's own texts and defaults.
+    auto* drone = hosted[0];
+    EXPECT_EQ (drone->getName (128), juce::String ("Drone / always play"));
+    EXPECT_EQ (drone->getDefaultValue(), 1.0f);
+    auto* size = hosted[3];
+    EXPECT_EQ (size->getName (128), juce::String ("Grain length (ms)"));
+    EXPECT_EQ (size->getCurrentValueAsText(), juce::String ("350.00"));
+    EXPECT_EQ (hosted[19]->getCurrentValueAsText(), juce::String ("BOUNCE")); // roamMode
+    EXPECT_EQ (hosted[555]->getName (128), juce::String ("Mid tom step 11"));  // drumStep2_10
+    EXPECT_EQ (hosted[987]->getName (128), juce::String ("DRUMS note range highest"));
 }
