@@ -12,6 +12,8 @@
 
 #include "core/ParameterTable.h"
 #include "engine/AsterismEngine.h"
+#include "engine/GrainEngine.h"
+#include "engine/HarmonicMotion.h"
 #include "engine/PerformanceRecorder.h"
 
 // Built per deliverable: the application has the stereo input bus and the "source" parameter.
@@ -248,12 +250,96 @@ public:
     uint64_t appliedReplayCounter = 0;
     int appliedSeed = 0;
     bool grainHeld[128] {};
+    bool grainAnyHeld = false;
+    float grainPositionScratch[maxGrainPositions] {};
     float grainTranspose = 0.0f;
     float grainVelocity = 1.0f;
     float playbackSpeedValue = 1.0f, playbackSpeedCoefficient = 0.0f;
     bool lfoWasPlaying = false;
     double lfoPhases[6] {}, lfoAnchors[6] {};
     float responseFollowers[3] {};
+
+    // Harmony: one tracker per harmony layer (grains, Asterism, pad, bass, atmosphere A, B, drums).
+    static constexpr int numHarmonyLayers = 7;
+    struct LayerTracker
+    {
+        bool active = false;
+        int current = 0, pending = 0, mode = 0;
+        int64_t slot = 0;
+        double readyBeat = 0.0, lastBeat = 0.0, lastDelay = 0.0;
+    };
+    LayerTracker layerTrackers[numHarmonyLayers];
+    int queueBar = -1;
+    int phraseOffset = 0;
+
+    HarmonicMotion grainMotion, padMotion, bassMotion;
+    float grainEnergySmooth = 0.0f, padEnergySmooth = 0.0f, energyCoefficient = 0.0f;
+    bool lastEvolveActive = false;
+    int lastGrainWalls = 0, lastPadWalls = 0;
+    bool lastBassEvolve = false;
+    int lastBassWalls = 1;
+
+    // What the bed engines are handed (pad chord and voicing; atmosphere A and B textures).
+    struct PadChord { int chordDegree = 0, inversion = 0, voicing = 0; };
+    struct TextureChord { int textureDegree = -1, textureChordTone = 0; float textureEvolveValue = 1.0f; };
+    PadChord padChord;
+    TextureChord textureChords[2];
+    uint64_t padChordDeliveries = 0, textureDeliveries[2] {};
+
+    // The harmony of the current block and sample (audio thread only).
+    struct HarmonyBlock
+    {
+        int planPart = 0;
+        float planFactor = 1.0f, planProgress = 0.0f, planAmount = 0.0f, planReduction = 0.0f;
+        bool planLastBar = false;
+        bool evolutionOn = false, evolutionActive = false;
+        int modes[numHarmonyLayers] {};
+        double spread = 0.0;
+        double slotLength[numHarmonyLayers] {};
+        bool customPhrase = false;
+        int phraseLength = 1, phraseTotalBars = 1;
+        int phrase[8][6] {};
+        int progression = 0, barsPerChord = 4;
+        int grainExponent = 0, padExponent = 0, bassRate = 0;
+        int grainWalls = 0, padWalls = 0, bassWalls = 1;
+        float evolveGrains = 0.0f, evolvePad = 0.0f, evolveResponse = 0.0f;
+        bool bassEvolutionActive = false, evolveAnswer = false, harmonic = false;
+        int root = 0, scale = 0, seed = 0, textureRateA = 0, textureRateB = 0;
+        bool atmosphereBOn = false;
+        float pitch = 0.0f, sampleNote = 60.0f;
+        int64_t textureSlot[2] { -1, -1 };
+        bool firstSample = true;
+    };
+    struct HarmonyNow
+    {
+        int step = 0, degree = 0, inversion = 0, bassRole = 0;
+        int waiting = 0;
+        int grainStep = 0, padVoicingLevel = 0;
+        float grainPitch = 0.0f;
+        bool bassFifth = false;
+        bool textureStepped[2] {};
+    };
+    HarmonyBlock harmonyBlock;
+    HarmonyNow harmonyNow;
+
+    // Granular layer (audio thread).
+    GrainEngine grainEngine;
+    GrainEngine::Settings grainSettings;
+    float grainDensityBase = 0.0f;
+    float grainPosition = 0.45f, grainPositionCoefficient = 0.0f;
+    float grainScrubPoint = 0.0f;
+    bool scrubbing = false, wasScrubbing = false;
+    struct GrainBlock
+    {
+        float roamSpeed = 0.0f, elastic = 0.0f, hold = 0.0f, roamRange = 0.0f, wander = 0.0f;
+        float chaos = 0.0f, jump = 0.0f, position = 0.45f, drift = 0.0f, energyWeight = 0.0f;
+        int roamMode = 0;
+        bool roamOn = false, grainOn = true, drone = true;
+    };
+    GrainBlock grainBlock;
+
+    // Master stage (audio thread).
+    float masterGain = 0.0f, masterGainCoefficient = 0.0f, masterGainTarget = 0.0f;
 
     // Per-block values shared by the block stages and the sample loop (audio thread only).
     struct BlockState
@@ -265,6 +351,7 @@ public:
         double beatsPerSample = 0.0;
         float speedTarget = 1.0f;         // 0.125 while the brake is held
         bool takeActive = false;
+        float grainLevel = 0.0f;          // temporary grain path until the mixer exists
         float outputPeakLeft = 0.0f, outputPeakRight = 0.0f, inputPeak = 0.0f, impactStrength = 0.0f;
     };
     BlockState block;
@@ -300,6 +387,20 @@ private:
     void masterEffectsStage();
     void evolutionSettingsStage();
     void loopSetUpStage();
+    void harmonyBlockSetUp();
+    void evolutionBlockSetUp();
+    void resetHarmony (int seed);
+    void chordStepSample (double beat);
+    void layerTrackerSample (double beat);
+    void evolutionSample (double beat);
+    void atmosphereClockSample (double beat);
+    void deliverBedChordsSample();
+    void grainPitchSample();
+    void grainPositionSample();
+    void grainGateSample();
+    void publishEvolution();
+    void evolutionWallsSample();
+    void publishHarmony();
     void handleMidiEvent (const juce::MidiMessage&);
     void renderSample (const float* const* input, int numInputChannels, float* left, float* right, int n);
     void afterLoopStages (juce::AudioBuffer<float>&, int numSamples);

@@ -113,6 +113,18 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     if (block.playing)
         clockBeats += block.beatsPerSample;
 
+    // L4-L6: chord step, layer trackers, evolution, atmosphere clocks and the bed engines' chords.
+    chordStepSample (clockBeats);
+    layerTrackerSample (clockBeats);
+    evolutionSample (clockBeats);
+    atmosphereClockSample (clockBeats);
+    deliverBedChordsSample();
+
+    // L9-L10: grain position, pitch target and gate.
+    grainPositionSample();
+    grainPitchSample();
+    grainGateSample();
+
     // L11: the live input pair; a mono input feeds both sides, no input bus reads silence.
     float inLeft = 0.0f, inRight = 0.0f;
     if (numInputChannels > 0)
@@ -122,8 +134,20 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     }
     block.inputPeak = juce::jmax (block.inputPeak, std::abs (inLeft), std::abs (inRight));
 
-    // L21-L23: master stage and output.
-    const float outLeft = 0.0f, outRight = 0.0f;
+    // L13: the granular engine.
+    float grainLeft = 0.0f, grainRight = 0.0f;
+    grainEngine.tick (inLeft, inRight, grainLeft, grainRight, grainSettings);
+
+    // Temporary path until the mixer exists: the grains go straight to the master stage.
+    const float mixLeft = grainLeft * block.grainLevel;
+    const float mixRight = grainRight * block.grainLevel;
+
+    // L21: master gain and soft clip.
+    masterGain += (masterGainTarget - masterGain) * masterGainCoefficient;
+    const float outLeft = std::tanh (mixLeft * masterGain);
+    const float outRight = std::tanh (mixRight * masterGain);
+
+    // L23: output.
     if (left != nullptr)
     {
         left[n] = outLeft;
@@ -162,17 +186,32 @@ void OrvelProcessor::handleMidiEvent (const juce::MidiMessage& message)
     {
         std::fill (std::begin (grainHeld), std::end (grainHeld), false);
     }
+    grainAnyHeld = std::any_of (std::begin (grainHeld), std::end (grainHeld), [] (bool held) { return held; });
 }
 
 void OrvelProcessor::loopSetUpStage()
 {
+    // Master gain target: output gain and trim, scaled down while an audition is pending.
+    const float audition = previewing.load() ? rawValue ("auditionLevel") : 1.0f;
+    masterGainTarget = modulatedValue ("gain") * std::pow (10.0f, modulatedValue ("outputTrim") / 20.0f) * audition;
+    block.grainLevel = modulatedValue ("grainVolume") * (modulatedValue ("grainMute") > 0.5f ? 0.0f : 1.0f);
+
     block.speedTarget = brake.load() ? 0.125f : 1.0f;
     block.outputPeakLeft = block.outputPeakRight = block.inputPeak = block.impactStrength = 0.0f;
 }
 
 void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>&, int)
 {
+    publishHarmony();
+    publishEvolution();
     playbackSpeed = playbackSpeedValue;
+    activeGrains = grainEngine.grainPositions (grainPositionScratch, maxGrainPositions);
+    for (int i = 0; i < maxGrainPositions; ++i)
+        grainPositions[i] = grainPositionScratch[i];
+    {
+        const auto& s = grainSettings;
+        playhead = s.trimStart + (s.trimEnd - s.trimStart) * s.position;
+    }
     outputPeakLeft = block.outputPeakLeft;
     outputPeakRight = block.outputPeakRight;
     inputPeak = block.inputPeak;
@@ -185,14 +224,15 @@ void OrvelProcessor::lfoStage() {}
 void OrvelProcessor::routeStage() {}
 void OrvelProcessor::designerLayerStage() {}
 void OrvelProcessor::bassRangeStage() {}
-void OrvelProcessor::sampleHandoffStage() {}
 void OrvelProcessor::bassMidiStage() {}
-void OrvelProcessor::phrasePlanStage() {}
-void OrvelProcessor::grainSettingsStage() {}
 void OrvelProcessor::asterismSettingsStage() {}
 void OrvelProcessor::effectsSettingsStage() {}
 void OrvelProcessor::mixerSettingsStage() {}
 void OrvelProcessor::bedSettingsStage() {}
 void OrvelProcessor::drumSettingsStage() {}
 void OrvelProcessor::masterEffectsStage() {}
-void OrvelProcessor::evolutionSettingsStage() {}
+void OrvelProcessor::evolutionSettingsStage()
+{
+    harmonyBlockSetUp();
+    evolutionBlockSetUp();
+}

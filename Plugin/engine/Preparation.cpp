@@ -26,6 +26,9 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     takeStopQueued = false;
     takeTailRemaining = -1;
 
+    resetHarmony ((int) rawValue ("seed"));
+    energyCoefficient = smoothingCoefficient (420.0, sampleRate);
+
     for (auto& value : lfoValues)
         value = 0.0f;
     for (auto& value : routeValues)
@@ -39,6 +42,13 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         channelPeakHolds[i] = 0.0f;
     }
 
+    grainEngine.prepare (sampleRate);
+
+    masterGain = 0.0f;
+    masterGainCoefficient = smoothingCoefficient (40.0, sampleRate);
+    grainPosition = rawValue ("position");
+    grainPositionCoefficient = smoothingCoefficient (40.0, sampleRate);
+    scrubbing = wasScrubbing = false;
     playbackSpeedValue = 1.0f;
     playbackSpeedCoefficient = smoothingCoefficient (170.0, sampleRate);
     playbackSpeed = 1.0f;
@@ -49,6 +59,7 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     roamPhase = 0.0;
     roamClock = 0.0;
     std::fill (std::begin (grainHeld), std::end (grainHeld), false);
+    grainAnyHeld = false;
     grainTranspose = 0.0f;
 
     resampling = false;

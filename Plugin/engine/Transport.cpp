@@ -41,6 +41,8 @@ void OrvelProcessor::reseedStage()
     if (seed == appliedSeed && counter == appliedReplayCounter)
         return;
 
+    grainEngine.reseed ((uint32_t) (seed == 0 ? 1 : seed));
+    resetHarmony (seed);
     appliedSeed = seed;
     appliedReplayCounter = counter;
     clockBeats = 0.0;

@@ -1,0 +1,245 @@
+// Evolution: harmonic motions of grains, pad and bass, atmosphere clocks, chord delivery, grain pitch.
+#include "core/OrvelProcessor.h"
+
+#include "engine/Music.h"
+
+namespace
+{
+constexpr float atmosphereLevels[8] = { 0.87f, 1.06f, 0.97f, 0.76f, 0.88f, 1.10f, 0.95f, 0.81f };
+constexpr int atmosphereToneRows[4][8] = {
+    { 0, 4, 2, 4, 0, 2, 4, 2 },
+    { 0, 2, 4, 2, 0, 4, 2, 4 },
+    { 0, 4, 2, 4, 0, 4, 2, 4 },
+    { 0, 2, 4, 2, 0, 2, 4, 2 },
+};
+
+// Whether wall selection `selection` ("ALL WALLS", "CLOCK ONLY", "ODD WALLS", "EVEN WALLS",
+// "WALL 1".. "WALL 64") lets wall index `wall` through.
+bool wallSelected (int selection, int wall)
+{
+    switch (selection)
+    {
+        case 0: return true;
+        case 1: return false;
+        case 2: return wall % 2 == 0; // odd in the 1-based numbering shown to the user
+        case 3: return wall % 2 == 1;
+        default: return wall == selection - 4;
+    }
+}
+
+int positiveModulo (int64_t value, int divisor)
+{
+    return (int) (((value % divisor) + divisor) % divisor);
+}
+}
+
+void OrvelProcessor::evolutionBlockSetUp()
+{
+    auto& h = harmonyBlock;
+    h.evolutionActive = h.evolutionOn && block.playing;
+    h.grainWalls = (int) rawValue ("evolveGrainWalls");
+    h.padWalls = (int) rawValue ("evolvePadWalls");
+    h.bassWalls = (int) rawValue ("evolveBassWalls");
+    h.evolveGrains = h.evolutionActive ? modulatedValue ("evolveGrains") : 0.0f;
+    h.evolvePad = h.evolutionActive ? modulatedValue ("evolvePad") : 0.0f;
+    h.evolveResponse = h.evolutionActive ? modulatedValue ("evolveResponse") : 0.0f;
+    h.evolveAnswer = rawValue ("evolveAnswer") > 0.5f;
+    // The generated bass evolves; a bass played from MIDI does not.
+    const bool bassFromMidi = (int) rawValue ("bassChannel") != 0;
+    h.bassEvolutionActive = h.evolutionActive && ! bassFromMidi && h.bassRate > 0;
+    h.root = (int) modulatedValue ("root");
+    h.scale = Music::clampScale ((int) modulatedValue ("scale"));
+    h.seed = (int) modulatedValue ("seed");
+    h.pitch = modulatedValue ("pitch");
+    h.harmonic = h.evolveGrains > 0.0f || modulatedValue ("harmonic") > 0.5f;
+    h.sampleNote = modulatedValue ("sampleNote");
+    h.atmosphereBOn = modulatedValue ("textureBOn") > 0.5f;
+    h.textureSlot[0] = h.textureSlot[1] = -1;
+    h.firstSample = true;
+
+    const int repeats = juce::jlimit (1, 4, 1 << juce::jlimit (0, 2, (int) rawValue ("themeRepeats")));
+    const float tension = juce::jlimit (0.0f, 1.0f, modulatedValue ("harmonyTension"));
+    const float release = juce::jlimit (0.0f, 1.0f, modulatedValue ("harmonyRelease"));
+    const int cycle = juce::jlimit (2, 16, 2 << juce::jlimit (0, 3, (int) rawValue ("harmonyCycle")));
+    for (auto* motion : { &grainMotion, &padMotion, &bassMotion })
+        motion->repeats = repeats;
+    for (auto* motion : { &grainMotion, &padMotion })
+    {
+        motion->tension = tension;
+        motion->release = release;
+        motion->cycle = cycle;
+    }
+
+    if (h.bassEvolutionActive != lastBassEvolve || h.bassWalls != lastBassWalls)
+        bassMotion.reset ((uint32_t) h.seed);
+    lastBassEvolve = h.bassEvolutionActive;
+    lastBassWalls = h.bassWalls;
+
+    if ((! h.evolutionActive && lastEvolveActive) || h.grainWalls != lastGrainWalls || h.padWalls != lastPadWalls)
+    {
+        grainMotion.reset ((uint32_t) h.seed);
+        padMotion.reset ((uint32_t) h.seed);
+    }
+    lastEvolveActive = h.evolutionActive;
+    lastGrainWalls = h.grainWalls;
+    lastPadWalls = h.padWalls;
+}
+
+void OrvelProcessor::evolutionSample (double beat)
+{
+    const auto& h = harmonyBlock;
+    auto& now = harmonyNow;
+    const double b = std::max (beat, 0.0);
+    float grainRawEnergy = 0.0f, padRawEnergy = 0.0f;
+    now.grainStep = 0;
+    now.padVoicingLevel = 0;
+    now.bassFifth = false;
+
+    if (h.evolutionActive)
+    {
+        grainMotion.tick (b, h.grainExponent, layerTrackers[0].current, h.root, h.scale, h.evolveResponse, false);
+        padMotion.tick (b, h.padExponent, layerTrackers[2].current, h.root, h.scale, h.evolveResponse, h.evolveAnswer);
+
+        const float g = h.evolveGrains;
+        const int move = grainMotion.move;
+        if (g <= 0.0f)
+            now.grainStep = 0;
+        else if (g < 0.35f)
+            now.grainStep = move != 0 ? 4 : 0;
+        else if (g < 0.65f)
+            now.grainStep = std::min (move, 4);
+        else
+            now.grainStep = move;
+
+        const float p = h.evolvePad;
+        const int level = padMotion.level;
+        if (p < 0.35f)
+            now.padVoicingLevel = 0;
+        else if (p < 0.65f)
+            now.padVoicingLevel = level == 3 ? 2 : level;
+        else
+            now.padVoicingLevel = level;
+
+        grainRawEnergy = grainMotion.intensity;
+        padRawEnergy = padMotion.intensity;
+
+        if (h.bassEvolutionActive)
+        {
+            bassMotion.tick (b, h.bassRate - 1, layerTrackers[3].current, h.root, h.scale, h.evolveResponse, false);
+            now.bassFifth = bassMotion.move == 4 || bassMotion.move == 7;
+        }
+    }
+
+    grainEnergySmooth += (grainRawEnergy - grainEnergySmooth) * energyCoefficient;
+    padEnergySmooth += (padRawEnergy - padEnergySmooth) * energyCoefficient;
+
+}
+
+void OrvelProcessor::atmosphereClockSample (double beat)
+{
+    auto& h = harmonyBlock;
+    const int64_t bar = (int64_t) std::floor (std::max (beat, 0.0) / 4.0);
+    bool stepped[2] { false, false };
+
+    if (h.textureRateA > 0)
+    {
+        const int64_t slot = bar / ((int64_t) 1 << (h.textureRateA - 1));
+        if (slot != h.textureSlot[0])
+        {
+            h.textureSlot[0] = slot;
+            stepped[0] = true;
+            textureChords[0].textureEvolveValue = atmosphereLevels[slot % 8];
+            textureChords[0].textureChordTone = atmosphereToneRows[positiveModulo (slot / 8 + h.seed, 4)][slot % 8];
+        }
+    }
+
+    if (h.atmosphereBOn && h.textureRateB > 0)
+    {
+        const int64_t slot = bar / ((int64_t) 1 << (h.textureRateB - 1));
+        if (slot != h.textureSlot[1])
+        {
+            h.textureSlot[1] = slot;
+            stepped[1] = true;
+            textureChords[1].textureEvolveValue = atmosphereLevels[((slot % 8) + 4) % 8];
+            textureChords[1].textureChordTone = atmosphereToneRows[positiveModulo (slot / 8 + h.seed + 1, 4)][slot % 8];
+        }
+    }
+
+    harmonyNow.textureStepped[0] = stepped[0];
+    harmonyNow.textureStepped[1] = stepped[1];
+}
+
+void OrvelProcessor::deliverBedChordsSample()
+{
+    auto& h = harmonyBlock;
+    const auto& now = harmonyNow;
+
+    // The pad gets its full record only when something it voices changed.
+    const PadChord pad { layerTrackers[2].current, now.inversion, now.padVoicingLevel };
+    const bool padChanged = pad.chordDegree != padChord.chordDegree || pad.inversion != padChord.inversion
+                            || pad.voicing != padChord.voicing;
+    const int degreeA = layerTrackers[4].current;
+    const bool textureAChanged = degreeA != textureChords[0].textureDegree;
+    textureChords[0].textureDegree = degreeA;
+    if (padChanged || h.firstSample)
+    {
+        padChord = pad;
+        ++padChordDeliveries;
+        ++textureDeliveries[0];
+    }
+    else if (now.textureStepped[0] || textureAChanged)
+    {
+        ++textureDeliveries[0];
+    }
+
+    // Atmosphere B's record starts each block with degree -1, so its first sample always sends.
+    if (h.firstSample)
+        textureChords[1].textureDegree = -1;
+    const int degreeB = layerTrackers[5].current;
+    if (now.textureStepped[1] || degreeB != textureChords[1].textureDegree)
+    {
+        textureChords[1].textureDegree = degreeB;
+        ++textureDeliveries[1];
+    }
+    h.firstSample = false;
+}
+
+void OrvelProcessor::grainPitchSample()
+{
+    const auto& h = harmonyBlock;
+    float pitch = grainTranspose + h.pitch;
+    if (h.harmonic)
+    {
+        int idx = harmonyNow.grainStep;
+        int octave = 0;
+        if (idx > 6)
+        {
+            const int x = std::max (idx - 13, 0);
+            const int k = (x + 6) / 7;
+            idx = idx - 7 * k - 7;
+            octave = 12 * k + 12;
+        }
+        const int degree = layerTrackers[0].current;
+        const int tone = (idx % 2 == 0) ? Music::chordTone (degree, idx / 2, h.scale)
+                                        : Music::scaleNote (degree + idx, h.scale);
+        const int sampleRoot = positiveModulo ((int64_t) h.sampleNote, 12);
+        pitch += (float) (octave + h.root + tone - sampleRoot);
+    }
+    harmonyNow.grainPitch = pitch;
+}
+
+// Impacts and notes of the collision instrument feed the motions; wired when it plays.
+void OrvelProcessor::evolutionWallsSample() {}
+
+void OrvelProcessor::publishEvolution()
+{
+    const auto& h = harmonyBlock;
+    const bool grainsEvolve = h.evolutionActive && h.evolveGrains > 0.0f;
+    grainTargetNote = grainsEvolve ? (int) Music::quantize (h.sampleNote + harmonyNow.grainPitch, h.root, h.scale) : -1;
+    padVoicing = h.evolutionActive && h.evolvePad > 0.0f ? harmonyNow.padVoicingLevel : -1;
+    grainEnergy = h.evolutionActive ? grainEnergySmooth : 0.0f;
+    padEnergy = h.evolutionActive ? padEnergySmooth : 0.0f;
+    // The atmospheres' pitched textures report their notes once the bed engines play.
+    atmosphereNotes[0] = -1;
+    atmosphereNotes[1] = -1;
+}

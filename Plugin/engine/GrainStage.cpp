@@ -1,0 +1,126 @@
+// The callback's side of the granular layer: block settings, roam, position, gate and the sample hand-off.
+#include "core/OrvelProcessor.h"
+
+#include "engine/GrainRoam.h"
+
+void OrvelProcessor::sampleHandoffStage()
+{
+    // The previous sample's memory must be freed on the message thread before another swap.
+    if (retiredSample.load() != nullptr)
+        return;
+    if (auto* record = pendingSample.exchange (nullptr))
+    {
+        grainEngine.exchangeSample (record->left, record->right, record->sampleRate);
+        retiredSample.store (record); // now holds the previous vectors
+    }
+}
+
+void OrvelProcessor::grainSettingsStage()
+{
+    auto& s = grainSettings;
+    auto& g = grainBlock;
+
+    s.rangeOn = rawValue ("rangeGrainOn") > 0.5f;
+    s.rangeLow = (int) rawValue ("rangeGrainLow");
+    s.rangeHigh = (int) rawValue ("rangeGrainHigh");
+    s.liveInput = isApplicationBuild && modulatedValue ("source") > 0.5f;
+
+    scrubbing = scrubTarget.load() >= 0.0f && ! s.liveInput && ! grainEngine.sampleLeft.empty();
+
+    s.freeze = modulatedValue ("freeze") > 0.5f;
+    const float bloom = modulatedValue ("bloom");
+    g.drift = modulatedValue ("drift");
+    s.size = std::min (2000.0f, (2.0f * bloom + 1.0f) * modulatedValue ("size"));
+    s.density = std::min (100.0f, (bloom + 1.0f) * modulatedValue ("density"));
+    s.scatter = std::min (1.0f, modulatedValue ("scatter") + 0.3f * g.drift);
+    s.spread = modulatedValue ("spread");
+    s.reverse = modulatedValue ("reverse");
+    s.pitchScatter = modulatedValue ("pitchScatter");
+
+    s.trimStart = modulatedValue ("trimStart");
+    s.trimEnd = std::max (modulatedValue ("trimEnd"), s.trimStart + 0.001f);
+    grainScrubPoint = GrainRoam::scrubPoint (scrubTarget.load(), s.trimStart, s.trimEnd);
+
+    if (scrubbing)
+    {
+        s.size = std::min (s.size, 120.0f);
+        s.density = std::max (s.density, 30.0f);
+        s.scatter = 0.0f;
+        if (! wasScrubbing)
+        {
+            grainEngine.spawnCountdown = 0.0;
+            grainPosition = grainScrubPoint;
+        }
+    }
+    wasScrubbing = scrubbing;
+
+    s.gain = 1.0f;
+    s.envelope = (int) modulatedValue ("envelope");
+    s.sampleNote = (int) modulatedValue ("sampleNote");
+    s.root = (int) modulatedValue ("root");
+    s.scale = (int) modulatedValue ("scale");
+
+    // Effective trims as the audio thread uses them, for the interface.
+    effectiveTrimStart = s.trimStart;
+    effectiveTrimEnd = s.trimEnd;
+
+    const bool planGrains = rawValue ("planGrains") > 0.5f;
+    grainDensityBase = s.density * (planGrains ? 1.0f - 0.65f * harmonyBlock.planReduction : 1.0f);
+
+    const bool motionOn = rawValue ("motionOn") > 0.5f;
+    g.roamSpeed = modulatedValue ("roamSpeed");
+    g.elastic = motionOn ? modulatedValue ("elastic") : 0.0f;
+    g.hold = motionOn ? modulatedValue ("hold") : 0.0f;
+    g.roamOn = modulatedValue ("roamOn") > 0.5f;
+    g.roamMode = (int) rawValue ("roamMode");
+    g.roamRange = modulatedValue ("roamRange");
+    g.wander = modulatedValue ("wander");
+    g.chaos = modulatedValue ("chaos");
+    g.jump = motionOn ? modulatedValue ("jump") : 0.0f;
+    g.position = modulatedValue ("position");
+    g.grainOn = modulatedValue ("grainOn") > 0.5f;
+    g.drone = modulatedValue ("drone") > 0.5f;
+}
+
+void OrvelProcessor::grainPositionSample()
+{
+    auto& s = grainSettings;
+    const auto& g = grainBlock;
+
+    if (block.playing)
+        GrainRoam::advance (roamClock, roamPhase,
+                            GrainRoam::increment (playbackSpeedValue, g.roamSpeed, g.elastic, preparedSampleRate), g.hold);
+
+    float target = grainScrubPoint;
+    s.density = grainDensityBase;
+    if (! scrubbing)
+    {
+        const float roam = g.roamOn ? GrainRoam::roam (roamPhase, g.roamMode, g.roamRange) : 0.0f;
+        const float wander = g.roamOn ? GrainRoam::wander (roamClock, g.wander + 0.5f * g.drift) : 0.0f;
+        const float jump = GrainRoam::jump (roamClock, g.chaos, g.jump);
+        const float evolveWeight = harmonyBlock.evolutionActive ? harmonyBlock.evolveGrains : 0.0f;
+        const float energy = (grainEnergySmooth - 0.35f) * evolveWeight;
+        target = GrainRoam::target (g.position, roam, wander, jump, energy);
+        s.density = std::min (100.0f, (1.0f + 0.75f * energy) * grainDensityBase);
+    }
+    grainPosition += (target - grainPosition) * grainPositionCoefficient;
+    s.position = grainPosition;
+}
+
+void OrvelProcessor::grainGateSample()
+{
+    auto& s = grainSettings;
+    const auto& g = grainBlock;
+
+    if (! block.playing || ! g.grainOn || scrubbing)
+        s.gate = g.grainOn && scrubbing; // a scrub sounds even with the transport stopped
+    else if (g.drone)
+        s.gate = true;
+    else
+        s.gate = grainAnyHeld;
+
+    s.velocity = (g.drone || scrubbing) ? 1.0f : grainVelocity;
+    s.speed = playbackSpeedValue;
+    s.pitch = harmonyNow.grainPitch;
+    s.harmonic = harmonyBlock.harmonic;
+}
