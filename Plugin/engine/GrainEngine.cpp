@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -16,12 +17,32 @@ inline float flushTiny (float v) noexcept
     return std::abs (v) < 1.0e-20f ? 0.0f : v;
 }
 
-// Catmull-Rom taps of one fractional frame: the four frames around it, wrapped into
+// Four floats in one register (GCC and Clang vector extension): the four Catmull-Rom taps of a
+// channel are read with one load and weighted with one multiply, and a grain's left and right
+// run through its filter and gains together.
+typedef float Float4 __attribute__ ((vector_size (16)));
+typedef int32_t Int4 __attribute__ ((vector_size (16)));
+
+[[gnu::always_inline]] inline Float4 flushTiny (Float4 v) noexcept
+{
+    const Int4 keep = (v > 1.0e-20f) | (v < -1.0e-20f);
+    return (Float4) ((Int4) v & keep);
+}
+
+[[gnu::always_inline]] inline Float4 load4 (const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+// Catmull-Rom taps of one fractional frame: the frames i - 1 .. i + 2 around it, wrapped into
 // [start, end) by whole lengths, and their weights. Shared by both channels.
 struct Taps
 {
+    Float4 weight;
     int64_t frame[4];
-    float weight[4];
+    bool contiguous;
 
     [[gnu::always_inline]] Taps (double position, int start, int end) noexcept
     {
@@ -31,22 +52,36 @@ struct Taps
         frame[1] = i;
         frame[2] = i + 1;
         frame[3] = i + 2;
-        if (frame[0] < start || frame[3] >= end)
+        contiguous = frame[0] >= start && frame[3] < end;
+        if (! contiguous)
         {
             const int64_t length = (int64_t) end - start;
             for (auto& k : frame)
                 if (k < start || k >= end)
                     k = start + ((k - start) % length + length) % length;
         }
-        weight[0] = t * (-0.5f + t * (1.0f - 0.5f * t));
-        weight[1] = 1.0f + t * t * (-2.5f + 1.5f * t);
-        weight[2] = t * (0.5f + t * (2.0f - 1.5f * t));
-        weight[3] = t * t * (-0.5f + 0.5f * t);
+        // Weights of y0..y3 as cubics in t, evaluated for all four at once.
+        const Float4 c0 = { 0.0f, 1.0f, 0.0f, 0.0f };
+        const Float4 c1 = { -0.5f, 0.0f, 0.5f, 0.0f };
+        const Float4 c2 = { 1.0f, -2.5f, 2.0f, -0.5f };
+        const Float4 c3 = { -0.5f, 1.5f, -1.5f, 0.5f };
+        weight = c0 + t * (c1 + t * (c2 + t * c3));
     }
 
-    [[gnu::always_inline]] float read (const float* x) const noexcept
+    [[gnu::always_inline]] Float4 frames (const float* x) const noexcept
     {
-        return weight[0] * x[frame[0]] + weight[1] * x[frame[1]] + weight[2] * x[frame[2]] + weight[3] * x[frame[3]];
+        if (contiguous)
+            return load4 (x + frame[0]);
+        return Float4 { x[frame[0]], x[frame[1]], x[frame[2]], x[frame[3]] };
+    }
+
+    // Both channels at once, as { left, right, left, right }.
+    [[gnu::always_inline]] Float4 read (const float* left, const float* right) const noexcept
+    {
+        const Float4 l = frames (left) * weight;
+        const Float4 r = frames (right) * weight;
+        const Float4 pairs = __builtin_shufflevector (l, r, 0, 4, 1, 5) + __builtin_shufflevector (l, r, 2, 6, 3, 7);
+        return pairs + __builtin_shufflevector (pairs, pairs, 2, 3, 0, 1);
     }
 };
 
@@ -145,7 +180,7 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
     // Mismatched channel lengths would read past the right channel: play the left on both.
     const auto& sampleRightChannel = sampleRight.size() == sampleLeft.size() ? sampleRight : sampleLeft;
 
-    float sumLeft = 0.0f, sumRight = 0.0f;
+    Float4 sum = {};
     for (int slot = 0; slot < activeEnd; ++slot)
     {
         auto& g = grains[slot];
@@ -154,22 +189,24 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
 
         const auto& left = g.live ? liveLeft : sampleLeft;
         const auto& right = g.live ? liveRight : sampleRightChannel;
-        const double regionLength = g.loopEnd - g.loopStart;
-        if (regionLength < 2.0 || left.empty())
+        const int a = g.regionStart;
+        const int b = g.regionEnd;
+        if (b - a < 2 || left.empty())
         {
             g.active = false;
             continue;
         }
 
         double position = g.position;
-        if (position < g.loopStart || position >= g.loopEnd)
+        if (position < a || position >= b)
         {
-            double offset = std::fmod (position - g.loopStart, regionLength);
+            const auto regionLength = (double) (b - a);
+            double offset = std::fmod (position - a, regionLength);
             if (offset < 0.0)
                 offset += regionLength;
-            position = g.loopStart + offset;
-            if (position >= g.loopEnd)  // rounding at the seam
-                position = g.loopStart;
+            position = a + offset;
+            if (position >= b)  // rounding at the seam
+                position = a;
         }
 
         const float x = (float) g.age * g.envelopeStep;
@@ -179,31 +216,25 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
 
         const float* l = left.data();
         const float* r = right.data();
-        const Taps taps (position, g.regionStart, g.regionEnd);
-        float vLeft = taps.read (l);
-        float vRight = taps.read (r);
+        Float4 v = Taps (position, a, b).read (l, r);
 
         // Over the last 10% of the region (at most 128 frames) fade into the matching point after
         // the region start, so looping grains do not click.
-        if (position > g.fadeStart)
+        const double fade = std::min ((b - a) * 0.1, 128.0);
+        const double fadeStart = b - fade;
+        if (position > fadeStart)
         {
-            const auto k = (float) ((position - g.fadeStart) / g.fadeLength);
-            const Taps mirror (g.regionStart + position - g.fadeStart, g.regionStart, g.regionEnd);
-            vLeft = vLeft * (1.0f - k) + mirror.read (l) * k;
-            vRight = vRight * (1.0f - k) + mirror.read (r) * k;
+            const auto k = (float) ((position - fadeStart) / fade);
+            const Float4 mirror = Taps (a + position - fadeStart, a, b).read (l, r);
+            v = v * (1.0f - k) + mirror * k;
         }
 
-        float filteredLeft = vLeft, filteredRight = vRight;
-        if (g.smoothing < 1.0f)
-        {
-            filteredLeft = flushTiny (g.filtered[0] + g.smoothing * (vLeft - g.filtered[0]));
-            filteredRight = flushTiny (g.filtered[1] + g.smoothing * (vRight - g.filtered[1]));
-        }
-        g.filtered[0] = filteredLeft;
-        g.filtered[1] = filteredRight;
-
-        sumLeft += env * filteredLeft * g.gainLeft;
-        sumRight += env * filteredRight * g.gainRight;
+        Float4 filtered = { g.filtered[0], g.filtered[1], 0.0f, 0.0f };
+        filtered = flushTiny (filtered + g.smoothing * (v - filtered));
+        g.filtered[0] = filtered[0];
+        g.filtered[1] = filtered[1];
+        const Float4 gains = { g.gainLeft, g.gainRight, 0.0f, 0.0f };
+        sum += env * filtered * gains;
 
         g.position = position + s.speed * g.increment;
         if (++g.age >= g.length)
@@ -217,8 +248,8 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
     const float target = s.gain / std::sqrt (std::max (1.0f, s.density * s.size * 0.001f * overlap));
     gain = flushTiny (gain + (target - gain) * gainSmoothing);
 
-    outLeft = sumLeft * gain + declick[0];
-    outRight = sumRight * gain + declick[1];
+    outLeft = sum[0] * gain + declick[0];
+    outRight = sum[1] * gain + declick[1];
     declick[0] = flushTiny (declick[0] * 0.995f);
     declick[1] = flushTiny (declick[1] * 0.995f);
     lastOutput[0] = outLeft;
@@ -298,8 +329,6 @@ void GrainEngine::spawn (const Settings& s) noexcept
     g.envelopeStep = (float) envelopeSize / (float) g.length;
     g.regionStart = (int) g.loopStart;
     g.regionEnd = (int) g.loopEnd;
-    g.fadeLength = std::min ((g.regionEnd - g.regionStart) * 0.1, 128.0);
-    g.fadeStart = g.regionEnd - g.fadeLength;
 
     // Equal-power pan; q is clamped so a spread above 1 cannot take a root of a negative.
     const float q = std::clamp ((2.0f * Xorshift::uniform (random) - 1.0f) * s.spread, -1.0f, 1.0f);
@@ -316,7 +345,7 @@ float GrainEngine::cubic (const std::vector<float>& channel, double position, in
 {
     if (end - start <= 0 || channel.empty())
         return 0.0f;
-    return Taps (position, start, end).read (channel.data());
+    return Taps (position, start, end).read (channel.data(), channel.data())[0];
 }
 
 int GrainEngine::grainPositions (float* positions, int count) const noexcept

@@ -40,25 +40,25 @@ public:
         int sampleNote = 48;                    // MIDI note at which the sample sounds unshifted
     };
 
-    struct Grain
+    // One slot. Everything the render loop reads each sample sits in the first cache line, so
+    // 200 sounding grains stay within the first-level cache next to their sample data.
+    struct alignas (64) Grain
     {
-        float frequency = 0.0f;   // Hz, the grain's pitch
-        bool active = false;
-        bool live = false;        // reads the live ring instead of the sample
         double position = 0.0;    // frames of its source
         double increment = 1.0;   // frames per output sample at speed 1; negative = reversed
-        double loopStart = 0.0, loopEnd = 0.0;
         int age = 0;              // samples played
         int length = 1;           // samples the grain lasts
+        float envelopeStep = 0.0f; // table steps per sample: envelopeSize / length
         int envelope = 0;
         float gainLeft = 1.0f, gainRight = 1.0f;
         float smoothing = 1.0f;   // one-pole coefficient against aliasing of fast reads
         float filtered[2] = { 0.0f, 0.0f };
+        int regionStart = 0, regionEnd = 0; // the loop region in whole frames
+        bool active = false;
+        bool live = false;        // reads the live ring instead of the sample
 
-        // Derived at spawn; constant for the grain's life.
-        float envelopeStep = 0.0f;              // table steps per sample: envelopeSize / length
-        int regionStart = 0, regionEnd = 0;     // truncated loopStart, loopEnd
-        double fadeStart = 0.0, fadeLength = 1.0; // the loop cross-fade
+        double loopStart = 0.0, loopEnd = 0.0; // the region as set at spawn
+        float frequency = 0.0f;   // Hz, the grain's pitch
     };
 
     Grain grains[maxGrains];

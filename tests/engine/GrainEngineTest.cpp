@@ -1,5 +1,7 @@
 #include "engine/GrainEngine.h"
 
+#include "engine/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -492,4 +494,32 @@ TEST (GrainEngine, PublishedPositionsTakeTheFirst32ActiveSlots)
     EXPECT_EQ (engine->grainPositions (positions, 32), 40);
     for (int i = 0; i < 32; ++i)
         EXPECT_FLOAT_EQ (positions[i], (float) (engine->grains[i].position / 48000.0)) << i;
+}
+
+TEST (GrainEngine, TickSpawnAndExchangeNeverAllocate)
+{
+    auto engine = sineEngine (220);
+    auto left = sine (330, 44100, 1.0);
+    auto right = left;
+    GrainEngine::Settings s;
+    s.density = 100;
+    s.size = 2000;
+    s.reverse = 0.5f;
+    s.pitchScatter = 12;
+    const auto run = [&] (int samples)
+    {
+        for (int n = 0; n < samples; ++n)
+        {
+            float l, r;
+            engine->tick (0.1f, -0.1f, l, r, s);
+        }
+    };
+
+    AllocationCounter counter;
+    run (48000);
+    engine->exchangeSample (left, right, 44100);
+    run (48000);
+    s.liveInput = true;
+    run (96000);
+    EXPECT_EQ (counter.count(), 0u);
 }
