@@ -1,0 +1,144 @@
+// The grain layer through the real processor: it sounds, follows transposition, stays bounded.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace
+{
+void setPlain (OrvelProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void installSine (OrvelProcessor& processor, double frequency, double seconds = 4.0)
+{
+    const int frames = (int) (48000 * seconds);
+    juce::AudioBuffer<float> buffer (2, frames);
+    for (int n = 0; n < frames; ++n)
+    {
+        const auto v = (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * n / 48000.0));
+        buffer.setSample (0, n, v);
+        buffer.setSample (1, n, v);
+    }
+    processor.installSample (std::move (buffer), 48000.0, "sine");
+}
+
+// Renders `seconds` and returns the left channel.
+std::vector<float> render (OrvelProcessor& processor, double seconds, const juce::MidiBuffer& firstBlockMidi = {})
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, 480);
+    const int blocks = (int) (seconds * 100);
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi = firstBlockMidi;
+        processor.processBlock (buffer, midi);
+        for (int n = 0; n < 480; ++n)
+        {
+            EXPECT_TRUE (std::isfinite (buffer.getSample (0, n)) && std::isfinite (buffer.getSample (1, n)));
+            EXPECT_LE (std::abs (buffer.getSample (0, n)), 1.0f);
+            out.push_back (buffer.getSample (0, n));
+        }
+    }
+    return out;
+}
+
+// Dominant frequency by counting upward zero crossings over the second half of the render.
+double zeroCrossingFrequency (const std::vector<float>& x)
+{
+    int crossings = 0;
+    const size_t start = x.size() / 2;
+    for (size_t i = start + 1; i < x.size(); ++i)
+        if (x[i - 1] <= 0.0f && x[i] > 0.0f)
+            ++crossings;
+    return crossings / ((double) (x.size() - start) / 48000.0);
+}
+
+double rms (const std::vector<float>& x, size_t from)
+{
+    double sum = 0;
+    for (size_t i = from; i < x.size(); ++i)
+        sum += x[i] * x[i];
+    return std::sqrt (sum / (double) std::max<size_t> (1, x.size() - from));
+}
+
+struct GrainLayer : ::testing::Test
+{
+    OrvelProcessor processor;
+    void SetUp() override
+    {
+        installSine (processor, 220.0);
+        setPlain (processor, "playing", 1.0f);
+        setPlain (processor, "drone", 1.0f);
+        setPlain (processor, "harmonic", 0.0f);
+        setPlain (processor, "pitchScatter", 0.0f);
+        setPlain (processor, "pitch", 0.0f);
+        processor.prepareToPlay (48000.0, 480);
+    }
+};
+}
+
+TEST_F (GrainLayer, SoundsAtTheSourcePitchAndFollowsMidiTransposition)
+{
+    const auto plain = render (processor, 3.0);
+    EXPECT_GT (rms (plain, plain.size() / 2), 0.01);
+    EXPECT_NEAR (zeroCrossingFrequency (plain), 220.0, 12.0);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100), 0);
+    const auto octaveUp = render (processor, 3.0, midi);
+    EXPECT_NEAR (zeroCrossingFrequency (octaveUp), 440.0, 20.0);
+}
+
+TEST_F (GrainLayer, SilentWhenMutedOrOffAndFadesInAfterPreparation)
+{
+    // The master fades in over about 40 ms: the very first samples are near silent.
+    const auto start = render (processor, 0.5);
+    EXPECT_LT (std::abs (start[0]), 1e-3f);
+
+    setPlain (processor, "grainMute", 1.0f);
+    auto muted = render (processor, 0.5);
+    EXPECT_LT (rms (muted, muted.size() / 2), 1e-6);
+
+    setPlain (processor, "grainMute", 0.0f);
+    setPlain (processor, "grainOn", 0.0f);
+    render (processor, 2.0); // grains already sounding die away
+    auto off = render (processor, 0.5);
+    EXPECT_LT (rms (off, 0), 1e-6);
+}
+
+TEST_F (GrainLayer, DensityAndSizeBoundTheActiveGrains)
+{
+    setPlain (processor, "density", 100.0f);
+    setPlain (processor, "size", 2000.0f);
+    setPlain (processor, "bloom", 1.0f);
+    render (processor, 4.0);
+    EXPECT_GT (processor.activeGrains.load(), 50);
+    EXPECT_LE (processor.activeGrains.load(), GrainEngine::maxGrains);
+
+    setPlain (processor, "density", 2.0f);
+    setPlain (processor, "size", 50.0f);
+    setPlain (processor, "bloom", 0.0f);
+    render (processor, 4.0);
+    EXPECT_LE (processor.activeGrains.load(), 2);
+}
+
+TEST (GrainLayerDeterminism, SameSeedRendersIdenticalAudio)
+{
+    auto take = []
+    {
+        OrvelProcessor processor;
+        installSine (processor, 330.0);
+        setPlain (processor, "playing", 1.0f);
+        setPlain (processor, "roamOn", 1.0f);
+        setPlain (processor, "scatter", 0.6f);
+        processor.prepareToPlay (48000.0, 480);
+        return render (processor, 2.0);
+    };
+    EXPECT_EQ (take(), take());
+}
