@@ -3,10 +3,8 @@
 
 float OrvelProcessor::rawValue (const char* id) const
 {
-    // A string-ref lookup: no allocation on the audio thread.
-    if (const auto* value = parameters.getRawParameterValue (id))
-        return value->load();
-    return 0.0f;
+    // Resolved once at construction; a missing id reads 0.
+    return parameterTable.value (id);
 }
 
 // Scene morph and learned MIDI move this once they exist; until then it is the raw value.
