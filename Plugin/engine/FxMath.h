@@ -1,0 +1,67 @@
+// Numeric helpers shared by the effect engines (filters, delays, reverb).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+struct FxMath
+{
+    // Feedback states below -300 dB become exact zeros: the engines run without a
+    // flush-to-zero guard in tests and benches, and a decaying tail must never sit in
+    // denormal range.
+    static float flush (float x) noexcept { return std::abs (x) < 1.0e-15f ? 0.0f : x; }
+
+    // One-pole glide v += (target - v) x c that lands exactly on its target: once the gap is
+    // inaudible, or once a step no longer moves the value (in single precision a small c
+    // stalls thousands of ulps short), it jumps the rest. A glide toward zero so ends in an
+    // exact zero, not a denormal tail. Delay times glide in double precision, where the
+    // stall is far below a sample.
+    template <typename T>
+    static void follow (T& value, T target, T c) noexcept
+    {
+        const T next = value + (target - value) * c;
+        const bool lands = (next == value) | (std::abs (target - next) < T (1.0e-9));  // no branch: vectorises
+        value = lands ? target : next;
+    }
+
+    // tanh within 7e-7 (absolute and relative): the [11/10] Pade approximant of Lambert's
+    // continued fraction, exactly +-1 beyond 7.6224 where it meets 1. The library tanhf
+    // costs several times as much, and saturators run once per line and sample.
+    static float tanh (float x) noexcept
+    {
+        float v = x;
+        tanh (&v, 1);
+        return v;
+    }
+
+    // tanh of `count` (at most 8) values in place. The clamp and the rational run as
+    // separate loops: fused, the compiler splits off the clamped path and no longer
+    // vectorises, while apart each loop becomes a few vector instructions.
+    static void tanh (float* values, int count) noexcept
+    {
+        float squares[8];
+        for (int i = 0; i < count; ++i)
+        {
+            float x = values[i];
+            x = x > 7.6224f ? 7.6224f : x;
+            x = x < -7.6224f ? -7.6224f : x;
+            values[i] = x;
+            squares[i] = x * x;
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            const float y = squares[i];
+            const float p = 13749310575.0f + y * (1964187225.0f + y * (64324260.0f + y * (675675.0f + y * (2145.0f + y))));
+            const float q = 13749310575.0f + y * (6547290750.0f + y * (413513100.0f + y * (7567560.0f + y * (45045.0f + y * 66.0f))));
+            float t = values[i] * p / q;
+            t = t > 1.0f ? 1.0f : t;
+            values[i] = t < -1.0f ? -1.0f : t;
+        }
+    }
+
+    // Coefficient of a one-pole smoother with a time constant of `seconds`.
+    static float smoothing (double seconds, double sampleRate) noexcept
+    {
+        return (float) (1.0 - std::exp (-1.0 / (seconds * sampleRate)));
+    }
+};

@@ -1,0 +1,154 @@
+#include "engine/SpaceReverb.h"
+
+#include "engine/FxMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+void SpaceReverb::Settings::deriveGains() noexcept
+{
+    const float scale = 1.7f * room + 0.5f;
+    const float seconds = std::max (decay, 0.2f);
+    for (int i = 0; i < numLines; ++i)
+        gains[i] = std::min (std::pow (0.001f, lineTimes[i] * scale / seconds), 0.998f);
+}
+
+SpaceReverb::SpaceReverb()
+{
+    settings.deriveGains();
+    for (int i = 0; i < numLines; ++i)
+    {
+        modSin[i] = std::sin (0.79f * (float) i);
+        modCos[i] = std::cos (0.79f * (float) i);
+    }
+    c30 = FxMath::smoothing (0.03, sampleRate);
+    c100 = 1.0 - std::exp (-1.0 / (0.1 * sampleRate));
+    c150 = 1.0 - std::exp (-1.0 / (0.15 * sampleRate));
+}
+
+void SpaceReverb::prepare (double newSampleRate)
+{
+    const float sr = (float) newSampleRate;
+    sampleRate = sr;
+
+    const int lineLength = std::max ((int) (0.25f * sr), 2);
+    networkLength = lineLength;
+    network.assign ((size_t) lineLength * numLines, 0.0f);
+    networkIndex = 0;
+    for (auto& line : predelayLines)
+        line.allocate (lineLength);
+    const float allpassSeconds[8] = { 0.007f, 0.00873f, 0.01046f, 0.01219f, 0.01392f, 0.01565f, 0.01738f, 0.01911f };
+    for (int i = 0; i < 8; ++i)
+        allpasses[i].line.allocate ((int) (allpassSeconds[i] * sr));
+
+    std::fill (std::begin (dampState), std::end (dampState), 0.0f);
+    phase = 0.0f;
+    c30 = FxMath::smoothing (0.03, sr);
+    c100 = 1.0 - std::exp (-1.0 / (0.1 * sr));
+    c150 = 1.0 - std::exp (-1.0 / (0.15 * sr));
+    amountSmoothed = 0.0f;
+    roomSmoothed = 0.7;
+    predelaySmoothed = 20.0;
+    wetOut = {};
+}
+
+// Line `line`, `delay` samples behind the write index, interpolated linearly.
+float SpaceReverb::readLine (int line, float delay) const noexcept
+{
+    int newer, older;
+    float fraction;
+    if (delay >= 0.0f && delay < (float) (networkLength - 1))
+    {
+        const int whole = (int) delay;
+        fraction = delay - (float) whole;
+        newer = networkIndex - whole;
+        if (newer < 0)
+            newer += networkLength;
+        older = newer == 0 ? networkLength - 1 : newer - 1;
+    }
+    else  // only settings outside their ranges reach here
+    {
+        const double position = DelayLine::wrapPosition (networkIndex, delay, networkLength);
+        older = (int) position;
+        newer = older + 1 == networkLength ? 0 : older + 1;
+        fraction = 1.0f - (float) (position - older);
+    }
+    const float b = network[(size_t) newer * numLines + (size_t) line];
+    return b + (network[(size_t) older * numLines + (size_t) line] - b) * fraction;
+}
+
+void SpaceReverb::tick (float& left, float& right) noexcept
+{
+    if (network.empty())
+        return;
+
+    const float sr = sampleRate;
+    const float dryL = left, dryR = right;
+
+    predelayLines[0].write (left);
+    predelayLines[1].write (right);
+    FxMath::follow (predelaySmoothed, (double) std::clamp (settings.predelay, 0.0f, 200.0f), c100);
+    const float predelaySamples = (float) (predelaySmoothed * 0.001 * sr);
+    float xL = predelayLines[0].read (predelaySamples);
+    float xR = predelayLines[1].read (predelaySamples);
+    predelayLines[0].advance();
+    predelayLines[1].advance();
+
+    for (int i = 0; i < 4; ++i)
+        xL = allpasses[i].process (xL);
+    for (int i = 4; i < 8; ++i)
+        xR = allpasses[i].process (xR);
+
+    FxMath::follow (roomSmoothed, (double) settings.room, c150);
+    phase += 0.13f / sr;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+
+    const float d = (1.0f - std::clamp (settings.damping, 0.0f, 1.0f)) * 0.75f + 0.04f;
+    const float scale = (float) (1.7 * roomSmoothed + 0.5);
+
+    // sin(0.79 i + 2 pi phase) by the angle sum: one sine and cosine per sample, not eight.
+    const float angle = 6.2831855f * phase;
+    const float sinPhase = std::sin (angle);
+    const float cosPhase = std::cos (angle);
+    const float swing = settings.modulation * sr * 0.0005f;
+
+    // The per-line work runs as short loops over the eight lines, so the arithmetic between
+    // the line reads and writes vectorises.
+    float delay[numLines], y[numLines], feed[numLines];
+    for (int i = 0; i < numLines; ++i)
+        delay[i] = lineTimes[i] * scale * sr + (modSin[i] * cosPhase + modCos[i] * sinPhase) * swing;
+    for (int i = 0; i < numLines; ++i)
+        y[i] = readLine (i, delay[i]);
+    for (int i = 0; i < numLines; ++i)
+    {
+        dampState[i] = FxMath::flush (dampState[i] + (y[i] - dampState[i]) * d);
+        y[i] = dampState[i];
+    }
+
+    const float outL = 0.35f * (y[0] - y[1] + y[2] - y[3] + y[4] - y[5] + y[6] - y[7]);
+    const float outR = 0.35f * (-y[0] + y[1] + y[2] - y[3] + y[4] + y[5] - y[6] + y[7]);
+    float sum = 0.0f;
+    for (float v : y)
+        sum += v;
+
+    // Householder feedback (I - 2/8 ones) is lossless; the gains below 1 set the decay and
+    // tanh bounds the loop whatever the settings. Even lines take the right input.
+    const float mixDown = 0.25f * sum;
+    const float input[numLines] = { xR, xL, xR, xL, xR, xL, xR, xL };
+    for (int i = 0; i < numLines; ++i)
+    {
+        const float gain = settings.gains[i] < 0.998f ? settings.gains[i] : 0.998f;
+        feed[i] = 0.23f * input[i] + gain * (y[i] - mixDown);
+    }
+    FxMath::tanh (feed, numLines);
+    float* row = network.data() + (size_t) networkIndex * numLines;
+    for (int i = 0; i < numLines; ++i)
+        row[i] = FxMath::flush (feed[i]);
+    networkIndex = networkIndex + 1 == networkLength ? 0 : networkIndex + 1;
+
+    FxMath::follow (amountSmoothed, settings.amount, c30);
+    wetOut = { outL * amountSmoothed, outR * amountSmoothed };
+    left = dryL * (1.0f - 0.35f * amountSmoothed) + wetOut.left;
+    right = dryR * (1.0f - 0.35f * amountSmoothed) + wetOut.right;
+}

@@ -1,0 +1,131 @@
+// Stereo texture effects unit: tape section with filter and three-band EQ, ping-pong
+// delay, two-voice shimmer with diffusion, and a compressor.
+#pragma once
+
+#include "engine/DelayLine.h"
+#include "engine/StereoMixer.h"
+#include "engine/Xorshift.h"
+
+#include <cstdint>
+
+class TextureFX
+{
+public:
+    // Written once per block. Defaults are the instrument's fresh-patch values.
+    struct Settings
+    {
+        bool tapeOn = true;
+        bool bit8 = false;
+        bool dual = true;         // second shimmer voice on
+        bool bypassTape = false;  // skip the tape section, filter and EQ entirely
+        float wow = 0.15f;        // depth 0..1
+        float flutter = 0.12f;
+        float hiss = 0.0f;
+        float dropout = 0.0f;
+        float crinkle = 0.0f;
+        float saturation = 0.15f;
+        float shimmer = 0.3f;           // shimmer wet level
+        float shimmerShift = 12.0f;     // semitones, first voice
+        float shimmerShift2 = 7.0f;     // semitones, second voice
+        float voice2 = 0.4f;            // second voice level
+        float shimmerFeedback = 0.3f;   // used up to 0.75
+        float diffusion = 0.7f;
+        float delayTime = 650.0f;       // ms
+        float delay = 0.15f;            // delay wet level
+        float feedback = 0.35f;
+        float cutoff = 12000.0f;        // delay feedback low-pass, Hz
+        float compression = 0.15f;      // compressor amount 0..1
+        float highpass = 30.0f;         // tape section low cut, Hz
+        float lowpass = 18000.0f;       // tape section high cut, Hz
+        float lowDb = 0.0f, midDb = 0.0f, highDb = 0.0f;
+        float threshold = -18.0f;       // dB
+        float ratio = 3.0f;
+        float compAttack = 15.0f;       // ms
+        float compRelease = 250.0f;     // ms
+    };
+
+    // Which sections can ever be heard. The grain insert holds its delay and shimmer levels
+    // at zero and the send units their compression, for their whole life; such a unit skips
+    // that section's work. Given those settings the output equals that of a full unit.
+    enum class Role
+    {
+        full,    // every section runs
+        insert,  // delay and shimmer are silent: not run, `wet` stays zero
+        send     // compressor is off: not run
+    };
+
+    explicit TextureFX (Role role = Role::full);
+
+    // Allocates and clears every line and resets all state. The only allocation.
+    void prepare (double sampleRate);
+
+    // Stores the block's settings and derives its coefficients at the unit's own rate.
+    void setSettings (const Settings& newSettings) noexcept;
+    const Settings& getSettings() const noexcept { return settings; }
+
+    // Restarts the tape's random generator (a zero seed counts as 1).
+    void setSeed (uint32_t seed) noexcept { random = seed == 0 ? 1u : seed; }
+
+    // One stereo sample in place. When `shimmerInput` is given it feeds the shimmer lines
+    // instead of the sample. A unit never prepared leaves the sample untouched.
+    void tick (float& left, float& right, const StereoMixer::Stereo* shimmerInput = nullptr) noexcept;
+
+    // The last wet output (delay plus shimmer).
+    const StereoMixer::Stereo& wet() const noexcept { return wetOut; }
+
+    Role role() const noexcept { return unitRole; }
+
+private:
+    void resetGlides() noexcept;
+    void deriveCoefficients() noexcept;
+    void tapeSection (float& left, float& right) noexcept;
+    void echoes (float& left, float& right, const StereoMixer::Stereo* shimmerInput) noexcept;
+    void compressor (float& left, float& right) noexcept;
+
+    float draw() noexcept { return Xorshift::uniform (random); }
+
+    Role unitRole;
+    float sampleRate = 48000.0f;
+    Settings settings;
+
+    // Derived per block.
+    float shimmerRatio[2] {};
+    float cutoffCoefficient = 0, highpassCoefficient = 0, lowpassCoefficient = 0;
+    float lowSplitCoefficient = 0, highSplitCoefficient = 0, dcBlockCoefficient = 0;
+    float lowGain = 1, midGain = 1, highGain = 1, thresholdGain = 1;
+    float attackCoefficient = 0, releaseCoefficient = 0;
+
+    // Smoothed copies of the settings, one slot each, so one short loop glides them all.
+    enum Glide
+    {
+        delayLevel, feedbackLevel, shimmerLevel, hissLevel, saturationLevel, crinkleLevel,
+        dropoutLevel, tapeOnLevel, bit8Level, compressionLevel, lowGainLevel, midGainLevel,
+        highGainLevel, numGlides = 16  // padded for whole vectors
+    };
+    float glide[numGlides] {};
+    float glideTarget[numGlides] {};
+    float glideCoefficient[numGlides] {};  // 60 ms, the EQ gains 30 ms
+    double delayTimeSmoothed = 650;        // a read position: double, see FxMath::follow
+    double delayTimeCoefficient = 0;
+
+    DelayLine delayLines[2], shimmerLines[2], tapeLines[2];
+    DelayLine diffusers[4];  // 9 and 12.7 ms on the left, 16.4 and 20.1 ms on the right
+
+    // Tape modulation.
+    float wowPhase = 0, flutterPhase = 0;
+    float wowStart = 0, wowEnd = 0, flutterStart = 0, flutterEnd = 0;
+    float dropoutRandom = 0.5f;
+    float hissNoise[2] {};
+
+    // Filter and EQ one-pole states per side.
+    float highpassState[2] {}, lowpassState[2] {}, lowSplitState[2] {}, highSplitState[2] {};
+
+    float dampState[2] {};  // delay feedback low-pass
+    float shimmerPhase[2] {};
+    float shimmerFeedbackState[2] {};
+    float shimmerDcState[2] {};  // DC blocker in the shimmer loop
+
+    float envelope = 0, compressorGain = 1;
+    StereoMixer::Stereo wetOut;
+    uint32_t random = 1739;
+};

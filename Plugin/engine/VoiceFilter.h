@@ -1,0 +1,57 @@
+// Multimode voice filter of one mixer channel: trapezoidal state-variable filter with an
+// optional second Butterworth stage, tanh drive, dry/wet blend and cross-faded modes.
+#pragma once
+
+#include "engine/StereoMixer.h"
+
+#include <complex>
+
+class VoiceFilter
+{
+public:
+    // Modes: 0 off, 1 low pass 12, 2 low pass 24, 3 high pass 12, 4 high pass 24,
+    // 5 band pass (unity at the centre), 6 notch.
+    struct Settings
+    {
+        int mode = 0;
+        float cutoff = 2000.0f;  // Hz
+        float resonance = 0.0f;  // 0..1, Q 0.7071..6
+        float drive = 0.0f;      // dB
+        float mix = 1.0f;        // 0 dry .. 1 filtered
+    };
+
+    static constexpr int numModes = 7;
+
+    // Rate below 8000 Hz computes as 8000 Hz. Clears the states and starts at "off".
+    void prepare (double sampleRate) noexcept;
+
+    // Clamps the settings and sets the block's targets; g, k, drive and blend glide toward
+    // them, and a mode change cross-fades over about 25 ms.
+    void setSettings (const Settings& newSettings) noexcept;
+    const Settings& getSettings() const noexcept { return settings; }
+
+    StereoMixer::Stereo tick (StereoMixer::Stereo x) noexcept;
+
+    // Complex response of the same filter (drive aside) at `frequency` Hz, including the
+    // blend; the editor's curve uses it, so the curve and the sound agree.
+    static std::complex<double> response (const Settings& settings, double frequency, double sampleRate) noexcept;
+
+private:
+    struct Stage
+    {
+        float s1 = 0.0f, s2 = 0.0f;
+    };
+
+    void clearStates() noexcept;
+    float warp (float cutoff) const noexcept;
+
+    double sampleRate = 48000.0;
+    Settings settings;
+    Stage stages[3][2];  // stage A, B, C; left and right
+    float weights[numModes] {};
+    float smoothing = 0.001f;
+    float g = 0.1f, gTarget = 0.1f;
+    float k = 1.4142135f, kTarget = 1.4142135f;
+    float driveGain = 1.0f, driveGainTarget = 1.0f;
+    float mix = 1.0f;
+};

@@ -1,0 +1,132 @@
+// Effects engines alone: stereo, 48 kHz, 128-sample blocks, default and extreme settings.
+#include "Bench.h"
+
+#include "../tests/engine/EffectSettings.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 128;
+constexpr double seconds = 20.0;
+
+// Deterministic pink-ish test signal at about -12 dBFS, so compressors and saturation work.
+struct Signal
+{
+    uint32_t state = 22222;
+    float smooth[2] {};
+    float next (int side)
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const float white = (float) (state >> 8) * (1.0f / 16777216.0f) * 2.0f - 1.0f;
+        smooth[side] += (white - smooth[side]) * 0.2f;
+        return smooth[side] * 0.6f;
+    }
+};
+
+template <typename TickFn>
+void run (const char* name, TickFn&& tickOne)
+{
+    // One second of input, made before timing and replayed block by block.
+    Signal signal;
+    const size_t length = (size_t) rate;
+    std::vector<float> inLeft (length), inRight (length);
+    for (size_t i = 0; i < length; ++i)
+    {
+        inLeft[i] = signal.next (0);
+        inRight[i] = signal.next (1);
+    }
+
+    std::vector<float> left (blockSize), right (blockSize);
+    size_t position = 0;
+    float sink = 0.0f;
+    const auto line = timeBlocks (name, rate, blockSize, seconds, [&] (int n)
+    {
+        if (position + (size_t) n > length)
+            position = 0;
+        std::copy_n (inLeft.begin() + (long) position, n, left.begin());
+        std::copy_n (inRight.begin() + (long) position, n, right.begin());
+        position += (size_t) n;
+        for (int i = 0; i < n; ++i)
+            tickOne (left[(size_t) i], right[(size_t) i]);
+        sink += left[0] + right[(size_t) n - 1];
+    });
+    printLine (line);
+    if (sink != sink)
+        printNote (name, "produced NaN");
+}
+
+// Times `engine` alone, prepared and then given `settings`.
+template <typename Engine, typename SettingsType>
+void bench (const char* name, Engine engine, const SettingsType& settings)
+{
+    engine.prepare (rate);
+    engine.setSettings (settings);
+    run (name, [&] (float& l, float& r) { EffectSettings::tick (engine, l, r); });
+}
+
+TextureFX::Settings fullDefaults() { return {}; }
+SpaceReverb::Settings reverbDefaults()
+{
+    SpaceReverb::Settings s;
+    s.deriveGains();
+    return s;
+}
+}
+
+// The processor's three texture units: the grain insert, the send units, and a unit with
+// every section running.
+BENCH_CASE ("fx/texture insert default")
+{
+    bench ("fx/texture insert default", TextureFX (TextureFX::Role::insert), EffectSettings::insert());
+}
+
+BENCH_CASE ("fx/texture insert extreme")
+{
+    bench ("fx/texture insert extreme", TextureFX (TextureFX::Role::insert), EffectSettings::extreme (EffectSettings::insert()));
+}
+
+BENCH_CASE ("fx/texture send default")
+{
+    bench ("fx/texture send default", TextureFX (TextureFX::Role::send), EffectSettings::send());
+}
+
+BENCH_CASE ("fx/texture send extreme")
+{
+    bench ("fx/texture send extreme", TextureFX (TextureFX::Role::send), EffectSettings::extreme (EffectSettings::send()));
+}
+
+BENCH_CASE ("fx/texture full default")
+{
+    bench ("fx/texture full default", TextureFX(), fullDefaults());
+}
+
+BENCH_CASE ("fx/texture full extreme")
+{
+    bench ("fx/texture full extreme", TextureFX(), EffectSettings::extreme (fullDefaults()));
+}
+
+BENCH_CASE ("fx/space reverb default")
+{
+    bench ("fx/space reverb default", SpaceReverb(), reverbDefaults());
+}
+
+BENCH_CASE ("fx/space reverb extreme")
+{
+    bench ("fx/space reverb extreme", SpaceReverb(), EffectSettings::extremeReverb());
+}
+
+BENCH_CASE ("fx/voice filter off")
+{
+    bench ("fx/voice filter off", VoiceFilter(), VoiceFilter::Settings {});
+}
+
+BENCH_CASE ("fx/voice filter low pass 24 driven")
+{
+    bench ("fx/voice filter low pass 24 driven", VoiceFilter(), VoiceFilter::Settings { 2, 20000.0f, 1.0f, 12.0f, 1.0f });
+}

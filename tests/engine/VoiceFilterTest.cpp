@@ -1,0 +1,166 @@
+#include "engine/VoiceFilter.h"
+
+#include "SignalProbe.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+std::vector<float> sine (double frequency, size_t length, float amplitude = 1.0f)
+{
+    std::vector<float> x (length);
+    for (size_t n = 0; n < length; ++n)
+        x[n] = amplitude * (float) std::sin (2.0 * SignalProbe::pi * frequency * (double) n / rate);
+    return x;
+}
+
+std::vector<float> runLeft (VoiceFilter& filter, const std::vector<float>& x)
+{
+    std::vector<float> y (x.size());
+    for (size_t n = 0; n < x.size(); ++n)
+        y[n] = filter.tick ({ x[n], -x[n] }).left;
+    return y;
+}
+}
+
+// The editor draws `response`; the sound must match it in gain and phase.
+TEST (VoiceFilter, MeasuredResponseMatchesResponseForEveryMode)
+{
+    struct Case { VoiceFilter::Settings settings; };
+    const Case cases[] = {
+        { { 1, 1000.0f, 0.0f, 0.0f, 1.0f } }, { { 2, 1000.0f, 0.3f, 0.0f, 1.0f } },
+        { { 3, 1000.0f, 0.6f, 0.0f, 1.0f } }, { { 4, 1000.0f, 0.0f, 0.0f, 1.0f } },
+        { { 5, 1000.0f, 0.8f, 0.0f, 1.0f } }, { { 6, 1000.0f, 0.2f, 0.0f, 1.0f } },
+        { { 1, 3000.0f, 1.0f, 0.0f, 0.5f } },  // blend and full resonance
+        { { 4, 20000.0f, 0.5f, 0.0f, 1.0f } }, // cutoff limited by the warp
+    };
+    const double frequencies[] = { 100.0, 450.0, 1000.0, 2500.0, 9000.0 };
+
+    for (const auto& c : cases)
+        for (double f : frequencies)
+        {
+            VoiceFilter filter;
+            filter.prepare (rate);
+            filter.setSettings (c.settings);
+            const auto y = runLeft (filter, sine (f, 96000));  // the mode cross-fade settles in the first half
+            const auto measured = SignalProbe::phasorOf (y, f, rate, 48000);
+            const auto expected = VoiceFilter::response (c.settings, f, rate);
+            EXPECT_LT (std::abs (measured - expected), 0.002 + 0.005 * std::abs (expected))
+                << "mode " << c.settings.mode << " cutoff " << c.settings.cutoff << " at " << f << " Hz: measured "
+                << measured << " expected " << expected;
+        }
+}
+
+TEST (VoiceFilter, ResponseEdgeValues)
+{
+    VoiceFilter::Settings band { 5, 1000.0f, 0.7f, 0.0f, 1.0f };
+    EXPECT_NEAR (std::abs (VoiceFilter::response (band, 1000.0, rate) - 1.0), 0.0, 1e-9);
+    VoiceFilter::Settings notch { 6, 1000.0f, 0.7f, 0.0f, 1.0f };
+    EXPECT_NEAR (std::abs (VoiceFilter::response (notch, 1000.0, rate)), 0.0, 1e-9);
+    VoiceFilter::Settings halfLow { 1, 200.0f, 0.0f, 0.0f, 0.5f };
+    EXPECT_NEAR (std::abs (VoiceFilter::response (halfLow, 23000.0, rate)), 0.5, 0.01);
+    EXPECT_EQ (VoiceFilter::response ({}, 5000.0, rate), std::complex<double> (1.0, 0.0));
+}
+
+TEST (VoiceFilter, OffFromTheStartAndUnpreparedAreBitExact)
+{
+    SignalProbe::Noise noise;
+    VoiceFilter prepared, unprepared;
+    prepared.prepare (rate);
+    prepared.setSettings ({ 0, 500.0f, 1.0f, 12.0f, 1.0f });
+    for (int n = 0; n < 10000; ++n)
+    {
+        const StereoMixer::Stereo x { noise.next(), noise.next() };
+        const auto a = prepared.tick (x);
+        const auto b = unprepared.tick (x);
+        ASSERT_EQ (a.left, x.left);
+        ASSERT_EQ (a.right, x.right);
+        ASSERT_EQ (b.left, x.left);
+        ASSERT_EQ (b.right, x.right);
+    }
+}
+
+// Low pass and high pass at the cutoff are half a turn apart: a hard switch would jump.
+TEST (VoiceFilter, ModeChangeCrossFadesWithoutAStep)
+{
+    VoiceFilter filter;
+    filter.prepare (rate);
+    filter.setSettings ({ 1, 1000.0f, 0.0f, 0.0f, 1.0f });
+    const auto x = sine (1000.0, 48000 + 4800);
+    std::vector<float> y (x.size());
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        if (n == 48000)
+            filter.setSettings ({ 3, 1000.0f, 0.0f, 0.0f, 1.0f });
+        y[n] = filter.tick ({ x[n], x[n] }).left;
+    }
+
+    float steadySlope = 0.0f, switchSlope = 0.0f;
+    for (size_t n = 47000; n < 48000; ++n)
+        steadySlope = std::max (steadySlope, std::abs (y[n] - y[n - 1]));
+    for (size_t n = 48000; n < y.size(); ++n)
+        switchSlope = std::max (switchSlope, std::abs (y[n] - y[n - 1]));
+    EXPECT_LT (switchSlope, steadySlope * 1.05f);
+
+    // Both modes sound during the fade: 10 ms in, the level dips well below either one's.
+    const double midLevel = SignalProbe::rms (y, 48000 + 400, 48000 + 500);
+    EXPECT_LT (midLevel, 0.5 * SignalProbe::rms (y, 47000, 48000));
+}
+
+// Switching to "off" fades out, then the states clear: switching back starts from rest.
+TEST (VoiceFilter, FadeToOffClearsStates)
+{
+    const VoiceFilter::Settings low { 1, 700.0f, 0.9f, 6.0f, 1.0f };
+    const VoiceFilter::Settings off { 0, 700.0f, 0.9f, 6.0f, 1.0f };
+    SignalProbe::Noise noise;
+
+    VoiceFilter used;
+    used.prepare (rate);
+    used.setSettings (low);
+    for (int n = 0; n < 4800; ++n)
+        used.tick ({ noise.next(), noise.next() });
+    used.setSettings (off);
+    int firstExact = -1;
+    for (int n = 0; n < 48000; ++n)
+    {
+        const StereoMixer::Stereo x { noise.next(), noise.next() };
+        const auto y = used.tick (x);
+        if (firstExact < 0 && y.left == x.left && y.right == x.right)
+            firstExact = n;
+        if (firstExact >= 0)
+        {
+            ASSERT_EQ (y.left, x.left) << n;
+        }
+    }
+    EXPECT_GT (firstExact, 480);    // not before 10 ms
+    EXPECT_LT (firstExact, 24000);  // done within half a second
+
+    VoiceFilter fresh;
+    fresh.prepare (rate);
+    fresh.setSettings (off);
+    fresh.tick ({});
+    used.setSettings (low);
+    fresh.setSettings (low);
+    for (int n = 0; n < 4800; ++n)
+    {
+        const StereoMixer::Stereo x { noise.next(), noise.next() };
+        const auto a = used.tick (x);
+        const auto b = fresh.tick (x);
+        ASSERT_EQ (a.left, b.left) << n;
+        ASSERT_EQ (a.right, b.right) << n;
+    }
+}
+
+TEST (VoiceFilter, DriveSaturatesAtTwelveDecibels)
+{
+    VoiceFilter filter;
+    filter.prepare (rate);
+    filter.setSettings ({ 1, 20000.0f, 0.0f, 12.0f, 1.0f });
+    const auto y = runLeft (filter, sine (100.0, 24000, 10.0f));
+    float peak = 0.0f;
+    for (size_t n = 12000; n < y.size(); ++n)
+        peak = std::max (peak, std::abs (y[n]));
+    EXPECT_NEAR (peak, 1.0f / 3.98107f, 0.01f);
+}
