@@ -91,8 +91,8 @@ void OrvelProcessor::grainPositionSample()
         GrainRoam::advance (roamClock, roamPhase,
                             GrainRoam::increment (playbackSpeedValue, g.roamSpeed, g.elastic, preparedSampleRate), g.hold);
 
+    // While scrubbing the block's density holds; otherwise evolution energy moves it per sample.
     float target = grainScrubPoint;
-    s.density = grainDensityBase;
     if (! scrubbing)
     {
         const float roam = g.roamOn ? GrainRoam::roam (roamPhase, g.roamMode, g.roamRange) : 0.0f;
