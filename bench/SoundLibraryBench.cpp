@@ -14,11 +14,14 @@ BENCH_CASE ("SoundLibrary generate, every source")
     std::vector<Timing> timings;
     double audioSeconds = 0;
 
+    // Best of three calls per source: a shared machine only ever adds time.
     for (int index = 0; index < SoundLibrary::numSources; ++index)
     {
         size_t frames = 0;
-        const double cpu = cpuSecondsOf ([&] { frames = SoundLibrary::generate (index).first.size(); });
-        timings.push_back ({ index, cpu });
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run)
+            best = std::min (best, cpuSecondsOf ([&] { frames = SoundLibrary::generate (index).first.size(); }));
+        timings.push_back ({ index, best });
         audioSeconds += (double) frames / SoundLibrary::sampleRate;
     }
 

@@ -16,6 +16,14 @@
 #include <cmath>
 #include <cstdint>
 
+// The grain streams' loop also gets an AVX2 build where the loader can pick one at
+// run time; plain IEEE double arithmetic, so both versions give the same bits.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+ #define SOUND_LIBRARY_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define SOUND_LIBRARY_WIDE_VECTORS
+#endif
+
 const char* const SoundLibrary::sourceBanks[numSourceBanks] = {
     "Originals", "Instruments", "Textures + tones", "Keys + drones",
     "Strikes + percussion", "Field + machines", "Longform scenes", "Resonant cinema"
@@ -295,7 +303,7 @@ struct GrainCloud
     double timeShift;
     float sums[blockSize] {};
 
-    void fill (const Frame* frames, int count)
+    SOUND_LIBRARY_WIDE_VECTORS void fill (const Frame* frames, int count)
     {
         for (int j = 0; j < count; ++j)
         {
