@@ -15,7 +15,6 @@ void SpaceReverb::Settings::deriveGains() noexcept
 
 SpaceReverb::SpaceReverb()
 {
-    settings.deriveGains();
     for (int i = 0; i < numLines; ++i)
     {
         modSin[i] = std::sin (0.79f * (float) i);
@@ -52,29 +51,15 @@ void SpaceReverb::prepare (double newSampleRate)
     wetOut = {};
 }
 
-// Line `line`, `delay` samples behind the write index, interpolated linearly.
-float SpaceReverb::readLine (int line, float delay) const noexcept
+// Line `line`, `delay` samples behind the write index, interpolated linearly; any delay
+// wraps into the line (only settings outside their ranges need that).
+float SpaceReverb::readWrapped (int line, float delay) const noexcept
 {
-    int newer, older;
-    float fraction;
-    if (delay >= 0.0f && delay < (float) (networkLength - 1))
-    {
-        const int whole = (int) delay;
-        fraction = delay - (float) whole;
-        newer = networkIndex - whole;
-        if (newer < 0)
-            newer += networkLength;
-        older = newer == 0 ? networkLength - 1 : newer - 1;
-    }
-    else  // only settings outside their ranges reach here
-    {
-        const double position = DelayLine::wrapPosition (networkIndex, delay, networkLength);
-        older = (int) position;
-        newer = older + 1 == networkLength ? 0 : older + 1;
-        fraction = 1.0f - (float) (position - older);
-    }
-    const float b = network[(size_t) newer * numLines + (size_t) line];
-    return b + (network[(size_t) older * numLines + (size_t) line] - b) * fraction;
+    const double position = DelayLine::wrapPosition (networkIndex, delay, networkLength);
+    const int older = (int) position;
+    const int newer = older + 1 == networkLength ? 0 : older + 1;
+    const float* samples = network.data() + (size_t) line * (size_t) networkLength;
+    return samples[older] + (samples[newer] - samples[older]) * (float) (position - older);
 }
 
 void SpaceReverb::tick (float& left, float& right) noexcept
@@ -118,8 +103,33 @@ void SpaceReverb::tick (float& left, float& right) noexcept
     float delay[numLines], y[numLines], feed[numLines];
     for (int i = 0; i < numLines; ++i)
         delay[i] = lineTimes[i] * scale * sr + (modSin[i] * cosPhase + modCos[i] * sinPhase) * swing;
+    // Reads: positions for all lines first (vectorised), then the loads.
+    bool inRange = true;
+    int newer[numLines];
+    float fraction[numLines];
     for (int i = 0; i < numLines; ++i)
-        y[i] = readLine (i, delay[i]);
+    {
+        inRange &= delay[i] >= 0.0f && delay[i] < (float) (networkLength - 1);
+        const int whole = (int) delay[i];
+        fraction[i] = delay[i] - (float) whole;
+        const int position = networkIndex - whole;
+        newer[i] = position < 0 ? position + networkLength : position;
+    }
+    if (inRange)
+    {
+        for (int i = 0; i < numLines; ++i)
+        {
+            const float* samples = network.data() + (size_t) i * (size_t) networkLength;
+            const int older = newer[i] == 0 ? networkLength - 1 : newer[i] - 1;
+            const float b = samples[newer[i]];
+            y[i] = b + (samples[older] - b) * fraction[i];
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numLines; ++i)
+            y[i] = readWrapped (i, delay[i]);
+    }
     for (int i = 0; i < numLines; ++i)
     {
         dampState[i] = FxMath::flush (dampState[i] + (y[i] - dampState[i]) * d);
@@ -142,9 +152,8 @@ void SpaceReverb::tick (float& left, float& right) noexcept
         feed[i] = 0.23f * input[i] + gain * (y[i] - mixDown);
     }
     FxMath::tanh (feed, numLines);
-    float* row = network.data() + (size_t) networkIndex * numLines;
     for (int i = 0; i < numLines; ++i)
-        row[i] = FxMath::flush (feed[i]);
+        network[(size_t) i * (size_t) networkLength + (size_t) networkIndex] = FxMath::flush (feed[i]);
     networkIndex = networkIndex + 1 == networkLength ? 0 : networkIndex + 1;
 
     FxMath::follow (amountSmoothed, settings.amount, c30);

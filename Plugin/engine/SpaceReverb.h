@@ -22,7 +22,9 @@ public:
         float damping = 0.45f;      // 0..1
         float modulation = 0.25f;   // line-length swing, up to 0.5 ms at 1
         float predelay = 20.0f;     // ms, 0..200
-        float gains[numLines] {};   // per-line feedback gains: fill with deriveGains()
+        float gains[numLines] {};   // per-line feedback gains: deriveGains() after room or decay change
+
+        Settings() noexcept { deriveGains(); }
 
         // gains[i] = min(0.001^(lineTimes[i] x (1.7 room + 0.5) / max(decay, 0.2)), 0.998):
         // each line loses 60 dB in `decay` seconds at its room-scaled length.
@@ -51,14 +53,14 @@ public:
     const StereoMixer::Stereo& wet() const noexcept { return wetOut; }
 
 private:
-    float readLine (int line, float delay) const noexcept;
+    float readWrapped (int line, float delay) const noexcept;
 
     float sampleRate = 48000.0f;
     Settings settings;
 
-    // The eight feedback lines share one length and advance together, so they live
-    // interleaved in one buffer (sample n of line i at n x 8 + i) with one write index:
-    // a sample's eight writes are one contiguous store.
+    // The eight feedback lines share one length and advance together: one buffer (line i
+    // from i x length on) and one write index. Each line stays contiguous, so its reads
+    // stream through memory.
     std::vector<float> network;
     int networkLength = 0;
     int networkIndex = 0;

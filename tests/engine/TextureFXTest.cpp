@@ -147,6 +147,28 @@ TEST (TextureFX, EchoesLandAtTheDelayTime)
     EXPECT_LT (std::abs (wetL[24000]), 1e-4f);
 }
 
+// The delay time starts at 650 ms after preparation and glides (60 ms) to its setting, so
+// the first echo after preparation lands a little late and the next ones on time.
+TEST (TextureFX, DelayTimeGlidesFromItsStartingValue)
+{
+    auto s = EffectSettings::send();
+    s.shimmer = 0.0f;
+    s.delay = 1.0f;
+    s.feedback = 0.0f;
+    s.delayTime = 250.0f;
+    auto fx = prepared (s, TextureFX::Role::send);
+    int firstEcho = -1;
+    for (int n = 0; n < 24000 && firstEcho < 0; ++n)
+    {
+        float l = n == 0 ? 1.0f : 0.0f, r = 0.0f;
+        fx.tick (l, r);
+        if (std::abs (fx.wet().left) > 0.1f)
+            firstEcho = n;
+    }
+    EXPECT_GT (firstEcho, 12100);  // 250 ms is 12000 samples
+    EXPECT_LT (firstEcho, 12600);
+}
+
 TEST (TextureFX, ShimmerAtPlusTwelveMovesEnergyUpAnOctave)
 {
     auto s = EffectSettings::send();

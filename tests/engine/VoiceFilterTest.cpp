@@ -28,25 +28,29 @@ std::vector<float> runLeft (VoiceFilter& filter, const std::vector<float>& x)
 // The editor draws `response`; the sound must match it in gain and phase.
 TEST (VoiceFilter, MeasuredResponseMatchesResponseForEveryMode)
 {
-    struct Case { VoiceFilter::Settings settings; };
+    struct Case { VoiceFilter::Settings settings; double rate; };
     const Case cases[] = {
-        { { 1, 1000.0f, 0.0f, 0.0f, 1.0f } }, { { 2, 1000.0f, 0.3f, 0.0f, 1.0f } },
-        { { 3, 1000.0f, 0.6f, 0.0f, 1.0f } }, { { 4, 1000.0f, 0.0f, 0.0f, 1.0f } },
-        { { 5, 1000.0f, 0.8f, 0.0f, 1.0f } }, { { 6, 1000.0f, 0.2f, 0.0f, 1.0f } },
-        { { 1, 3000.0f, 1.0f, 0.0f, 0.5f } },  // blend and full resonance
-        { { 4, 20000.0f, 0.5f, 0.0f, 1.0f } }, // cutoff limited by the warp
+        { { 1, 1000.0f, 0.0f, 0.0f, 1.0f }, rate }, { { 2, 1000.0f, 0.3f, 0.0f, 1.0f }, rate },
+        { { 3, 1000.0f, 0.6f, 0.0f, 1.0f }, rate }, { { 4, 1000.0f, 0.0f, 0.0f, 1.0f }, rate },
+        { { 5, 1000.0f, 0.8f, 0.0f, 1.0f }, rate }, { { 6, 1000.0f, 0.2f, 0.0f, 1.0f }, rate },
+        { { 1, 3000.0f, 1.0f, 0.0f, 0.5f }, rate },      // blend and full resonance
+        { { 1, 20000.0f, 0.5f, 0.0f, 1.0f }, 44100.0 },  // cutoff limited by the warp to 19845 Hz
+        { { 4, 20000.0f, 0.5f, 0.0f, 1.0f }, 44100.0 },
     };
-    const double frequencies[] = { 100.0, 450.0, 1000.0, 2500.0, 9000.0 };
+    const double frequencies[] = { 100.0, 450.0, 1000.0, 2500.0, 9000.0, 19000.0 };
 
     for (const auto& c : cases)
         for (double f : frequencies)
         {
             VoiceFilter filter;
-            filter.prepare (rate);
+            filter.prepare (c.rate);
             filter.setSettings (c.settings);
-            const auto y = runLeft (filter, sine (f, 96000));  // the mode cross-fade settles in the first half
-            const auto measured = SignalProbe::phasorOf (y, f, rate, 48000);
-            const auto expected = VoiceFilter::response (c.settings, f, rate);
+            std::vector<float> x (96000);
+            for (size_t n = 0; n < x.size(); ++n)
+                x[n] = (float) std::sin (2.0 * SignalProbe::pi * f * (double) n / c.rate);
+            const auto y = runLeft (filter, x);  // the mode cross-fade settles in the first half
+            const auto measured = SignalProbe::phasorOf (y, f, c.rate, 48000);
+            const auto expected = VoiceFilter::response (c.settings, f, c.rate);
             EXPECT_LT (std::abs (measured - expected), 0.002 + 0.005 * std::abs (expected))
                 << "mode " << c.settings.mode << " cutoff " << c.settings.cutoff << " at " << f << " Hz: measured "
                 << measured << " expected " << expected;
