@@ -4,7 +4,7 @@
 
 void DelayLine::allocate (int newLength)
 {
-    length = std::max (newLength, 1);
+    length = std::max (newLength, 2);
     buffer.assign ((size_t) length, 0.0f);
     index = 0;
     maxFastDelay = (float) (length - 1);
@@ -25,12 +25,9 @@ double DelayLine::wrapPosition (int index, float delay, int length) noexcept
     return position >= 0.0 && position < length ? position : 0.0;
 }
 
-float DelayLine::readWrapped (float delay) const noexcept
+DelayLine::Tap DelayLine::wrappedTap (float delay) const noexcept
 {
     const double position = wrapPosition (index, delay, length);
-    const int i0 = (int) position;
-    const int i1 = i0 + 1 == length ? 0 : i0 + 1;
-    const float fraction = (float) (position - i0);
-    const float a = buffer[(size_t) i0];
-    return a + (buffer[(size_t) i1] - a) * fraction;
+    const int older = (int) position;
+    return { older + 1 == length ? 0 : older + 1, older, 1.0f - (float) (position - older) };
 }

@@ -9,30 +9,45 @@
 class DelayLine
 {
 public:
-    // Zero-filled line of `length` samples (at least 1). The only allocation.
+    // Zero-filled line of `length` samples (at least 2). The only allocation.
     void allocate (int length);
     void clear() noexcept;
 
     bool isEmpty() const noexcept { return buffer.empty(); }
     int size() const noexcept { return length; }
 
-    // The sample `delay` samples behind the write index, interpolated linearly between the
-    // two neighbouring samples. Any delay wraps into the line, so a read never leaves it.
-    float read (float delay) const noexcept
+    // A read position: the two neighbouring samples and the weight of the older one. Lines of
+    // the same length written in step share their taps, so a stereo pair computes one.
+    struct Tap
+    {
+        int newer = 0;
+        int older = 0;
+        float fraction = 0.0f;
+    };
+
+    // `delay` samples behind the write index. Any delay wraps into the line, so a read never
+    // leaves it.
+    Tap tap (float delay) const noexcept
     {
         if (! (delay >= 0.0f && delay < maxFastDelay))
-            return readWrapped (delay);
+            return wrappedTap (delay);
 
         // Split before subtracting from the index, so the fraction keeps full precision.
         const int whole = (int) delay;
-        const float fraction = delay - (float) whole;
         int newer = index - whole;
         if (newer < 0)
             newer += length;
-        const int older = newer == 0 ? length - 1 : newer - 1;
-        const float b = buffer[(size_t) newer];
-        return b + (buffer[(size_t) older] - b) * fraction;
+        return { newer, newer == 0 ? length - 1 : newer - 1, delay - (float) whole };
     }
+
+    // Linear interpolation between the tap's two samples.
+    float read (const Tap& t) const noexcept
+    {
+        const float b = buffer[(size_t) t.newer];
+        return b + (buffer[(size_t) t.older] - b) * t.fraction;
+    }
+
+    float read (float delay) const noexcept { return read (tap (delay)); }
 
     void write (float x) noexcept { buffer[(size_t) index] = x; }
     void advance() noexcept { index = index + 1 == length ? 0 : index + 1; }
@@ -50,10 +65,10 @@ public:
     static double wrapPosition (int index, float delay, int length) noexcept;
 
 private:
-    float readWrapped (float delay) const noexcept;
+    Tap wrappedTap (float delay) const noexcept;
 
     std::vector<float> buffer;
     int length = 0;
-    float maxFastDelay = 0.0f;  // delays below it need no modulo
     int index = 0;
+    float maxFastDelay = 0.0f;  // delays below it need no modulo
 };

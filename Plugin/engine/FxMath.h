@@ -34,23 +34,20 @@ struct FxMath
         return v;
     }
 
-    // tanh of `count` (at most 8) values in place. The clamp and the rational run as
-    // separate loops: fused, the compiler splits off the clamped path and no longer
-    // vectorises, while apart each loop becomes a few vector instructions.
+    // tanh of `count` values in place. The clamp and the rational run as separate loops:
+    // fused, the compiler splits off the clamped (constant) path and no longer vectorises,
+    // while apart each loop becomes a few vector instructions.
     static void tanh (float* values, int count) noexcept
     {
-        float squares[8];
         for (int i = 0; i < count; ++i)
         {
             float x = values[i];
             x = x > 7.6224f ? 7.6224f : x;
-            x = x < -7.6224f ? -7.6224f : x;
-            values[i] = x;
-            squares[i] = x * x;
+            values[i] = x < -7.6224f ? -7.6224f : x;
         }
         for (int i = 0; i < count; ++i)
         {
-            const float y = squares[i];
+            const float y = values[i] * values[i];
             const float p = 13749310575.0f + y * (1964187225.0f + y * (64324260.0f + y * (675675.0f + y * (2145.0f + y))));
             const float q = 13749310575.0f + y * (6547290750.0f + y * (413513100.0f + y * (7567560.0f + y * (45045.0f + y * 66.0f))));
             float t = values[i] * p / q;

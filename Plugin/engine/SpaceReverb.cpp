@@ -23,6 +23,22 @@ SpaceReverb::SpaceReverb()
     c30 = FxMath::smoothing (0.03, sampleRate);
     c100 = 1.0 - std::exp (-1.0 / (0.1 * sampleRate));
     c150 = 1.0 - std::exp (-1.0 / (0.15 * sampleRate));
+    deriveFromSettings();
+}
+
+void SpaceReverb::setSettings (const Settings& newSettings) noexcept
+{
+    settings = newSettings;
+    deriveFromSettings();
+}
+
+void SpaceReverb::deriveFromSettings() noexcept
+{
+    predelayTarget = std::clamp (settings.predelay, 0.0f, 200.0f);
+    dampingCoefficient = (1.0f - std::clamp (settings.damping, 0.0f, 1.0f)) * 0.75f + 0.04f;  // 0.79 .. 0.04
+    swing = settings.modulation * sampleRate * 0.0005f;
+    for (int i = 0; i < numLines; ++i)
+        cappedGains[i] = std::min (settings.gains[i], 0.998f);
 }
 
 void SpaceReverb::prepare (double newSampleRate)
@@ -49,6 +65,7 @@ void SpaceReverb::prepare (double newSampleRate)
     roomSmoothed = 0.7;
     predelaySmoothed = 20.0;
     wetOut = {};
+    deriveFromSettings();
 }
 
 // Line `line`, `delay` samples behind the write index, interpolated linearly; any delay
@@ -72,10 +89,11 @@ void SpaceReverb::tick (float& left, float& right) noexcept
 
     predelayLines[0].write (left);
     predelayLines[1].write (right);
-    FxMath::follow (predelaySmoothed, (double) std::clamp (settings.predelay, 0.0f, 200.0f), c100);
+    FxMath::follow (predelaySmoothed, predelayTarget, c100);
     const float predelaySamples = (float) (predelaySmoothed * 0.001 * sr);
-    float xL = predelayLines[0].read (predelaySamples);
-    float xR = predelayLines[1].read (predelaySamples);
+    const auto predelayTap = predelayLines[0].tap (predelaySamples);
+    float xL = predelayLines[0].read (predelayTap);
+    float xR = predelayLines[1].read (predelayTap);
     predelayLines[0].advance();
     predelayLines[1].advance();
 
@@ -89,14 +107,12 @@ void SpaceReverb::tick (float& left, float& right) noexcept
     if (phase >= 1.0f)
         phase -= 1.0f;
 
-    const float d = (1.0f - std::clamp (settings.damping, 0.0f, 1.0f)) * 0.75f + 0.04f;
     const float scale = (float) (1.7 * roomSmoothed + 0.5);
 
     // sin(0.79 i + 2 pi phase) by the angle sum: one sine and cosine per sample, not eight.
     const float angle = 6.2831855f * phase;
     const float sinPhase = std::sin (angle);
     const float cosPhase = std::cos (angle);
-    const float swing = settings.modulation * sr * 0.0005f;
 
     // The per-line work runs as short loops over the eight lines, so the arithmetic between
     // the line reads and writes vectorises.
@@ -104,25 +120,26 @@ void SpaceReverb::tick (float& left, float& right) noexcept
     for (int i = 0; i < numLines; ++i)
         delay[i] = lineTimes[i] * scale * sr + (modSin[i] * cosPhase + modCos[i] * sinPhase) * swing;
     // Reads: positions for all lines first (vectorised), then the loads.
-    bool inRange = true;
-    int newer[numLines];
+    const float longest = (float) (networkLength - 1);
+    int outside = 0;
+    int newer[numLines], older[numLines];
     float fraction[numLines];
     for (int i = 0; i < numLines; ++i)
     {
-        inRange &= delay[i] >= 0.0f && delay[i] < (float) (networkLength - 1);
+        outside |= (int) (delay[i] < 0.0f) | (int) (! (delay[i] < longest));  // NaN counts as outside
         const int whole = (int) delay[i];
         fraction[i] = delay[i] - (float) whole;
         const int position = networkIndex - whole;
         newer[i] = position < 0 ? position + networkLength : position;
+        older[i] = position - 1 < 0 ? position - 1 + networkLength : position - 1;
     }
-    if (inRange)
+    if (outside == 0)
     {
-        for (int i = 0; i < numLines; ++i)
+        const float* samples = network.data();
+        for (int i = 0; i < numLines; ++i, samples += networkLength)
         {
-            const float* samples = network.data() + (size_t) i * (size_t) networkLength;
-            const int older = newer[i] == 0 ? networkLength - 1 : newer[i] - 1;
             const float b = samples[newer[i]];
-            y[i] = b + (samples[older] - b) * fraction[i];
+            y[i] = b + (samples[older[i]] - b) * fraction[i];
         }
     }
     else
@@ -132,7 +149,7 @@ void SpaceReverb::tick (float& left, float& right) noexcept
     }
     for (int i = 0; i < numLines; ++i)
     {
-        dampState[i] = FxMath::flush (dampState[i] + (y[i] - dampState[i]) * d);
+        dampState[i] = FxMath::flush (dampState[i] + (y[i] - dampState[i]) * dampingCoefficient);
         y[i] = dampState[i];
     }
 
@@ -147,10 +164,7 @@ void SpaceReverb::tick (float& left, float& right) noexcept
     const float mixDown = 0.25f * sum;
     const float input[numLines] = { xR, xL, xR, xL, xR, xL, xR, xL };
     for (int i = 0; i < numLines; ++i)
-    {
-        const float gain = settings.gains[i] < 0.998f ? settings.gains[i] : 0.998f;
-        feed[i] = 0.23f * input[i] + gain * (y[i] - mixDown);
-    }
+        feed[i] = 0.23f * input[i] + cappedGains[i] * (y[i] - mixDown);
     FxMath::tanh (feed, numLines);
     for (int i = 0; i < numLines; ++i)
         network[(size_t) i * (size_t) networkLength + (size_t) networkIndex] = FxMath::flush (feed[i]);

@@ -43,7 +43,8 @@ public:
     // Allocates and clears all lines, resets states and glides. The only allocation.
     void prepare (double sampleRate);
 
-    void setSettings (const Settings& newSettings) noexcept { settings = newSettings; }
+    // Stores the block's settings and derives what the samples use from them.
+    void setSettings (const Settings& newSettings) noexcept;
     const Settings& getSettings() const noexcept { return settings; }
 
     // In place: dry x (1 - 0.35 amount) + wet. A reverb never prepared does nothing.
@@ -54,9 +55,16 @@ public:
 
 private:
     float readWrapped (int line, float delay) const noexcept;
+    void deriveFromSettings() noexcept;
 
     float sampleRate = 48000.0f;
     Settings settings;
+
+    // Derived per block.
+    double predelayTarget = 20.0;  // ms, clamped
+    float dampingCoefficient = 0.0f;
+    float swing = 0.0f;  // modulation in samples
+    float cappedGains[numLines] {};
 
     // The eight feedback lines share one length and advance together: one buffer (line i
     // from i x length on) and one write index. Each line stays contiguous, so its reads

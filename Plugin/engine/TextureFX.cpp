@@ -194,7 +194,8 @@ void TextureFX::tapeSection (float& left, float& right) noexcept
         }
         const float norm = 1.0f / std::sqrt (g);
 
-        float saturated[2] = { tapeLines[0].read (delaySamples) * g, tapeLines[1].read (delaySamples) * g };
+        const auto tap = tapeLines[0].tap (delaySamples);
+        float saturated[2] = { tapeLines[0].read (tap) * g, tapeLines[1].read (tap) * g };
         FxMath::tanh (saturated, 2);
         for (int side = 0; side < 2; ++side)
         {
@@ -235,9 +236,9 @@ void TextureFX::echoes (float& left, float& right, const StereoMixer::Stereo* sh
 
     // Ping-pong delay: each side's damped echo feeds the other side's line. The four
     // saturated line inputs (delay, then shimmer) go through tanh together below.
-    const float delaySamples = (float) (delayTimeSmoothed * (double) sr * 0.001);
-    const float dL = delayLines[0].read (delaySamples);
-    const float dR = delayLines[1].read (delaySamples);
+    const auto delayTap = delayLines[0].tap ((float) (delayTimeSmoothed * (double) sr * 0.001));
+    const float dL = delayLines[0].read (delayTap);
+    const float dR = delayLines[1].read (delayTap);
     dampState[1] = FxMath::flush (dampState[1] + (dR - dampState[1]) * cutoffCoefficient);
     dampState[0] = FxMath::flush (dampState[0] + (dL - dampState[0]) * cutoffCoefficient);
     float lineInputs[4];
@@ -262,8 +263,8 @@ void TextureFX::echoes (float& left, float& right, const StereoMixer::Stereo* sh
         float second = phase + 0.5f;
         if (second >= 1.0f)
             second -= 1.0f;
-        const float tap1 = (phase + 1.0f) * window;
-        const float tap2 = (second + 1.0f) * window;
+        const auto tap1 = shimmerLines[0].tap ((phase + 1.0f) * window);
+        const auto tap2 = shimmerLines[0].tap ((second + 1.0f) * window);
         const float v = raisedCosine (phase);
         // The second voice crosses sides.
         const auto& toLeft = shimmerLines[voice];
