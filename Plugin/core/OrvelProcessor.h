@@ -13,6 +13,8 @@
 #include "core/ParameterTable.h"
 #include "engine/AsterismEngine.h"
 #include "engine/GrainEngine.h"
+#include "engine/SpaceReverb.h"
+#include "engine/TextureFX.h"
 #include "engine/HarmonicMotion.h"
 #include "engine/PerformanceRecorder.h"
 
@@ -337,6 +339,16 @@ public:
         bool roamOn = false, grainOn = true, drone = true;
     };
     GrainBlock grainBlock;
+
+    // Texture effects: the grain insert, the space-send chain and the delay/shimmer-send chain.
+    TextureFX grainFx { TextureFX::Role::insert };
+    TextureFX spaceSendFx { TextureFX::Role::send };
+    TextureFX delaySendFx { TextureFX::Role::send };
+    SpaceReverb spaceReverb;
+    // Set once any layer send (or delay/shimmer send) is above 0; cleared only by preparation.
+    bool sendsActive = false, echoSendsActive = false;
+    struct ReturnEffects { float width = 1.0f, drive = 0.0f, tremolo = 0.0f, tremoloRate = 0.0f; };
+    ReturnEffects returnEffects;
 
     // Master stage (audio thread).
     float masterGain = 0.0f, masterGainCoefficient = 0.0f, masterGainTarget = 0.0f;

@@ -137,6 +137,7 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     // L13: the granular engine.
     float grainLeft = 0.0f, grainRight = 0.0f;
     grainEngine.tick (inLeft, inRight, grainLeft, grainRight, grainSettings);
+    grainFx.tick (grainLeft, grainRight);
 
     // Temporary path until the mixer exists: the grains go straight to the master stage.
     const float mixLeft = grainLeft * block.grainLevel;
@@ -226,11 +227,9 @@ void OrvelProcessor::designerLayerStage() {}
 void OrvelProcessor::bassRangeStage() {}
 void OrvelProcessor::bassMidiStage() {}
 void OrvelProcessor::asterismSettingsStage() {}
-void OrvelProcessor::effectsSettingsStage() {}
 void OrvelProcessor::mixerSettingsStage() {}
 void OrvelProcessor::bedSettingsStage() {}
 void OrvelProcessor::drumSettingsStage() {}
-void OrvelProcessor::masterEffectsStage() {}
 void OrvelProcessor::evolutionSettingsStage()
 {
     harmonyBlockSetUp();

@@ -43,6 +43,11 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     }
 
     grainEngine.prepare (sampleRate);
+    grainFx.prepare (sampleRate);
+    spaceReverb.prepare (sampleRate);
+    spaceSendFx.prepare (sampleRate);
+    delaySendFx.prepare (sampleRate);
+    sendsActive = echoSendsActive = false;
 
     masterGain = 0.0f;
     masterGainCoefficient = smoothingCoefficient (40.0, sampleRate);

@@ -41,7 +41,10 @@ void OrvelProcessor::reseedStage()
     if (seed == appliedSeed && counter == appliedReplayCounter)
         return;
 
-    grainEngine.reseed ((uint32_t) (seed == 0 ? 1 : seed));
+    const auto randomSeed = (uint32_t) (seed == 0 ? 1 : seed);
+    grainEngine.reseed (randomSeed);
+    grainFx.setSeed (randomSeed);
+    spaceSendFx.setSeed (randomSeed); // the delay/shimmer-send chain keeps its generator running
     resetHarmony (seed);
     appliedSeed = seed;
     appliedReplayCounter = counter;
