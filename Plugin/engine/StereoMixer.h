@@ -1,13 +1,84 @@
-// Eight-channel stereo mixer. So far only its sample type, which the voice filters
-// and the effects share; the mixer's channels and routing join this class.
+// Eight-channel stereo mixer: seven sources and the effects return, each with gain, balance
+// pan, mute and solo, one-pole high- and low-pass, a voice filter and sends; block meters.
 #pragma once
+
+#include "engine/StereoSample.h"
+#include "engine/VoiceFilter.h"
 
 class StereoMixer
 {
 public:
-    struct Stereo
+    using Stereo = StereoSample;
+
+    // Channel order: grains, asterism, pad, atmosphere, input, FX return, bass, drums.
+    static constexpr int numChannels = 8;
+    static constexpr int numSources = 7;
+    static constexpr int returnChannel = 5;
+    // Channel of source k (sources skip the FX return).
+    static constexpr int sourceChannels[numSources] = { 0, 1, 2, 3, 4, 6, 7 };
+
+    // One channel's block settings; the defaults are those each block starts from.
+    struct Channel
     {
-        float left = 0.0f;
-        float right = 0.0f;
+        float gain = 1.0f;          // linear
+        float pan = 0.0f;           // -1..1, linear balance
+        float reverbSend = 0.3f;    // into the send bus; the FX return ignores it
+        float highpass = 0.0f;      // Hz; 0 or below is off
+        float lowpass = 20000.0f;   // Hz; 19999 and above is off
+        bool mute = false;
+        bool solo = false;
+        VoiceFilter::Settings filter;
+        float delaySend = 0.0f;     // layer sends, source channels only
+        float shimmerSend = 0.0f;
+        float spaceSend = 0.0f;
     };
+
+    StereoMixer() noexcept { prepare (48000.0); }
+
+    // Rate, filters (at least 8000 Hz), smoothing coefficients; every smoothed value and
+    // filter state starts at 0, the duck at 1. Allocates nothing.
+    void prepare (double sampleRate) noexcept;
+
+    // Takes the block's channels, sets the filter targets and restarts the meters.
+    void beginBlock (const Channel (&blockChannels)[numChannels]) noexcept;
+
+    // One sample of the seven sources (order: grains, asterism, pad, atmosphere, input,
+    // bass, drums). Writes the reverb send bus; `stems` (eight, or null) gets each source
+    // channel's output, stems[returnChannel] is left alone; `sends` (three, or null) gets
+    // the layer sends: delay, shimmer, space. Returns the dry mix.
+    Stereo mixSources (const Stereo (&sources)[numSources], Stereo& sendBus, Stereo* stems, Stereo* sends) noexcept;
+
+    // One sample of the FX return channel: neither other channels' solos nor the duck
+    // silence it.
+    Stereo mixReturn (Stereo x) noexcept;
+
+    // Block meters since the last beginBlock: largest absolute sample per channel, and the
+    // sum over samples of (left² + right²) / 2.
+    float getPeak (int channel) const noexcept { return peaks[channel]; }
+    double getSumSquares (int channel) const noexcept { return sumSquares[channel]; }
+    bool isAnySolo() const noexcept { return anySolo; }
+
+private:
+    struct Strip
+    {
+        float highpassTarget = 0.0f, lowpassTarget = 1.0f;  // one-pole coefficients
+        float highpassCoefficient = 0.0f, lowpassCoefficient = 0.0f;
+        float highpassState[2] {}, lowpassState[2] {};
+        float gain = 0.0f, pan = 0.0f, reverbSend = 0.0f;
+        float layerSends[3] {};  // delay, shimmer, space
+    };
+
+    // High-pass, low-pass and voice filter, then balance and gain: the channel before the duck.
+    Stereo channelOutput (int channel, Stereo x, float targetGain) noexcept;
+    void meter (int channel, Stereo out) noexcept;
+
+    double sampleRate = 48000.0;
+    Channel channels[numChannels];
+    VoiceFilter filters[numChannels];
+    Strip strips[numChannels];
+    float peaks[numChannels] {};
+    double sumSquares[numChannels] {};
+    bool anySolo = false;
+    float duck = 1.0f;
+    float gainSmoothing = 0.0f, panSendSmoothing = 0.0f, duckSmoothing = 0.0f;  // 20, 30, 15 ms
 };

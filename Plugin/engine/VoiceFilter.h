@@ -2,7 +2,7 @@
 // optional second Butterworth stage, tanh drive, dry/wet blend and cross-faded modes.
 #pragma once
 
-#include "engine/StereoMixer.h"
+#include "engine/StereoSample.h"
 
 #include <complex>
 
@@ -30,7 +30,7 @@ public:
     void setSettings (const Settings& newSettings) noexcept;
     const Settings& getSettings() const noexcept { return settings; }
 
-    StereoMixer::Stereo tick (StereoMixer::Stereo x) noexcept;
+    StereoSample tick (StereoSample x) noexcept;  // StereoMixer::Stereo
 
     // Complex response of the same filter (drive aside) at `frequency` Hz, including the
     // blend; the editor's curve uses it, so the curve and the sound agree.
@@ -55,3 +55,7 @@ private:
     float driveGain = 1.0f, driveGainTarget = 1.0f;
     float mix = 1.0f;
 };
+
+// Users of the filter spell its sample StereoMixer::Stereo; the mixer, which owns eight
+// filters by value, can only be complete after this class.
+#include "engine/StereoMixer.h"

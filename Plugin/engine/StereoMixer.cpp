@@ -1,0 +1,147 @@
+#include "engine/StereoMixer.h"
+
+#include "engine/FxMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.28318530717958647692;
+
+// The one-pole high- and low-pass coefficients glide by this share per sample.
+constexpr float coefficientGlide = 0.002f;
+
+// Below this the glide toward an off high-pass ends: coefficient and states become 0.
+constexpr float highpassOff = 0.000001f;
+}
+
+void StereoMixer::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    for (auto& filter : filters)
+        filter.prepare (sampleRate);
+    for (auto& strip : strips)
+        strip = {};
+    for (auto& channel : channels)
+        channel = {};
+    std::fill (std::begin (peaks), std::end (peaks), 0.0f);
+    std::fill (std::begin (sumSquares), std::end (sumSquares), 0.0);
+    anySolo = false;
+    duck = 1.0f;
+    gainSmoothing = FxMath::smoothing (0.020, sampleRate);
+    panSendSmoothing = FxMath::smoothing (0.030, sampleRate);
+    duckSmoothing = FxMath::smoothing (0.015, sampleRate);
+}
+
+void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels]) noexcept
+{
+    anySolo = false;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const Channel& channel = channels[c] = blockChannels[c];
+        filters[c].setSettings (channel.filter);  // clamps mode, cutoff, resonance, drive, mix
+
+        Strip& strip = strips[c];
+        strip.highpassTarget = channel.highpass <= 0.0f
+                                 ? 0.0f
+                                 : (float) (1.0 - std::exp (-twoPi * channel.highpass / sampleRate));
+        strip.lowpassTarget = channel.lowpass >= 19999.0f
+                                ? 1.0f
+                                : (float) (1.0 - std::exp (-twoPi * channel.lowpass / sampleRate));
+
+        if (c != returnChannel && channel.solo)
+            anySolo = true;
+    }
+    std::fill (std::begin (peaks), std::end (peaks), 0.0f);
+    std::fill (std::begin (sumSquares), std::end (sumSquares), 0.0);
+}
+
+StereoMixer::Stereo StereoMixer::channelOutput (int c, Stereo x, float targetGain) noexcept
+{
+    Strip& strip = strips[c];
+    FxMath::follow (strip.gain, targetGain, gainSmoothing);
+    FxMath::follow (strip.pan, channels[c].pan, panSendSmoothing);
+
+    FxMath::follow (strip.highpassCoefficient, strip.highpassTarget, coefficientGlide);
+    FxMath::follow (strip.lowpassCoefficient, strip.lowpassTarget, coefficientGlide);
+    if (strip.highpassTarget == 0.0f && strip.highpassCoefficient < highpassOff)
+    {
+        strip.highpassCoefficient = 0.0f;
+        strip.highpassState[0] = strip.highpassState[1] = 0.0f;
+    }
+
+    float in[2] = { x.left, x.right };
+    for (int side = 0; side < 2; ++side)
+    {
+        float& hp = strip.highpassState[side];
+        float& lp = strip.lowpassState[side];
+        hp = FxMath::flush (hp + (in[side] - hp) * strip.highpassCoefficient);
+        lp = FxMath::flush (lp + ((in[side] - hp) - lp) * strip.lowpassCoefficient);
+        in[side] = lp;
+    }
+    const Stereo y = filters[c].tick ({ in[0], in[1] });
+
+    // Linear balance: the far side falls, the near side stays at unity.
+    return { std::min (1.0f - strip.pan, 1.0f) * y.left * strip.gain,
+             std::min (1.0f + strip.pan, 1.0f) * y.right * strip.gain };
+}
+
+void StereoMixer::meter (int c, Stereo out) noexcept
+{
+    peaks[c] = std::max ({ peaks[c], std::abs (out.left), std::abs (out.right) });
+    sumSquares[c] += ((double) out.left * out.left + (double) out.right * out.right) * 0.5;
+}
+
+StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources], Stereo& sendBus, Stereo* stems,
+                                             Stereo* sends) noexcept
+{
+    sendBus = {};
+    if (sends != nullptr)
+        sends[0] = sends[1] = sends[2] = {};
+
+    // Soloing the return fades every source out.
+    FxMath::follow (duck, channels[returnChannel].solo ? 0.0f : 1.0f, duckSmoothing);
+
+    Stereo dry;
+    for (int k = 0; k < numSources; ++k)
+    {
+        const int c = sourceChannels[k];
+        const Channel& channel = channels[c];
+        Strip& strip = strips[c];
+
+        const bool silenced = channel.mute || (anySolo && ! channel.solo);
+        FxMath::follow (strip.reverbSend, channel.reverbSend, panSendSmoothing);
+        const Stereo pre = channelOutput (c, sources[k], silenced ? 0.0f : channel.gain);
+
+        const Stereo out { pre.left * duck, pre.right * duck };
+        meter (c, out);
+        if (stems != nullptr)
+            stems[c] = out;
+
+        sendBus.left += pre.left * strip.reverbSend;
+        sendBus.right += pre.right * strip.reverbSend;
+        if (sends != nullptr)
+        {
+            const float targets[3] = { channel.delaySend, channel.shimmerSend, channel.spaceSend };
+            for (int j = 0; j < 3; ++j)
+            {
+                FxMath::follow (strip.layerSends[j], targets[j], panSendSmoothing);
+                sends[j].left += pre.left * strip.layerSends[j];
+                sends[j].right += pre.right * strip.layerSends[j];
+            }
+        }
+
+        dry.left += out.left;
+        dry.right += out.right;
+    }
+    return dry;
+}
+
+StereoMixer::Stereo StereoMixer::mixReturn (Stereo x) noexcept
+{
+    const Channel& channel = channels[returnChannel];
+    const Stereo out = channelOutput (returnChannel, x, channel.mute ? 0.0f : channel.gain);
+    meter (returnChannel, out);
+    return out;
+}
