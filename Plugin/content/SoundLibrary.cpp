@@ -201,6 +201,9 @@ struct Setup
     std::vector<float>* right = nullptr;
 };
 
+// Time in seconds of frame i: the float of i divided by 48000.
+inline float frameTime (int i) { return (float) i / 48000.0f; }
+
 inline float sn (float x) { return std::sin (x); }
 inline float ex (float x) { return std::exp (x); }
 inline float th (float x) { return std::tanh (x); }
@@ -303,11 +306,11 @@ struct GrainCloud
     double timeShift;
     float sums[blockSize] {};
 
-    SOUND_LIBRARY_WIDE_VECTORS void fill (const Frame* frames, int count)
+    SOUND_LIBRARY_WIDE_VECTORS void fill (int start, int count)
     {
         for (int j = 0; j < count; ++j)
         {
-            const double tau = (double) frames[j].t + timeShift;
+            const double tau = (double) frameTime (start + j) + timeShift;
             sums[j] = weights[0] * streams[0] (tau) + weights[1] * streams[1] (tau) + weights[2] * streams[2] (tau);
         }
     }
@@ -315,15 +318,13 @@ struct GrainCloud
 
 struct NoBlockWork
 {
-    void operator() (const Frame*, int) const {}
+    void operator() (int, int) const {}
 };
 
 // Runs the shared frame around one recipe and returns the running peak. The
 // draws happen in a fixed order (noise, crackle, drop, then the noise side), so
-// one seed always replays the same source. Frames go in blocks: the serial part
-// (generator, noise filters, envelopes) first, then the recipe and the output
-// stage, whose frames are independent and so overlap in the CPU; the values are
-// those of a frame-by-frame loop.
+// one seed always replays the same source. Frames go in blocks so that work which
+// depends on time alone (the grain streams) can run as one vectorised loop first.
 template <typename Recipe, typename BlockWork = NoBlockWork>
 float renderFrames (const Setup& setup, Recipe&& recipe, BlockWork&& blockWork = {})
 {
@@ -336,10 +337,6 @@ float renderFrames (const Setup& setup, Recipe&& recipe, BlockWork&& blockWork =
         return (float) (x >> 8) * 0x1p-24f;
     };
 
-    Frame frames[blockSize];
-    float sideNoise[blockSize];
-    float values[blockSize];
-
     const int numFrames = setup.numFrames;
     const float indexA = (float) setup.index;
     const float indexB = 0.37f * indexA;
@@ -349,10 +346,12 @@ float renderFrames (const Setup& setup, Recipe&& recipe, BlockWork&& blockWork =
     for (int start = 0; start < numFrames; start += blockSize)
     {
         const int count = std::min (blockSize, numFrames - start);
+        blockWork (start, count);
 
         for (int j = 0; j < count; ++j)
         {
-            f.t = (float) (start + j) / 48000.0f;
+            const int i = start + j;
+            f.t = frameTime (i);
             f.ph = f.t * 821.92114f;
             f.n = 2.0f * draw() - 1.0f;
 
@@ -368,20 +367,8 @@ float renderFrames (const Setup& setup, Recipe&& recipe, BlockWork&& blockWork =
             f.b = f.b + 0.005f * (f.n - f.b);
             f.c = md (f.t, setup.period);
             f.slot = j;
-            frames[j] = f;
 
-            // The noise side's draw comes after the recipe's frame signals.
-            sideNoise[j] = setup.noiseSide ? 2.0f * draw() - 1.0f : 0.0f;
-        }
-
-        blockWork (frames, count);
-        for (int j = 0; j < count; ++j)
-            values[j] = recipe (frames[j]);
-
-        for (int j = 0; j < count; ++j)
-        {
-            const int i = start + j;
-            const float t = frames[j].t;
+            const float v = recipe (f);
 
             // 25 ms fades; float division, so the ramp is smooth.
             float g = 1.0f;
@@ -392,11 +379,11 @@ float renderFrames (const Setup& setup, Recipe&& recipe, BlockWork&& blockWork =
                 g = fadeIn * fadeOut;
             }
 
-            const float driftA = sn (0.57f * t + indexA);
-            const float driftB = sn (0.213f * t + indexB);
-            const float mid = (0.73f + 0.18f * driftA + 0.09f * driftB) * g * values[j];
+            const float driftA = sn (0.57f * f.t + indexA);
+            const float driftB = sn (0.213f * f.t + indexB);
+            const float mid = (0.73f + 0.18f * driftA + 0.09f * driftB) * g * v;
 
-            const float s = setup.noiseSide ? sideNoise[j] : sn (frames[j].ph * setup.sideRatio * 1.001f);
+            const float s = setup.noiseSide ? 2.0f * draw() - 1.0f : sn (f.ph * setup.sideRatio * 1.001f);
             const float side = 0.025f * s * g;
 
             const float l = mid + side;
@@ -866,7 +853,7 @@ float synthesise (const Setup& s)
         {
             GrainCloud cloud (0.55f, 0.132f, 0.072f, 0.0);
             return renderFrames (s, [&] (const Frame& f) { return cloud.sums[f.slot] + 0.12f * sn (f.ph) + 0.015f * f.a; },
-                                 [&] (const Frame* frames, int count) { cloud.fill (frames, count); });
+                                 [&] (int start, int count) { cloud.fill (start, count); });
         }
         case 87:
             return renderFrames (s, [] (const Frame& f)
@@ -922,7 +909,7 @@ float synthesise (const Setup& s)
             return renderFrames (s, [&] (const Frame& f)
             {
                 return 0.7f * cloud.sums[f.slot] + 0.16f * sn (f.ph + 0.08f * sn (0.11f * f.t)) + 0.02f * f.a;
-            }, [&] (const Frame* frames, int count) { cloud.fill (frames, count); });
+            }, [&] (int start, int count) { cloud.fill (start, count); });
         }
     }
 }
