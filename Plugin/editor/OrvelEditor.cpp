@@ -6,7 +6,7 @@ OrvelEditor::OrvelEditor (OrvelProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
     // The application's window supplies its own corner; a host window needs ours.
-    const bool insideApplication = juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone;
+    const bool insideApplication = p.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     setResizable (true, ! insideApplication);
     setResizeLimits (760, 600, 2400, 1700);
     setSize (1260, 800);

@@ -3,9 +3,12 @@
 
 #include <JuceHeader.h>
 
+#include "editor/OrvelHostControls.h"
+
 class OrvelProcessor;
 
 class OrvelEditor : public juce::AudioProcessorEditor,
+                    public OrvelHostControls,
                     private juce::Timer
 {
 public:

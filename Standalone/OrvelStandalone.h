@@ -1,0 +1,106 @@
+// The application "Orvel Grains": owns the processor, shows its editor in one window, opens the
+// audio device shortly after start-up, or renders offline ("--offline") without any device.
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <memory>
+
+#include "OrvelAudioDevicePreferences.h"
+
+class OrvelStandalone : public juce::JUCEApplication
+{
+public:
+    class Window;
+    class Content;
+    class OfflineRenderer;
+
+    struct WindowSize
+    {
+        int menuId;
+        const char* text;
+        int editorWidth, editorHeight;
+    };
+    static constexpr int numWindowSizes = 5;
+    static const WindowSize windowSizes[numWindowSizes];
+    static constexpr int settingsMenuId = 1000;
+    static constexpr int deviceOpenDelayMs = 200;
+    static constexpr int rendererStopTimeoutMs = 3000;
+
+    OrvelStandalone();
+    ~OrvelStandalone() override;
+
+    const juce::String getApplicationName() override { return "Orvel Grains"; }
+    const juce::String getApplicationVersion() override { return "0.8.16"; }
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+    std::unique_ptr<juce::AudioProcessor> processor;
+    juce::AudioDeviceManager deviceManager;
+    OrvelAudioDevicePreferences devicePreferences;
+    juce::AudioProcessorPlayer player { false };
+    std::unique_ptr<Window> window;
+    std::unique_ptr<OfflineRenderer> offlineRenderer;
+
+private:
+    void openAudioDevice();
+    void watchQuitSignals();
+    void stopWatchingQuitSignals();
+
+    JUCE_DECLARE_NON_COPYABLE (OrvelStandalone)
+};
+
+//==============================================================================
+class OrvelStandalone::Window : public juce::DocumentWindow
+{
+public:
+    explicit Window (OrvelStandalone&);
+    void closeButtonPressed() override;
+
+    JUCE_DECLARE_NON_COPYABLE (Window)
+};
+
+//==============================================================================
+// Holds the editor and fills its host hooks.
+class OrvelStandalone::Content : public juce::Component
+{
+public:
+    explicit Content (OrvelStandalone&);
+    ~Content() override;
+
+    void resized() override;
+    void showSettings();
+    void resizeWindow (int index);
+    void handleMenuResult (int id);
+    static void addHostMenuItems (juce::PopupMenu&);
+
+    // Window size for entry `index` (0..4): the editor, not the window frame, gets the table's
+    // height, so the frame height (window height - editor height) is kept.
+    static juce::Point<int> windowSizeFor (int index, int windowHeight, int editorHeight);
+    // A window of the given size, limited to and centred in `userArea`.
+    static juce::Rectangle<int> centredWithin (juce::Rectangle<int> userArea, int width, int height);
+
+    OrvelStandalone& application;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    JUCE_DECLARE_NON_COPYABLE (Content)
+};
+
+//==============================================================================
+// Runs the processor without a device, discarding its output, never faster than real time.
+class OrvelStandalone::OfflineRenderer : public juce::Thread
+{
+public:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+    static constexpr int blockWaitMs = 11; // a 512-sample block lasts ~10.7 ms at 48 kHz
+
+    explicit OfflineRenderer (juce::AudioProcessor&);
+    ~OfflineRenderer() override;
+    void run() override;
+
+    juce::AudioProcessor& processor;
+
+    JUCE_DECLARE_NON_COPYABLE (OfflineRenderer)
+};
