@@ -16,6 +16,13 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__) || defined(__x86_64__) || defined(_M_X64)
+ #include <xmmintrin.h>
+ #define SOUND_LIBRARY_HAS_SSE 1
+#else
+ #define SOUND_LIBRARY_HAS_SSE 0
+#endif
+
 // The grain streams' loop also gets an AVX2 build where the loader can pick one at
 // run time; plain IEEE double arithmetic, so both versions give the same bits.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
@@ -914,15 +921,25 @@ float synthesise (const Setup& s)
     }
 }
 
-// Runs the synthesis in the default floating-point environment (round to
-// nearest, denormals kept) whatever the calling thread has set, so a source
-// sounds the same from every caller.
-struct DefaultFloatingPointEnvironment
+// Runs the synthesis in one fixed floating-point mode whatever the calling thread
+// has set (round to nearest; on x86 also flush-to-zero and denormals-are-zero),
+// so a source sounds the same from every caller. Denormals appear only in the
+// decaying drop and crackle envelopes and the far tails of the strike decays; they
+// would cost up to half the time of those sources and never reach an output bit.
+struct SynthesisFloatingPointMode
 {
-    DefaultFloatingPointEnvironment() { std::fegetenv (&saved); std::fesetenv (FE_DFL_ENV); }
-    ~DefaultFloatingPointEnvironment() { std::fesetenv (&saved); }
-    DefaultFloatingPointEnvironment (const DefaultFloatingPointEnvironment&) = delete;
-    DefaultFloatingPointEnvironment& operator= (const DefaultFloatingPointEnvironment&) = delete;
+    SynthesisFloatingPointMode()
+    {
+        std::fegetenv (&saved);
+        std::fesetenv (FE_DFL_ENV);
+#if SOUND_LIBRARY_HAS_SSE
+        _mm_setcsr (_mm_getcsr() | 0x8040u);
+#endif
+    }
+
+    ~SynthesisFloatingPointMode() { std::fesetenv (&saved); }
+    SynthesisFloatingPointMode (const SynthesisFloatingPointMode&) = delete;
+    SynthesisFloatingPointMode& operator= (const SynthesisFloatingPointMode&) = delete;
 
     std::fenv_t saved;
 };
@@ -938,7 +955,7 @@ std::pair<std::vector<float>, std::vector<float>> SoundLibrary::generate (int re
     left.reserve ((size_t) numFrames);
     right.reserve ((size_t) numFrames);
 
-    const DefaultFloatingPointEnvironment environment;
+    const SynthesisFloatingPointMode floatingPointMode;
 
     Setup setup;
     setup.index = index;

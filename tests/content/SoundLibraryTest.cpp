@@ -186,7 +186,13 @@ TEST (SoundLibrary, CallersFloatingPointModeDoesNotChangeTheSound)
     // does) must still get the same source.
     for (int index : { 1, 30, 50, 86 })
     {
+#if defined(__SSE__) || defined(__x86_64__)
+        const unsigned csrBefore = _mm_getcsr();
         const auto expected = SoundLibrary::generate (index);
+        EXPECT_EQ (_mm_getcsr(), csrBefore) << "generate leaves the caller's mode as it was";
+#else
+        const auto expected = SoundLibrary::generate (index);
+#endif
 
         const int oldRounding = std::fegetround();
         std::fesetround (FE_UPWARD);
