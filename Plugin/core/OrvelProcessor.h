@@ -14,6 +14,7 @@
 #include "engine/AsterismEngine.h"
 #include "engine/GrainEngine.h"
 #include "engine/SpaceReverb.h"
+#include "engine/StereoMixer.h"
 #include "engine/TextureFX.h"
 #include "engine/HarmonicMotion.h"
 #include "engine/PerformanceRecorder.h"
@@ -108,6 +109,13 @@ public:
     static const char* const voiceFilterIds[8][5];
     static const char* const voiceFilterNames[8];
     static const char* const mixerTrimIds[8];
+    static const char* const mixerVolumeIds[8];
+    static const char* const mixerPanIds[8];
+    static const char* const mixerMuteIds[8];
+    static const char* const mixerSoloIds[8];
+    static const char* const mixerSendIds[8];   // the FX return has none (nullptr)
+    static const char* const mixerPlanIds[8];   // phrase-plan switches of channels 0..3
+    static const float channelGains[8];
     static const char* const harmonyFollowIds[7];
     static const char* const harmonyLayerNames[7];
     static const char* const drumTuneIds[4];
@@ -350,6 +358,10 @@ public:
     struct ReturnEffects { float width = 1.0f, drive = 0.0f, tremolo = 0.0f, tremoloRate = 0.0f; };
     ReturnEffects returnEffects;
 
+    StereoMixer mixer;
+    StereoMixer::Channel mixerChannels[StereoMixer::numChannels];
+    float channelMeanSquares[numMixerChannels] {};
+
     // Master stage (audio thread).
     float masterGain = 0.0f, masterGainCoefficient = 0.0f, masterGainTarget = 0.0f;
 
@@ -363,7 +375,6 @@ public:
         double beatsPerSample = 0.0;
         float speedTarget = 1.0f;         // 0.125 while the brake is held
         bool takeActive = false;
-        float grainLevel = 0.0f;          // temporary grain path until the mixer exists
         float outputPeakLeft = 0.0f, outputPeakRight = 0.0f, inputPeak = 0.0f, impactStrength = 0.0f;
     };
     BlockState block;
@@ -416,6 +427,8 @@ private:
     void handleMidiEvent (const juce::MidiMessage&);
     void renderSample (const float* const* input, int numInputChannels, float* left, float* right, int n);
     void afterLoopStages (juce::AudioBuffer<float>&, int numSamples);
+    StereoMixer::Stereo mixAndReturn (const StereoMixer::Stereo (&sources)[StereoMixer::numSources]);
+    void publishMeters (int numSamples);
     bool hostPosition (juce::AudioPlayHead::PositionInfo&) const;
     void timerCallback() override;
     void parameterValueChanged (int, float) override {}

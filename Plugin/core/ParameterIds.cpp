@@ -105,6 +105,16 @@ const char* const OrvelProcessor::voiceFilterNames[8] = { "GRAINS", "ASTERISM", 
 const char* const OrvelProcessor::mixerTrimIds[8] = { "grainInputTrim", "asterInputTrim", "padInputTrim", "textureInputTrim",
                                                       "directInputTrim", "returnInputTrim", "bassInputTrim", "drumInputTrim" };
 
+const char* const OrvelProcessor::mixerVolumeIds[8] = { "grainVolume", "orbVolume", "padVolume", "textureVolume",
+                                                        "inputVolume", "returnVolume", "bassLevel", "drumVolume" };
+const char* const OrvelProcessor::mixerPanIds[8] = { "grainPan", "asterPan", "padPan", "texturePan", "inputPan", "returnPan", "bassPan", "drumPan" };
+const char* const OrvelProcessor::mixerMuteIds[8] = { "grainMute", "asterMute", "padMute", "textureMute", "inputMute", "returnMute", "bassMute", "drumMute" };
+const char* const OrvelProcessor::mixerSoloIds[8] = { "grainSolo", "asterSolo", "padSolo", "textureSolo", "inputSolo", "returnSolo", "bassSolo", "drumSolo" };
+const char* const OrvelProcessor::mixerSendIds[8] = { "grainSend", "orbReverb", "padSend", "textureSend", "inputSend", nullptr, "bassSend", "drumSend" };
+const char* const OrvelProcessor::mixerPlanIds[8] = { "planGrains", "planAsterism", "planPad", "planAtmosphere", nullptr, nullptr, nullptr, nullptr };
+// Each channel's level constant, balancing the layers at equal fader positions.
+const float OrvelProcessor::channelGains[8] = { 0.5f, 1.45f, 1.18f, 2.3f, 1.0f, 1.15f, 0.44f, 1.6f };
+
 const char* const OrvelProcessor::harmonyFollowIds[7] = { "followGrains", "followAsterism", "followPad", "followBass",
                                                           "followAtmosA", "followAtmosB", "followDrums" };
 const char* const OrvelProcessor::harmonyLayerNames[7] = { "GRAINS", "ASTERISM", "PAD", "BASS", "ATMOS A", "ATMOS B", "DRUMS" };

@@ -139,14 +139,16 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     grainEngine.tick (inLeft, inRight, grainLeft, grainRight, grainSettings);
     grainFx.tick (grainLeft, grainRight);
 
-    // Temporary path until the mixer exists: the grains go straight to the master stage.
-    const float mixLeft = grainLeft * block.grainLevel;
-    const float mixRight = grainRight * block.grainLevel;
+    // L19: the mixer, the send effects and the return.
+    const StereoMixer::Stereo sources[StereoMixer::numSources] = {
+        { grainLeft, grainRight }, {}, {}, {}, { inLeft, inRight }, {}, {},
+    };
+    const auto mixed = mixAndReturn (sources);
 
     // L21: master gain and soft clip.
     masterGain += (masterGainTarget - masterGain) * masterGainCoefficient;
-    const float outLeft = std::tanh (mixLeft * masterGain);
-    const float outRight = std::tanh (mixRight * masterGain);
+    const float outLeft = std::tanh (mixed.left * masterGain);
+    const float outRight = std::tanh (mixed.right * masterGain);
 
     // L23: output.
     if (left != nullptr)
@@ -195,14 +197,14 @@ void OrvelProcessor::loopSetUpStage()
     // Master gain target: output gain and trim, scaled down while an audition is pending.
     const float audition = previewing.load() ? rawValue ("auditionLevel") : 1.0f;
     masterGainTarget = modulatedValue ("gain") * std::pow (10.0f, modulatedValue ("outputTrim") / 20.0f) * audition;
-    block.grainLevel = modulatedValue ("grainVolume") * (modulatedValue ("grainMute") > 0.5f ? 0.0f : 1.0f);
 
     block.speedTarget = brake.load() ? 0.125f : 1.0f;
     block.outputPeakLeft = block.outputPeakRight = block.inputPeak = block.impactStrength = 0.0f;
 }
 
-void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>&, int)
+void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>&, int numSamples)
 {
+    publishMeters (numSamples);
     publishHarmony();
     publishEvolution();
     playbackSpeed = playbackSpeedValue;
@@ -227,7 +229,6 @@ void OrvelProcessor::designerLayerStage() {}
 void OrvelProcessor::bassRangeStage() {}
 void OrvelProcessor::bassMidiStage() {}
 void OrvelProcessor::asterismSettingsStage() {}
-void OrvelProcessor::mixerSettingsStage() {}
 void OrvelProcessor::bedSettingsStage() {}
 void OrvelProcessor::drumSettingsStage() {}
 void OrvelProcessor::evolutionSettingsStage()

@@ -48,6 +48,8 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     spaceSendFx.prepare (sampleRate);
     delaySendFx.prepare (sampleRate);
     sendsActive = echoSendsActive = false;
+    mixer.prepare (sampleRate);
+    std::fill (std::begin (channelMeanSquares), std::end (channelMeanSquares), 0.0f);
 
     masterGain = 0.0f;
     masterGainCoefficient = smoothingCoefficient (40.0, sampleRate);

@@ -95,21 +95,39 @@ TEST_F (GrainLayer, SoundsAtTheSourcePitchAndFollowsMidiTransposition)
     EXPECT_NEAR (zeroCrossingFrequency (octaveUp), 440.0, 20.0);
 }
 
-TEST_F (GrainLayer, SilentWhenMutedOrOffAndFadesInAfterPreparation)
+TEST_F (GrainLayer, MeterFollowsTheChannelAndMuteSilencesItWithin50ms)
 {
     // The master fades in over about 40 ms: the very first samples are near silent.
     const auto start = render (processor, 0.5);
     EXPECT_LT (std::abs (start[0]), 1e-3f);
+    float playing = 0.0f;
+    for (int b = 0; b < 50; ++b)
+    {
+        render (processor, 0.01);
+        playing = std::max (playing, processor.channelPeaks[0].load());
+    }
+    EXPECT_GT (playing, 0.01f);
+    EXPECT_GT (processor.channelRms[0].load(), 0.001f);
 
+    // The channel gain glides with a 20 ms time constant: a tenth after 50 ms, gone soon after.
     setPlain (processor, "grainMute", 1.0f);
+    render (processor, 0.05);
+    EXPECT_LT (processor.channelPeaks[0].load(), 0.15f * playing);
+    render (processor, 0.15);
+    EXPECT_LT (processor.channelPeaks[0].load(), 1e-3f * playing);
+
+    // With every send off, a muted grain channel leaves the output silent once the tails end.
+    for (auto* id : { "grainSend", "space", "reverb", "delay", "shimmer" })
+        setPlain (processor, id, 0.0f);
+    render (processor, 1.0);
     auto muted = render (processor, 0.5);
-    EXPECT_LT (rms (muted, muted.size() / 2), 1e-6);
+    EXPECT_LT (rms (muted, 0), 1e-5);
 
     setPlain (processor, "grainMute", 0.0f);
     setPlain (processor, "grainOn", 0.0f);
     render (processor, 2.0); // grains already sounding die away
     auto off = render (processor, 0.5);
-    EXPECT_LT (rms (off, 0), 1e-6);
+    EXPECT_LT (rms (off, 0), 1e-5);
 }
 
 TEST_F (GrainLayer, DensityAndSizeBoundTheActiveGrains)

@@ -1,0 +1,99 @@
+// The mixer, sends and return through the real processor, measured on the published meters.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace
+{
+constexpr int grainChannel = 0, returnChannel = 5;
+
+struct MixerRouting : ::testing::Test
+{
+    OrvelProcessor processor;
+
+    void SetUp() override
+    {
+        juce::AudioBuffer<float> sine (2, 48000 * 3);
+        for (int n = 0; n < sine.getNumSamples(); ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                sine.setSample (ch, n, (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 261.6 * n / 48000.0)));
+        processor.installSample (std::move (sine), 48000.0, "sine");
+        set ("playing", 1.0f);
+        set ("drone", 1.0f);
+        processor.prepareToPlay (48000.0, 480);
+    }
+
+    void set (const char* id, float plain)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    }
+
+    // Renders and returns the largest block peak of `channel` over the time.
+    float render (double seconds, int channel = grainChannel)
+    {
+        float peak = 0.0f;
+        testing_support::renderBlocks (processor, 480, (int) (seconds * 100), [&] (const juce::AudioBuffer<float>& b)
+        {
+            EXPECT_TRUE (testing_support::allFinite (b));
+            EXPECT_LE (b.getMagnitude (0, b.getNumSamples()), 1.0f);
+            peak = std::max (peak, processor.channelPeaks[channel].load());
+        });
+        return peak;
+    }
+};
+}
+
+TEST_F (MixerRouting, SoloElsewhereSilencesTheGrainChannel)
+{
+    EXPECT_GT (render (1.0), 0.01f);
+    set ("padSolo", 1.0f);
+    render (0.2);
+    EXPECT_LT (render (0.2), 1e-4f);
+    set ("padSolo", 0.0f);
+    EXPECT_GT (render (0.5), 0.01f);
+}
+
+TEST_F (MixerRouting, SoloingTheReturnDucksTheSourcesAndKeepsTheReturn)
+{
+    set ("grainSend", 1.0f);
+    render (1.5);
+    set ("returnSolo", 1.0f);
+    render (0.2);
+    EXPECT_LT (render (0.2), 1e-4f) << "sources fade out";
+    EXPECT_GT (processor.channelPeaks[returnChannel].load(), 1e-4f) << "the reverb tail still returns";
+}
+
+TEST_F (MixerRouting, ASendReachesTheReturnOnlyWhenAboveZero)
+{
+    for (auto* id : { "grainSend", "grainDelaySend", "grainShimmerSend", "grainSpaceSend", "inputSend" })
+        set (id, 0.0f);
+    render (1.0);
+    EXPECT_EQ (render (1.0, returnChannel), 0.0f);
+
+    set ("grainSend", 0.5f);
+    EXPECT_GT (render (1.0, returnChannel), 1e-4f);
+}
+
+TEST_F (MixerRouting, PanMovesTheGrainChannelBetweenSides)
+{
+    set ("scatter", 0.0f);
+    set ("spread", 0.0f);
+    struct Case { float pan; bool leftSounds, rightSounds; };
+    for (const auto c : { Case { -1.0f, true, false }, Case { 1.0f, false, true }, Case { 0.0f, true, true } })
+    {
+        set ("grainPan", c.pan);
+        for (auto* id : { "grainSend", "space", "reverb" })
+            set (id, 0.0f);
+        render (1.5); // pan glide and reverb tails settle
+        float left = 0.0f, right = 0.0f;
+        testing_support::renderBlocks (processor, 480, 20, [&] (const juce::AudioBuffer<float>& b)
+        {
+            left = std::max (left, b.getMagnitude (0, 0, b.getNumSamples()));
+            right = std::max (right, b.getMagnitude (1, 0, b.getNumSamples()));
+        });
+        EXPECT_EQ (left > 1e-3f, c.leftSounds) << "pan " << c.pan << " left " << left;
+        EXPECT_EQ (right > 1e-3f, c.rightSounds) << "pan " << c.pan << " right " << right;
+    }
+}
