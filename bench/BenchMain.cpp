@@ -2,6 +2,7 @@
 #include "Bench.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -37,17 +38,18 @@ BenchLine timeBlocks (const std::string& name, double sampleRate, int blockSize,
     std::vector<double> blockTimes;
     blockTimes.reserve ((size_t) (totalSamples / std::max (blockSize, 1) + 1));
 
-    double total = 0;
+    // The thread CPU clock is slow to read in some VMs (microseconds), so it brackets the whole
+    // run for the real-time factor; blocks are timed with the cheap monotonic clock.
+    const double cpuStart = threadCpuSeconds();
     for (long long done = 0; done < totalSamples;)
     {
         const int n = (int) std::min<long long> (blockSize, totalSamples - done);
-        const double start = threadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
         renderBlock (n);
-        const double elapsed = threadCpuSeconds() - start;
-        blockTimes.push_back (elapsed);
-        total += elapsed;
+        blockTimes.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
         done += n;
     }
+    const double total = threadCpuSeconds() - cpuStart;
 
     BenchLine line;
     line.name = name;

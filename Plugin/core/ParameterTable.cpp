@@ -15,7 +15,10 @@ ParameterTable::ParameterTable (juce::AudioProcessorValueTreeState& tree)
     const auto& all = tree.processor.getParameters();
     parameters.reserve ((size_t) all.size());
     values.reserve ((size_t) all.size());
-    sorted.reserve ((size_t) all.size());
+    size_t capacity = 16;
+    while (capacity < (size_t) all.size() * 4)
+        capacity *= 2;
+    slots.resize (capacity);
 
     for (auto* p : all)
     {
@@ -26,24 +29,41 @@ ParameterTable::ParameterTable (juce::AudioProcessorValueTreeState& tree)
             continue;
 
         const auto* value = tree.getRawParameterValue (ranged->paramID);
-        sorted.push_back ({ ranged->paramID.toRawUTF8(), (int) parameters.size() });
+        const char* id = ranged->paramID.toRawUTF8();
+        for (auto i = (size_t) hash (id);; ++i)
+        {
+            auto& slot = slots[i & (slots.size() - 1)];
+            if (slot.id == nullptr)
+            {
+                slot = { id, (int) parameters.size() };
+                break;
+            }
+        }
         parameters.push_back (ranged);
         values.push_back (value != nullptr ? value : &missingValue);
     }
+}
 
-    std::sort (sorted.begin(), sorted.end(),
-               [] (const SortedId& a, const SortedId& b) { return std::strcmp (a.id, b.id) < 0; });
+uint32_t ParameterTable::hash (const char* id) noexcept
+{
+    uint32_t h = 2166136261u; // FNV-1a
+    for (; *id != 0; ++id)
+        h = (h ^ (uint8_t) *id) * 16777619u;
+    return h;
 }
 
 int ParameterTable::indexOf (const char* id) const noexcept
 {
     if (id == nullptr)
         return -1;
-    const auto it = std::lower_bound (sorted.begin(), sorted.end(), id,
-                                      [] (const SortedId& entry, const char* key) { return std::strcmp (entry.id, key) < 0; });
-    if (it == sorted.end() || std::strcmp (it->id, id) != 0)
-        return -1;
-    return it->index;
+    for (auto i = (size_t) hash (id);; ++i)
+    {
+        const auto& slot = slots[i & (slots.size() - 1)];
+        if (slot.id == nullptr)
+            return -1;
+        if (std::strcmp (slot.id, id) == 0)
+            return slot.index;
+    }
 }
 
 const std::atomic<float>* ParameterTable::raw (int index) const noexcept

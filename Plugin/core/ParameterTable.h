@@ -15,8 +15,8 @@ public:
 
     int size() const noexcept { return (int) parameters.size(); }
 
-    // Position in the layout order, or -1 for an id no parameter has. A binary search over
-    // the sorted ids: no allocation, no lock, safe on the audio thread.
+    // Position in the layout order, or -1 for an id no parameter has. One hash of the id and
+    // usually one comparison: no allocation, no lock, safe on the audio thread.
     int indexOf (const char* id) const noexcept;
 
     // The raw value in the parameter's own units. A missing id (or index) reads a constant 0.
@@ -29,15 +29,17 @@ public:
     juce::RangedAudioParameter* parameter (int index) const noexcept;
 
 private:
-    struct SortedId
+    struct Slot
     {
-        const char* id; // points into the parameter's own id, which lives as long as the tree
-        int index;
+        const char* id = nullptr; // the parameter's own id, which lives as long as the tree
+        int index = -1;
     };
+
+    static uint32_t hash (const char* id) noexcept;
 
     std::vector<juce::RangedAudioParameter*> parameters;
     std::vector<const std::atomic<float>*> values;
-    std::vector<SortedId> sorted;
+    std::vector<Slot> slots;   // open addressing; a power of two, at most a quarter full
 
     JUCE_DECLARE_NON_COPYABLE (ParameterTable)
 };
