@@ -25,7 +25,7 @@ OrvelProcessor::OrvelProcessor()
 
     formatManager.registerBasicFormats();
 
-    // Factory source 0 is installed here once the sound library exists.
+    loadFactorySample (0);
 
     undoStack.clear();
     redoStack.clear();

@@ -135,6 +135,7 @@ public:
     // Sample assets (message thread).
     void installSample (juce::AudioBuffer<float> buffer, double sampleRate, const juce::String& name);
     juce::String sampleName() const;
+    void loadFactorySample (int index);
     std::shared_ptr<const SampleAsset> currentSample() const { return std::atomic_load (&sampleAsset); }
 
     // Undo and redo (message thread).
