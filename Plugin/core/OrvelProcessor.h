@@ -362,6 +362,7 @@ public:
     StereoMixer mixer;
     StereoMixer::Channel mixerChannels[StereoMixer::numChannels];
     float channelMeanSquares[numMixerChannels] {};
+    StereoMixer::Stereo takeStems[StereoMixer::numChannels] {}; // the current sample's stems while a take records
 
     // Master stage (audio thread).
     float masterGain = 0.0f, masterGainCoefficient = 0.0f, masterGainTarget = 0.0f;

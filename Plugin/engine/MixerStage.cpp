@@ -60,7 +60,9 @@ StereoMixer::Stereo OrvelProcessor::mixAndReturn (const StereoMixer::Stereo (&so
 {
     StereoMixer::Stereo sendBus;
     StereoMixer::Stereo sends[3];
-    const auto dry = mixer.mixSources (sources, sendBus, nullptr, sendsActive ? sends : nullptr);
+    // Stems are the take's eight channel tracks: only worth computing while a take records.
+    auto* stems = block.takeActive ? takeStems : nullptr;
+    const auto dry = mixer.mixSources (sources, sendBus, stems, sendsActive ? sends : nullptr);
 
     // The space-send unit only contributes its echoes and shimmer.
     float spaceLeft = sendBus.left, spaceRight = sendBus.right;
@@ -104,6 +106,8 @@ StereoMixer::Stereo OrvelProcessor::mixAndReturn (const StereoMixer::Stereo (&so
     }
 
     const auto ret = mixer.mixReturn (fx);
+    if (stems != nullptr)
+        stems[StereoMixer::returnChannel] = ret;
     return { dry.left + ret.left, dry.right + ret.right };
 }
 

@@ -97,3 +97,30 @@ TEST_F (MixerRouting, PanMovesTheGrainChannelBetweenSides)
         EXPECT_EQ (right > 1e-3f, c.rightSounds) << "pan " << c.pan << " right " << right;
     }
 }
+
+TEST_F (MixerRouting, OutputIsTheSoftClippedSumOfTheStems)
+{
+    set ("grainSend", 0.6f);
+    render (1.0); // master gain settled
+    processor.takeRecording = true; // stems are computed while a take records
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    float largest = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        float sumLeft = 0.0f, sumRight = 0.0f;
+        for (const auto& stem : processor.takeStems)
+        {
+            sumLeft += stem.left;
+            sumRight += stem.right;
+        }
+        largest = std::max (largest, std::abs (sumLeft));
+        // The stems hold the block's last sample.
+        EXPECT_NEAR (buffer.getSample (0, 63), std::tanh (processor.masterGain * sumLeft), 1e-6f);
+        EXPECT_NEAR (buffer.getSample (1, 63), std::tanh (processor.masterGain * sumRight), 1e-6f);
+    }
+    EXPECT_GT (largest, 1e-3f);
+    processor.takeRecording = false;
+}
