@@ -15,7 +15,7 @@ void setPlain (OrvelProcessor& processor, const char* id, float value)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-void benchProcessor (const std::string& name, int blockSize, double seconds, const PatchSetUp& setUp)
+BenchLine measureProcessor (const std::string& name, int blockSize, double seconds, const PatchSetUp& setUp)
 {
     juce::ScopedJuceInitialiser_GUI framework;
     OrvelProcessor processor;
@@ -23,13 +23,19 @@ void benchProcessor (const std::string& name, int blockSize, double seconds, con
     processor.prepareToPlay (48000.0, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    printLine (timeBlocks (name + " block " + std::to_string (blockSize), 48000.0, blockSize, seconds, [&] (int n)
+    auto line = timeBlocks (name + " block " + std::to_string (blockSize), 48000.0, blockSize, seconds, [&] (int n)
     {
         buffer.setSize (2, n, false, false, true);
         midi.clear();
         processor.processBlock (buffer, midi);
-    }));
+    });
     processor.releaseResources();
+    return line;
+}
+
+void benchProcessor (const std::string& name, int blockSize, double seconds, const PatchSetUp& setUp)
+{
+    printLine (measureProcessor (name, blockSize, seconds, setUp));
 }
 
 // Every layer off: what remains is the frame, its parameter reads and the control plane.
@@ -49,6 +55,21 @@ void defaultPatch (OrvelProcessor& processor)
 BENCH_CASE ("frame empty patch block 16")  { benchProcessor ("frame empty patch", 16, 10.0, emptyPatch); }
 BENCH_CASE ("frame empty patch block 64")  { benchProcessor ("frame empty patch", 64, 10.0, emptyPatch); }
 BENCH_CASE ("frame empty patch block 512") { benchProcessor ("frame empty patch", 512, 10.0, emptyPatch); }
+// What a block costs beyond its samples: the 16-sample block time less 16 samples at the
+// per-sample cost of 512-sample blocks.
+BENCH_CASE ("frame fixed cost per block")
+{
+    const auto small = measureProcessor ("frame empty patch", 16, 10.0, emptyPatch);
+    const auto large = measureProcessor ("frame empty patch", 512, 10.0, emptyPatch);
+    const double perSample = large.medianBlockMicros / 512.0;
+    const double fixed = small.medianBlockMicros - 16.0 * perSample;
+    const double period = 16.0 / 48000.0 * 1e6;
+    char text[160];
+    std::snprintf (text, sizeof (text), "%.2f us per block = %.1f%% of real time at 16-sample blocks (per sample %.3f us)",
+                   fixed, 100.0 * fixed / period, perSample);
+    printNote ("frame fixed cost per block", text);
+}
+
 BENCH_CASE ("default patch block 32")  { benchProcessor ("default patch", 32, 10.0, defaultPatch); }
 BENCH_CASE ("default patch block 128") { benchProcessor ("default patch", 128, 10.0, defaultPatch); }
 BENCH_CASE ("default patch block 512") { benchProcessor ("default patch", 512, 10.0, defaultPatch); }
