@@ -170,46 +170,6 @@ juce::String OrvelProcessor::lfoRange (int lfoIndex) const
 }
 
 //==============================================================================
-void OrvelProcessor::installSample (juce::AudioBuffer<float> buffer, double sampleRate, const juce::String& name)
-{
-    auto asset = std::make_shared<SampleAsset>();
-    asset->buffer = std::move (buffer);
-    asset->sampleRate = sampleRate;
-    asset->name = name;
-
-    const int frames = asset->buffer.getNumSamples();
-    for (int bin = 0; bin < 1024; ++bin)
-    {
-        const int start = (int) ((int64_t) bin * frames / 1024);
-        const int end = (int) ((int64_t) (bin + 1) * frames / 1024);
-        float peak = 0.0f;
-        for (int ch = 0; ch < asset->buffer.getNumChannels(); ++ch)
-            for (int n = start; n < end; ++n)
-                peak = juce::jmax (peak, std::abs (asset->buffer.getSample (ch, n)));
-        asset->peaks[(size_t) bin] = peak;
-    }
-
-    auto* handoff = new SampleHandoff();
-    handoff->sampleRate = sampleRate;
-    const auto* left = asset->buffer.getReadPointer (0);
-    const auto* right = asset->buffer.getReadPointer (asset->buffer.getNumChannels() > 1 ? 1 : 0);
-    handoff->left.assign (left, left + frames);
-    handoff->right.assign (right, right + frames);
-
-    sampleSeconds = (float) (frames / sampleRate);
-    std::atomic_store (&sampleAsset, std::shared_ptr<const SampleAsset> (std::move (asset)));
-    // A record still pending when the next sample arrives was never heard: free it.
-    delete pendingSample.exchange (handoff);
-}
-
-juce::String OrvelProcessor::sampleName() const
-{
-    if (auto asset = currentSample())
-        return asset->name;
-    return "No sample loaded";
-}
-
-//==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new OrvelProcessor();

@@ -132,8 +132,12 @@ public:
     void clearSolos();
     juce::String lfoRange (int lfoIndex) const;
 
-    // Sample assets (message thread).
+    // Sample assets (message thread). installSample allocates everything before it changes
+    // anything, so a std::bad_alloc leaves the current sample in place.
     void installSample (juce::AudioBuffer<float> buffer, double sampleRate, const juce::String& name);
+    juce::String readSampleFile (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate);
+    juce::String loadSample (const juce::File& file);
+    juce::String exportSample (const juce::File& target, bool trimmed, bool floatFormat) const;
     juce::String sampleName() const;
     void loadFactorySample (int index);
     std::shared_ptr<const SampleAsset> currentSample() const { return std::atomic_load (&sampleAsset); }

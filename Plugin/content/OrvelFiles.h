@@ -1,0 +1,15 @@
+// File utilities for the interface's file actions.
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <functional>
+
+class OrvelFiles
+{
+public:
+    // What `import` says about the chooser's file, or an empty text when the user cancelled
+    // (then `import` is not called).
+    static juce::String importSelection (const juce::FileChooser& chooser,
+                                         const std::function<juce::String (const juce::File&)>& import);
+};

@@ -1,0 +1,226 @@
+// Sample assets: install and publish (the message-thread side of the mailbox), decoding user files, import and export.
+#include "core/OrvelProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace
+{
+constexpr int peakBins = 1024;
+constexpr double minimumRate = 8000.0, maximumRate = 384000.0;
+constexpr double maximumSeconds = 120.0;
+constexpr juce::int64 minimumFrames = 4;
+constexpr int exportChunkFrames = 16384; // the WAV writer allocates per call: keep each call small
+
+const char* const cannotDecode = "Cannot decode this file. Choose WAV, AIFF, FLAC or MP3.";
+const char* const outOfLimits = "Choose an audio file up to 120 seconds.";
+const char* const decodeFailed = "Audio decode failed.";
+
+// NaN and infinities have all exponent bits set; tested on the bits so no compiler mode can fold it away.
+void zeroNonFinite (std::vector<float>& samples) noexcept
+{
+    for (auto& sample : samples)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &sample, sizeof bits);
+        if ((bits & 0x7f800000u) == 0x7f800000u)
+            sample = 0.0f;
+    }
+}
+
+std::array<float, peakBins> peakOverview (const std::vector<float>& left, const std::vector<float>& right) noexcept
+{
+    std::array<float, peakBins> peaks {};
+    const uint64_t n = left.size();
+    for (uint64_t bin = 0; bin < (uint64_t) peakBins; ++bin)
+    {
+        const uint64_t start = n * bin / peakBins;
+        const uint64_t end = std::min (n, std::max (n * (bin + 1) / peakBins, start + 1));
+        float peak = 0.0f;
+        for (uint64_t j = start; j < end; ++j)
+            peak = std::max ({ peak, std::abs (left[j]), std::abs (right[j]) });
+        peaks[bin] = peak;
+    }
+    return peaks;
+}
+
+// Uncompressed readers pad a data chunk that ends early with silence and still report success.
+// Mapping the whole file shows how many of the announced frames are really there.
+bool framesMissing (juce::AudioFormatManager& formats, const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    for (auto* format : formats)
+    {
+        if (format->getFormatName() != reader.getFormatName())
+            continue;
+        std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format->createMemoryMappedReader (file));
+        if (mapped == nullptr)
+            return false;
+        return ! mapped->mapEntireFile() || mapped->getMappedSection().getEnd() < reader.lengthInSamples;
+    }
+    return false;
+}
+}
+
+//==============================================================================
+void OrvelProcessor::installSample (juce::AudioBuffer<float> buffer, double sampleRate, const juce::String& name)
+{
+    jassert (buffer.getNumChannels() == 2 && sampleRate > 0.0);
+
+    // The old data is garbage either way; freeing it first lowers the peak memory of a large install.
+    delete retiredSample.exchange (nullptr);
+
+    // Everything that allocates comes first: an allocation failure leaves the current sample in place.
+    const auto frames = (size_t) buffer.getNumSamples();
+    auto handoff = std::make_unique<SampleHandoff>();
+    handoff->left.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + frames);
+    handoff->right.assign (buffer.getReadPointer (1), buffer.getReadPointer (1) + frames);
+    handoff->sampleRate = sampleRate;
+    zeroNonFinite (handoff->left);
+    zeroNonFinite (handoff->right);
+    if (frames > 0)
+    {
+        // The asset and the audio thread must play identical data.
+        std::copy (handoff->left.begin(), handoff->left.end(), buffer.getWritePointer (0));
+        std::copy (handoff->right.begin(), handoff->right.end(), buffer.getWritePointer (1));
+    }
+
+    auto asset = std::make_shared<SampleAsset>();
+    asset->peaks = peakOverview (handoff->left, handoff->right);
+    asset->buffer = std::move (buffer);
+    asset->sampleRate = sampleRate;
+    asset->name = name;
+
+    // A record still pending was never heard: the newer one replaces it.
+    delete pendingSample.exchange (handoff.release());
+    std::atomic_store (&sampleAsset, std::shared_ptr<const SampleAsset> (std::move (asset)));
+    sampleSeconds = (float) ((double) frames / sampleRate);
+}
+
+juce::String OrvelProcessor::sampleName() const
+{
+    if (auto asset = currentSample())
+        return asset->name;
+    return "No sample loaded";
+}
+
+//==============================================================================
+juce::String OrvelProcessor::readSampleFile (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate)
+{
+    try
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+        if (reader == nullptr || reader->numChannels < 1)
+            return cannotDecode;
+
+        const double rate = reader->sampleRate;
+        const auto frames = reader->lengthInSamples;
+        if (! std::isfinite (rate) || rate < minimumRate || rate > maximumRate
+            || frames < minimumFrames || (double) frames > rate * maximumSeconds)
+            return outOfLimits;
+
+        if (framesMissing (formatManager, file, *reader))
+            return decodeFailed;
+
+        buffer.setSize (2, (int) frames, false, false, true);
+        if (! reader->read (&buffer, 0, (int) frames, 0, true, true))
+            return decodeFailed;
+        if (reader->numChannels == 1)
+            buffer.copyFrom (1, 0, buffer, 0, 0, (int) frames);
+
+        sampleRate = rate;
+        return {};
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A file within the limits can still be too large for the memory left.
+        return decodeFailed;
+    }
+}
+
+juce::String OrvelProcessor::loadSample (const juce::File& file)
+{
+    beginEdit ("Import waveform");
+    juce::String result;
+    {
+        juce::AudioBuffer<float> buffer;
+        double rate = 0.0;
+        result = readSampleFile (file, buffer, rate);
+        if (result.isEmpty())
+        {
+            try
+            {
+                installSample (std::move (buffer), rate, file.getFileName());
+            }
+            catch (const std::bad_alloc&)
+            {
+                // installSample allocates before it changes anything.
+                result = decodeFailed;
+            }
+        }
+    }
+
+    if (result.isEmpty())
+    {
+        setParameterWithGesture ("grainSynthOn", 0.0f);
+        factorySource = -1;
+        setParameterWithGesture ("trimStart", 0.0f);
+        setParameterWithGesture ("trimEnd", 1.0f);
+    }
+    endEdit();
+    return result;
+}
+
+//==============================================================================
+juce::String OrvelProcessor::exportSample (const juce::File& target, bool trimmed, bool floatFormat) const
+{
+    // Our own reference keeps the asset alive even if a new sample is installed meanwhile.
+    const auto asset = currentSample();
+    const juce::int64 frames = asset != nullptr ? asset->buffer.getNumSamples() : 0;
+    if (frames < minimumFrames)
+        return "Load or record audio first.";
+
+    juce::int64 start = 0, length = frames;
+    if (trimmed)
+    {
+        // Raw values: the region the user set, not the scene-morphed or modulated one.
+        start = juce::jlimit<juce::int64> (0, frames, std::llround ((double) rawValue ("trimStart") * (double) frames));
+        const auto end = juce::jlimit<juce::int64> (0, frames, std::llround ((double) rawValue ("trimEnd") * (double) frames));
+        length = end - start;
+    }
+    if (length < minimumFrames)
+        return "The selected region is too short.";
+
+    // A hidden file beside the target; it replaces the target only once it is complete and is
+    // deleted on every way out.
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 16384);
+    if (! stream->openedOk())
+        return "Cannot open output file.";
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        stream.get(), asset->sampleRate, 2, floatFormat ? 32 : 24, {}, 0));
+    if (writer == nullptr)
+        return "Cannot create WAV writer.";
+    auto* output = stream.release(); // the writer owns it now
+
+    for (juce::int64 done = 0; done < length; done += exportChunkFrames)
+    {
+        const int count = (int) std::min<juce::int64> (exportChunkFrames, length - done);
+        if (! writer->writeFromAudioSampleBuffer (asset->buffer, (int) (start + done), count))
+            return "WAV export failed.";
+    }
+    if (! writer->flush())
+        return "WAV export failed.";
+    output->flush();
+    if (output->getStatus().failed())
+        return "WAV export failed.";
+    writer.reset(); // completes the header and closes the file
+
+    // The framework's replace falls back to deleting the target and copying, which would remove an
+    // empty folder of that name: a folder is never replaced.
+    if (target.isDirectory() || ! temporary.getFile().replaceFileIn (target))
+        return "Cannot finalize WAV file.";
+    return {};
+}
