@@ -117,7 +117,7 @@ class ScopedTemporaryHome
 public:
     ScopedTemporaryHome()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("orvel-app-home", {}, false))
+                      .getChildFile ("orvel-app-home-" + juce::Uuid().toString())) // unique across parallel tests
     {
         folder.createDirectory();
         if (const char* home = std::getenv ("HOME"))

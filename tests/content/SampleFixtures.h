@@ -8,11 +8,12 @@
 
 namespace sample_fixtures
 {
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder, removed with everything in it. The name
+// is unique across processes: tests run in parallel, and a check-then-create name would race.
 struct TemporaryFolder
 {
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("orvel-samples", {}, false);
+                            .getChildFile ("orvel-samples-" + juce::Uuid().toString());
     TemporaryFolder() { folder.createDirectory(); }
     ~TemporaryFolder() { folder.deleteRecursively(); }
     juce::File operator[] (const juce::String& name) const { return folder.getChildFile (name); }
