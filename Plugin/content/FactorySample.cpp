@@ -12,7 +12,7 @@ void OrvelProcessor::loadFactorySample (int index)
     juce::AudioBuffer<float> buffer (2, (int) left.size());
     std::copy (left.begin(), left.end(), buffer.getWritePointer (0));
     std::copy (right.begin(), right.begin() + (std::ptrdiff_t) std::min (left.size(), right.size()), buffer.getWritePointer (1));
-    installSample (std::move (buffer), SoundLibrary::sampleRate, juce::String (SoundLibrary::sourceName (index)) + " / factory");
+    installSample (std::move (buffer), SoundLibrary::sampleRate, juce::String (SoundLibrary::factorySampleName (index)));
     factorySource = index;
 
     setParameterWithGesture ("grainSynthOn", 0.0f);
