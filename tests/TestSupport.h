@@ -2,6 +2,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
@@ -24,6 +25,18 @@ inline void renderBlocks (OrvelProcessor& processor, int blockSize, int numBlock
         if (inspect)
             inspect (buffer);
     }
+}
+
+// Sets a parameter to a value in its own units (a choice by index, a switch as 0 or 1).
+inline void setPlain (OrvelProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    if (parameter == nullptr)
+    {
+        ADD_FAILURE() << "no parameter " << id;
+        return;
+    }
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 inline bool allFinite (const juce::AudioBuffer<float>& buffer)

@@ -6,12 +6,7 @@
 
 namespace
 {
-void setPlain (OrvelProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using testing_support::setPlain;
 
 // A play head whose answers the test sets.
 struct FakePlayHead : juce::AudioPlayHead

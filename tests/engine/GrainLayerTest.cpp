@@ -5,12 +5,7 @@
 
 namespace
 {
-void setPlain (OrvelProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using testing_support::setPlain;
 
 void installSine (OrvelProcessor& processor, double frequency, double seconds = 4.0)
 {

@@ -21,12 +21,7 @@ struct HarmonyFixture : ::testing::Test
         set ("playing", 1.0f);
     }
 
-    void set (const char* id, float plain)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-    }
+    void set (const char* id, float plain) { testing_support::setPlain (processor, id, plain); }
 
     // Renders up to (not including) the sample at which the clock reaches `beat` plus a small
     // step into it, so the harmony state reflects that beat.
@@ -211,11 +206,7 @@ TEST (HarmonyTimeline, SameSeedSameTimelineOtherSeedAnother)
     auto timeline = [] (int seed)
     {
         OrvelProcessor processor;
-        auto set = [&] (const char* id, float plain)
-        {
-            auto* parameter = processor.parameters.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-        };
+        auto set = [&] (const char* id, float plain) { testing_support::setPlain (processor, id, plain); };
         set ("seed", (float) seed);
         set ("tempo", 180.0f);
         set ("playing", 1.0f);

@@ -23,12 +23,7 @@ struct MixerRouting : ::testing::Test
         processor.prepareToPlay (48000.0, 480);
     }
 
-    void set (const char* id, float plain)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-    }
+    void set (const char* id, float plain) { testing_support::setPlain (processor, id, plain); }
 
     // Renders and returns the largest block peak of `channel` over the time.
     float render (double seconds, int channel = grainChannel)
