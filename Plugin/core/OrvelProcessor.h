@@ -310,7 +310,7 @@ public:
         bool evolutionOn = false, evolutionActive = false;
         int modes[numHarmonyLayers] {};
         double spread = 0.0;
-        double slotLength[numHarmonyLayers] {};
+        double slotLength[numHarmonyLayers] {}, slotInverse[numHarmonyLayers] {};
         bool customPhrase = false;
         int phraseLength = 1, phraseTotalBars = 1;
         int phrase[8][6] {};

@@ -84,8 +84,12 @@ void OrvelProcessor::harmonyBlockSetUp()
     h.slotLength[4] = h.textureRateA >= 1 ? 4.0 * std::ldexp (1.0, h.textureRateA - 1) : 4.0;
     h.slotLength[5] = h.textureRateB >= 1 ? 4.0 * std::ldexp (1.0, h.textureRateB - 1) : 4.0;
     h.slotLength[6] = 4.0;
-    for (auto& length : h.slotLength)
-        length = std::max (length, 0.25);
+    for (int l = 0; l < numHarmonyLayers; ++l)
+    {
+        h.slotLength[l] = std::max (h.slotLength[l], 0.25);
+        // Every slot length is a power of two, so multiplying by the reciprocal is exact.
+        h.slotInverse[l] = 1.0 / h.slotLength[l];
+    }
 
     h.customPhrase = rawValue ("customPhrase") > 0.5f;
     if (! h.customPhrase)
@@ -173,7 +177,7 @@ void OrvelProcessor::layerTrackerSample (double beat)
         auto& t = layerTrackers[l];
         const int mode = h.modes[l];
         const double delay = std::max (0.0, spreadFactors[l] * h.spread);
-        const int64_t slot = floorToInt64 (b / h.slotLength[l]);
+        const auto slot = (int64_t) (b * h.slotInverse[l]); // b >= 0: truncation is the floor
         bool slotChanged = false;
 
         if (! t.active || b < t.lastBeat)
