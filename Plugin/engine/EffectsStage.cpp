@@ -50,7 +50,8 @@ void OrvelProcessor::effectsSettingsStage()
     spaceSendFx.setSettings (send);
     delaySendFx.setSettings (send);
 
-    SpaceReverb::Settings reverb;
+    // Starting from the unit's own record spares deriving default gains only to replace them.
+    auto reverb = spaceReverb.getSettings();
     reverb.amount = std::min (0.45f * modulatedValue ("space") + modulatedValue ("reverb"), 0.95f);
     reverb.room = modulatedValue ("room");
     reverb.decay = modulatedValue ("decay");

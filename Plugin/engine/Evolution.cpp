@@ -13,20 +13,6 @@ constexpr int atmosphereToneRows[4][8] = {
     { 0, 2, 4, 2, 0, 2, 4, 2 },
 };
 
-// Whether wall selection `selection` ("ALL WALLS", "CLOCK ONLY", "ODD WALLS", "EVEN WALLS",
-// "WALL 1".. "WALL 64") lets wall index `wall` through.
-bool wallSelected (int selection, int wall)
-{
-    switch (selection)
-    {
-        case 0: return true;
-        case 1: return false;
-        case 2: return wall % 2 == 0; // odd in the 1-based numbering shown to the user
-        case 3: return wall % 2 == 1;
-        default: return wall == selection - 4;
-    }
-}
-
 int positiveModulo (int64_t value, int divisor)
 {
     return (int) (((value % divisor) + divisor) % divisor);
