@@ -7,6 +7,12 @@ bool OrvelProcessor::hostPosition (juce::AudioPlayHead::PositionInfo& info) cons
         if (auto position = head->getPosition())
         {
             info = *position;
+            // A tempo that is not a positive number, or a position that is not finite, would
+            // stall, reverse or poison the clock: treat it as not given.
+            if (auto bpm = info.getBpm(); bpm && ! (std::isfinite (*bpm) && *bpm > 0.0))
+                info.setBpm ({});
+            if (auto ppq = info.getPpqPosition(); ppq && ! std::isfinite (*ppq))
+                info.setPpqPosition ({});
             return true;
         }
     return false;
@@ -61,13 +67,10 @@ void OrvelProcessor::tempoStage()
     juce::AudioPlayHead::PositionInfo info;
     if (modulatedValue ("hostSync") > 0.5f && hostPosition (info))
     {
-        // A host tempo that is not a positive number would stall or reverse the clock.
         if (auto bpm = info.getBpm())
-            if (std::isfinite (*bpm) && *bpm > 0.0)
-                tempo = *bpm;
+            tempo = *bpm;
         if (auto ppq = info.getPpqPosition())
-            if (std::isfinite (*ppq))
-                clockBeats = *ppq;
+            clockBeats = *ppq;
         playing = playing && info.getIsPlaying();
     }
 
