@@ -15,10 +15,13 @@ struct BenchLine
 using BenchCase = std::function<void()>;
 
 // Registers a case at static-initialisation time; returns a dummy for the registrar idiom.
-int registerBench (const char* name, BenchCase body);
+// `counted` names the function whose instructions a cost run counts (a callgrind
+// --toggle-collect pattern): the processor's callback unless the case times an engine alone.
+int registerBench (const char* name, BenchCase body, const char* counted = "OrvelProcessor::processBlock*");
 
 // Renders `seconds` of audio in blocks of `blockSize` by calling renderBlock(numSamples)
-// and measures thread CPU time per block.
+// and measures thread CPU time per block. A cost run (orvel_bench --case with --warmup or
+// --seconds) renders the warm-up first, uncounted, and may shorten the measured part.
 BenchLine timeBlocks (const std::string& name, double sampleRate, int blockSize, double seconds,
                       const std::function<void (int numSamples)>& renderBlock);
 
@@ -33,4 +36,9 @@ void printNote (const std::string& name, const std::string& text);
 #define BENCH_CASE(name) \
     static void ORVEL_BENCH_CONCAT (benchBody_, __LINE__)(); \
     static int ORVEL_BENCH_CONCAT (benchReg_, __LINE__) = registerBench (name, ORVEL_BENCH_CONCAT (benchBody_, __LINE__)); \
+    static void ORVEL_BENCH_CONCAT (benchBody_, __LINE__)()
+// A case that times one engine outside the processor; cost runs count `counted` instead.
+#define BENCH_ENGINE_CASE(name, counted) \
+    static void ORVEL_BENCH_CONCAT (benchBody_, __LINE__)(); \
+    static int ORVEL_BENCH_CONCAT (benchReg_, __LINE__) = registerBench (name, ORVEL_BENCH_CONCAT (benchBody_, __LINE__), counted); \
     static void ORVEL_BENCH_CONCAT (benchBody_, __LINE__)()

@@ -1,15 +1,39 @@
-// Benchmark runner: orvel_bench [substring filter ...]
+// Benchmark runner.
+//   orvel_bench [substring filter ...]   every case whose name holds one of the filters (all without)
+//   orvel_bench --list                   the case names
+//   orvel_bench --counted NAME           the function a cost run of case NAME counts
+//   orvel_bench --case NAME [--warmup S] [--seconds S]
+//                                        exactly case NAME; renders S seconds uncounted first, then
+//                                        S seconds measured, and reports how many samples it measured
 #include "Bench.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+ #include <valgrind/callgrind.h>
+ #define ORVEL_ZERO_COUNTS() CALLGRIND_ZERO_STATS
+#else
+ #define ORVEL_ZERO_COUNTS() ((void) 0)
+#endif
+
 namespace
 {
-struct Entry { std::string name; BenchCase body; };
+struct Entry { std::string name; BenchCase body; std::string counted; };
+
+// What a cost run asks of the cases; zeros keep each case's own length and no warm-up.
+struct CostRun
+{
+    double warmupSeconds = 0;
+    double seconds = 0;
+    long long measuredSamples = 0;
+};
+CostRun costRun;
 
 std::vector<Entry>& registry()
 {
@@ -25,16 +49,29 @@ double threadCpuSeconds()
 }
 }
 
-int registerBench (const char* name, BenchCase body)
+int registerBench (const char* name, BenchCase body, const char* counted)
 {
-    registry().push_back ({ name, std::move (body) });
+    registry().push_back ({ name, std::move (body), counted });
     return (int) registry().size();
 }
 
 BenchLine timeBlocks (const std::string& name, double sampleRate, int blockSize, double seconds,
                       const std::function<void (int)>& renderBlock)
 {
+    // The warm-up brings tails, grain pools and glides to their steady state; under callgrind
+    // the counts restart after it, so only the measured part is counted.
+    for (auto left = (long long) (costRun.warmupSeconds * sampleRate); left > 0;)
+    {
+        const int n = (int) std::min<long long> (blockSize, left);
+        renderBlock (n);
+        left -= n;
+    }
+    ORVEL_ZERO_COUNTS();
+
+    if (costRun.seconds > 0)
+        seconds = costRun.seconds;
     const auto totalSamples = (long long) (seconds * sampleRate);
+    costRun.measuredSamples += totalSamples;
     std::vector<double> blockTimes;
     blockTimes.reserve ((size_t) (totalSamples / std::max (blockSize, 1) + 1));
 
@@ -84,8 +121,58 @@ void printNote (const std::string& name, const std::string& text)
     std::fflush (stdout);
 }
 
+namespace
+{
+const Entry* findCase (const char* name)
+{
+    for (auto& entry : registry())
+        if (entry.name == name)
+            return &entry;
+    std::fprintf (stderr, "no benchmark case is named \"%s\" (orvel_bench --list shows them)\n", name);
+    return nullptr;
+}
+
+int runOne (int argc, char** argv)
+{
+    const char* name = nullptr;
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        if (std::strcmp (argv[i], "--case") == 0)
+            name = argv[i + 1];
+        else if (std::strcmp (argv[i], "--warmup") == 0)
+            costRun.warmupSeconds = std::atof (argv[i + 1]);
+        else if (std::strcmp (argv[i], "--seconds") == 0)
+            costRun.seconds = std::atof (argv[i + 1]);
+        else
+            return std::fprintf (stderr, "unknown option %s\n", argv[i]), 2;
+    }
+    const auto* entry = name != nullptr ? findCase (name) : nullptr;
+    if (entry == nullptr)
+        return 1;
+    entry->body();
+    printNote (entry->name, "samples measured: " + std::to_string (costRun.measuredSamples));
+    return 0;
+}
+}
+
 int main (int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp (argv[1], "--list") == 0)
+    {
+        for (auto& entry : registry())
+            std::printf ("%s\n", entry.name.c_str());
+        return 0;
+    }
+    if (argc == 3 && std::strcmp (argv[1], "--counted") == 0)
+    {
+        const auto* entry = findCase (argv[2]);
+        if (entry != nullptr)
+            std::printf ("%s\n", entry->counted.c_str());
+        return entry != nullptr ? 0 : 1;
+    }
+    if (argc > 1 && std::strncmp (argv[1], "--", 2) == 0)
+        return runOne (argc, argv);
+
     int ran = 0;
     for (auto& entry : registry())
     {

@@ -81,52 +81,52 @@ SpaceReverb::Settings reverbDefaults()
 
 // The processor's three texture units: the grain insert, the send units, and a unit with
 // every section running.
-BENCH_CASE ("fx/texture insert default")
+BENCH_ENGINE_CASE ("fx/texture insert default", "TextureFX::tick*")
 {
     bench ("fx/texture insert default", TextureFX (TextureFX::Role::insert), EffectSettings::insert());
 }
 
-BENCH_CASE ("fx/texture insert extreme")
+BENCH_ENGINE_CASE ("fx/texture insert extreme", "TextureFX::tick*")
 {
     bench ("fx/texture insert extreme", TextureFX (TextureFX::Role::insert), EffectSettings::extreme (EffectSettings::insert()));
 }
 
-BENCH_CASE ("fx/texture send default")
+BENCH_ENGINE_CASE ("fx/texture send default", "TextureFX::tick*")
 {
     bench ("fx/texture send default", TextureFX (TextureFX::Role::send), EffectSettings::send());
 }
 
-BENCH_CASE ("fx/texture send extreme")
+BENCH_ENGINE_CASE ("fx/texture send extreme", "TextureFX::tick*")
 {
     bench ("fx/texture send extreme", TextureFX (TextureFX::Role::send), EffectSettings::extreme (EffectSettings::send()));
 }
 
-BENCH_CASE ("fx/texture full default")
+BENCH_ENGINE_CASE ("fx/texture full default", "TextureFX::tick*")
 {
     bench ("fx/texture full default", TextureFX(), fullDefaults());
 }
 
-BENCH_CASE ("fx/texture full extreme")
+BENCH_ENGINE_CASE ("fx/texture full extreme", "TextureFX::tick*")
 {
     bench ("fx/texture full extreme", TextureFX(), EffectSettings::extreme (fullDefaults()));
 }
 
-BENCH_CASE ("fx/space reverb default")
+BENCH_ENGINE_CASE ("fx/space reverb default", "SpaceReverb::tick*")
 {
     bench ("fx/space reverb default", SpaceReverb(), reverbDefaults());
 }
 
-BENCH_CASE ("fx/space reverb extreme")
+BENCH_ENGINE_CASE ("fx/space reverb extreme", "SpaceReverb::tick*")
 {
     bench ("fx/space reverb extreme", SpaceReverb(), EffectSettings::extremeReverb());
 }
 
-BENCH_CASE ("fx/voice filter off")
+BENCH_ENGINE_CASE ("fx/voice filter off", "VoiceFilter::tick*")
 {
     bench ("fx/voice filter off", VoiceFilter(), VoiceFilter::Settings {});
 }
 
-BENCH_CASE ("fx/voice filter low pass 24 driven")
+BENCH_ENGINE_CASE ("fx/voice filter low pass 24 driven", "VoiceFilter::tick*")
 {
     bench ("fx/voice filter low pass 24 driven", VoiceFilter(), VoiceFilter::Settings { 2, 20000.0f, 1.0f, 12.0f, 1.0f });
 }

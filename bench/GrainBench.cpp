@@ -55,12 +55,12 @@ void runGrainCase (const char* name, float density, float size)
 }
 }
 
-BENCH_CASE ("grain engine: default settings")
+BENCH_ENGINE_CASE ("grain engine: default settings", "GrainEngine::tick*")
 {
     runGrainCase ("grain engine: default settings", 18.0f, 350.0f);
 }
 
-BENCH_CASE ("grain engine: density 100, size 2000 ms")
+BENCH_ENGINE_CASE ("grain engine: density 100, size 2000 ms", "GrainEngine::tick*")
 {
     runGrainCase ("grain engine: density 100, size 2000 ms", 100.0f, 2000.0f);
 }

@@ -52,15 +52,16 @@ void defaultPatch (OrvelProcessor& processor)
 }
 }
 
-BENCH_CASE ("frame empty patch block 16")  { benchProcessor ("frame empty patch", 16, 10.0, emptyPatch); }
-BENCH_CASE ("frame empty patch block 64")  { benchProcessor ("frame empty patch", 64, 10.0, emptyPatch); }
-BENCH_CASE ("frame empty patch block 512") { benchProcessor ("frame empty patch", 512, 10.0, emptyPatch); }
+BENCH_CASE ("every layer off block 16")  { benchProcessor ("every layer off", 16, 10.0, emptyPatch); }
+BENCH_CASE ("every layer off block 64")  { benchProcessor ("every layer off", 64, 10.0, emptyPatch); }
+BENCH_CASE ("every layer off block 128") { benchProcessor ("every layer off", 128, 10.0, emptyPatch); }
+BENCH_CASE ("every layer off block 512") { benchProcessor ("every layer off", 512, 10.0, emptyPatch); }
 // What a block costs beyond its samples: the 16-sample block time less 16 samples at the
 // per-sample cost of 512-sample blocks.
 BENCH_CASE ("frame fixed cost per block")
 {
-    const auto small = measureProcessor ("frame empty patch", 16, 10.0, emptyPatch);
-    const auto large = measureProcessor ("frame empty patch", 512, 10.0, emptyPatch);
+    const auto small = measureProcessor ("every layer off", 16, 10.0, emptyPatch);
+    const auto large = measureProcessor ("every layer off", 512, 10.0, emptyPatch);
     const double perSample = large.medianBlockMicros / 512.0;
     const double fixed = small.medianBlockMicros - 16.0 * perSample;
     const double period = 16.0 / 48000.0 * 1e6;

@@ -15,6 +15,7 @@ packages=(
   xvfb xauth matchbox-window-manager x11-utils
   fonts-liberation2
   sox lame
+  valgrind
 )
 
 missing=()

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Instructions per output sample of benchmark cases, counted by callgrind inside the code a case
+# measures: the processor's audio callback, or the engine an engine case times alone. Counts are
+# stable across machines, unlike times; the case's own real-time line follows as a second figure.
+#
+#   scripts/cost.sh [options] "CASE NAME" ["CASE NAME" ...]     (build/orvel_bench --list names them)
+#     --warmup S    seconds rendered before counting starts (default 2.5: grain pools, tails and
+#                   glides settle)
+#     --seconds S   seconds counted (default 1)
+#     --annotate    also print where the instructions go, function by function
+#     --no-native   skip the native run that prints the real-time line
+#     --keep DIR    keep the callgrind output files in DIR
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+warmup=2.5
+seconds=1
+annotate=0
+native=1
+keep=""
+cases=()
+while (($#)); do
+  case "$1" in
+    --warmup) warmup="$2"; shift 2 ;;
+    --seconds) seconds="$2"; shift 2 ;;
+    --annotate) annotate=1; shift ;;
+    --no-native) native=0; shift ;;
+    --keep) keep="$2"; shift 2 ;;
+    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    *) cases+=("$1"); shift ;;
+  esac
+done
+if ((${#cases[@]} == 0)); then
+  sed -n '2,13p' "$0"
+  exit 2
+fi
+
+BUILD_DIR="${BUILD_DIR:-build}"
+BUILD_TARGETS=orvel_bench scripts/setup.sh >/dev/null
+bench="$BUILD_DIR/orvel_bench"
+
+out_dir="${keep:-$(mktemp -d)}"
+mkdir -p "$out_dir"
+[ -n "$keep" ] || trap 'rm -rf "$out_dir"' EXIT
+
+for name in "${cases[@]}"; do
+  counted="$("$bench" --counted "$name")"
+  if ((native)); then
+    "$bench" --case "$name" | grep -v 'samples measured:' || true
+  fi
+
+  file="$out_dir/callgrind.$(echo "$name" | tr -c 'A-Za-z0-9\n' '_').out"
+  log="$(valgrind --tool=callgrind --toggle-collect="$counted" --callgrind-out-file="$file" \
+           "$bench" --case "$name" --warmup "$warmup" --seconds "$seconds" 2>/dev/null)"
+  samples="$(echo "$log" | sed -n 's/.*samples measured: \([0-9]*\).*/\1/p' | tail -1)"
+  instructions="$(sed -n 's/^\(totals\|summary\): *\([0-9]*\).*/\2/p' "$file" | tail -1)"
+  if [ -z "$samples" ] || [ "$samples" = 0 ] || [ -z "$instructions" ]; then
+    echo "$name: no count (samples '$samples', instructions '$instructions')" >&2
+    exit 1
+  fi
+  awk -v n="$name" -v i="$instructions" -v s="$samples" -v f="$counted" \
+    'BEGIN { printf "%-48s %9.0f instructions per sample   (%s, %d samples)\n", n, i / s, f, s }'
+
+  if ((annotate)); then
+    callgrind_annotate "$file" 2>/dev/null | sed -n '1,60p' | grep -v '^--\|^$' | sed -n '1,45p'
+  fi
+done
