@@ -433,6 +433,40 @@ private:
     void handleMidiEvent (const juce::MidiMessage&);
     void renderSample (const float* const* input, int numInputChannels, float* left, float* right, int n);
     void afterLoopStages (juce::AudioBuffer<float>&, int numSamples);
+
+    // Steps of the layers still to come, in callback order within each layer.
+    bool bassMidiEvent (const uint8_t* data, int size);
+    void bassNoteSample (double beat);
+    void bassAccentSample();
+    StereoMixer::Stereo bassSample();
+    void designerRuntimeSample();
+    void euclideanGateSample (double beatBefore, double beatAfter);
+    StereoMixer::Stereo asterismSample();
+    void publishAsterism();
+    void publishParticles();
+    void bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere);
+    StereoMixer::Stereo drumSample (double beatBefore, double beatAfter);
+    void publishDrums();
+    void takeTimingSample (double beatBefore, double beatAfter);
+    void takeNotesSample();
+    void takeAudioSample (StereoMixer::Stereo mix);
+    void takeFrameStage();
+    void captureSwitchStage();
+    void resampleCaptureSample (StereoMixer::Stereo input, StereoMixer::Stereo output);
+    void previewMixStage (juce::AudioBuffer<float>&, int numSamples);
+    void responseFollowerStage (int numSamples);
+    // Preparation and reseeding of the layers still to come.
+    void prepareAsterism (double sampleRate);
+    void prepareBedEngines (double sampleRate);
+    void prepareDrums (double sampleRate);
+    void resetAtmosphereBlend();
+    void resetBassState (double sampleRate);
+    void allocateCapture (double sampleRate);
+    void reseedAsterism (int seed);
+    void reseedPadBed (int seed);
+    void reseedDrums (int seed);
+    void reseedAtmosphereB (int seed);
+    void resetBassPattern();
     StereoMixer::Stereo mixAndReturn (const StereoMixer::Stereo (&sources)[StereoMixer::numSources]);
     void publishMeters (int numSamples);
     bool hostPosition (juce::AudioPlayHead::PositionInfo&) const;

@@ -85,6 +85,8 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         for (; event != end && (*event).samplePosition <= n; ++event)
         {
             const auto metadata = *event;
+            if (bassMidiEvent (metadata.data, metadata.numBytes))
+                continue;
             if (isControllerMessage (metadata.data, metadata.numBytes) && ! controllerPlaysVoices (metadata.data))
                 continue; // taken by MIDI learn in the block stages
             handleMidiEvent (metadata.getMessage());
@@ -108,10 +110,15 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
 void OrvelProcessor::renderSample (const float* const* input, int numInputChannels, float* left, float* right, int n)
 {
-    // L2: tape speed and the musical clock.
+    // L2: tape speed and the musical clock; later steps find beat and bar boundaries between the
+    // clock before and after this step.
+    const double beatBefore = clockBeats;
     playbackSpeedValue += (block.speedTarget - playbackSpeedValue) * playbackSpeedCoefficient;
     if (block.playing)
         clockBeats += block.beatsPerSample;
+
+    // L3: take start at the bar, queued stop, tail count-down.
+    takeTimingSample (beatBefore, clockBeats);
 
     // L4-L6: chord step, layer trackers, evolution, atmosphere clocks and the bed engines' chords.
     chordStepSample (clockBeats);
@@ -120,48 +127,80 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     atmosphereClockSample (clockBeats);
     deliverBedChordsSample();
 
+    // L7: the generated bass note.
+    bassNoteSample (clockBeats);
+
+    // L8: the collision rhythm's Euclidean gate.
+    euclideanGateSample (beatBefore, clockBeats);
+
     // L9-L10: grain position, pitch target and gate.
     grainPositionSample();
     grainPitchSample();
     grainGateSample();
 
     // L11: the live input pair; a mono input feeds both sides, no input bus reads silence.
-    float inLeft = 0.0f, inRight = 0.0f;
+    StereoMixer::Stereo in;
     if (numInputChannels > 0)
     {
-        inLeft = input[0][n];
-        inRight = numInputChannels > 1 ? input[1][n] : inLeft;
+        in.left = input[0][n];
+        in.right = numInputChannels > 1 ? input[1][n] : in.left;
     }
-    block.inputPeak = juce::jmax (block.inputPeak, std::abs (inLeft), std::abs (inRight));
 
-    // L13: the granular engine.
-    float grainLeft = 0.0f, grainRight = 0.0f;
-    grainEngine.tick (inLeft, inRight, grainLeft, grainRight, grainSettings);
-    grainFx.tick (grainLeft, grainRight);
+    // L12: the six designer runtimes.
+    designerRuntimeSample();
+
+    // L13: the granular engine, then the grain insert.
+    StereoMixer::Stereo grains;
+    grainEngine.tick (in.left, in.right, grains.left, grains.right, grainSettings);
+    grainFx.tick (grains.left, grains.right);
+
+    // L14: the collision engine and the designer impact voices.
+    const auto asterism = asterismSample();
+
+    // L15: evolution walls and the pulse-wall bass accents.
+    evolutionWallsSample();
+    bassAccentSample();
+
+    // L16: pad and atmospheres with their designer voices, and the A/B blend.
+    StereoMixer::Stereo pad, atmosphere;
+    bedSample (pad, atmosphere);
+
+    // L17: bass synth and designer bass voice.
+    const auto bass = bassSample();
+
+    // L18: drums.
+    const auto drums = drumSample (beatBefore, clockBeats);
 
     // L19: the mixer, the send effects and the return.
-    const StereoMixer::Stereo sources[StereoMixer::numSources] = {
-        { grainLeft, grainRight }, {}, {}, {}, { inLeft, inRight }, {}, {},
-    };
+    const StereoMixer::Stereo sources[StereoMixer::numSources] = { grains, asterism, pad, atmosphere, in, bass, drums };
     const auto mixed = mixAndReturn (sources);
+
+    // L20: the take's note ring.
+    takeNotesSample();
 
     // L21: master gain and soft clip.
     masterGain += (masterGainTarget - masterGain) * masterGainCoefficient;
-    const float outLeft = std::tanh (mixed.left * masterGain);
-    const float outRight = std::tanh (mixed.right * masterGain);
+    const StereoMixer::Stereo out { std::tanh (mixed.left * masterGain), std::tanh (mixed.right * masterGain) };
+
+    // L22: the take's audio ring (eight stems and the mix).
+    takeAudioSample (out);
 
     // L23: output.
     if (left != nullptr)
     {
-        left[n] = outLeft;
-        right[n] = outRight;
+        left[n] = out.left;
+        right[n] = out.right;
     }
-    block.outputPeakLeft = juce::jmax (block.outputPeakLeft, std::abs (outLeft));
-    block.outputPeakRight = juce::jmax (block.outputPeakRight, std::abs (outRight));
+    block.outputPeakLeft = juce::jmax (block.outputPeakLeft, std::abs (out.left));
+    block.outputPeakRight = juce::jmax (block.outputPeakRight, std::abs (out.right));
 
-    // L25: scope.
-    scope[scopeIndex % scopeSize].store (0.5f * (outLeft + outRight), std::memory_order_relaxed);
+    // L24: resample capture of the input or the output.
+    resampleCaptureSample (in, out);
+
+    // L25: scope and the input peak (the impact strength is raised by the collision engine).
+    scope[scopeIndex % scopeSize].store (0.5f * (out.left + out.right), std::memory_order_relaxed);
     ++scopeIndex;
+    block.inputPeak = juce::jmax (block.inputPeak, std::abs (in.left), std::abs (in.right));
 }
 
 void OrvelProcessor::handleMidiEvent (const juce::MidiMessage& message)
@@ -198,26 +237,36 @@ void OrvelProcessor::loopSetUpStage()
     const float audition = previewing.load() ? rawValue ("auditionLevel") : 1.0f;
     masterGainTarget = modulatedValue ("gain") * std::pow (10.0f, modulatedValue ("outputTrim") / 20.0f) * audition;
 
+    captureSwitchStage();
     block.speedTarget = brake.load() ? 0.125f : 1.0f;
     block.outputPeakLeft = block.outputPeakRight = block.inputPeak = block.impactStrength = 0.0f;
 }
 
-void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>&, int numSamples)
+void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    publishMeters (numSamples);
+    previewMixStage (buffer, numSamples);
+    responseFollowerStage (numSamples);
+
+    takeFrameStage();
     publishHarmony();
     publishEvolution();
-    playbackSpeed = playbackSpeedValue;
-    activeGrains = grainEngine.grainPositions (grainPositionScratch, maxGrainPositions);
-    for (int i = 0; i < maxGrainPositions; ++i)
-        grainPositions[i] = grainPositionScratch[i];
+    publishDrums();
+    publishMeters (numSamples);
+    outputPeakLeft = block.outputPeakLeft;
+    outputPeakRight = block.outputPeakRight;
+    inputPeak = block.inputPeak;
     {
         const auto& s = grainSettings;
         playhead = s.trimStart + (s.trimEnd - s.trimStart) * s.position;
     }
-    outputPeakLeft = block.outputPeakLeft;
-    outputPeakRight = block.outputPeakRight;
-    inputPeak = block.inputPeak;
+    effectiveTrimStart = grainSettings.trimStart;
+    effectiveTrimEnd = grainSettings.trimEnd;
+    playbackSpeed = playbackSpeedValue;
+    publishAsterism();
+    activeGrains = grainEngine.grainPositions (grainPositionScratch, maxGrainPositions);
+    publishParticles();
+    for (int i = 0; i < maxGrainPositions; ++i)
+        grainPositions[i] = grainPositionScratch[i];
 }
 
 // Stages whose engines are not part of the instrument yet.
@@ -236,3 +285,55 @@ void OrvelProcessor::evolutionSettingsStage()
     harmonyBlockSetUp();
     evolutionBlockSetUp();
 }
+
+//==============================================================================
+// Per-sample and after-loop steps of the layers still to come. Empty until their engines play;
+// defined here so that the compiler folds them away inside the sample loop meanwhile.
+
+// Events on the bass MIDI channel play the bass and are not seen by the grains.
+bool OrvelProcessor::bassMidiEvent (const uint8_t*, int) { return false; }
+// The generated bass note from the bass layer's chord, the step's role and the bass pattern.
+void OrvelProcessor::bassNoteSample (double) {}
+// Pulse accents from hits on the collision instrument's bass walls.
+void OrvelProcessor::bassAccentSample() {}
+// The bass oscillator, envelope and timbres, blended with the designer bass voice.
+StereoMixer::Stereo OrvelProcessor::bassSample() { return {}; }
+
+// Advances the six designer runtimes' mixes and glides.
+void OrvelProcessor::designerRuntimeSample() {}
+
+// The collision rhythm's Euclidean step and hit flags for this sample.
+void OrvelProcessor::euclideanGateSample (double, double) {}
+// The collision engine and the designer impact voices; raises the block's impact strength.
+StereoMixer::Stereo OrvelProcessor::asterismSample() { return {}; }
+// Collision engine state for the interface: wall angle, note and bounce counts, sounding voices.
+void OrvelProcessor::publishAsterism() {}
+// The last collision note and the eight particles' positions and energies.
+void OrvelProcessor::publishParticles() {}
+
+// Pad, atmosphere A and B with their designer voices; the atmosphere pair is the A/B blend.
+void OrvelProcessor::bedSample (StereoMixer::Stereo&, StereoMixer::Stereo&) {}
+
+// The drum sequencer and voices at this sample's beat.
+StereoMixer::Stereo OrvelProcessor::drumSample (double, double) { return {}; }
+// The current drum step and its hits for the interface.
+void OrvelProcessor::publishDrums() {}
+
+// Take start at the next bar, a queued stop at the next bar, the tail count-down.
+void OrvelProcessor::takeTimingSample (double, double) {}
+// Collision and bass notes of this sample into the take's note ring.
+void OrvelProcessor::takeNotesSample() {}
+// The eight stems and the mix into the take's audio ring.
+void OrvelProcessor::takeAudioSample (StereoMixer::Stereo) {}
+// Frames written in the running take; a disk error ends the recording.
+void OrvelProcessor::takeFrameStage() {}
+
+// The resample-capture switches, read once per block.
+void OrvelProcessor::captureSwitchStage() {}
+// Captures the input or the output while a resample capture runs.
+void OrvelProcessor::resampleCaptureSample (StereoMixer::Stereo, StereoMixer::Stereo) {}
+// The waveform preview over the output, ducking the instrument; raises the output peaks.
+void OrvelProcessor::previewMixStage (juce::AudioBuffer<float>&, int) {}
+
+// The three response followers from the block's levels.
+void OrvelProcessor::responseFollowerStage (int) {}

@@ -60,10 +60,6 @@ void OrvelProcessor::grainSettingsStage()
     s.root = (int) modulatedValue ("root");
     s.scale = (int) modulatedValue ("scale");
 
-    // Effective trims as the audio thread uses them, for the interface.
-    effectiveTrimStart = s.trimStart;
-    effectiveTrimEnd = s.trimEnd;
-
     const bool planGrains = rawValue ("planGrains") > 0.5f;
     grainDensityBase = s.density * (planGrains ? 1.0f - 0.65f * harmonyBlock.planReduction : 1.0f);
 

@@ -19,6 +19,21 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     currentBlockSize = samplesPerBlock;
     audioReady = true;
 
+    grainEngine.prepare (sampleRate);
+    prepareAsterism (sampleRate);
+    grainFx.prepare (sampleRate);
+    spaceReverb.prepare (sampleRate);
+    spaceSendFx.prepare (sampleRate);
+    delaySendFx.prepare (sampleRate);
+    sendsActive = echoSendsActive = false;
+
+    prepareBedEngines (sampleRate);
+    prepareDrums (sampleRate);
+
+    resetHarmony ((int) rawValue ("seed"));
+    energyCoefficient = smoothingCoefficient (420.0, sampleRate);
+    resetAtmosphereBlend();
+
     // The callback stops feeding a running take; a take tail in progress is dropped as a release
     // would, or its count-down would never end and the transport would stay stopped.
     takeRecording = false;
@@ -26,30 +41,23 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     takeStopQueued = false;
     takeTailRemaining = -1;
 
-    resetHarmony ((int) rawValue ("seed"));
-    energyCoefficient = smoothingCoefficient (420.0, sampleRate);
+    resetBassState (sampleRate);
 
+    std::fill (std::begin (responseFollowers), std::end (responseFollowers), 0.0f);
     for (auto& value : lfoValues)
         value = 0.0f;
     for (auto& value : routeValues)
         value = 0.0f;
-    std::fill (std::begin (responseFollowers), std::end (responseFollowers), 0.0f);
 
+    mixer.prepare (sampleRate);
+
+    std::fill (std::begin (channelMeanSquares), std::end (channelMeanSquares), 0.0f);
     for (int i = 0; i < numMixerChannels; ++i)
     {
         channelPeaks[i] = 0.0f;
         channelRms[i] = 0.0f;
         channelPeakHolds[i] = 0.0f;
     }
-
-    grainEngine.prepare (sampleRate);
-    grainFx.prepare (sampleRate);
-    spaceReverb.prepare (sampleRate);
-    spaceSendFx.prepare (sampleRate);
-    delaySendFx.prepare (sampleRate);
-    sendsActive = echoSendsActive = false;
-    mixer.prepare (sampleRate);
-    std::fill (std::begin (channelMeanSquares), std::end (channelMeanSquares), 0.0f);
 
     masterGain = 0.0f;
     masterGainCoefficient = smoothingCoefficient (40.0, sampleRate);
@@ -59,6 +67,7 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     playbackSpeedValue = 1.0f;
     playbackSpeedCoefficient = smoothingCoefficient (170.0, sampleRate);
     playbackSpeed = 1.0f;
+
     effectiveTrimStart = rawValue ("trimStart");
     effectiveTrimEnd = rawValue ("trimEnd");
 
@@ -71,6 +80,7 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     resampling = false;
     capturePosition = 0;
+    allocateCapture (sampleRate);
 
     lfoWasPlaying = false;
     appliedSeed = 0;
@@ -78,3 +88,19 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     std::fill (std::begin (lfoPhases), std::end (lfoPhases), 0.0);
     std::fill (std::begin (lfoAnchors), std::end (lfoAnchors), 0.0);
 }
+
+//==============================================================================
+// Preparation of the layers still to come; empty until their engines play.
+
+// The collision engine: rate-dependent constants, then a reset with the current seed.
+void OrvelProcessor::prepareAsterism (double) {}
+// The pad bed (which also plays atmosphere A) and the atmosphere-B bed, prepared alike.
+void OrvelProcessor::prepareBedEngines (double) {}
+// The drums: rate, step-hash seed, last step and trigger note, hits, voice frequencies.
+void OrvelProcessor::prepareDrums (double) {}
+// The three smoothers of the atmosphere A/B blend.
+void OrvelProcessor::resetAtmosphereBlend() {}
+// The MIDI bass state, the generated note, the bass frequencies, envelope, timbres and tone.
+void OrvelProcessor::resetBassState (double) {}
+// Sixty seconds of capture buffers per side: the only allocation outside the engines.
+void OrvelProcessor::allocateCapture (double) {}

@@ -47,16 +47,21 @@ void OrvelProcessor::reseedStage()
     if (seed == appliedSeed && counter == appliedReplayCounter)
         return;
 
+    reseedAsterism (seed);
     const auto randomSeed = (uint32_t) (seed == 0 ? 1 : seed);
     grainEngine.reseed (randomSeed);
     grainFx.setSeed (randomSeed);
     spaceSendFx.setSeed (randomSeed); // the delay/shimmer-send chain keeps its generator running
+    reseedPadBed (seed);
+    reseedDrums (seed);
     resetHarmony (seed);
+    reseedAtmosphereB (seed);
     appliedSeed = seed;
     appliedReplayCounter = counter;
     clockBeats = 0.0;
     roamPhase = 0.0;
     roamClock = 0.0;
+    resetBassPattern();
 }
 
 void OrvelProcessor::tempoStage()
@@ -80,3 +85,17 @@ void OrvelProcessor::tempoStage()
     currentTempo = (float) tempo;
     beatPosition = clockBeats;
 }
+
+//==============================================================================
+// Reseeding of the layers still to come; empty until their engines play.
+
+// The collision engine restarts its field and voices from the seed.
+void OrvelProcessor::reseedAsterism (int) {}
+// The pad bed's noise generator from the seed; its voice-leading memory and texture state restart.
+void OrvelProcessor::reseedPadBed (int) {}
+// The drums' step hash from the seed; step, trigger note, hits and voices restart.
+void OrvelProcessor::reseedDrums (int) {}
+// The atmosphere-B bed's noise generator from the seed; its texture state restarts.
+void OrvelProcessor::reseedAtmosphereB (int) {}
+// The bass pattern starts on its first slot with the gate closed and no accent pending.
+void OrvelProcessor::resetBassPattern() {}
