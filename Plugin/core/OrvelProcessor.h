@@ -342,6 +342,8 @@ public:
     GrainEngine::Settings grainSettings;
     float grainDensityBase = 0.0f;
     float grainPosition = 0.45f, grainPositionCoefficient = 0.0f;
+    // "mix" as the mixer stage uses it: glides 40 ms toward the modulated value.
+    float inputMix = 1.0f, inputMixCoefficient = 0.0f;
     float grainScrubPoint = 0.0f;
     bool scrubbing = false, wasScrubbing = false;
     struct GrainBlock
@@ -381,6 +383,7 @@ public:
         double beatsPerSample = 0.0;
         float speedTarget = 1.0f;         // 0.125 while the brake is held
         bool takeActive = false;
+        int numSamples = 0;
         float outputPeakLeft = 0.0f, outputPeakRight = 0.0f, inputPeak = 0.0f, impactStrength = 0.0f;
     };
     BlockState block;

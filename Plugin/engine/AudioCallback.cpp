@@ -47,6 +47,7 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     }
 
     const int numSamples = buffer.getNumSamples();
+    block.numSamples = numSamples;
 
     midiLearnStage (midi);
     sceneMorphStage();
@@ -256,8 +257,9 @@ void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numS
     outputPeakRight = block.outputPeakRight;
     inputPeak = block.inputPeak;
     {
+        // The live input's read position is a look-back over the whole ring, not a place in the region.
         const auto& s = grainSettings;
-        playhead = s.trimStart + (s.trimEnd - s.trimStart) * s.position;
+        playhead = s.liveInput ? s.position : s.trimStart + (s.trimEnd - s.trimStart) * s.position;
     }
     effectiveTrimStart = grainSettings.trimStart;
     effectiveTrimEnd = grainSettings.trimEnd;

@@ -14,7 +14,7 @@ float trimGain (float decibels)
 
 void OrvelProcessor::mixerSettingsStage()
 {
-    const float mix = modulatedValue ("mix");
+    const float mix = inputMix;
     const float reduction = harmonyBlock.planReduction;
 
     for (int i = 0; i < StereoMixer::numChannels; ++i)
@@ -25,7 +25,7 @@ void OrvelProcessor::mixerSettingsStage()
         const float plan = mixerPlanIds[i] != nullptr && rawValue (mixerPlanIds[i]) > 0.5f ? 1.0f - 0.35f * reduction : 1.0f;
         // "mix" cross-fades the instrument's channels against the live input.
         const bool isInput = i == 4;
-        const float level = modulatedValue (mixerVolumeIds[i]) * plan * (isInput ? 1.0f : mix) + (isInput ? 1.0f - mix : 0.0f);
+        const float level = modulatedValue (mixerVolumeIds[i]) * plan * mix + (isInput ? 1.0f - mix : 0.0f);
         channel.gain = level * channelGains[i] * trimGain (rawValue (mixerTrimIds[i]));
         channel.pan = modulatedValue (mixerPanIds[i]);
         channel.highpass = rawValue (filterHighIds[i]);

@@ -61,6 +61,8 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     masterGain = 0.0f;
     masterGainCoefficient = smoothingCoefficient (40.0, sampleRate);
+    inputMix = rawValue ("mix");
+    inputMixCoefficient = smoothingCoefficient (40.0, sampleRate);
     grainPosition = rawValue ("position");
     grainPositionCoefficient = smoothingCoefficient (40.0, sampleRate);
     scrubbing = wasScrubbing = false;

@@ -155,3 +155,19 @@ TEST (GrainLayerDeterminism, SameSeedRendersIdenticalAudio)
     };
     EXPECT_EQ (take(), take());
 }
+
+// The published play head is a place in the trimmed region for the sample, and the look-back
+// itself for the live input, which has no region.
+TEST_F (GrainLayer, PlayheadIsTheRegionPlaceOrTheLiveLookBack)
+{
+    setPlain (processor, "trimStart", 0.2f);
+    setPlain (processor, "trimEnd", 0.6f);
+    setPlain (processor, "position", 0.5f);
+    struct Case { float source, playhead; };
+    for (const auto c : { Case { 0.0f, 0.2f + 0.4f * 0.5f }, Case { 1.0f, 0.5f } })
+    {
+        setPlain (processor, "source", c.source);
+        testing_support::renderBlocks (processor, 480, 50); // the 40 ms position glide settles
+        EXPECT_NEAR (processor.playhead.load(), c.playhead, 1e-4f) << "source " << c.source;
+    }
+}

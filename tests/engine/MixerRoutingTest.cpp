@@ -119,3 +119,60 @@ TEST_F (MixerRouting, OutputIsTheSoftClippedSumOfTheStems)
     EXPECT_GT (largest, 1e-3f);
     processor.takeRecording = false;
 }
+
+namespace
+{
+// Renders with a 1 kHz sine of amplitude 0.25 on both inputs (48 samples a cycle, so every block
+// holds its exact peak) and returns the input channel's largest block peak over the last 0.1 s.
+float inputChannelPeak (OrvelProcessor& processor, double seconds)
+{
+    constexpr int blockSize = 480, inputChannel = 4;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const int blocks = (int) (seconds * 100);
+    float peak = 0.0f;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int n = 0; n < blockSize; ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, n, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * n / 48.0));
+        processor.processBlock (buffer, midi);
+        if (b >= blocks - 10)
+            peak = std::max (peak, processor.channelPeaks[inputChannel].load());
+    }
+    return peak;
+}
+}
+
+// "mix" scales every channel's volume; the input channel adds 1 - mix, so at mix 0 it plays at
+// its constant and trim (1 and 0 dB here) whatever "inputVolume" says.
+TEST (MixerInput, LiveInputLevelFollowsMixAndVolume)
+{
+    struct Case { float mix, volume, level; };
+    for (const auto c : { Case { 0.0f, 0.0f, 1.0f }, Case { 0.0f, 1.0f, 1.0f }, Case { 1.0f, 0.5f, 0.5f },
+                          Case { 0.5f, 0.4f, 0.7f }, Case { 0.25f, 1.0f, 1.0f } })
+    {
+        OrvelProcessor processor;
+        testing_support::setPlain (processor, "mix", c.mix);
+        testing_support::setPlain (processor, "inputVolume", c.volume);
+        processor.prepareToPlay (48000.0, 480);
+        EXPECT_NEAR (inputChannelPeak (processor, 0.5), 0.25f * c.level, 1e-4f) << "mix " << c.mix << ", volume " << c.volume;
+    }
+}
+
+// The mix starts at its value at preparation and glides toward a new value with 40 ms.
+TEST (MixerInput, MixGlidesFromItsPreparedValue)
+{
+    OrvelProcessor processor;
+    testing_support::setPlain (processor, "mix", 0.3f);
+    testing_support::setPlain (processor, "inputVolume", 0.5f);
+    processor.prepareToPlay (48000.0, 480);
+    testing_support::renderBlocks (processor, 480, 1);
+    EXPECT_NEAR (processor.mixerChannels[4].gain, 0.5f * 0.3f + 0.7f, 1e-5f);
+
+    // 480 samples at 48 kHz are a quarter of the 40 ms time constant: m = 1 - 0.7 e^-0.25.
+    testing_support::setPlain (processor, "mix", 1.0f);
+    testing_support::renderBlocks (processor, 480, 1);
+    const double m = 1.0 - 0.7 * std::exp (-0.25);
+    EXPECT_NEAR (processor.mixerChannels[4].gain, 0.5 * m + (1.0 - m), 1e-4);
+}
