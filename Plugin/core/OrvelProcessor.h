@@ -117,6 +117,8 @@ public:
     static const char* const mixerPlanIds[8];   // phrase-plan switches of channels 0..3
     static const float channelGains[8];
     static const char* const harmonyFollowIds[7];
+    static const char* const vertexAngleIds[8];   // the drawn shape's adjustable vertices
+    static const char* const vertexIds[8];
     static const char* const harmonyLayerNames[7];
     static const char* const drumTuneIds[4];
     static const char* const drumRingIds[4];
@@ -141,6 +143,13 @@ public:
     juce::String sampleName() const;
     void loadFactorySample (int index);
     std::shared_ptr<const SampleAsset> currentSample() const { return std::atomic_load (&sampleAsset); }
+
+    // Collision outline (message thread). collisionOutline is the custom outline, or the octagon
+    // of the eight adjustable vertices when none is set.
+    AsterismEngine::Outline collisionOutline() const;
+    bool setCollisionOutline (AsterismEngine::Outline outline);
+    static std::unique_ptr<juce::XmlElement> outlineXml (const AsterismEngine::Outline& outline);
+    static AsterismEngine::Outline parseOutline (const juce::XmlElement* element);
 
     // Undo and redo (message thread).
     static constexpr size_t undoLimit = 40;

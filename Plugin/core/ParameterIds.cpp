@@ -119,6 +119,11 @@ const char* const OrvelProcessor::harmonyFollowIds[7] = { "followGrains", "follo
                                                           "followAtmosA", "followAtmosB", "followDrums" };
 const char* const OrvelProcessor::harmonyLayerNames[7] = { "GRAINS", "ASTERISM", "PAD", "BASS", "ATMOS A", "ATMOS B", "DRUMS" };
 
+const char* const OrvelProcessor::vertexAngleIds[8] = { "vertexAngle1", "vertexAngle2", "vertexAngle3", "vertexAngle4",
+                                                        "vertexAngle5", "vertexAngle6", "vertexAngle7", "vertexAngle8" };
+const char* const OrvelProcessor::vertexIds[8] = { "vertex1", "vertex2", "vertex3", "vertex4",
+                                                   "vertex5", "vertex6", "vertex7", "vertex8" };
+
 const char* const OrvelProcessor::drumTuneIds[4] = { "kickTune", "lowTomTune", "midTomTune", "highTomTune" };
 const char* const OrvelProcessor::drumRingIds[4] = { "kickRing", "lowTomRing", "midTomRing", "highTomRing" };
 

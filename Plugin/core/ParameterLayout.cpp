@@ -334,16 +334,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout OrvelProcessor::layout()
     make.addFloat ("noiseWidth", "Noise width", 0.0f, 1.0f, 1.0f);
 
     // 72 to 87: vertex angle offsets (radians), then vertex radii; names are the ids.
-    for (int n = 1; n <= 8; ++n)
-    {
-        const auto id = "vertexAngle" + juce::String (n);
-        make.addFloat (id.toRawUTF8(), id, -0.24f, 0.24f, 0.0f);
-    }
-    for (int n = 1; n <= 8; ++n)
-    {
-        const auto id = "vertex" + juce::String (n);
-        make.addFloat (id.toRawUTF8(), id, 0.35f, 1.15f, 1.0f);
-    }
+    for (auto* id : OrvelProcessor::vertexAngleIds)
+        make.addFloat (id, id, -0.24f, 0.24f, 0.0f);
+    for (auto* id : OrvelProcessor::vertexIds)
+        make.addFloat (id, id, 0.35f, 1.15f, 1.0f);
 
     // 88 to 99: LFOs 1 to 3.
     for (int lfo = 0; lfo < 3; ++lfo)
