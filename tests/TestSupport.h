@@ -53,4 +53,18 @@ inline void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+
+// Pumps the message loop until `done` holds or `limitMilliseconds` pass: a loaded machine may
+// run a timer late, so a test waits for what the timer does rather than for a fixed time.
+inline bool pumpMessagesUntil (const std::function<bool()>& done, int limitMilliseconds = 10000)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() - start > (juce::uint32) limitMilliseconds)
+            return false;
+        pumpMessages (10);
+    }
+    return true;
+}
 }

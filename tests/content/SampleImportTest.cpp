@@ -449,8 +449,7 @@ TEST (SampleMailbox, SecondInstallReplacesARecordNeverTaken)
     ASSERT_NE (processor.retiredSample.load(), nullptr);
 
     // The engine's previous vectors wait in the retired record; the timer frees them.
-    testing_support::pumpMessages (50);
-    EXPECT_EQ (processor.retiredSample.load(), nullptr);
+    EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return processor.retiredSample.load() == nullptr; }));
     testing_support::renderBlocks (processor, 64, 2);
     fixture.expectEnginePlays (200, 0.2f, 44100.0);
 }
@@ -478,8 +477,7 @@ TEST (SampleMailbox, PendingRecordWaitsWhileOldDataIsRetired)
     fixture.expectEnginePlays (200, 0.2f, 48000.0);
     EXPECT_EQ (processor.pendingSample.load(), late);
 
-    testing_support::pumpMessages (50);
-    EXPECT_EQ (processor.retiredSample.load(), nullptr);
+    EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return processor.retiredSample.load() == nullptr; }));
     testing_support::renderBlocks (processor, 64, 1);
     fixture.expectEnginePlays (300, 0.3f, 32000.0);
     EXPECT_EQ (processor.pendingSample.load(), nullptr);
