@@ -1,5 +1,6 @@
 // Sample assets: install and publish (the message-thread side of the mailbox), decoding user files, import and export.
 #include "core/OrvelProcessor.h"
+#include "content/OrvelFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -218,9 +219,9 @@ juce::String OrvelProcessor::exportSample (const juce::File& target, bool trimme
         return "WAV export failed.";
     writer.reset(); // completes the header and closes the file
 
-    // The framework's replace falls back to deleting the target and copying, which would remove an
-    // empty folder of that name: a folder is never replaced.
-    if (target.isDirectory() || ! temporary.getFile().replaceFileIn (target))
+    // One rename or nothing: the target stays as it was (a folder is never replaced) and the
+    // temporary file goes with `temporary`.
+    if (! OrvelFiles::replaceByRename (temporary.getFile(), target))
         return "Cannot finalize WAV file.";
     return {};
 }

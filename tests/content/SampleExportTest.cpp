@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 #include "content/SampleFixtures.h"
+#include "content/OrvelFiles.h"
 
 #include <cstring>
 
@@ -167,4 +168,31 @@ TEST (SampleExport, FailuresLeaveTargetAndFolderUntouched)
     ASSERT_EQ (processor.exportSample (existing, false, true), juce::String());
     EXPECT_EQ (readWav (existing).audio.getNumSamples(), 500);
     EXPECT_EQ (folder.entries(), juce::StringArray ({ "empty.wav", "existing.wav", "full.wav" }));
+}
+
+// The last step of an export: a failed replace touches neither the target nor the finished file,
+// and never reports a replace it did not make.
+TEST (SampleExport, ReplaceIsOneRenameOrNothing)
+{
+    TemporaryFolder folder;
+    const auto target = folder["song.wav"], finished = folder[".song_temp.wav"];
+
+    // The finished file has gone missing: the user's file stays whole, nothing is created.
+    ASSERT_TRUE (target.replaceWithText ("the user's take"));
+    EXPECT_FALSE (OrvelFiles::replaceByRename (finished, target));
+    EXPECT_EQ (target.loadFileAsString(), juce::String ("the user's take"));
+    EXPECT_EQ (folder.entries(), juce::StringArray ({ "song.wav" }));
+
+    // A folder in the target's place stays, with what it holds; so does the finished file.
+    const auto occupied = folder["folder.wav"];
+    ASSERT_TRUE (occupied.getChildFile ("keep.txt").create());
+    ASSERT_TRUE (finished.replaceWithText ("new audio"));
+    EXPECT_FALSE (OrvelFiles::replaceByRename (finished, occupied));
+    EXPECT_TRUE (occupied.getChildFile ("keep.txt").existsAsFile());
+    EXPECT_EQ (finished.loadFileAsString(), juce::String ("new audio"));
+
+    // Success: the target holds the finished file, which is gone from its hidden name.
+    EXPECT_TRUE (OrvelFiles::replaceByRename (finished, target));
+    EXPECT_EQ (target.loadFileAsString(), juce::String ("new audio"));
+    EXPECT_EQ (folder.entries(), juce::StringArray ({ "folder.wav", "song.wav" }));
 }
