@@ -442,7 +442,7 @@ private:
     void publishEvolution();
     void evolutionWallsSample();
     void publishHarmony();
-    void handleMidiEvent (const juce::MidiMessage&);
+    void handleMidiEvent (const uint8_t* data, int size);
     void renderSample (const float* const* input, int numInputChannels, float* left, float* right, int n);
     void afterLoopStages (juce::AudioBuffer<float>&, int numSamples);
 

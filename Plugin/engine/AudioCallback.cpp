@@ -90,7 +90,7 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
                 continue;
             if (isControllerMessage (metadata.data, metadata.numBytes) && ! controllerPlaysVoices (metadata.data))
                 continue; // taken by MIDI learn in the block stages
-            handleMidiEvent (metadata.getMessage());
+            handleMidiEvent (metadata.data, metadata.numBytes);
         }
 
         renderSample (input, numInputChannels, left, right, n);
@@ -204,30 +204,41 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     block.inputPeak = juce::jmax (block.inputPeak, std::abs (in.left), std::abs (in.right));
 }
 
-void OrvelProcessor::handleMidiEvent (const juce::MidiMessage& message)
+void OrvelProcessor::handleMidiEvent (const uint8_t* data, int size)
 {
-    // Every note outside the bass channel drives the grain gate and transposition.
-    if (message.isNoteOn())
+    // Read from the raw bytes: a message object would allocate for a long (SysEx) event. Every
+    // note outside the bass channel drives the grain gate and transposition.
+    if (size != 3)
+        return;
+    const int type = data[0] & 0xf0;
+    const int note = data[1] & 0x7f;
+    const int velocity = data[2] & 0x7f;
+
+    if (type == 0x90 && velocity > 0)
     {
-        grainHeld[message.getNoteNumber()] = true;
-        grainTranspose = (float) (message.getNoteNumber() - 60);
-        grainVelocity = message.getFloatVelocity();
+        grainHeld[note] = true;
+        grainTranspose = (float) (note - 60);
+        grainVelocity = (float) velocity * (1.0f / 127.0f);
     }
-    else if (message.isNoteOff())
+    else if (type == 0x80 || type == 0x90)
     {
-        grainHeld[message.getNoteNumber()] = false;
-        for (int note = 127; note >= 0; --note)
+        grainHeld[note] = false;
+        for (int held = 127; held >= 0; --held)
         {
-            if (grainHeld[note])
+            if (grainHeld[held])
             {
-                grainTranspose = (float) (note - 60);
+                grainTranspose = (float) (held - 60);
                 break;
             }
         }
     }
-    else if (message.isAllNotesOff() || message.isAllSoundOff())
+    else if (type == 0xb0 && (data[1] == 120 || data[1] == 123)) // all sound off, all notes off
     {
         std::fill (std::begin (grainHeld), std::end (grainHeld), false);
+    }
+    else
+    {
+        return;
     }
     grainAnyHeld = std::any_of (std::begin (grainHeld), std::end (grainHeld), [] (bool held) { return held; });
 }

@@ -1,6 +1,7 @@
 // Replaces the global allocation functions of the test binary to count allocations per thread.
 #include "engine/AllocationCounter.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
@@ -9,10 +10,49 @@ namespace
 thread_local bool counting = false;
 thread_local size_t allocations = 0;
 
-void* allocate (std::size_t size)
+void countOne()
 {
     if (counting)
         ++allocations;
+}
+}
+
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+// Every allocating entry of the C library, forwarded to its own allocator, so memory from either
+// side can be freed by the other and free itself needs no replacement.
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+
+void* malloc (std::size_t size) { countOne(); return __libc_malloc (size); }
+void* calloc (std::size_t count, std::size_t size) { countOne(); return __libc_calloc (count, size); }
+void* realloc (void* p, std::size_t size) { countOne(); return __libc_realloc (p, size); }
+void* memalign (std::size_t alignment, std::size_t size) { countOne(); return __libc_memalign (alignment, size); }
+void* aligned_alloc (std::size_t alignment, std::size_t size) { countOne(); return __libc_memalign (alignment, size); }
+int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+{
+    countOne();
+    if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    void* p = __libc_memalign (alignment, size);
+    if (p == nullptr)
+        return ENOMEM;
+    *result = p;
+    return 0;
+}
+}
+#endif
+
+namespace
+{
+// With malloc counted, new is counted by the malloc it calls.
+void* allocate (std::size_t size)
+{
+    if (! AllocationCounter::seesMalloc)
+        countOne();
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -23,8 +63,8 @@ void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    if (counting)
-        ++allocations;
+    if (! AllocationCounter::seesMalloc)
+        countOne();
     return std::malloc (size == 0 ? 1 : size);
 }
 void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }

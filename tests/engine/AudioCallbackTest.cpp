@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 #include "engine/AllocationCounter.h"
 
+#include <vector>
+
 namespace
 {
 using testing_support::setPlain;
@@ -91,6 +93,18 @@ TEST (AudioCallback, HostSyncFollowsThePlayHead)
     head.info.setPpqPosition (4.0);
     testing_support::renderBlocks (processor, 480, 1);
     EXPECT_NEAR (processor.clockBeats, 4.0 + 480 * 72.0 / (60.0 * 48000.0), 1e-9);
+
+    // A position that is not finite counts as not given: the clock runs on from where it stood,
+    // and so does the pre-read that the LFO restart uses.
+    for (double bad : { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::quiet_NaN() })
+    {
+        const double before = processor.clockBeats;
+        head.info.setPpqPosition (bad);
+        testing_support::renderBlocks (processor, 480, 1);
+        EXPECT_EQ (processor.block.preReadPosition, before) << bad;
+        EXPECT_NEAR (processor.clockBeats, before + 480 * 72.0 / (60.0 * 48000.0), 1e-9) << bad;
+    }
     processor.setPlayHead (nullptr);
 }
 
@@ -109,27 +123,34 @@ TEST (AudioCallback, PreparationDropsARunningTakeTail)
     EXPECT_GT (processor.clockBeats, 0.0) << "the transport plays again after re-preparation";
 }
 
-TEST (AudioCallback, SustainAndAllNotesOffReachTheVoices)
+// The controllers that release notes get past MIDI learn to the grain keys; the grains ignore the
+// sustain pedal (only the bass voice holds notes with it).
+TEST (AudioCallback, AllSoundOffAndAllNotesOffReleaseTheGrainKeys)
 {
-    OrvelProcessor processor;
-    processor.prepareToPlay (48000.0, 64);
-    juce::AudioBuffer<float> buffer (2, 64);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 100), 0);
-    midi.addEvent (juce::MidiMessage::noteOn (2, 67, (juce::uint8) 100), 1);
-    midi.addEvent (juce::MidiMessage::noteOff (2, 67), 2);
-    processor.processBlock (buffer, midi);
-    EXPECT_TRUE (processor.grainHeld[64]);
-    EXPECT_FALSE (processor.grainHeld[67]);
-    EXPECT_FLOAT_EQ (processor.grainTranspose, 4.0f) << "highest held key after release";
+    for (int controller : { 120, 123 })
+    {
+        OrvelProcessor processor;
+        processor.prepareToPlay (48000.0, 64);
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (2, 64, 127), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (2, 67, (juce::uint8) 100), 1);
+        midi.addEvent (juce::MidiMessage::noteOff (2, 67), 2);
+        processor.processBlock (buffer, midi);
+        EXPECT_TRUE (processor.grainHeld[64]);
+        EXPECT_FALSE (processor.grainHeld[67]) << "released although the pedal is down";
+        EXPECT_FLOAT_EQ (processor.grainTranspose, 4.0f) << "highest held key after release";
 
-    midi.addEvent (juce::MidiMessage::allNotesOff (2), 10);
-    midi.addEvent (juce::MidiMessage::noteOn (2, 70, (juce::uint8) 100), 64); // beyond the block: dropped
-    processor.processBlock (buffer, midi);
-    EXPECT_FALSE (processor.grainHeld[64]);
-    EXPECT_FALSE (processor.grainHeld[70]);
-    EXPECT_FLOAT_EQ (processor.grainTranspose, 4.0f) << "release keeps the last transposition";
-    EXPECT_TRUE (midi.isEmpty());
+        midi.addEvent (juce::MidiMessage::controllerEvent (2, controller, 0), 10);
+        midi.addEvent (juce::MidiMessage::noteOn (2, 70, (juce::uint8) 100), 64); // beyond the block: dropped
+        processor.processBlock (buffer, midi);
+        EXPECT_FALSE (processor.grainHeld[64]) << "controller " << controller;
+        EXPECT_FALSE (processor.grainAnyHeld) << "controller " << controller;
+        EXPECT_FALSE (processor.grainHeld[70]);
+        EXPECT_FLOAT_EQ (processor.grainTranspose, 4.0f) << "release keeps the last transposition";
+        EXPECT_TRUE (midi.isEmpty());
+    }
 }
 
 TEST (AudioCallback, NoAllocationInsideProcessBlockAfterPreparation)
@@ -141,6 +162,23 @@ TEST (AudioCallback, NoAllocationInsideProcessBlockAfterPreparation)
         delete sink;
         ASSERT_EQ (sanity.count(), 1u) << "the counter must see allocations";
     }
+    if (AllocationCounter::seesMalloc)
+    {
+        AllocationCounter sanity;
+        static void* volatile sink;
+        sink = std::malloc (16);
+        std::free (sink);
+        ASSERT_EQ (sanity.count(), 1u) << "the counter must see the framework's own allocations";
+    }
+
+    // System-exclusive messages of 3, 64 and 1,000 bytes in all, start and end bytes included.
+    std::vector<juce::MidiMessage> sysEx;
+    for (int size : { 3, 64, 1000 })
+    {
+        const std::vector<juce::uint8> payload ((size_t) size - 2, 0x42);
+        sysEx.push_back (juce::MidiMessage::createSysExMessage (payload.data(), (int) payload.size()));
+        ASSERT_EQ (sysEx.back().getRawDataSize(), size);
+    }
 
     OrvelProcessor processor;
     for (int blockSize : { 1, 17, 64, 512, 4096 })
@@ -149,13 +187,15 @@ TEST (AudioCallback, NoAllocationInsideProcessBlockAfterPreparation)
         setPlain (processor, "playing", 1.0f);
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        midi.ensureSize (1024);
+        midi.ensureSize (4096);
         for (int b = 0; b < 8; ++b)
         {
             buffer.clear();
             midi.clear();
             midi.addEvent (juce::MidiMessage::noteOn (1, 60 + b, (juce::uint8) 90), 0);
             midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+            for (const auto& message : sysEx)
+                midi.addEvent (message, 0);
             AllocationCounter counter;
             processor.processBlock (buffer, midi);
             EXPECT_EQ (counter.count(), 0u) << "block size " << blockSize << ", block " << b;
