@@ -1,0 +1,48 @@
+#include "editor/LibraryTile.h"
+
+#include "editor/Theme.h"
+
+LibraryTile::LibraryTile (const juce::String& title, const juce::String& subtitleText, juce::Colour accentColour)
+    : juce::TextButton (title), subtitle (subtitleText), accent (accentColour)
+{
+}
+
+void LibraryTile::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    paintFace (g, ButtonFlags::of (*this, highlighted, down));
+}
+
+void LibraryTile::paintFace (juce::Graphics& g, const ButtonFlags& state)
+{
+    const auto r = getLocalBounds().toFloat().reduced (1.0f);
+    g.setColour (state.on || state.highlighted || state.down ? Theme::raised : Theme::panel);
+    g.fillRoundedRectangle (r, 6.0f);
+    g.setColour (state.focused ? accent : Theme::line);
+    g.drawRoundedRectangle (r, 6.0f, 1.0f);
+
+    if (state.on)
+    {
+        g.setColour (accent);
+        g.fillRoundedRectangle ({ r.getX() + 3.0f, r.getY() + 8.0f, 2.0f, juce::jmax (0.0f, r.getHeight() - 16.0f) }, 1.0f);
+    }
+
+    const auto area = juce::Rectangle<int> (13, 2, juce::jmax (0, getWidth() - 26), juce::jmax (0, getHeight() - 4));
+    auto titleArea = area;
+    juce::Rectangle<int> subtitleArea;
+    if (subtitle.isNotEmpty())
+    {
+        titleArea = area.withHeight ((getHeight() - 4) / 2);
+        subtitleArea = area.withTrimmedTop (titleArea.getHeight());
+    }
+
+    g.setColour (Theme::text);
+    g.setFont (Theme::font (13.0f, true));
+    g.drawFittedText (getButtonText(), titleArea, juce::Justification::centredLeft, 1, 0.8f);
+
+    if (subtitle.isNotEmpty())
+    {
+        g.setColour (Theme::muted);
+        g.setFont (Theme::font (11.0f, false));
+        g.drawFittedText (subtitle, subtitleArea, juce::Justification::centredLeft, 1, 0.8f);
+    }
+}
