@@ -25,6 +25,10 @@ int registerBench (const char* name, BenchCase body, const char* counted = "Orve
 BenchLine timeBlocks (const std::string& name, double sampleRate, int blockSize, double seconds,
                       const std::function<void (int numSamples)>& renderBlock);
 
+// Cases that measure calls rather than audio (interface paints, timer ticks) report how many
+// calls they measured, so that a cost run divides by calls.
+void addMeasuredCalls (long long calls);
+
 // Times one call of `body` in CPU seconds, for non-audio work (e.g. synthesis on the message thread).
 double cpuSecondsOf (const std::function<void()>& body);
 

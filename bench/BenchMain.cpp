@@ -32,6 +32,7 @@ struct CostRun
     double warmupSeconds = 0;
     double seconds = 0;
     long long measuredSamples = 0;
+    long long measuredCalls = 0;
 };
 CostRun costRun;
 
@@ -48,6 +49,8 @@ double threadCpuSeconds()
     return (double) ts.tv_sec + (double) ts.tv_nsec * 1e-9;
 }
 }
+
+void addMeasuredCalls (long long calls) { costRun.measuredCalls += calls; }
 
 int registerBench (const char* name, BenchCase body, const char* counted)
 {
@@ -151,6 +154,8 @@ int runOne (int argc, char** argv)
         return 1;
     entry->body();
     printNote (entry->name, "samples measured: " + std::to_string (costRun.measuredSamples));
+    if (costRun.measuredCalls > 0)
+        printNote (entry->name, "calls measured: " + std::to_string (costRun.measuredCalls));
     return 0;
 }
 }

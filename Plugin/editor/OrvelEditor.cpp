@@ -1,6 +1,7 @@
 #include "editor/OrvelEditor.h"
 
 #include "core/OrvelProcessor.h"
+#include "editor/Theme.h"
 
 OrvelEditor::OrvelEditor (OrvelProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
@@ -19,9 +20,9 @@ OrvelEditor::~OrvelEditor() = default;
 
 void OrvelEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff101418));
-    g.setColour (juce::Colours::white.withAlpha (0.8f));
-    g.setFont (18.0f);
+    g.fillAll (Theme::bg);
+    g.setColour (Theme::text);
+    g.setFont (Theme::font (16.0f, true));
     g.drawText (processor.getName(), getLocalBounds().removeFromTop (48), juce::Justification::centred);
 }
 
