@@ -46,3 +46,14 @@ GalleryStatePreview::GalleryStatePreview (std::unique_ptr<juce::Button> b, Butto
 void GalleryStatePreview::resized() { button->setBounds (getLocalBounds()); }
 
 void GalleryStatePreview::paint (juce::Graphics& g) { paintFace (g, *button, flags); }
+
+std::unique_ptr<juce::Component> galleryInState (std::unique_ptr<juce::Button> button, const ButtonFlags& flags,
+                                                 GalleryStatePreview::Painter paintFace)
+{
+    button->setToggleState (flags.on, juce::dontSendNotification);
+    button->setEnabled (flags.enabled);
+    if (flags.focused)
+        return std::make_unique<GalleryStatePreview> (std::move (button), flags, std::move (paintFace));
+    button->setState (flags.down ? juce::Button::buttonDown : flags.highlighted ? juce::Button::buttonOver : juce::Button::buttonNormal);
+    return button;
+}

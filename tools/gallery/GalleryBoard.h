@@ -53,3 +53,15 @@ private:
     ButtonFlags flags;
     Painter paintFace;
 };
+
+// The button in the given state: the button itself where a window-less render can show the
+// state, else (keyboard focus) a preview that `paintFace` draws.
+std::unique_ptr<juce::Component> galleryInState (std::unique_ptr<juce::Button>, const ButtonFlags&,
+                                                 GalleryStatePreview::Painter paintFace);
+
+// The painter for buttons that draw themselves through `paintFace (Graphics&, const ButtonFlags&)`.
+template <typename ButtonType>
+GalleryStatePreview::Painter galleryFacePainter()
+{
+    return [] (juce::Graphics& g, juce::Button& b, const ButtonFlags& f) { static_cast<ButtonType&> (b).paintFace (g, f); };
+}

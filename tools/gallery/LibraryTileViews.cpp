@@ -32,17 +32,9 @@ GALLERY_VIEW ("library-tiles", GallerySize::natural (980, 450))
         {
             if (t.caption == nullptr)
                 continue;
-            auto tile = std::make_unique<LibraryTile> (juce::String::fromUTF8 (t.title), t.subtitle, t.accent);
-            tile->setToggleState (t.on, juce::dontSendNotification);
-            if (! t.focused)
-            {
-                tile->setState (t.down ? juce::Button::buttonDown : t.over ? juce::Button::buttonOver : juce::Button::buttonNormal);
-                board->add (t.caption, std::move (tile), t.width, t.height);
-                continue;
-            }
-            board->add (t.caption, std::make_unique<GalleryStatePreview> (std::move (tile), ButtonFlags { t.on, t.over, t.down, true, true },
-                [] (juce::Graphics& g, juce::Button& b, const ButtonFlags& f) { static_cast<LibraryTile&> (b).paintFace (g, f); }),
-                t.width, t.height);
+            board->add (t.caption, galleryInState (std::make_unique<LibraryTile> (juce::String::fromUTF8 (t.title), t.subtitle, t.accent),
+                                                   { t.on, t.over, t.down, true, t.focused }, galleryFacePainter<LibraryTile>()),
+                        t.width, t.height);
         }
     }
     return board;

@@ -8,38 +8,28 @@ namespace
 {
 using ButtonSetUp = std::function<void (juce::TextButton&)>;
 
-struct ButtonState { const char* caption; bool on, over, down, enabled, focused; };
+struct ButtonState { const char* caption; ButtonFlags flags; };
 const ButtonState buttonStates[] {
-    { "off", false, false, false, true, false },
-    { "on", true, false, false, true, false },
-    { "hover", false, true, false, true, false },
-    { "down", false, true, true, true, false },
-    { "focused", false, false, false, true, true },
-    { "on focused", true, false, false, true, true },
-    { "disabled", false, false, false, false, false },
-    { "disabled on", true, false, false, false, false },
+    { "off", { false, false, false, true, false } },
+    { "on", { true, false, false, true, false } },
+    { "hover", { false, true, false, true, false } },
+    { "down", { false, true, true, true, false } },
+    { "focused", { false, false, false, true, true } },
+    { "on focused", { true, false, false, true, true } },
+    { "disabled", { false, false, false, false, false } },
+    { "disabled on", { true, false, false, false, false } },
 };
 
 std::unique_ptr<juce::Component> textButton (InstrumentLook& look, const juce::String& text,
-                                             const ButtonSetUp& setUp, const ButtonState& state)
+                                             const ButtonSetUp& setUp, const ButtonFlags& flags)
 {
     auto button = std::make_unique<juce::TextButton> (text);
     setUp (*button);
-    button->setToggleState (state.on, juce::dontSendNotification);
-    button->setEnabled (state.enabled);
-    if (! state.focused)
+    return galleryInState (std::move (button), flags, [&look] (juce::Graphics& g, juce::Button& b, const ButtonFlags& f)
     {
-        button->setState (state.down ? juce::Button::buttonDown : state.over ? juce::Button::buttonOver
-                                                                             : juce::Button::buttonNormal);
-        return button;
-    }
-    ButtonFlags flags { state.on, state.over, state.down, state.enabled, true };
-    return std::make_unique<GalleryStatePreview> (std::move (button), flags,
-        [&look] (juce::Graphics& g, juce::Button& b, const ButtonFlags& f)
-        {
-            look.drawTextButtonBackground (g, b, f);
-            look.drawButtonText (g, static_cast<juce::TextButton&> (b), f.highlighted, f.down);
-        });
+        look.drawTextButtonBackground (g, b, f);
+        look.drawButtonText (g, static_cast<juce::TextButton&> (b), f.highlighted, f.down);
+    });
 }
 
 std::unique_ptr<juce::Slider> rotary (double value, juce::Colour fill, juce::Slider::TextEntryBoxPosition box)
@@ -178,7 +168,7 @@ GALLERY_VIEW ("look-text-buttons", GallerySize::natural (1010, 590))
     {
         board->startRow (row.heading);
         for (auto& state : buttonStates)
-            board->add (state.caption, textButton (context.look, row.text, row.setUp, state), 106, 34);
+            board->add (state.caption, textButton (context.look, row.text, row.setUp, state.flags), 106, 34);
     }
     return board;
 }
