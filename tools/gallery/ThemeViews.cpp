@@ -99,7 +99,7 @@ public:
             for (bool bold : { true, false })
             {
                 g.setFont (Theme::font (size, bold));
-                g.drawText ("ORVEL GRAINS  Tempo 72 BPM  Rain / factory  -inf dB",
+                g.drawText ("ORVEL GRAINS  Tempo 72 BPM  Rain / factory",
                             bold ? 56 : 560, y, 490, (int) size + 10, juce::Justification::centredLeft, true);
             }
             y += (int) size + 14;
