@@ -51,7 +51,9 @@ TEST (HeaderButtons, OutlinedAndSolidFillInkUnderlineAndFocus)
         EXPECT_TRUE (near (canvas.at (3.0f, 22), row.focused ? row.ink : row.fill)) << "focus ring";
         EXPECT_TRUE (hasInk (canvas, { 20, 14, 76, 16 }, row.ink)) << "text in the ink colour";
         if (! (row.on || row.solid))
+        {
             EXPECT_FALSE (hasInk (canvas, { 20, 14, 76, 16 }, Theme::bg, 30)) << "no dark ink on an outlined button";
+        }
     }
 }
 

@@ -55,6 +55,8 @@ TEST (LibraryTile, TitleCentresInTheFullHeightWithoutSubtitle)
         const auto canvas = paint_probe::paintComponent (tile, 1.0f, Theme::bg);
         EXPECT_NEAR (paint_probe::inkCentreY (canvas, { 13, 2, 194, 92 }, Theme::text, 12), c.titleCentre, 1.5f);
         if (*c.subtitle != 0)
+        {
             EXPECT_GT (paint_probe::inkCentreY (canvas, { 13, 50, 194, 44 }, Theme::muted, 12), 50.0f) << "subtitle below";
+        }
     }
 }
