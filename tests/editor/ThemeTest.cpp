@@ -99,7 +99,9 @@ TEST (Theme, DegenerateCardsStayInsideTheirRectangle)
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 120; ++x)
             if (std::abs (x - 50) > 2 || std::abs (y - 30) > 2)
+            {
                 ASSERT_TRUE (near (empty.image.getPixelAt (x, y), Theme::bg, 0)) << x << ", " << y;
+            }
 
     const auto narrow = paint_probe::paint (120, 60, 1.0f, Theme::bg, [] (juce::Graphics& g) { Theme::card (g, { 0, 0, 60, 40 }, Theme::coral); });
     EXPECT_TRUE (near (narrow.at (30, 2), paint_probe::over (Theme::panel.interpolatedWith (Theme::coral, 0.11f), Theme::coral.withAlpha (0.95f))));
