@@ -22,6 +22,7 @@ OrvelProcessor::OrvelProcessor()
         midiPickup[i] = false;
         midiTargetParameters[i] = parameters.getParameter (midiTargets[i]);
     }
+    buildControlRoles();
 
     formatManager.registerBasicFormats();
 
@@ -128,16 +129,7 @@ void OrvelProcessor::timerCallback()
         recorder.finish();
     }
 
-    for (int i = 0; i < numMidiTargets; ++i)
-    {
-        int value = midiValues[i].load();
-        if (value < 0)
-            continue;
-        if (auto* parameter = midiTargetParameters[i])
-            parameter->setValueNotifyingHost ((float) value / 127.0f);
-        // A newer value stored meanwhile makes this fail; it is forwarded next tick.
-        midiValues[i].compare_exchange_strong (value, -1);
-    }
+    forwardMidiValues();
 }
 
 //==============================================================================

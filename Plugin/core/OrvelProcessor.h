@@ -171,6 +171,17 @@ public:
     void restoreLocked (const EditState& previous);
     void retainPatchPreferences (const EditState& previous, bool keepPlaying);
 
+    // Scenes A and B (message thread): scene index 0 is A, 1 is B.
+    void captureScene (int scene);
+    void recallScene (int scene);
+    void takeSceneControl (const juce::String& parameterId);
+    float sceneValueForUI (const juce::String& parameterId) const;
+
+    // MIDI learn: a learn code is controller + 128 x channel (0..15).
+    static int midiTargetIndex (const juce::String& parameterId);
+    static bool isValidLearnCode (int code) noexcept;
+    void clearMidiMapping (int target);
+
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
     // Every id resolved once to its parameter and raw value; declared after the tree it reads.
@@ -200,7 +211,8 @@ public:
     float audioSceneA[numSceneControls] {}, audioSceneB[numSceneControls] {};
     std::atomic<bool> hasSceneA { false }, hasSceneB { false };
     bool audioHasSceneA = false, audioHasSceneB = false;
-    float sceneEditSnapshot[numSceneEditIds] {};
+    // Written by the audio thread, read by the state writer: atomics keep that defined.
+    std::atomic<float> sceneEditSnapshot[numSceneEditIds] {};
     std::atomic<uint32_t> sceneOverrideMask { 0 }, sceneTakenMask { 0 };
     std::atomic<bool> sceneSnapshotValid { false };
     std::atomic<float> lastMorph { 0.0f };
@@ -400,7 +412,34 @@ public:
     // The three ways the callback reads a parameter (audio thread).
     float rawValue (const char* id) const;
     float effectiveValue (const char* id) const;
+    float effectiveValue (int parameterIndex) const;
     float modulatedValue (const char* id) const;
+
+    // What the scene morph and MIDI learn decide once per block for the effective value.
+    struct MidiPending
+    {
+        int value[numMidiTargets];      // pending controller value 0..127, or -1
+        float plain[numMidiTargets];    // that value in the parameter's own units
+        bool pickup[numMidiTargets];
+    };
+    struct SceneBlock
+    {
+        bool active = false;            // both scenes exist and "sceneOn" is on
+        float morph = 0.0f;
+        uint32_t overrides = 0;         // controls that no longer follow the morph
+        MidiPending midi {};
+    };
+    SceneBlock sceneBlock;
+
+    // Each parameter's part in scenes and MIDI learn, by parameter index; -1 where it has none.
+    struct ControlRole
+    {
+        int8_t midiTarget = -1;
+        int8_t editBit = -1;
+        int16_t sceneSlot = -1;
+    };
+    std::vector<ControlRole> controlRoles;
+    int sceneEditIndices[numSceneEditIds] {};
 
 private:
     static BusesProperties busesForThisBuild();
@@ -487,6 +526,16 @@ private:
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
     void setParameterWithGesture (const char* id, float plainValue);
+
+    void buildControlRoles();
+    MidiPending midiPending() const;
+    float morphPosition (const MidiPending&) const;
+    float liveMorphPosition() const;
+    bool sceneMorphActive (bool hasA, bool hasB) const;
+    uint32_t heldSceneOverrides (bool active, float morph, const MidiPending&) const;
+    void updateSceneEditOverrides (bool active, float morph);
+    void clearMidiPickups();
+    void forwardMidiValues();
     void stopTakeUnderLock();
 
     void trimUndoHistory();

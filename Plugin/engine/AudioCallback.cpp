@@ -283,8 +283,6 @@ void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numS
 }
 
 // Stages whose engines are not part of the instrument yet.
-void OrvelProcessor::midiLearnStage (const juce::MidiBuffer&) {}
-void OrvelProcessor::sceneMorphStage() {}
 void OrvelProcessor::lfoStage() {}
 void OrvelProcessor::routeStage() {}
 void OrvelProcessor::designerLayerStage() {}
