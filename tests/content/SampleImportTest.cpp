@@ -415,7 +415,8 @@ struct MailboxFixture
     {
         processor.prepareToPlay (48000.0, 64);
         testing_support::renderBlocks (processor, 64, 1); // takes whatever the constructor installed
-        testing_support::pumpMessages (50);                // the timer frees what the engine gave back
+        // The timer frees what the engine gave back.
+        EXPECT_TRUE (testing_support::pumpMessagesUntil ([this] { return processor.retiredSample.load() == nullptr; }));
     }
 
     void install (int frames, float value, double rate)

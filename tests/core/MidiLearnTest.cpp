@@ -32,16 +32,13 @@ void blockWith (OrvelProcessor& processor, std::initializer_list<std::vector<juc
 // Runs the message loop until the 60 Hz timer has forwarded every pending value.
 void forwardPendingValues (OrvelProcessor& processor)
 {
-    for (int i = 0; i < 200; ++i)
+    EXPECT_TRUE (testing_support::pumpMessagesUntil ([&]
     {
-        bool pending = false;
         for (auto& value : processor.midiValues)
-            pending = pending || value.load() >= 0;
-        if (! pending)
-            return;
-        testing_support::pumpMessages (10);
-    }
-    ADD_FAILURE() << "the timer never forwarded the pending values";
+            if (value.load() >= 0)
+                return false;
+        return true;
+    })) << "the timer never forwarded the pending values";
 }
 
 float plainOf (OrvelProcessor& processor, int target, int value)
