@@ -5,7 +5,7 @@
 
 void OrvelProcessor::loadFactorySample (int index)
 {
-    beginEdit ("Load waveform");
+    const ScopedEdit edit (*this, "Load waveform");
 
     index = juce::jlimit (0, SoundLibrary::numSources - 1, index);
     auto [left, right] = SoundLibrary::generate (index);
@@ -19,6 +19,4 @@ void OrvelProcessor::loadFactorySample (int index)
     setParameterWithGesture ("sampleNote", (float) SoundLibrary::sampleNote (index));
     setParameterWithGesture ("trimStart", 0.0f);
     setParameterWithGesture ("trimEnd", 1.0f);
-
-    endEdit();
 }

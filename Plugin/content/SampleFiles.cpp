@@ -67,12 +67,18 @@ bool framesMissing (juce::AudioFormatManager& formats, const juce::File& file, c
 //==============================================================================
 void OrvelProcessor::installSample (juce::AudioBuffer<float> buffer, double sampleRate, const juce::String& name)
 {
+    installPrepared (prepareSample (std::move (buffer), sampleRate, name));
+}
+
+OrvelProcessor::PreparedSample OrvelProcessor::prepareSample (juce::AudioBuffer<float> buffer, double sampleRate,
+                                                              const juce::String& name)
+{
     jassert (buffer.getNumChannels() == 2 && sampleRate > 0.0);
 
     // The old data is garbage either way; freeing it first lowers the peak memory of a large install.
     delete retiredSample.exchange (nullptr);
 
-    // Everything that allocates comes first: an allocation failure leaves the current sample in place.
+    // Nothing here changes the current sample: an allocation failure leaves it in place.
     const auto frames = (size_t) buffer.getNumSamples();
     auto handoff = std::make_unique<SampleHandoff>();
     handoff->left.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + frames);
@@ -92,11 +98,17 @@ void OrvelProcessor::installSample (juce::AudioBuffer<float> buffer, double samp
     asset->buffer = std::move (buffer);
     asset->sampleRate = sampleRate;
     asset->name = name;
+    return { std::move (handoff), std::move (asset) };
+}
 
+void OrvelProcessor::installPrepared (PreparedSample prepared) noexcept
+{
+    const auto& asset = *prepared.asset;
+    const auto seconds = (float) ((double) asset.buffer.getNumSamples() / asset.sampleRate);
     // A record still pending was never heard: the newer one replaces it.
-    delete pendingSample.exchange (handoff.release());
-    std::atomic_store (&sampleAsset, std::shared_ptr<const SampleAsset> (std::move (asset)));
-    sampleSeconds = (float) ((double) frames / sampleRate);
+    delete pendingSample.exchange (prepared.handoff.release());
+    std::atomic_store (&sampleAsset, std::move (prepared.asset));
+    sampleSeconds = seconds;
 }
 
 juce::String OrvelProcessor::sampleName() const

@@ -22,6 +22,7 @@ void OrvelProcessor::keepPreview()
             // The kept step itself is not trimmed away, so the history may briefly hold one
             // step over the limit; trimming first keeps it from growing with every keep.
             trimUndoHistory();
+            undoStack.reserve (undoStack.size() + 1); // the base snapshot moves only into room that exists
             undoStack.push_back ({ std::move (*previewBase), std::move (after), "Preview" });
             redoStack.clear();
             modified = true;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,20 @@ public:
         juce::String label;
     };
 
+    // Opens an edit for its lifetime and closes it on every way out, exceptions included, so a
+    // failed operation never leaves the history unable to record.
+    class ScopedEdit
+    {
+    public:
+        ScopedEdit (OrvelProcessor& p, const juce::String& label) : processor (p) { processor.beginEdit (label); }
+        ~ScopedEdit();
+        ScopedEdit (const ScopedEdit&) = delete;
+        ScopedEdit& operator= (const ScopedEdit&) = delete;
+
+    private:
+        OrvelProcessor& processor;
+    };
+
     //==============================================================================
     OrvelProcessor();
     ~OrvelProcessor() override;
@@ -137,6 +152,14 @@ public:
     // Sample assets (message thread). installSample allocates everything before it changes
     // anything, so a std::bad_alloc leaves the current sample in place.
     void installSample (juce::AudioBuffer<float> buffer, double sampleRate, const juce::String& name);
+    // The two halves of installSample: every allocation, then a commit that cannot fail.
+    struct PreparedSample
+    {
+        std::unique_ptr<SampleHandoff> handoff;
+        std::shared_ptr<const SampleAsset> asset;
+    };
+    PreparedSample prepareSample (juce::AudioBuffer<float> buffer, double sampleRate, const juce::String& name);
+    void installPrepared (PreparedSample prepared) noexcept;
     juce::String readSampleFile (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate);
     juce::String loadSample (const juce::File& file);
     juce::String exportSample (const juce::File& target, bool trimmed, bool floatFormat) const;
@@ -539,7 +562,7 @@ private:
     void stopTakeUnderLock();
 
     void trimUndoHistory();
-    bool reinstallSnapshotSample (const EditState& snapshot);
+    std::optional<PreparedSample> snapshotSampleToInstall (const EditState& snapshot);
     void restoreSnapshotValue (const EditState& snapshot, const char* id);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvelProcessor)

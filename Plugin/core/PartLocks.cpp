@@ -72,18 +72,26 @@ void OrvelProcessor::restoreSnapshotValue (const EditState& snapshot, const char
     }
 }
 
-// Runs after the patch change, inside the caller's open edit, so a lock never switches.
+// Runs after the patch change, inside the caller's open edit, so a lock never switches. The
+// copy of a locked sample is made before anything changes, so a failure restores nothing.
 void OrvelProcessor::restoreLocked (const EditState& previous)
 {
-    const auto& all = getParameters();
-    for (int group = 0; group < 4; ++group)
+    const auto wasLocked = [&] (int group)
     {
         auto* lockSwitch = parameters.getParameter (lockSwitchIds[group]);
         if (lockSwitch == nullptr)
-            continue;
+            return false;
         const int switchIndex = lockSwitch->getParameterIndex();
-        if (! juce::isPositiveAndBelow (switchIndex, (int) previous.parameterValues.size())
-            || ! (previous.parameterValues[(size_t) switchIndex] > 0.5f))
+        return juce::isPositiveAndBelow (switchIndex, (int) previous.parameterValues.size())
+            && previous.parameterValues[(size_t) switchIndex] > 0.5f;
+    };
+
+    auto sample = wasLocked (0) ? snapshotSampleToInstall (previous) : std::nullopt;
+
+    const auto& all = getParameters();
+    for (int group = 0; group < 4; ++group)
+    {
+        if (! wasLocked (group))
             continue;
 
         for (int i = 0; i < all.size() && i < (int) previous.parameterValues.size(); ++i)
@@ -91,8 +99,11 @@ void OrvelProcessor::restoreLocked (const EditState& previous)
                 if (lockApplies (parameter->paramID, group))
                     parameter->setValueNotifyingHost (previous.parameterValues[(size_t) i]);
 
-        if (group == 0 && reinstallSnapshotSample (previous))
+        if (group == 0 && sample)
+        {
+            installPrepared (std::move (*sample));
             factorySource = previous.factorySource;
+        }
     }
 
     for (auto* id : lockSwitchIds)

@@ -3,6 +3,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+
+// Moving a step into reserved room cannot fail, which undo and redo rely on.
+static_assert (std::is_nothrow_move_constructible_v<OrvelProcessor::Edit>);
+
+namespace
+{
+// Sets a flag for a scope and puts back its earlier value on every way out.
+struct FlagScope
+{
+    bool& flag;
+    const bool was;
+    explicit FlagScope (bool& f) : flag (f), was (f) { flag = true; }
+    ~FlagScope() { flag = was; }
+    FlagScope (const FlagScope&) = delete;
+    FlagScope& operator= (const FlagScope&) = delete;
+};
+}
 
 OrvelProcessor::EditState OrvelProcessor::editState() const
 {
@@ -48,11 +66,13 @@ void OrvelProcessor::beginEdit (const juce::String& label)
 {
     if (restoring || ! juce::MessageManager::existsAndIsCurrentThread())
         return;
-    if (editDepth++ == 0)
+    // The snapshot comes before the count: if it fails, no edit was opened.
+    if (editDepth == 0)
     {
         editBefore = editState();
         editLabel = label;
     }
+    ++editDepth;
 }
 
 void OrvelProcessor::endEdit()
@@ -62,9 +82,10 @@ void OrvelProcessor::endEdit()
     if (--editDepth > 0)
         return;
 
-    auto after = editState();
+    // The edit is closed from here on; a step that cannot be allocated is not recorded.
     auto before = std::move (editBefore);
     editBefore = EditState(); // do not pin the earlier sample between edits
+    auto after = editState();
 
     // During an audition its keep records one step for everything it covered.
     if (sameSound (before, after) || previewBase != nullptr)
@@ -97,7 +118,21 @@ void OrvelProcessor::parameterGestureChanged (int parameterIndex, bool gestureIs
     }
 }
 
+// Closing records a step, which allocates; if that fails the edit is still closed.
+OrvelProcessor::ScopedEdit::~ScopedEdit()
+{
+    try
+    {
+        processor.endEdit();
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+}
+
 //==============================================================================
+// A step moves to the other history only once its restore succeeded; room for it is made first,
+// so a failure leaves both histories as they were.
 void OrvelProcessor::undo()
 {
     if (previewBase != nullptr)
@@ -108,10 +143,10 @@ void OrvelProcessor::undo()
     if (undoStack.empty())
         return;
 
-    auto step = std::move (undoStack.back());
+    redoStack.reserve (redoStack.size() + 1);
+    restoreEdit (undoStack.back().before);
+    redoStack.push_back (std::move (undoStack.back()));
     undoStack.pop_back();
-    restoreEdit (step.before);
-    redoStack.push_back (std::move (step));
 }
 
 // A pending audition is not consulted: redo neither ends it nor is blocked by it.
@@ -120,22 +155,24 @@ void OrvelProcessor::redo()
     if (redoStack.empty())
         return;
 
-    auto step = std::move (redoStack.back());
+    undoStack.reserve (undoStack.size() + 1);
+    restoreEdit (redoStack.back().after);
+    undoStack.push_back (std::move (redoStack.back()));
     redoStack.pop_back();
-    restoreEdit (step.after);
-    undoStack.push_back (std::move (step));
 }
 
+// Everything that can fail (the copy of the snapshot's sample) comes before the first change.
 void OrvelProcessor::restoreEdit (const EditState& snapshot)
 {
-    const bool wasRestoring = restoring;
-    restoring = true;
+    auto sample = snapshotSampleToInstall (snapshot);
+    const FlagScope restoringScope { restoring };
 
     const auto& all = getParameters();
     for (size_t i = 0; i < snapshot.parameterValues.size() && (int) i < all.size(); ++i)
         all[(int) i]->setValueNotifyingHost (snapshot.parameterValues[i]);
 
-    reinstallSnapshotSample (snapshot);
+    if (sample)
+        installPrepared (std::move (*sample));
 
     {
         const juce::SpinLock::ScopedLockType lock (sceneLock);
@@ -149,16 +186,14 @@ void OrvelProcessor::restoreEdit (const EditState& snapshot)
     factorySource = snapshot.factorySource;
     preset = snapshot.preset;
     modified = true;
-    restoring = wasRestoring;
 }
 
 // A snapshot's asset is immutable and may be shared with the history, so the audio thread
 // gets a fresh copy through an ordinary install. An empty snapshot sample keeps the current one.
-bool OrvelProcessor::reinstallSnapshotSample (const EditState& snapshot)
+std::optional<OrvelProcessor::PreparedSample> OrvelProcessor::snapshotSampleToInstall (const EditState& snapshot)
 {
     const auto& wanted = snapshot.sample;
     if (wanted == nullptr || wanted == currentSample())
-        return false;
-    installSample (juce::AudioBuffer<float> (wanted->buffer), wanted->sampleRate, wanted->name);
-    return true;
+        return std::nullopt;
+    return prepareSample (juce::AudioBuffer<float> (wanted->buffer), wanted->sampleRate, wanted->name);
 }

@@ -28,10 +28,11 @@ struct EditTesting
     }
 
     // A distinct two-channel sample whose left channel is `level` throughout.
-    static void install (OrvelProcessor& processor, float level, const juce::String& name, double rate = 48000.0)
+    static void install (OrvelProcessor& processor, float level, const juce::String& name, double rate = 48000.0,
+                         int frames = 64)
     {
-        juce::AudioBuffer<float> buffer (2, 64);
-        for (int n = 0; n < 64; ++n)
+        juce::AudioBuffer<float> buffer (2, frames);
+        for (int n = 0; n < frames; ++n)
         {
             buffer.setSample (0, n, level);
             buffer.setSample (1, n, -level);

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "EditTestSupport.h"
+#include "engine/AllocationFailure.h"
 
 #include <set>
+#include <vector>
 #include <string>
 
 TEST (PartLocks, LockGroupMembership)
@@ -153,6 +155,42 @@ TEST (PartLocks, SoundLockKeepsTheSampleAndItsFactorySource)
             EXPECT_EQ (processor.factorySource.load(), 7);
         }
     }
+}
+
+// When the locked sample cannot be copied, the lock restores nothing at all (not some groups'
+// values without the sample), and the caller's edit still closes as one undoable step.
+TEST (PartLocks, RestoreThatCannotCopyTheLockedSampleChangesNothing)
+{
+    ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread()) << "edits off the message thread are ignored";
+    OrvelProcessor processor;
+    EditTesting::install (processor, 0.5f, "kept", 48000.0, 48000);
+    for (auto* id : lockSwitches)
+        EditTesting::drag (processor, id, 1.0f);
+    const auto historyBefore = processor.undoStack.size();
+
+    std::vector<float> changed;
+    bool threw = false;
+    try
+    {
+        const OrvelProcessor::ScopedEdit edit (processor, "Load preset");
+        const auto previous = processor.editState();
+        EditTesting::install (processor, 0.25f, "preset's", 48000.0, 48000);
+        changeEverything (processor);
+        changed = processor.editState().parameterValues;
+        const AllocationFailure failure (64 * 1024); // one second of audio is four times as large
+        processor.restoreLocked (previous);
+    }
+    catch (const std::bad_alloc&)
+    {
+        threw = true;
+    }
+    ASSERT_TRUE (threw);
+    EXPECT_EQ (processor.editDepth, 0);
+    EditTesting::expectSameValues (processor.editState().parameterValues, changed);
+    EXPECT_EQ (processor.sampleName(), juce::String ("preset's"));
+    EXPECT_EQ (processor.undoStack.size(), historyBefore + 1) << "the change made is one step";
+    EditTesting::drag (processor, "seed", EditTesting::value (processor, "seed") > 0.5f ? 0.25f : 0.75f);
+    EXPECT_EQ (processor.undoStack.size(), historyBefore + 2) << "the history records again";
 }
 
 TEST (PartLocks, KeptPreferencesSurviveAPatchChange)

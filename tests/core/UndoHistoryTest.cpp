@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "EditTestSupport.h"
+#include "engine/AllocationFailure.h"
 
+#include <functional>
 #include <thread>
 
 TEST (UndoHistory, GestureRecordsOneStepNamedAfterItsParameter)
@@ -252,4 +254,72 @@ TEST (UndoHistory, OutlineAndSceneDifferencesAreCompared)
     nearlyEqual.preset = 9;
     nearlyEqual.factorySource = 5;
     EXPECT_TRUE (OrvelProcessor::sameSound (base, nearlyEqual));
+}
+
+namespace
+{
+// Allocations at least this large fail in the tests below: one second of audio is four times as
+// large, a snapshot of the parameters is far smaller.
+constexpr size_t sampleSized = 64 * 1024;
+}
+
+// Undo and redo need a copy of the step's sample; when it cannot be made, nothing changes: the
+// sound, both histories, and the history's ability to record.
+TEST (UndoHistory, RestoreThatCannotCopyItsSampleChangesNothing)
+{
+    ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread()) << "edits off the message thread are ignored";
+    OrvelProcessor processor;
+    EditTesting::install (processor, 0.25f, "before", 48000.0, 48000);
+    const auto before = processor.editState();
+    processor.beginEdit ("Import waveform");
+    EditTesting::install (processor, 0.5f, "after", 48000.0, 48000);
+    EditTesting::parameter (processor, "tempo").setValueNotifyingHost (0.9f);
+    processor.endEdit();
+    const auto after = processor.editState();
+    ASSERT_EQ (processor.undoStack.size(), 1u);
+
+    struct Case { void (OrvelProcessor::*action)(); const OrvelProcessor::EditState& from; const OrvelProcessor::EditState& to; };
+    for (const auto& c : { Case { &OrvelProcessor::undo, after, before }, Case { &OrvelProcessor::redo, before, after } })
+    {
+        const auto undoSteps = processor.undoStack.size(), redoSteps = processor.redoStack.size();
+        const auto sample = processor.currentSample();
+        {
+            const AllocationFailure failure (sampleSized);
+            EXPECT_THROW ((processor.*c.action)(), std::bad_alloc);
+        }
+        EXPECT_FALSE (processor.restoring);
+        EXPECT_EQ (processor.undoStack.size(), undoSteps);
+        EXPECT_EQ (processor.redoStack.size(), redoSteps);
+        EXPECT_EQ (processor.currentSample(), sample);
+        EditTesting::expectSameValues (processor.editState().parameterValues, c.from.parameterValues);
+
+        (processor.*c.action)();
+        EXPECT_EQ (processor.sampleName(), c.to.sample->name);
+        EditTesting::expectSameValues (processor.editState().parameterValues, c.to.parameterValues);
+    }
+
+    EditTesting::drag (processor, "seed", 0.5f);
+    EXPECT_EQ (processor.undoStack.size(), 2u) << "the history records again";
+}
+
+// An operation that fails while it opens an edit, or inside one, leaves no edit open.
+TEST (UndoHistory, FailedOperationLeavesNoEditOpen)
+{
+    ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread()) << "edits off the message thread are ignored";
+    struct Case { const char* what; size_t failFrom; std::function<void (OrvelProcessor&)> operation; };
+    const Case cases[] = {
+        { "opening snapshot", 1024, [] (OrvelProcessor& p) { p.beginEdit ("Load preset"); } },
+        { "factory source synthesis", sampleSized, [] (OrvelProcessor& p) { p.loadFactorySample (3); } },
+    };
+    for (const auto& c : cases)
+    {
+        OrvelProcessor processor;
+        {
+            const AllocationFailure failure (c.failFrom);
+            EXPECT_THROW (c.operation (processor), std::bad_alloc) << c.what;
+        }
+        EXPECT_EQ (processor.editDepth, 0) << c.what;
+        EditTesting::drag (processor, "seed", 0.5f);
+        EXPECT_EQ (processor.undoStack.size(), 1u) << c.what << ": the history records again";
+    }
 }

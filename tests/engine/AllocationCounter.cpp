@@ -1,7 +1,10 @@
-// Replaces the global allocation functions of the test binary to count allocations per thread.
+// Replaces the global allocation functions of the test binary to count allocations per thread
+// and to make large ones fail on request.
 #include "engine/AllocationCounter.h"
+#include "engine/AllocationFailure.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -9,11 +12,17 @@ namespace
 {
 thread_local bool counting = false;
 thread_local size_t allocations = 0;
+thread_local size_t failFrom = SIZE_MAX;
 
 void countOne()
 {
     if (counting)
         ++allocations;
+}
+
+bool refused (std::size_t size)
+{
+    return size >= failFrom;
 }
 }
 
@@ -27,17 +36,32 @@ void* __libc_calloc (std::size_t, std::size_t);
 void* __libc_realloc (void*, std::size_t);
 void* __libc_memalign (std::size_t, std::size_t);
 
-void* malloc (std::size_t size) { countOne(); return __libc_malloc (size); }
-void* calloc (std::size_t count, std::size_t size) { countOne(); return __libc_calloc (count, size); }
-void* realloc (void* p, std::size_t size) { countOne(); return __libc_realloc (p, size); }
-void* memalign (std::size_t alignment, std::size_t size) { countOne(); return __libc_memalign (alignment, size); }
-void* aligned_alloc (std::size_t alignment, std::size_t size) { countOne(); return __libc_memalign (alignment, size); }
-int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+void* malloc (std::size_t size)
 {
     countOne();
+    return refused (size) ? (errno = ENOMEM, nullptr) : __libc_malloc (size);
+}
+void* calloc (std::size_t count, std::size_t size)
+{
+    countOne();
+    return count > 0 && refused (count * size) ? (errno = ENOMEM, nullptr) : __libc_calloc (count, size);
+}
+void* realloc (void* p, std::size_t size)
+{
+    countOne();
+    return refused (size) ? (errno = ENOMEM, nullptr) : __libc_realloc (p, size);
+}
+void* memalign (std::size_t alignment, std::size_t size)
+{
+    countOne();
+    return refused (size) ? (errno = ENOMEM, nullptr) : __libc_memalign (alignment, size);
+}
+void* aligned_alloc (std::size_t alignment, std::size_t size) { return memalign (alignment, size); }
+int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+{
     if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
         return EINVAL;
-    void* p = __libc_memalign (alignment, size);
+    void* p = memalign (alignment, size);
     if (p == nullptr)
         return ENOMEM;
     *result = p;
@@ -53,7 +77,7 @@ void* allocate (std::size_t size)
 {
     if (! AllocationCounter::seesMalloc)
         countOne();
-    if (void* p = std::malloc (size == 0 ? 1 : size))
+    if (void* p = refused (size) ? nullptr : std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
@@ -65,7 +89,7 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     if (! AllocationCounter::seesMalloc)
         countOne();
-    return std::malloc (size == 0 ? 1 : size);
+    return refused (size) ? nullptr : std::malloc (size == 0 ? 1 : size);
 }
 void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
 void operator delete (void* p) noexcept { std::free (p); }
@@ -76,3 +100,6 @@ void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 AllocationCounter::AllocationCounter() { allocations = 0; counting = true; }
 AllocationCounter::~AllocationCounter() { counting = false; }
 size_t AllocationCounter::count() const { return allocations; }
+
+AllocationFailure::AllocationFailure (std::size_t minimumBytes) { failFrom = minimumBytes; }
+AllocationFailure::~AllocationFailure() { failFrom = SIZE_MAX; }
