@@ -76,6 +76,25 @@ juce::String idOf (juce::AudioProcessorParameter* parameter)
 }
 }
 
+namespace
+{
+// Ids that each lock must keep, one or more for every kind of rule of its group; the drum
+// channel's mixer ids belong to both mix and rhythm.
+const std::vector<std::string> groupIds[4] = {
+    { "source", "sampleNote", "trimStart", "trimEnd", "instrument", "designGrainPrevious", "designGrain1Position",
+      "grainSynthOn", "padType", "bassRegister", "bassVoice", "textureType", "textureTypeB" },
+    { "root", "scale", "tempo", "bars", "rangeGrainLow", "rangeBassOn", "progression", "customPhrase", "phraseLength",
+      "harmonySpread", "followPad", "phrasePlan", "phrase0_0", "phrase3_1", "phrase7_2" },
+    { "grainVolume", "kickLevel", "bassLevel", "grainPan", "grainSend", "asterDelaySend", "inputMute", "padSolo",
+      "directInputTrim", "grainHP", "bassLP", "gain", "grainFilterCutoff", "mix", "outputTrim", "orbReverb",
+      "textureTrimA", "textureTrimB", "drumVolume", "drumHP" },
+    { "drumDensity", "drumStep3_15", "euclidHits", "euclidClock", "rhythm", "bassPattern", "phrase0_3", "phrase7_5",
+      "drumVolume", "drumHP" },
+};
+// Ids of no group: every patch change moves them.
+const std::vector<std::string> ungrouped = { "seed", "density", "size", "position", "balls", "evolveOn" };
+}
+
 TEST (PartLocks, EachLockKeepsItsGroupAcrossAPatchChange)
 {
     ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread()) << "edits off the message thread are ignored";
@@ -83,8 +102,6 @@ TEST (PartLocks, EachLockKeepsItsGroupAcrossAPatchChange)
     {
         OrvelProcessor processor;
         for (auto* id : lockSwitches)
-            ASSERT_NE (processor.parameters.getParameter (id), nullptr) << id;
-        for (auto* id : alwaysKept)
             ASSERT_NE (processor.parameters.getParameter (id), nullptr) << id;
 
         if (group >= 0)
@@ -98,17 +115,27 @@ TEST (PartLocks, EachLockKeepsItsGroupAcrossAPatchChange)
         processor.restoreLocked (previous);
         processor.endEdit();
 
-        const std::set<std::string> kept (std::begin (alwaysKept), std::end (alwaysKept));
-        const auto& all = processor.getParameters();
-        for (int i = 0; i < all.size(); ++i)
+        std::set<std::string> kept (std::begin (alwaysKept), std::end (alwaysKept));
+        if (group >= 0)
+            kept.insert (groupIds[group].begin(), groupIds[group].end());
+        std::set<std::string> named (ungrouped.begin(), ungrouped.end());
+        named.insert (kept.begin(), kept.end());
+        for (const auto& ids : groupIds)
+            named.insert (ids.begin(), ids.end());
+
+        for (const auto& id : named)
         {
-            const auto id = idOf (all[i]);
-            const bool locked = (group >= 0 && processor.lockApplies (id, group)) || kept.count (id.toStdString()) > 0;
-            const float was = previous.parameterValues[(size_t) i];
-            if (locked)
-                EXPECT_NEAR (all[i]->getValue(), was, 1.0e-6f) << "group " << group << ": " << id << " should be kept";
+            auto* parameter = processor.parameters.getParameter (id);
+            if (parameter == nullptr)
+            {
+                ADD_FAILURE() << "no parameter " << id;
+                continue;
+            }
+            const float was = previous.parameterValues[(size_t) parameter->getParameterIndex()];
+            if (kept.count (id) > 0)
+                EXPECT_NEAR (parameter->getValue(), was, 1.0e-6f) << "group " << group << ": " << id << " should be kept";
             else
-                EXPECT_NE (all[i]->getValue(), was) << "group " << group << ": " << id << " should follow the patch";
+                EXPECT_NE (parameter->getValue(), was) << "group " << group << ": " << id << " should follow the patch";
         }
 
         // What the locks gave back is part of the caller's one step.

@@ -168,7 +168,19 @@ TEST_F (HarmonyFixture, TonicAndHoldModes)
 
 TEST_F (HarmonyFixture, EvolutionOffPublishesRestingValues)
 {
+    // Evolution first moves every value away from its resting one.
+    set ("evolveOn", 1.0f);
+    set ("evolveGrains", 1.0f);
+    set ("evolvePad", 1.0f);
+    set ("evolveRate", 0.0f); // a step every beat
     renderToBeat (8.0);
+    ASSERT_GE (processor.grainTargetNote.load(), 0);
+    ASSERT_GE (processor.padVoicing.load(), 0);
+    ASSERT_GT (processor.grainEnergy.load(), 0.0f);
+    ASSERT_GT (processor.padEnergy.load(), 0.0f);
+
+    set ("evolveOn", 0.0f);
+    renderToBeat (9.0);
     EXPECT_EQ (processor.grainTargetNote.load(), -1);
     EXPECT_EQ (processor.padVoicing.load(), -1);
     EXPECT_EQ (processor.grainEnergy.load(), 0.0f);
