@@ -9,9 +9,19 @@
 #include <functional>
 
 #include "Bench.h"
+#include "editor/InstrumentLook.h"
 
 constexpr double fullRepaintTarget = 25.0e6;
 constexpr double idleTickTarget = 2.0e6;
+
+// The look as every view of the editor has it, for the length of a case.
+struct LookScope
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    InstrumentLook look;
+    LookScope() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+    ~LookScope() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+};
 
 // Paints `component` at its current size, children included, into an ARGB image once per call.
 void benchPaint (const char* caseName, juce::Component& component, double targetInstructions = 0);

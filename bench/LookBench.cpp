@@ -13,15 +13,6 @@
 
 namespace
 {
-// The look as every view of the editor has it, for the length of a case.
-struct LookScope
-{
-    juce::ScopedJuceInitialiser_GUI framework;
-    InstrumentLook look;
-    LookScope() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
-    ~LookScope() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
-};
-
 // A sheet of widgets over the background and a few cards, as a page draws them.
 struct Sheet : juce::Component
 {

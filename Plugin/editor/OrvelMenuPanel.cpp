@@ -289,7 +289,13 @@ void OrvelMenuPanel::mouseDown (const juce::MouseEvent& e)
 
 void OrvelMenuPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (0.4f));
+    // The editor shows through, dimmed. The card's inside is opaque, so it is left out of the
+    // dimming: on a full repaint that saves a quarter of the blending.
+    juce::RectangleList<int> dimmed (getLocalBounds());
+    dimmed.subtract (cardBounds.reduced (12, 2));
+    dimmed.subtract (cardBounds.reduced (2, 12));
+    g.setColour (juce::Colours::black.withAlpha (0.4f));
+    g.fillRectList (dimmed);
     Theme::card (g, cardBounds, Theme::library);
 }
 

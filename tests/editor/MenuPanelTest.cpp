@@ -1,5 +1,6 @@
 // Menu panel: card geometry, reading menus, search, keys, results and the panel's lifetime.
 #include "editor/OrvelMenuPanel.h"
+#include "PaintProbe.h"
 #include "WindowDriver.h"
 
 #include <vector>
@@ -145,6 +146,28 @@ TEST (MenuPanel, HeaderSearchAndRowsInsideTheCard)
     EXPECT_EQ (panel->titleLabel.getBounds(), juce::Rectangle<int> (930, 66, 238, 44));
     EXPECT_EQ (panel->titleLabel.getText(), "More");
     EXPECT_EQ (panel->viewport.getBounds(), juce::Rectangle<int> (856, 114, 384, 144));
+    letPanelsGo();
+}
+
+// The card (300, 146, 400, 160) over an editor filled with the background colour.
+TEST (MenuPanel, DimsTheEditorAroundTheCard)
+{
+    StubProcessor processor;
+    StubEditor editor (processor);
+    editor.setSize (1260, 800);
+    juce::TextButton target ("Target");
+    target.setBounds (300, 100, 100, 40);
+    editor.addAndMakeVisible (target);
+    auto* panel = OrvelMenuPanel::show (plainItems (2), at (target), {}, {});
+    ASSERT_EQ (panel->cardBounds, juce::Rectangle<int> (300, 146, 400, 160));
+
+    const auto canvas = paint_probe::paintComponent (editor, 1.0f, Theme::bg);
+    const auto dimmed = paint_probe::over (Theme::bg, juce::Colours::black.withAlpha (0.4f));
+    const auto cardFill = Theme::panel.interpolatedWith (Theme::library, 0.11f);
+    EXPECT_TRUE (paint_probe::near (canvas.at (100, 600), dimmed)) << "backdrop";
+    EXPECT_TRUE (paint_probe::near (canvas.at (301, 147), dimmed)) << "outside the card's rounded corner";
+    EXPECT_TRUE (paint_probe::near (canvas.at (304, 226), cardFill)) << "card margin";
+    EXPECT_TRUE (paint_probe::near (canvas.at (500, 302), cardFill)) << "card margin under the rows";
     letPanelsGo();
 }
 

@@ -1,5 +1,6 @@
 // Preset picker: card geometry, the two levels, dismissal, choosing and the host's resize.
 #include "editor/OrvelPresetPicker.h"
+#include "PaintProbe.h"
 #include "WindowDriver.h"
 
 #include <vector>
@@ -127,6 +128,29 @@ TEST (PresetPicker, HeaderAndRowsInsideTheCard)
     EXPECT_EQ (picker.card, juce::Rectangle<int> (100, 140, 340, 148));
     EXPECT_EQ (picker.viewport.getHeight(), 84);
     EXPECT_GT (picker.rowHolder.getHeight(), picker.viewport.getViewHeight());
+}
+
+// The card (404, 58, 340, 204) over a host filled with the background colour.
+TEST (PresetPicker, DimsTheWindowAroundTheCard)
+{
+    struct Host : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (Theme::bg); }
+    } host;
+    host.setSize (1260, 800);
+    juce::TextButton anchor ("PRESET");
+    anchor.setBounds (404, 8, 304, 44);
+    host.addAndMakeVisible (anchor);
+    OrvelPresetPicker picker (host, anchor, banks (3, 2), {});
+    ASSERT_EQ (picker.card, juce::Rectangle<int> (404, 58, 340, 204));
+
+    const auto canvas = paint_probe::paintComponent (host, 1.0f, Theme::bg);
+    const auto dimmed = paint_probe::over (Theme::bg, juce::Colours::black.withAlpha (0.4f));
+    const auto cardFill = Theme::panel.interpolatedWith (Theme::library, 0.11f);
+    EXPECT_TRUE (paint_probe::near (canvas.at (100, 600), dimmed)) << "backdrop";
+    EXPECT_TRUE (paint_probe::near (canvas.at (405, 59), dimmed)) << "outside the card's rounded corner";
+    EXPECT_TRUE (paint_probe::near (canvas.at (408, 160), cardFill)) << "card margin";
+    EXPECT_TRUE (paint_probe::near (canvas.at (600, 258), cardFill)) << "card margin under the rows";
 }
 
 TEST (PresetPicker, CategoriesThenEntriesWithBackAndLeft)
