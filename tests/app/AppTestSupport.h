@@ -144,6 +144,19 @@ private:
     juce::String previousHome, previousConfig;
 };
 
+// Tests that put windows on the display take turns, across test processes: a new window takes
+// the keyboard focus, and a test whose window loses it midway fails for nothing.
+class ScopedWindowTurn
+{
+public:
+    ScopedWindowTurn() { lock.enter(); }
+    ~ScopedWindowTurn() { lock.exit(); }
+
+private:
+    juce::InterProcessLock lock { "OrvelGrainsTestWindows"
+                                  + juce::File::createLegalFileName (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {})) };
+};
+
 inline bool hasDisplay()
 {
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();

@@ -161,6 +161,7 @@ TEST (StandaloneProcess, StartsAndQuitsCleanlyOnTerminationSignals)
     if (! app_testing::hasDisplay())
         GTEST_SKIP() << "the application needs a display (run under xvfb-run)";
     ASSERT_TRUE (windowTree().isNotEmpty()) << "xwininfo (x11-utils) is needed to find the window";
+    app_testing::ScopedWindowTurn turn;
 
     struct Case { std::vector<std::string> arguments; const char* title; int settleMs; int signal; };
     const Case cases[] = {

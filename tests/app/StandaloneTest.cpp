@@ -211,6 +211,7 @@ protected:
         testing_support::pumpMessages (50);
     }
 
+    app_testing::ScopedWindowTurn turn;
     app_testing::ScopedTemporaryHome home;
     std::unique_ptr<OrvelStandalone> app;
     std::shared_ptr<app_testing::FakeDeviceBehaviour> device;

@@ -2,6 +2,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "app/AppTestSupport.h"
 #include "core/ExpectedParameterLayout.h"
 
 #include <cmath>
@@ -83,6 +84,7 @@ TEST (Vst3Host, PrepareRenderReleaseAndEditor)
         GTEST_SKIP() << "editor needs a display (run under xvfb-run)";
 
     ASSERT_TRUE (plugin.hasEditor());
+    app_testing::ScopedWindowTurn turn;
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     EXPECT_GT (editor->getWidth(), 0);

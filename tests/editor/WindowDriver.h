@@ -42,28 +42,22 @@ struct StubEditor : juce::AudioProcessorEditor
     void paint (juce::Graphics& g) override { g.fillAll (Theme::bg); }
 };
 
-// A top-level window on the desktop; children of `top` are placed in window coordinates.
-// Windows of these tests take turns (a lock shared between test processes): each one takes
-// the keyboard focus from the display, and a test that lost it midway would fail for nothing.
+// A top-level window on the desktop; children of `top` are placed in window coordinates. It
+// waits for its turn on the display while other tests' windows are up.
 class Window
 {
 public:
     Window (int width, int height)
     {
-        turn.enter();
         top.setSize (width, height);
         top.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         top.setVisible (true);
     }
 
-    ~Window()
-    {
-        top.removeFromDesktop();
-        turn.exit();
-    }
+    ~Window() { top.removeFromDesktop(); }
 
-    // Brings the window to the front and waits until it holds the keyboard. Windows of other
-    // tests may still take it away; key steps call this first.
+    // Brings the window to the front and waits until it holds the keyboard; key steps call this
+    // first.
     bool focus()
     {
         return testing_support::pumpMessagesUntil ([this]
@@ -109,7 +103,7 @@ public:
     }
 
 private:
-    juce::InterProcessLock turn { "OrvelGrainsTestWindows" };
+    app_testing::ScopedWindowTurn turn;
 
 public:
     juce::Component top;
