@@ -1,0 +1,387 @@
+#include "engine/BassVoice.h"
+
+#include "engine/Music.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace
+{
+constexpr float twoPi = 6.283185307179586f;
+
+// One-pole coefficient for a time constant in milliseconds.
+float coefficient (double milliseconds, double sampleRate) noexcept
+{
+    return (float) (1.0 - std::exp (-1.0 / (milliseconds * 0.001 * sampleRate)));
+}
+}
+
+void BassVoice::prepare (double newSampleRate) noexcept
+{
+    sampleRate = (float) newSampleRate;
+    toneCoefficient = coefficient (40.0, newSampleRate);
+    onCoefficient = coefficient (25.0, newSampleRate);
+    glideCoefficient = coefficient (45.0, newSampleRate);
+
+    clearMidi();
+    midiChannel = 0;
+    midiLevel = 0.0f;
+    note = -1;
+    registerOffset = 0;
+    targetFrequency = heldFrequency = frequency = 48.0f;
+    phase = 0.0f;
+    envelope = 0.0f;
+    toneSmooth = 0.0f;
+    std::fill (std::begin (voiceWeights), std::end (voiceWeights), 0.0f);
+    voiceWeights[0] = 1.0f;
+    onSmooth = 1.0f;
+    timbreSettled = false;
+    level = 0.0f;
+    stepBegan = false;
+    noteKey = {};
+    reseed();
+}
+
+void BassVoice::reseed() noexcept
+{
+    lastSlot = -1;
+    gateOpen = false;
+    accentSamples = 0;
+}
+
+void BassVoice::clearMidi() noexcept
+{
+    std::fill (std::begin (midiStamps), std::end (midiStamps), 0);
+    std::fill (std::begin (midiHeld), std::end (midiHeld), false);
+    midiCounter = 0;
+    midiNote = -1;
+    sustain = false;
+    bend = 0.0f;
+}
+
+float BassVoice::noteFrequency (float n) noexcept
+{
+    return n >= -999.0f ? 440.0f * std::exp2 ((n - 69.0f) / 12.0f) : 0.0f;
+}
+
+bool BassVoice::fold (int n, int& folded) const noexcept
+{
+    int shift = 0;
+    if (rangeOn && ! Music::rangeShift ((double) n, rangeLow, rangeHigh, shift))
+    {
+        folded = cannotSound;
+        return false;
+    }
+    folded = n + shift;
+    return true;
+}
+
+//==============================================================================
+void BassVoice::setRange (bool on, int low, int high, bool generated) noexcept
+{
+    rangeOn = on;
+    rangeLow = low;
+    rangeHigh = high;
+    if (generated && note >= 0)
+    {
+        fold (note, note);
+        targetFrequency = noteFrequency ((float) note);
+    }
+    noteKey = {}; // the range, key or register may have moved: recompute the next note
+}
+
+void BassVoice::setTimbre (float newTone, int newVoice) noexcept
+{
+    if (newTone != tone || newVoice != voice)
+        timbreSettled = false;
+    tone = newTone;
+    voice = newVoice;
+}
+
+bool BassVoice::configure (int channel, int registerSteps, int octave, float glideMs, float attackMs, float releaseMs) noexcept
+{
+    const int offset = 12 * registerSteps;
+    if (channel == 0 && note >= 0 && offset != registerOffset)
+    {
+        fold (note + offset - registerOffset, note);
+        targetFrequency = noteFrequency ((float) note);
+    }
+    registerOffset = offset;
+
+    const bool changed = channel != midiChannel;
+    if (changed)
+    {
+        // Notes held on the old channel are forgotten: no note-off is needed.
+        clearMidi();
+        midiChannel = channel;
+        note = -1;
+    }
+
+    midiTranspose = (octave + registerSteps) * 12;
+    glides = glideMs != 0.0f;
+    glideCoefficient = coefficient (std::max (glideMs, 1.0f), sampleRate);
+    attackCoefficient = coefficient (attackMs, sampleRate);
+    releaseCoefficient = coefficient (releaseMs, sampleRate);
+
+    if (channel > 0 && midiNote >= 0)
+    {
+        setMidiTarget (midiTranspose);
+        if (! glides)
+            frequency = targetFrequency;
+    }
+    noteKey = {};
+    return changed;
+}
+
+void BassVoice::setPattern (bool on, const int (&steps)[patternSlots], const int (&intervals)[patternSlots]) noexcept
+{
+    patternOn = on;
+    for (int s = 0; s < patternSlots; ++s)
+    {
+        patternSteps[s] = std::clamp (steps[s], (int) stepRest, (int) stepSlide);
+        patternIntervals[s] = std::clamp (intervals[s], 0, intervalOctaveDown);
+    }
+    noteKey = {};
+}
+
+//==============================================================================
+void BassVoice::handleMidi (const uint8_t* data, int size, int transpose, bool retrigger) noexcept
+{
+    if (data == nullptr || size < 3)
+        return; // every message the bass plays has two data bytes
+
+    const int previous = midiNote;
+    const int type = data[0] & 0xf0;
+    const int key = data[1] & 0x7f;
+    const int value = data[2] & 0x7f;
+
+    if (type == 0x90 && value > 0)
+    {
+        midiHeld[key] = true;
+        midiStamps[key] = ++midiCounter;
+        midiVelocity[key] = std::sqrt ((float) value / 127.0f);
+    }
+    else if (type == 0x80 || type == 0x90)
+    {
+        midiHeld[key] = false;
+        if (! sustain)
+            midiStamps[key] = 0; // with the pedal down the note keeps sounding
+    }
+    else if (type == 0xb0 && key == 64)
+    {
+        if (value >= 64)
+        {
+            sustain = true;
+            return;
+        }
+        sustain = false;
+        for (int k = 0; k < 128; ++k)
+            if (! midiHeld[k])
+                midiStamps[k] = 0;
+    }
+    else if (type == 0xb0 && (key == 123 || key == 120))
+    {
+        // All notes off lets the note release; all sound off silences it at once.
+        std::fill (std::begin (midiStamps), std::end (midiStamps), 0);
+        midiCounter = 0;
+        midiNote = -1;
+        sustain = false;
+        bend = 0.0f;
+        if (key == 120)
+            envelope = 0.0f;
+        return;
+    }
+    else if (type == 0xe0)
+    {
+        const int wheel = key | (value << 7);
+        bend = (float) (wheel - 8192) * 2.0f / 8192.0f;
+    }
+    else
+    {
+        return;
+    }
+
+    updateMidiNote (previous, transpose, retrigger);
+}
+
+void BassVoice::updateMidiNote (int previous, int transpose, bool retrigger) noexcept
+{
+    // Last-note priority: the latest note-on among the notes still sounding.
+    int latest = -1;
+    uint64_t best = 0;
+    for (int k = 0; k < 128; ++k)
+        if (midiStamps[k] > best)
+        {
+            best = midiStamps[k];
+            latest = k;
+        }
+
+    if (latest < 0)
+    {
+        // The target stays, so the release tail keeps its pitch.
+        midiNote = -1;
+        return;
+    }
+
+    midiNote = latest;
+    midiLevel = midiVelocity[latest];
+    setMidiTarget (transpose);
+    if (retrigger || previous < 0)
+        frequency = targetFrequency; // the first note after silence jumps
+}
+
+void BassVoice::setMidiTarget (int transpose) noexcept
+{
+    int n = 0;
+    targetFrequency = fold (std::clamp (midiNote + transpose, 12, 108), n) ? noteFrequency ((float) n + bend) : 0.0f;
+}
+
+int BassVoice::midiSoundingNote() const noexcept
+{
+    if (midiNote < 0)
+        return -1;
+    int n = 0;
+    fold (std::clamp (midiNote + midiTranspose, 12, 108), n);
+    return n;
+}
+
+//==============================================================================
+void BassVoice::generatedNote (int degree, int newRole, bool fifth, int root, int scale, double beats, bool playing) noexcept
+{
+    const double b = std::max (beats, 0.0);
+    slot = (int) ((int64_t) std::floor (2.0 * b) & (patternSlots - 1));
+    step = patternOn ? patternSteps[slot] : stepNote;
+    role = newRole;
+
+    const NoteKey key { degree, newRole, slot, root, scale, fifth };
+    if (! (key == noteKey))
+    {
+        noteKey = key;
+        int chordNote = 0, base = 0;
+        switch (newRole)
+        {
+            case roleFifth: chordNote = Music::chordTone (degree, 2, scale); base = degree + 4; break;
+            case rolePedal: chordNote = Music::chordTone (0, 0, scale); base = 0; break;
+            case roleRest:  chordNote = Music::chordTone (degree, 0, scale); base = degree; break;
+            default:        chordNote = Music::chordTone (degree, fifth ? 2 : 0, scale); base = degree + (fifth ? 4 : 0); break;
+        }
+        // MIDI 24..35, moved by whole octaves of the register.
+        int n = (((root + chordNote) % 12) + 12) % 12 + 24 + registerOffset;
+        if (patternOn)
+        {
+            const int interval = patternIntervals[slot];
+            if (interval == intervalOctaveUp)
+                n += 12;
+            else if (interval == intervalOctaveDown)
+                n -= 12;
+            else
+                n += Music::scaleNote (base + interval, scale) - Music::scaleNote (base, scale);
+        }
+        fold (n, keyedNote);
+    }
+    const int n = keyedNote;
+
+    const bool generated = midiChannel == 0;
+    slotChanged = slot != lastSlot;
+    if (! generated || slotChanged || ! playing)
+    {
+        if (step != stepTie)
+            gateOpen = step != stepRest;
+        lastSlot = playing && generated ? slot : -1;
+    }
+
+    if ((patternOn && step == stepTie) || ! generated)
+        return;
+    if (n != note)
+    {
+        targetFrequency = noteFrequency ((float) n);
+        note = n;
+        // Pattern steps jump to their note; "SLIDE" steps, and the line without a pattern, glide.
+        // A note that cannot sound leaves the oscillator where it was while it fades out.
+        if (patternOn && step != stepSlide && targetFrequency > 0.0f)
+            frequency = targetFrequency;
+    }
+}
+
+void BassVoice::pulse (float strength) noexcept
+{
+    if (strength <= 0.0f)
+        return;
+    envelope *= 0.2f;
+    accentSamples = (int) (0.18f * sampleRate);
+    accentLevel = strength;
+}
+
+float BassVoice::synthesise (bool playing, bool planSilent) noexcept
+{
+    if (targetFrequency > 0.0f)
+        heldFrequency = targetFrequency;
+    if (glides)
+        frequency += (heldFrequency - frequency) * glideCoefficient;
+    else
+        frequency = heldFrequency;
+
+    phase += twoPi * frequency / sampleRate;
+    if (phase >= twoPi)
+        phase -= twoPi;
+
+    const bool generated = midiChannel == 0;
+    stepBegan = generated && playing && patternOn && slotChanged && (step == stepNote || step == stepAccent);
+    if (stepBegan)
+        envelope *= 0.2f;
+
+    const float accent = accentSamples >= 1 ? accentLevel : 0.0f;
+    accentSamples = std::max (accentSamples, 1) - 1;
+
+    float target = 0.0f;
+    if (! generated)
+        target = midiNote >= 0 ? midiLevel : 0.0f;
+    else if (! playing || role == roleRest || planSilent)
+        target = 0.0f;
+    else if (! patternOn || step == stepAccent)
+        target = 1.0f;
+    else
+        target = gateOpen ? 0.72f : 0.0f;
+    level = std::max (target, accent);
+
+    envelope += (level - envelope) * (level > envelope ? attackCoefficient : releaseCoefficient);
+
+    if (! timbreSettled)
+    {
+        // Tone and crossfade weights glide 40 ms; once they stop moving they cost nothing.
+        const float previousTone = toneSmooth;
+        toneSmooth += (tone - toneSmooth) * toneCoefficient;
+        bool moved = toneSmooth != previousTone;
+        for (int k = 0; k < numTimbres; ++k)
+        {
+            const float w = voiceWeights[k];
+            voiceWeights[k] += ((k == voice ? 1.0f : 0.0f) - w) * toneCoefficient;
+            moved = moved || voiceWeights[k] != w;
+        }
+        timbreSettled = ! moved;
+    }
+
+    if (! (envelope > 1.0e-6f))
+        return 0.0f;
+
+    constexpr float audible = 1.0e-5f;
+    const float t = toneSmooth;
+    const float s1 = std::sin (phase);
+    float sum = 0.0f;
+    if (voiceWeights[0] > audible)
+        sum += voiceWeights[0] * (s1 + 0.35f * t * std::sin (2.0f * phase));
+    if (voiceWeights[1] > audible)
+        sum += voiceWeights[1] * (0.7f * std::sin ((1.8f * t + 1.15f) * s1) + 0.2f * s1);
+    if (voiceWeights[2] > audible)
+        sum += voiceWeights[2] * (0.86f * s1 + t * (0.25f * std::sin (3.0f * phase) + 0.07f * std::sin (5.0f * phase)));
+    if (voiceWeights[3] > audible)
+        sum += voiceWeights[3] * (0.8f * s1 + t * (0.27f * std::sin (2.0f * phase) + 0.15f * std::sin (3.0f * phase)));
+    return 0.35f * envelope * sum;
+}
+
+StereoSample BassVoice::present (StereoSample voiceOut) noexcept
+{
+    onSmooth += ((targetFrequency > 0.0f ? 1.0f : 0.0f) - onSmooth) * onCoefficient;
+    return { voiceOut.left * onSmooth, voiceOut.right * onSmooth };
+}

@@ -1,0 +1,88 @@
+#include "engine/Modulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+void Modulation::prepare() noexcept
+{
+    *this = Modulation();
+}
+
+float Modulation::shapeValue (int shape, double p) noexcept
+{
+    switch (shape)
+    {
+        case triangle: return (float) (1.0 - 4.0 * std::abs (p - 0.5));
+        case ramp:     return (float) (2.0 * p - 1.0);
+        case square:   return p < 0.5 ? 1.0f : -1.0f;
+        default:       return (float) std::sin ((double) 6.2831854820251465 * p); // 2 pi as a float
+    }
+}
+
+void Modulation::runLfos (const Lfo (&lfos)[numLfos], bool playing, double position, int numSamples, double sampleRate) noexcept
+{
+    std::fill (std::begin (offsets), std::end (offsets), 0.0f);
+
+    for (int i = 0; i < numLfos; ++i)
+    {
+        const auto& lfo = lfos[i];
+        const int target = std::clamp (lfo.target, 0, numTargets - 1);
+
+        if (lfo.restart && playing && ! wasPlaying)
+        {
+            phases[i] = 0.0;
+            anchors[i] = position;
+        }
+
+        double q;
+        if (lfo.clock >= 1)
+        {
+            const double anchor = lfo.restart ? anchors[i] : 0.0;
+            q = std::max (position - anchor, 0.0) / syncedBeats[std::min (lfo.clock, 7) - 1];
+        }
+        else
+        {
+            q = phases[i] + (double) ((float) numSamples * lfo.rate) / sampleRate;
+        }
+        phases[i] = q - std::floor (q);
+
+        double p = phases[i] + (double) lfo.phaseDegrees / 360.0;
+        p -= std::floor (p);
+
+        const float v = shapeValue (lfo.shape, p);
+        lfoValues[i] = v;
+        offsets[target] += v * lfo.depth * 0.5f;
+    }
+    wasPlaying = playing;
+}
+
+void Modulation::runRoutes (const Route (&routes)[numRoutes]) noexcept
+{
+    for (int i = 0; i < numRoutes; ++i)
+    {
+        const auto& route = routes[i];
+        const int source = std::clamp (route.source, 0, firstLfoSource + numLfos - 1);
+        const int target = std::clamp (route.target, 0, numTargets - 1);
+
+        // LFO sources give this block's value, followers the previous block's.
+        const float w = route.source >= firstLfoSource ? lfoValues[source - firstLfoSource] : followers[source];
+        routeValues[i] = w;
+        if (route.on)
+            offsets[target] += w * route.depth * 0.5f;
+    }
+
+    numActive = 0;
+    for (int k = 1; k < numTargets && numActive < maxActive; ++k)
+        if (offsets[k] != 0.0f)
+            active[numActive++] = k;
+}
+
+void Modulation::updateFollowers (float impact, uint64_t impacts, float inputPeak, int numSamples, double sampleRate) noexcept
+{
+    const auto seconds = (float) (numSamples / sampleRate);
+    const float k = std::exp (-8.0f * seconds);
+    followers[0] = std::max (followers[0] * k, impact);
+    followers[1] = std::min (followers[1] * k + 0.09f * (float) impacts, 1.0f);
+    followers[2] = std::max (followers[2] * k, std::min (2.0f * inputPeak, 1.0f));
+}

@@ -1,0 +1,72 @@
+// Six LFOs and six response routes, evaluated once per block into one offset per
+// destination, in the destination parameter's normalised range.
+#pragma once
+
+#include <cstdint>
+
+class Modulation
+{
+public:
+    static constexpr int numLfos = 6;
+    static constexpr int numRoutes = 6;
+    static constexpr int numTargets = 83;    // entry 0 is "OFF": written, never read
+    static constexpr int numFollowers = 3;   // "IMPACT", "COLLISION RATE", "INPUT ENVELOPE"
+    static constexpr int firstLfoSource = 3; // route sources 3..8 are "LFO 1" .. "LFO 6"
+    static constexpr int maxActive = numLfos + numRoutes;
+
+    enum Shape { sine = 0, triangle, ramp, square };
+
+    // Synced lengths in quarter-note beats of clock items 1 ("1 BEAT") to 7 ("16 BARS").
+    static constexpr double syncedBeats[7] = { 1, 2, 4, 8, 16, 32, 64 };
+
+    // One LFO's block values, raw.
+    struct Lfo
+    {
+        float rate = 0.2f;          // Hz while the clock is free
+        int shape = sine;
+        int target = 0;
+        float depth = 0.0f;         // -1..1
+        int clock = 0;              // 0 = free
+        bool restart = false;       // restart at the transport's start
+        float phaseDegrees = 0.0f;
+    };
+
+    struct Route
+    {
+        int source = 0;
+        int target = 0;
+        float depth = 0.0f;
+        bool on = true;
+    };
+
+    // Every phase, anchor, follower, value and offset back to 0.
+    void prepare() noexcept;
+
+    // Block start: clears the offsets, then runs the six LFOs at the transport pre-read
+    // (`playing`, clock `position` in beats) for a block of `numSamples`.
+    void runLfos (const Lfo (&lfos)[numLfos], bool playing, double position, int numSamples, double sampleRate) noexcept;
+
+    // The six routes, after the LFOs; then the list of destinations the block moves.
+    void runRoutes (const Route (&routes)[numRoutes]) noexcept;
+
+    // After the sample loop: the block's largest impact strength, the number of impacts
+    // counted during it and its input peak.
+    void updateFollowers (float impact, uint64_t impacts, float inputPeak, int numSamples, double sampleRate) noexcept;
+
+    // Output -1..1 of `shape` at phase `p` (0..1).
+    static float shapeValue (int shape, double p) noexcept;
+
+    // State (audio thread).
+    double phases[numLfos] {};      // before the phase offset
+    double anchors[numLfos] {};     // clock position of the last transport restart
+    bool wasPlaying = false;
+    float followers[numFollowers] {};
+    float lfoValues[numLfos] {};
+    float routeValues[numRoutes] {};
+    float offsets[numTargets] {};
+
+    // Destinations 1..82 with a non-zero offset this block, in destination order: reads of
+    // any other parameter skip the range conversion.
+    int active[maxActive] {};
+    int numActive = 0;
+};

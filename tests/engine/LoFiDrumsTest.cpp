@@ -1,0 +1,290 @@
+// The drum machine on its own: the swung grid, generative rules, step masks, tuning, range,
+// decay and the wear stage.
+#include "engine/LoFiDrums.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+struct Drums : ::testing::Test
+{
+    LoFiDrums drums;
+    LoFiDrums::Settings settings;
+
+    void SetUp() override
+    {
+        drums.prepare (48000.0);
+        settings.enabled = true;
+    }
+
+    void apply() { drums.setSettings (settings); }
+
+    // Hits of `steps` consecutive steps from step 0, with the chord degree of each step.
+    std::vector<int> timeline (int steps, int (*degreeOf) (int) = [] (int) { return 0; })
+    {
+        apply();
+        std::vector<int> hits;
+        for (int s = 0; s < steps; ++s)
+        {
+            drums.trigger (s, degreeOf (s), 24);
+            hits.push_back (drums.hits);
+        }
+        return hits;
+    }
+};
+
+double noteHz (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }
+}
+
+TEST_F (Drums, SwingDelaysTheSecondSixteenthOfEachEighth)
+{
+    settings.sequencer = true; // no masks: steps advance, nothing sounds
+    // Where in an eighth note its second sixteenth starts: 0.5 + 0.22 x swing.
+    const struct { float swing; double start; } cases[] = { { 0.0f, 0.5 }, { 0.5f, 0.61 }, { 1.0f, 0.72 } };
+    for (const auto& c : cases)
+    {
+        settings.swing = c.swing;
+        apply();
+        for (int eighth : { 0, 3, 1001 })
+        {
+            auto stepAt = [&] (double fraction) { return drums.tick ((eighth + fraction) / 2.0, 0, 24).step; };
+            EXPECT_EQ (stepAt (0.0), (2 * eighth) % 16) << "swing " << c.swing;
+            EXPECT_EQ (stepAt (c.start - 1e-9), (2 * eighth) % 16) << "swing " << c.swing;
+            EXPECT_EQ (stepAt (c.start + 1e-9), (2 * eighth + 1) % 16) << "swing " << c.swing;
+        }
+    }
+}
+
+TEST_F (Drums, WithoutDensityOnlyTheDownbeatAndKicksAfterChordChangesSound)
+{
+    settings.density = 0.0f;
+    settings.variation = 0.0f;
+    // The chord changes at step 20 (bar 1, step 4) and again at step 38 (bar 2, step 6): step
+    // 40 compares with the chord of step 39, so no kick there.
+    const auto hits = timeline (64, [] (int s) { return s < 20 ? 0 : (s < 38 ? 3 : 5); });
+    for (int s = 0; s < 64; ++s)
+    {
+        const bool kick = s % 16 == 0 || s == 20;
+        EXPECT_EQ (hits[(size_t) s], kick ? 1 : 0) << "step " << s;
+    }
+}
+
+TEST_F (Drums, FullDensityWithoutVariationFollowsTheRuleChances)
+{
+    settings.density = 1.0f;
+    settings.variation = 0.0f;
+    constexpr int bars = 400;
+    const auto hits = timeline (16 * bars);
+    int count[16][4] {};
+    for (size_t i = 0; i < hits.size(); ++i)
+        for (int v = 0; v < 4; ++v)
+            count[i % 16][v] += (hits[i] >> v) & 1;
+
+    // Step, voice, chance of the rules at density 1 and variation 0.
+    const struct { int step, voice; double chance; } rules[] = {
+        { 0, 0, 1.0 }, { 8, 0, 0.75 }, { 5, 1, 0.76 }, { 10, 1, 0.46 }, { 12, 2, 0.77 },
+    };
+    for (const auto& r : rules)
+        EXPECT_NEAR (count[r.step][r.voice] / (double) bars, r.chance, 0.07) << "step " << r.step;
+
+    int others = 0;
+    for (int s = 0; s < 16; ++s)
+        for (int v = 0; v < 4; ++v)
+        {
+            bool listed = false;
+            for (const auto& r : rules)
+                listed = listed || (r.step == s && r.voice == v);
+            if (! listed)
+                others += count[s][v];
+        }
+    EXPECT_EQ (others, 0) << "steps 7, 13, 14 and 15 need variation; the rest have no rule";
+}
+
+TEST_F (Drums, ASeedReplaysItsPatternAndAnotherSeedChangesIt)
+{
+    settings.density = 0.8f;
+    settings.variation = 0.9f;
+    drums.reseed (1234);
+    const auto first = timeline (256);
+    drums.reseed (1234);
+    EXPECT_EQ (timeline (256), first);
+    drums.reseed (99);
+    EXPECT_NE (timeline (256), first);
+
+    // The hash takes the high half of the step number too: a step 2^32 bars on plays differently.
+    drums.reseed (1234);
+    apply();
+    std::vector<int> far;
+    for (int s = 0; s < 256; ++s)
+    {
+        drums.trigger ((1LL << 36) + s, 0, 24);
+        far.push_back (drums.hits);
+    }
+    EXPECT_NE (far, first);
+}
+
+TEST_F (Drums, StepMasksReplaceTheRulesAndSpreadTheVelocity)
+{
+    settings.sequencer = true;
+    settings.variation = 0.5f;
+    settings.stepMasks[0] = (1 << 0) | (1 << 8);
+    const auto hits = timeline (64);
+    for (int s = 0; s < 64; ++s)
+        EXPECT_EQ (hits[(size_t) s], s % 8 == 0 ? 1 : 0) << "step " << s;
+
+    float lowest = 1.0f, highest = 0.0f;
+    for (int s = 0; s < 64 * 16; s += 8)
+    {
+        drums.trigger (s, 0, 24);
+        lowest = std::min (lowest, drums.envelopes[0]);
+        highest = std::max (highest, drums.envelopes[0]);
+    }
+    EXPECT_GE (lowest, 0.78f - 0.11f);
+    EXPECT_LE (highest, 0.78f + 0.11f);
+    EXPECT_GT (highest - lowest, 0.15f) << "velocities spread over most of +/- 0.22 x variation";
+}
+
+TEST_F (Drums, VoicesTuneToTheChordRootAndFoldIntoTheRange)
+{
+    settings.sequencer = true;
+    for (auto& mask : settings.stepMasks)
+        mask = 0xffff;
+    apply();
+
+    // The tuning note is clamped to 24..35; the toms sit an octave, an octave and a fifth and
+    // two octaves above the kick.
+    drums.trigger (0, 0, 20);
+    EXPECT_NEAR (drums.frequencies[0], noteHz (24), 1e-3);
+    EXPECT_NEAR (drums.frequencies[1], noteHz (36), 1e-3);
+    EXPECT_NEAR (drums.frequencies[2], noteHz (24) * 2.9966139, 1e-3);
+    EXPECT_NEAR (drums.frequencies[3], noteHz (48), 1e-3);
+    drums.trigger (1, 0, 40);
+    EXPECT_NEAR (drums.frequencies[0], noteHz (35), 1e-3);
+
+    // A voice's tuning moves it by semitones.
+    settings.tunes[3] = -12.0f;
+    apply();
+    drums.trigger (2, 0, 24);
+    EXPECT_NEAR (drums.frequencies[3], noteHz (36), 1e-3);
+
+    // Range 40..43: kick 24, low tom 36 and high tom 36 have no octave inside; mid tom 43 fits.
+    settings.rangeOn = true;
+    settings.rangeLow = 43;
+    settings.rangeHigh = 40;
+    apply();
+    drums.trigger (3, 0, 24);
+    EXPECT_EQ (drums.hits, 1 << 2);
+    EXPECT_NEAR (drums.frequencies[2], noteHz (43), 1e-3);
+
+    // A range one octave up moves every voice by an octave.
+    settings.tunes[3] = 0.0f;
+    settings.rangeLow = 36;
+    settings.rangeHigh = 72;
+    apply();
+    drums.trigger (4, 0, 24);
+    EXPECT_EQ (drums.hits, 15);
+    EXPECT_NEAR (drums.frequencies[0], noteHz (36), 1e-3);
+    EXPECT_NEAR (drums.frequencies[3], noteHz (48), 1e-3);
+}
+
+TEST_F (Drums, EnvelopeFallsByFiveNepersInTheKitDecayTimeAndRingsOutWhenStopped)
+{
+    settings.sequencer = true;
+    settings.stepMasks[0] = 1;
+    settings.variation = 0.0f;
+    settings.kit = 1;          // "FELT": kick 0.22 s
+    settings.decay = 0.5f;     // x 1.25
+    settings.rings[0] = 3.0f;  // clamped to 2
+    apply();
+    drums.trigger (0, 0, 24);
+    ASSERT_EQ (drums.hits, 1);
+    const float start = drums.envelopes[0];
+    EXPECT_EQ (start, 0.78f);
+
+    // Stopped: no step, no hits, and the voice keeps ringing.
+    settings.enabled = false;
+    apply();
+    const int samples = (int) std::lround (0.22 * 1.25 * 2.0 * 48000.0);
+    double energy = 0.0;
+    for (int n = 0; n < samples; ++n)
+    {
+        const auto out = drums.tick (0.3, 0, 24);
+        EXPECT_EQ (out.step, -1);
+        EXPECT_EQ (out.hits, 0);
+        energy += (double) out.left * out.left;
+    }
+    EXPECT_GT (energy, 1.0);
+    EXPECT_NEAR (drums.envelopes[0] / start, std::exp (-5.0), 1e-4);
+}
+
+TEST_F (Drums, WearHoldsQuantisedValuesAndSilenceCostsNothing)
+{
+    settings.sequencer = true;
+    settings.stepMasks[0] = 1;
+    // Quantisation levels and how many samples each held value lasts: 127 - 105 wear and
+    // 1 + trunc(48000 wear / 12000).
+    const struct { float wear; float levels; int period; } cases[] = { { 0.0f, 127.0f, 1 }, { 1.0f, 22.0f, 5 } };
+    for (const auto& c : cases)
+    {
+        drums.reseed (1);
+        settings.wear = c.wear;
+        apply();
+        drums.trigger (0, 0, 24);
+        int changes = 0;
+        for (int n = 0; n < 4800; ++n)
+        {
+            const float before = drums.heldSample;
+            drums.tick (0.1, 0, 24);
+            EXPECT_NEAR (drums.heldSample * c.levels, std::round (drums.heldSample * c.levels), 1e-3) << "wear " << c.wear;
+            // The count-down restarts exactly on the samples that take a new value.
+            EXPECT_EQ (drums.holdCounter, (c.period - 1 - n % c.period)) << "wear " << c.wear << " sample " << n;
+            if (drums.heldSample != before)
+            {
+                ++changes;
+                EXPECT_EQ (n % c.period, 0) << "wear " << c.wear;
+            }
+        }
+        EXPECT_GT (changes, 20) << "the kick moves the held value; wear " << c.wear;
+    }
+
+    // Once every envelope is below the threshold nothing moves, not even the tone stage.
+    for (auto& e : drums.envelopes)
+        e = 0.0f;
+    const float tone = drums.toneState;
+    const int counter = drums.holdCounter;
+    const auto out = drums.tick (0.1, 0, 24);
+    EXPECT_EQ (out.left, 0.0f);
+    EXPECT_EQ (out.right, 0.0f);
+    EXPECT_EQ (drums.toneState, tone);
+    EXPECT_EQ (drums.holdCounter, counter);
+}
+
+TEST_F (Drums, DriveBoundsTheOutputAndExtremeSettingsStayFinite)
+{
+    settings.sequencer = true;
+    for (auto& mask : settings.stepMasks)
+        mask = 0xffff;
+    settings.width = 2.0f;
+    settings.tone = 1.0f;
+    settings.decay = 1.0f;
+    for (auto& ring : settings.rings)
+        ring = 2.0f;
+    for (float drive : { 0.0f, 1.0f })
+    {
+        settings.drive = drive;
+        apply();
+        const float bound = drive > 0.0f ? 1.0f / std::sqrt (6.0f) : 4.0f;
+        float peak = 0.0f;
+        for (int n = 0; n < 48000; ++n)
+        {
+            const auto out = drums.tick (n * 4.0 / 48000.0, n / 9000, 24); // 4 beats per second
+            ASSERT_TRUE (std::isfinite (out.left) && std::isfinite (out.right));
+            peak = std::max ({ peak, std::abs (out.left), std::abs (out.right) });
+        }
+        EXPECT_LE (peak, bound) << "drive " << drive;
+        EXPECT_GT (peak, 0.1f) << "drive " << drive;
+    }
+}
