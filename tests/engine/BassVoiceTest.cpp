@@ -211,15 +211,15 @@ TEST_F (Bass, GeneratedLineSitsInTheLowOctaveAndFollowsTheRegister)
 
 TEST_F (Bass, PatternSlotsTieRestAccentAndIntervals)
 {
-    // Slots: NOTE, NOTE, NOTE up a 5th, TIE, REST, ACCENT down an octave, SLIDE up an octave, NOTE up a 3rd.
-    const int steps[8] = { 1, 1, 1, 2, 0, 3, 4, 1 };
-    const int intervals[8] = { 0, 0, 4, 0, 0, 6, 5, 2 };
+    // Slots: NOTE, NOTE up a 5th, TIE, REST, TIE, ACCENT down an octave, SLIDE up an octave, NOTE up a 3rd.
+    const int steps[8] = { 1, 1, 2, 0, 2, 3, 4, 1 };
+    const int intervals[8] = { 0, 4, 0, 0, 0, 6, 5, 2 };
     bass.setPattern (true, steps, intervals);
     bass.configure (0, 1, -2, 50.0f, 2.0f, 10.0f);
 
     // Eighth notes at 120 BPM last 12000 samples; C minor, degree 0 from C2 (36).
     const struct { int note; float level; bool reattack; } slots[] = {
-        { 36, 0.72f, true }, { 36, 0.72f, true }, { 43, 0.72f, true }, { 43, 0.72f, false },
+        { 36, 0.72f, true }, { 43, 0.72f, true }, { 43, 0.72f, false }, { 36, 0.0f, false },
         { 36, 0.0f, false }, { 24, 1.0f, true }, { 48, 0.72f, false }, { 39, 0.72f, true },
     };
     for (int s = 0; s < 8; ++s)
@@ -241,6 +241,12 @@ TEST_F (Bass, PatternSlotsTieRestAccentAndIntervals)
         EXPECT_EQ (bass.note, slots[s].note) << "slot " << s;
         EXPECT_EQ (bass.level, slots[s].level) << "slot " << s;
     }
+
+    // Intervals count from the role's base degree: the "FIFTH" role's second is G to A flat.
+    const int seconds[8] = { 1, 1, 1, 1, 1, 1, 1, 1 };
+    bass.setPattern (true, steps, seconds);
+    runGenerated (1, 0, BassVoice::roleFifth);
+    EXPECT_EQ (bass.note, 44);
 }
 
 TEST_F (Bass, APulseAccentSoundsThroughAClosedGate)

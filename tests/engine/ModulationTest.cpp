@@ -84,6 +84,12 @@ TEST_F (Mod, SyncedLfosFollowTheClockAndRestartOnTheTransportStart)
     block (true, 13.0);
     EXPECT_DOUBLE_EQ (modulation.anchors[1], 13.0);
     EXPECT_DOUBLE_EQ (modulation.phases[1], 0.0);
+
+    // Without restart the LFO runs from clock 0 again, whatever anchor it had.
+    lfos[1].restart = false;
+    lfos[1].clock = 3;
+    block (true, 13.0);
+    EXPECT_DOUBLE_EQ (modulation.phases[1], 0.25);
 }
 
 TEST_F (Mod, OffsetsAddPerDestinationWithSignedDepth)
