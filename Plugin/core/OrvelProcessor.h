@@ -13,7 +13,10 @@
 
 #include "core/ParameterTable.h"
 #include "engine/AsterismEngine.h"
+#include "engine/BassVoice.h"
 #include "engine/GrainEngine.h"
+#include "engine/LoFiDrums.h"
+#include "engine/Modulation.h"
 #include "engine/SpaceReverb.h"
 #include "engine/StereoMixer.h"
 #include "engine/TextureFX.h"
@@ -135,6 +138,7 @@ public:
     static const char* const vertexAngleIds[8];   // the drawn shape's adjustable vertices
     static const char* const vertexIds[8];
     static const char* const harmonyLayerNames[7];
+    static const char* const drumLevelIds[4];
     static const char* const drumTuneIds[4];
     static const char* const drumRingIds[4];
     static const char* const designPreviousIds[2][6];
@@ -309,14 +313,22 @@ public:
     uint64_t appliedReplayCounter = 0;
     int appliedSeed = 0;
     bool grainHeld[128] {};
+    uint16_t grainHeldChannels[128] {};  // per note, bit c - 1: held from MIDI channel c
     bool grainAnyHeld = false;
     float grainPositionScratch[maxGrainPositions] {};
     float grainTranspose = 0.0f;
     float grainVelocity = 1.0f;
     float playbackSpeedValue = 1.0f, playbackSpeedCoefficient = 0.0f;
-    bool lfoWasPlaying = false;
-    double lfoPhases[6] {}, lfoAnchors[6] {};
-    float responseFollowers[3] {};
+
+    // LFOs, response routes and the block's offsets; the parameter of each moved destination.
+    Modulation modulation;
+    juce::RangedAudioParameter* modulatedParameters[Modulation::maxActive] {};
+
+    // Lo-fi drums and the bass voice (audio thread).
+    LoFiDrums drums;
+    LoFiDrums::Output drumOutput;
+    int drumTuningDegree = -1, drumTuningNote = 24;  // the drum layer's degree and its root, 24..35
+    BassVoice bass;
 
     // Harmony: one tracker per harmony layer (grains, Asterism, pad, bass, atmosphere A, B, drums).
     static constexpr int numHarmonyLayers = 7;
@@ -429,6 +441,7 @@ public:
         bool takeActive = false;
         int numSamples = 0;
         float outputPeakLeft = 0.0f, outputPeakRight = 0.0f, inputPeak = 0.0f, impactStrength = 0.0f;
+        uint64_t impactsAtSetUp = 0;      // the collision engine's impact counter at the block's set-up
     };
     BlockState block;
 
@@ -505,6 +518,12 @@ private:
     void evolutionWallsSample();
     void publishHarmony();
     void handleMidiEvent (const uint8_t* data, int size);
+    void handleBassMidi (const uint8_t* data, int size, int transpose, bool retrigger);
+    void releaseGrainChannel (int channel);
+    void bassPatternStage();
+    // What the collision engine hands the bass accents and the response followers.
+    float collisionPulse() const;
+    uint64_t collisionImpacts() const;
     void renderSample (const float* const* input, int numInputChannels, float* left, float* right, int n);
     void afterLoopStages (juce::AudioBuffer<float>&, int numSamples);
 

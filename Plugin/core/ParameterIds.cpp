@@ -124,6 +124,7 @@ const char* const OrvelProcessor::vertexAngleIds[8] = { "vertexAngle1", "vertexA
 const char* const OrvelProcessor::vertexIds[8] = { "vertex1", "vertex2", "vertex3", "vertex4",
                                                    "vertex5", "vertex6", "vertex7", "vertex8" };
 
+const char* const OrvelProcessor::drumLevelIds[4] = { "kickLevel", "lowTomLevel", "midTomLevel", "highTomLevel" };
 const char* const OrvelProcessor::drumTuneIds[4] = { "kickTune", "lowTomTune", "midTomTune", "highTomTune" };
 const char* const OrvelProcessor::drumRingIds[4] = { "kickRing", "lowTomRing", "midTomRing", "highTomRing" };
 

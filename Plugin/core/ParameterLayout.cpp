@@ -499,7 +499,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout OrvelProcessor::layout()
     make.addFloat ("orbDecay", "Asterism decay ms", 1.0f, 4000.0f, 180.0f);
     make.addFloat ("orbSustain", "Asterism sustain", 0.0f, 1.0f, 0.45f);
     make.addFloat ("orbHold", "Asterism hold ms", 0.0f, 4000.0f, 240.0f);
-    for (auto* id : { "kickLevel", "lowTomLevel", "midTomLevel", "highTomLevel" })
+    for (auto* id : OrvelProcessor::drumLevelIds)
         make.addFloat (id, id, 0.0f, 1.0f, 1.0f);
     make.addFloat ("fxWidth", "FX return stereo width", 0.0f, 2.0f, 1.0f);
     make.addFloat ("fxDrive", "FX return drive", 0.0f, 1.0f, 0.0f);

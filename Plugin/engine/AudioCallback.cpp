@@ -167,13 +167,13 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     bedSample (pad, atmosphere);
 
     // L17: bass synth and designer bass voice.
-    const auto bass = bassSample();
+    const auto bassVoice = bassSample();
 
     // L18: drums.
-    const auto drums = drumSample (beatBefore, clockBeats);
+    const auto drumKit = drumSample (beatBefore, clockBeats);
 
     // L19: the mixer, the send effects and the return.
-    const StereoMixer::Stereo sources[StereoMixer::numSources] = { grains, asterism, pad, atmosphere, in, bass, drums };
+    const StereoMixer::Stereo sources[StereoMixer::numSources] = { grains, asterism, pad, atmosphere, in, bassVoice, drumKit };
     const auto mixed = mixAndReturn (sources);
 
     // L20: the take's note ring.
@@ -217,12 +217,14 @@ void OrvelProcessor::handleMidiEvent (const uint8_t* data, int size)
     if (type == 0x90 && velocity > 0)
     {
         grainHeld[note] = true;
+        grainHeldChannels[note] |= (uint16_t) (1u << (data[0] & 0x0f));
         grainTranspose = (float) (note - 60);
         grainVelocity = (float) velocity * (1.0f / 127.0f);
     }
     else if (type == 0x80 || type == 0x90)
     {
         grainHeld[note] = false;
+        grainHeldChannels[note] = 0;
         for (int held = 127; held >= 0; --held)
         {
             if (grainHeld[held])
@@ -235,6 +237,7 @@ void OrvelProcessor::handleMidiEvent (const uint8_t* data, int size)
     else if (type == 0xb0 && (data[1] == 120 || data[1] == 123)) // all sound off, all notes off
     {
         std::fill (std::begin (grainHeld), std::end (grainHeld), false);
+        std::fill (std::begin (grainHeldChannels), std::end (grainHeldChannels), 0);
     }
     else
     {
@@ -252,6 +255,7 @@ void OrvelProcessor::loopSetUpStage()
     captureSwitchStage();
     block.speedTarget = brake.load() ? 0.125f : 1.0f;
     block.outputPeakLeft = block.outputPeakRight = block.inputPeak = block.impactStrength = 0.0f;
+    block.impactsAtSetUp = collisionImpacts();
 }
 
 void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numSamples)
@@ -283,32 +287,19 @@ void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numS
 }
 
 // Stages whose engines are not part of the instrument yet.
-void OrvelProcessor::lfoStage() {}
-void OrvelProcessor::routeStage() {}
 void OrvelProcessor::designerLayerStage() {}
-void OrvelProcessor::bassRangeStage() {}
-void OrvelProcessor::bassMidiStage() {}
 void OrvelProcessor::asterismSettingsStage() {}
 void OrvelProcessor::bedSettingsStage() {}
-void OrvelProcessor::drumSettingsStage() {}
 void OrvelProcessor::evolutionSettingsStage()
 {
     harmonyBlockSetUp();
     evolutionBlockSetUp();
+    bassPatternStage();
 }
 
 //==============================================================================
 // Per-sample and after-loop steps of the layers still to come. Empty until their engines play;
 // defined here so that the compiler folds them away inside the sample loop meanwhile.
-
-// Events on the bass MIDI channel play the bass and are not seen by the grains.
-bool OrvelProcessor::bassMidiEvent (const uint8_t*, int) { return false; }
-// The generated bass note from the bass layer's chord, the step's role and the bass pattern.
-void OrvelProcessor::bassNoteSample (double) {}
-// Pulse accents from hits on the collision instrument's bass walls.
-void OrvelProcessor::bassAccentSample() {}
-// The bass oscillator, envelope and timbres, blended with the designer bass voice.
-StereoMixer::Stereo OrvelProcessor::bassSample() { return {}; }
 
 // Advances the six designer runtimes' mixes and glides.
 void OrvelProcessor::designerRuntimeSample() {}
@@ -325,11 +316,6 @@ void OrvelProcessor::publishParticles() {}
 // Pad, atmosphere A and B with their designer voices; the atmosphere pair is the A/B blend.
 void OrvelProcessor::bedSample (StereoMixer::Stereo&, StereoMixer::Stereo&) {}
 
-// The drum sequencer and voices at this sample's beat.
-StereoMixer::Stereo OrvelProcessor::drumSample (double, double) { return {}; }
-// The current drum step and its hits for the interface.
-void OrvelProcessor::publishDrums() {}
-
 // Take start at the next bar, a queued stop at the next bar, the tail count-down.
 void OrvelProcessor::takeTimingSample (double, double) {}
 // Collision and bass notes of this sample into the take's note ring.
@@ -345,6 +331,3 @@ void OrvelProcessor::captureSwitchStage() {}
 void OrvelProcessor::resampleCaptureSample (StereoMixer::Stereo, StereoMixer::Stereo) {}
 // The waveform preview over the output, ducking the instrument; raises the output peaks.
 void OrvelProcessor::previewMixStage (juce::AudioBuffer<float>&, int) {}
-
-// The three response followers from the block's levels.
-void OrvelProcessor::responseFollowerStage (int) {}

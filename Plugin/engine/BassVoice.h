@@ -107,6 +107,9 @@ public:
     float level = 0.0f;
     bool stepBegan = false;
 
+    // "bassGlide" of the block is not 0: notes glide instead of jumping.
+    bool glides = false;
+
 private:
     void updateMidiNote (int previous, int transpose, bool retrigger) noexcept;
     void setMidiTarget (int transpose) noexcept;
@@ -118,7 +121,6 @@ private:
     // Block values.
     float tone = 0.0f;
     int voice = 0;
-    bool glides = false;
     float attackCoefficient = 1.0f, releaseCoefficient = 1.0f;
     bool patternOn = false;
     int patternSteps[patternSlots] {};

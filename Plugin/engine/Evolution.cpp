@@ -30,9 +30,8 @@ void OrvelProcessor::evolutionBlockSetUp()
     h.evolvePad = h.evolutionActive ? modulatedValue ("evolvePad") : 0.0f;
     h.evolveResponse = h.evolutionActive ? modulatedValue ("evolveResponse") : 0.0f;
     h.evolveAnswer = rawValue ("evolveAnswer") > 0.5f;
-    // The generated bass evolves; a bass played from MIDI does not.
-    const bool bassFromMidi = (int) rawValue ("bassChannel") != 0;
-    h.bassEvolutionActive = h.evolutionActive && ! bassFromMidi && h.bassRate > 0;
+    // The generated bass evolves; a bass played from MIDI (a bass channel this block) does not.
+    h.bassEvolutionActive = h.evolutionActive && ! bass.isMidi() && h.bassRate > 0;
     h.root = (int) modulatedValue ("root");
     h.scale = Music::clampScale ((int) modulatedValue ("scale"));
     h.seed = (int) modulatedValue ("seed");

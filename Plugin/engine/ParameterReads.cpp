@@ -1,6 +1,8 @@
 // The three ways the audio callback reads a parameter: raw, effective and modulated.
 #include "core/OrvelProcessor.h"
 
+#include <cstring>
+
 float OrvelProcessor::rawValue (const char* id) const
 {
     // Resolved once at construction; a missing id reads 0.
@@ -37,8 +39,22 @@ float OrvelProcessor::effectiveValue (int parameterIndex) const
     return parameterTable.raw (parameterIndex)->load();
 }
 
-// Modulation offsets move this once the LFOs and routes exist.
 float OrvelProcessor::modulatedValue (const char* id) const
 {
-    return effectiveValue (id);
+    const float value = effectiveValue (id);
+    // Only destinations with a non-zero offset this block are converted; every other read is
+    // the effective value bit for bit, choices and switches included.
+    for (int a = 0; a < modulation.numActive; ++a)
+    {
+        const int k = modulation.active[a];
+        if (std::strcmp (modTargetIds[k], id) != 0)
+            continue;
+        const auto* parameter = modulatedParameters[a];
+        if (parameter == nullptr)
+            return value;
+        const auto& range = parameter->getNormalisableRange();
+        const float normalised = juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (value));
+        return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised + modulation.offsets[k]));
+    }
+    return value;
 }

@@ -43,7 +43,7 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     resetBassState (sampleRate);
 
-    std::fill (std::begin (responseFollowers), std::end (responseFollowers), 0.0f);
+    modulation.prepare();
     for (auto& value : lfoValues)
         value = 0.0f;
     for (auto& value : routeValues)
@@ -77,6 +77,7 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     roamPhase = 0.0;
     roamClock = 0.0;
     std::fill (std::begin (grainHeld), std::end (grainHeld), false);
+    std::fill (std::begin (grainHeldChannels), std::end (grainHeldChannels), 0);
     grainAnyHeld = false;
     grainTranspose = 0.0f;
 
@@ -84,11 +85,8 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     capturePosition = 0;
     allocateCapture (sampleRate);
 
-    lfoWasPlaying = false;
     appliedSeed = 0;
     appliedReplayCounter = 0;
-    std::fill (std::begin (lfoPhases), std::end (lfoPhases), 0.0);
-    std::fill (std::begin (lfoAnchors), std::end (lfoAnchors), 0.0);
 }
 
 //==============================================================================
@@ -98,11 +96,7 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 void OrvelProcessor::prepareAsterism (double) {}
 // The pad bed (which also plays atmosphere A) and the atmosphere-B bed, prepared alike.
 void OrvelProcessor::prepareBedEngines (double) {}
-// The drums: rate, step-hash seed, last step and trigger note, hits, voice frequencies.
-void OrvelProcessor::prepareDrums (double) {}
 // The three smoothers of the atmosphere A/B blend.
 void OrvelProcessor::resetAtmosphereBlend() {}
-// The MIDI bass state, the generated note, the bass frequencies, envelope, timbres and tone.
-void OrvelProcessor::resetBassState (double) {}
 // Sixty seconds of capture buffers per side: the only allocation outside the engines.
 void OrvelProcessor::allocateCapture (double) {}

@@ -93,9 +93,5 @@ void OrvelProcessor::tempoStage()
 void OrvelProcessor::reseedAsterism (int) {}
 // The pad bed's noise generator from the seed; its voice-leading memory and texture state restart.
 void OrvelProcessor::reseedPadBed (int) {}
-// The drums' step hash from the seed; step, trigger note, hits and voices restart.
-void OrvelProcessor::reseedDrums (int) {}
 // The atmosphere-B bed's noise generator from the seed; its texture state restarts.
 void OrvelProcessor::reseedAtmosphereB (int) {}
-// The bass pattern starts on its first slot with the gate closed and no accent pending.
-void OrvelProcessor::resetBassPattern() {}

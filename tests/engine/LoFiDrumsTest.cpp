@@ -103,6 +103,24 @@ TEST_F (Drums, FullDensityWithoutVariationFollowsTheRuleChances)
     EXPECT_EQ (others, 0) << "steps 7, 13, 14 and 15 need variation; the rest have no rule";
 }
 
+TEST_F (Drums, HitTimelinesOfASeed)
+{
+    // Worked out from the step hash and the rules independently of this code; the kick and
+    // tom of step 26 show that a hit's velocity draw comes before the next voice's chance.
+    const struct { float density, variation; std::vector<int> hits; } cases[] = {
+        { 0.45f, 0.4f, { 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0,
+                         1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8 } },
+        { 0.9f, 0.8f, { 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 4, 1, 0, 3, 0, 0, 8, 0, 8 } },
+    };
+    for (const auto& c : cases)
+    {
+        drums.reseed (1739);
+        settings.density = c.density;
+        settings.variation = c.variation;
+        EXPECT_EQ (timeline ((int) c.hits.size()), c.hits) << "density " << c.density;
+    }
+}
+
 TEST_F (Drums, ASeedReplaysItsPatternAndAnotherSeedChangesIt)
 {
     settings.density = 0.8f;

@@ -1,0 +1,111 @@
+// The callback's side of the bass: block set-up, MIDI routing, the generated note, pulse
+// accents and the voice handed to the mixer.
+#include "core/OrvelProcessor.h"
+
+#include "engine/SynthDesigner.h"
+
+namespace
+{
+constexpr int bassLayer = 3;   // harmony layer and designer range row of the bass
+}
+
+void OrvelProcessor::resetBassState (double sampleRate)
+{
+    bass.prepare (sampleRate);
+}
+
+void OrvelProcessor::resetBassPattern()
+{
+    bass.reseed();
+}
+
+void OrvelProcessor::bassRangeStage()
+{
+    const auto* range = SynthDesigner::rangeIds[bassLayer];
+    bass.setRange (rawValue (range[0]) > 0.5f, (int) rawValue (range[1]), (int) rawValue (range[2]),
+                   rawValue ("bassMode") < 0.5f);
+    bass.setTimbre (modulatedValue ("bassTone"), (int) modulatedValue ("bassVoice"));
+}
+
+void OrvelProcessor::bassMidiStage()
+{
+    // "bassChannel" is 1..16, so it is the MIDI bass only in the MIDI playing mode.
+    const int channel = rawValue ("bassMode") > 0.5f ? (int) rawValue ("bassChannel") : 0;
+    if (bass.configure (channel, (int) rawValue ("bassRegister"), (int) rawValue ("bassOctave"),
+                        rawValue ("bassGlide"), rawValue ("bassAttack"), rawValue ("bassRelease")))
+        releaseGrainChannel (channel);
+}
+
+void OrvelProcessor::bassPatternStage()
+{
+    int steps[BassVoice::patternSlots], intervals[BassVoice::patternSlots];
+    for (int slot = 0; slot < BassVoice::patternSlots; ++slot)
+    {
+        steps[slot] = harmonyBlock.phrase[slot][4];
+        intervals[slot] = harmonyBlock.phrase[slot][5];
+    }
+    bass.setPattern (rawValue ("bassPattern") > 0.5f, steps, intervals);
+}
+
+bool OrvelProcessor::bassMidiEvent (const uint8_t* data, int size)
+{
+    // Channel messages on the MIDI bass channel play the bass and nothing else.
+    if (! bass.isMidi() || size < 1 || data[0] < 0x80 || data[0] >= 0xf0 || (data[0] & 0x0f) + 1 != bass.midiChannel)
+        return false;
+    handleBassMidi (data, size, bass.midiTranspose, ! bass.glides);
+    return true;
+}
+
+void OrvelProcessor::handleBassMidi (const uint8_t* data, int size, int transpose, bool retrigger)
+{
+    bass.handleMidi (data, size, transpose, retrigger);
+}
+
+void OrvelProcessor::releaseGrainChannel (int channel)
+{
+    // Notes the grains took from the new bass channel would never see their note-offs.
+    if (channel < 1 || channel > 16)
+        return;
+    const auto bit = (uint16_t) (1u << (channel - 1));
+    for (int note = 0; note < 128; ++note)
+        if ((grainHeldChannels[note] & bit) != 0)
+        {
+            grainHeld[note] = false;
+            grainHeldChannels[note] = 0;
+        }
+    grainAnyHeld = false;
+    for (int note = 127; note >= 0 && ! grainAnyHeld; --note)
+        if (grainHeld[note])
+        {
+            grainAnyHeld = true;
+            grainTranspose = (float) (note - 60);
+        }
+}
+
+void OrvelProcessor::bassNoteSample (double beat)
+{
+    const auto& h = harmonyBlock;
+    bass.generatedNote (layerTrackers[bassLayer].current, harmonyNow.bassRole, harmonyNow.bassFifth, h.root, h.scale,
+                        beat, block.playing);
+}
+
+void OrvelProcessor::bassAccentSample()
+{
+    if (! bass.isMidi())
+        bass.pulse (collisionPulse());
+}
+
+StereoMixer::Stereo OrvelProcessor::bassSample()
+{
+    const auto& h = harmonyBlock;
+    // The plan switch is read in the one bar where it matters.
+    const bool planSilent = h.planLastBar && h.planAmount > 0.5f && block.playing && ! bass.isMidi()
+                            && rawValue (planPartIds[bassLayer]) > 0.5f;
+    const float voice = bass.synthesise (block.playing, planSilent);
+    // The Bass layer's designer voice blends in here, at the bass frequency, once the designer
+    // runtimes play: each side moves toward 0.35 x envelope x voice by the runtime's mix.
+    return bass.present ({ voice, voice });
+}
+
+// The collision engine's strongest "BASS"-wall pulse of this sample; none until it plays.
+float OrvelProcessor::collisionPulse() const { return 0.0f; }

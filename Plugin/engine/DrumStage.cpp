@@ -1,0 +1,83 @@
+// The callback's side of the lo-fi drums: block settings, the per-sample tick and publishing.
+#include "core/OrvelProcessor.h"
+
+#include "engine/Music.h"
+#include "engine/SynthDesigner.h"
+
+namespace
+{
+constexpr int drumLayer = 6;       // harmony layer of the drums
+constexpr int drumRangeRow = 6;    // designer range row of the drums
+constexpr int drumPlanSwitch = 5;  // "planDrums"
+}
+
+void OrvelProcessor::prepareDrums (double sampleRate)
+{
+    drums.prepare (sampleRate);
+    drumOutput = {};
+}
+
+void OrvelProcessor::reseedDrums (int seed)
+{
+    drums.reseed ((uint32_t) seed);
+}
+
+void OrvelProcessor::drumSettingsStage()
+{
+    const auto& h = harmonyBlock;
+    LoFiDrums::Settings s;
+    const bool planOn = rawValue (planPartIds[drumPlanSwitch]) > 0.5f;
+    // The last bar of a plan cycle rests the drums.
+    s.enabled = block.playing && modulatedValue ("drumsOn") > 0.5f && ! (h.planLastBar && h.planAmount > 0.5f && planOn);
+    for (int v = 0; v < LoFiDrums::numVoices; ++v)
+    {
+        s.levels[v] = modulatedValue (drumLevelIds[v]);
+        s.tunes[v] = modulatedValue (drumTuneIds[v]);
+        s.rings[v] = modulatedValue (drumRingIds[v]);
+    }
+    s.kit = (int) modulatedValue ("drumKit");
+    s.density = modulatedValue ("drumDensity") * (planOn ? 1.0f - 0.88f * h.planReduction : 1.0f);
+    s.variation = modulatedValue ("drumVariation");
+    s.swing = modulatedValue ("drumSwing");
+    s.tone = modulatedValue ("drumTone");
+    s.wear = modulatedValue ("drumWear");
+    s.decay = modulatedValue ("drumDecay");
+    s.drive = modulatedValue ("drumDrive");
+    s.width = modulatedValue ("drumWidth");
+
+    // The 64 step switches only matter to the sequencer.
+    s.sequencer = rawValue ("drumSequencer") > 0.5f;
+    if (s.sequencer)
+        for (int v = 0; v < LoFiDrums::numVoices; ++v)
+            for (int step = 0; step < LoFiDrums::numSteps; ++step)
+                if (rawValue (drumStepId (v, step)) > 0.5f)
+                    s.stepMasks[v] |= (uint16_t) (1u << step);
+
+    const auto* range = SynthDesigner::rangeIds[drumRangeRow];
+    s.rangeOn = rawValue (range[0]) > 0.5f;
+    s.rangeLow = (int) rawValue (range[1]);
+    s.rangeHigh = (int) rawValue (range[2]);
+    drums.setSettings (s);
+
+    drumTuningDegree = -1; // the key may have changed: find the tuning note again
+}
+
+StereoMixer::Stereo OrvelProcessor::drumSample (double, double beatAfter)
+{
+    // The tuning note only changes with the drum layer's chord.
+    const int degree = layerTrackers[drumLayer].current;
+    if (degree != drumTuningDegree)
+    {
+        const auto& h = harmonyBlock;
+        drumTuningDegree = degree;
+        drumTuningNote = ((Music::scaleNote (degree, h.scale) + h.root) % 12 + 12) % 12 + 24;
+    }
+    drumOutput = drums.tick (std::max (beatAfter, 0.0), degree, drumTuningNote);
+    return { drumOutput.left, drumOutput.right };
+}
+
+void OrvelProcessor::publishDrums()
+{
+    drumStep = drumOutput.step;
+    drumHits = drumOutput.hits;
+}
