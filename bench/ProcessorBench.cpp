@@ -50,6 +50,30 @@ void defaultPatch (OrvelProcessor& processor)
 {
     setPlain (processor, "playing", 1.0f);
 }
+
+// The default patch with the drums on and the generated bass at full level.
+void rhythmPatch (OrvelProcessor& processor)
+{
+    defaultPatch (processor);
+    setPlain (processor, "drumsOn", 1.0f);
+    setPlain (processor, "bassLevel", 1.0f);
+}
+
+// The default patch with all six LFOs and six routes moving destinations of the grains,
+// the drums and the effects (every moved read converts through its range).
+void modulatedPatch (OrvelProcessor& processor)
+{
+    rhythmPatch (processor);
+    const float targets[6] = { 1, 2, 30, 31, 28, 38 };  // position, size, drum density, tone, reverb, bass tone
+    for (int n = 0; n < 6; ++n)
+    {
+        setPlain (processor, OrvelProcessor::lfoIds[n][1], (float) (n % 4));
+        setPlain (processor, OrvelProcessor::lfoIds[n][2], targets[n]);
+        setPlain (processor, OrvelProcessor::lfoIds[n][3], 0.3f);
+        setPlain (processor, OrvelProcessor::indexedId ("response", n, 1), targets[5 - n]);
+        setPlain (processor, OrvelProcessor::indexedId ("response", n, 2), 0.2f);
+    }
+}
 }
 
 BENCH_CASE ("every layer off block 16")  { benchProcessor ("every layer off", 16, 10.0, emptyPatch); }
@@ -74,3 +98,5 @@ BENCH_CASE ("frame fixed cost per block")
 BENCH_CASE ("default patch block 32")  { benchProcessor ("default patch", 32, 10.0, defaultPatch); }
 BENCH_CASE ("default patch block 128") { benchProcessor ("default patch", 128, 10.0, defaultPatch); }
 BENCH_CASE ("default patch block 512") { benchProcessor ("default patch", 512, 10.0, defaultPatch); }
+BENCH_CASE ("drums and bass playing block 128") { benchProcessor ("drums and bass playing", 128, 10.0, rhythmPatch); }
+BENCH_CASE ("six LFOs and routes block 128") { benchProcessor ("six LFOs and routes", 128, 10.0, modulatedPatch); }
