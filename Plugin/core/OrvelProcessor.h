@@ -328,6 +328,7 @@ public:
     LoFiDrums drums;
     LoFiDrums::Output drumOutput;
     int drumTuningDegree = -1, drumTuningNote = 24;  // the drum layer's degree and its root, 24..35
+    bool drumsIdle = false;
     BassVoice bass;
 
     // Harmony: one tracker per harmony layer (grains, Asterism, pad, bass, atmosphere A, B, drums).

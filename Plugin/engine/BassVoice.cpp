@@ -249,8 +249,8 @@ int BassVoice::midiSoundingNote() const noexcept
 //==============================================================================
 void BassVoice::generatedNote (int degree, int newRole, bool fifth, int root, int scale, double beats, bool playing) noexcept
 {
-    const double b = std::max (beats, 0.0);
-    slot = (int) ((int64_t) std::floor (2.0 * b) & (patternSlots - 1));
+    // Not negative, so truncation is the floor.
+    slot = (int) ((int64_t) (2.0 * std::max (beats, 0.0)) & (patternSlots - 1));
     step = patternOn ? patternSteps[slot] : stepNote;
     role = newRole;
 

@@ -58,12 +58,19 @@ void OrvelProcessor::drumSettingsStage()
     s.rangeLow = (int) rawValue (range[1]);
     s.rangeHigh = (int) rawValue (range[2]);
     drums.setSettings (s);
+    // Stopped with every voice rung out, the drums cost nothing for the whole block.
+    drumsIdle = drums.isIdle();
+    if (drumsIdle)
+        drumOutput = {};
 
     drumTuningDegree = -1; // the key may have changed: find the tuning note again
 }
 
 StereoMixer::Stereo OrvelProcessor::drumSample (double, double beatAfter)
 {
+    if (drumsIdle)
+        return {};
+
     // The tuning note only changes with the drum layer's chord.
     const int degree = layerTrackers[drumLayer].current;
     if (degree != drumTuningDegree)

@@ -73,6 +73,8 @@ public:
 
     // True when no voice sounds: a tick then only follows the step clock.
     bool isSilent() const noexcept;
+    // Stopped and silent: a tick would change nothing and return a silent, stepless output.
+    bool isIdle() const noexcept { return ! settings.enabled && lastStep < 0 && hits == 0 && isSilent(); }
 
     // State, in this order after the settings record; public for the interface's tests.
     Settings settings;

@@ -1,8 +1,40 @@
 // The callback's side of the modulation: the LFO and route stages, and the followers after the loop.
 #include "core/OrvelProcessor.h"
 
+namespace
+{
+// The indexed ids of the LFOs and routes, taken from their family table once.
+struct ModulationIds
+{
+    const char* clock[Modulation::numLfos];
+    const char* restart[Modulation::numLfos];
+    const char* phase[Modulation::numLfos];
+    const char* route[Modulation::numRoutes][4];  // source, destination, depth, on
+};
+
+const ModulationIds& modulationIds()
+{
+    static const ModulationIds ids = []
+    {
+        ModulationIds table {};
+        for (int i = 0; i < Modulation::numLfos; ++i)
+        {
+            table.clock[i] = OrvelProcessor::indexedId ("lfoClock", i, 0);
+            table.restart[i] = OrvelProcessor::indexedId ("lfoRestart", i, 0);
+            table.phase[i] = OrvelProcessor::indexedId ("lfoPhase", i, 0);
+        }
+        for (int i = 0; i < Modulation::numRoutes; ++i)
+            for (int j = 0; j < 4; ++j)
+                table.route[i][j] = OrvelProcessor::indexedId ("response", i, j);
+        return table;
+    }();
+    return ids;
+}
+}
+
 void OrvelProcessor::lfoStage()
 {
+    const auto& ids = modulationIds();
     Modulation::Lfo lfos[Modulation::numLfos];
     for (int i = 0; i < Modulation::numLfos; ++i)
     {
@@ -11,9 +43,9 @@ void OrvelProcessor::lfoStage()
         lfo.shape = (int) rawValue (lfoIds[i][1]);
         lfo.target = (int) rawValue (lfoIds[i][2]);
         lfo.depth = rawValue (lfoIds[i][3]);
-        lfo.clock = (int) rawValue (indexedId ("lfoClock", i, 0));
-        lfo.restart = rawValue (indexedId ("lfoRestart", i, 0)) > 0.5f;
-        lfo.phaseDegrees = rawValue (indexedId ("lfoPhase", i, 0));
+        lfo.clock = (int) rawValue (ids.clock[i]);
+        lfo.restart = rawValue (ids.restart[i]) > 0.5f;
+        lfo.phaseDegrees = rawValue (ids.phase[i]);
     }
     modulation.runLfos (lfos, block.preReadPlaying, block.preReadPosition, block.numSamples, preparedSampleRate);
     for (int i = 0; i < Modulation::numLfos; ++i)
@@ -22,14 +54,15 @@ void OrvelProcessor::lfoStage()
 
 void OrvelProcessor::routeStage()
 {
+    const auto& ids = modulationIds().route;
     Modulation::Route routes[Modulation::numRoutes];
     for (int i = 0; i < Modulation::numRoutes; ++i)
     {
         auto& route = routes[i];
-        route.source = (int) rawValue (indexedId ("response", i, 0));
-        route.target = (int) rawValue (indexedId ("response", i, 1));
-        route.depth = rawValue (indexedId ("response", i, 2));
-        route.on = rawValue (indexedId ("response", i, 3)) > 0.5f;
+        route.source = (int) rawValue (ids[i][0]);
+        route.target = (int) rawValue (ids[i][1]);
+        route.depth = rawValue (ids[i][2]);
+        route.on = rawValue (ids[i][3]) > 0.5f;
     }
     modulation.runRoutes (routes);
     for (int i = 0; i < Modulation::numRoutes; ++i)
