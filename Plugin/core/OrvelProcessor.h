@@ -320,9 +320,9 @@ public:
     float grainVelocity = 1.0f;
     float playbackSpeedValue = 1.0f, playbackSpeedCoefficient = 0.0f;
 
-    // LFOs, response routes and the block's offsets; the parameter of each moved destination.
+    // LFOs, response routes and the block's offsets; the parameter index of each moved destination.
     Modulation modulation;
-    juce::RangedAudioParameter* modulatedParameters[Modulation::maxActive] {};
+    int modulatedIndices[Modulation::maxActive] {};
 
     // Lo-fi drums and the bass voice (audio thread).
     LoFiDrums drums;

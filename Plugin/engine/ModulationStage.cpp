@@ -68,9 +68,13 @@ void OrvelProcessor::routeStage()
     for (int i = 0; i < Modulation::numRoutes; ++i)
         routeValues[i] = modulation.routeValues[i];
 
-    // Each moved destination's parameter, for the range conversion of its reads.
+    // Each moved destination's parameter, so that a read finds its offset by index; a
+    // destination without a parameter matches no read.
     for (int a = 0; a < modulation.numActive; ++a)
-        modulatedParameters[a] = parameterTable.parameter (modTargetIds[modulation.active[a]]);
+    {
+        const int index = parameterTable.indexOf (modTargetIds[modulation.active[a]]);
+        modulatedIndices[a] = index >= 0 ? index : -2;
+    }
 }
 
 void OrvelProcessor::responseFollowerStage (int numSamples)

@@ -1,8 +1,6 @@
 // The three ways the audio callback reads a parameter: raw, effective and modulated.
 #include "core/OrvelProcessor.h"
 
-#include <cstring>
-
 float OrvelProcessor::rawValue (const char* id) const
 {
     // Resolved once at construction; a missing id reads 0.
@@ -41,20 +39,17 @@ float OrvelProcessor::effectiveValue (int parameterIndex) const
 
 float OrvelProcessor::modulatedValue (const char* id) const
 {
-    const float value = effectiveValue (id);
+    const int index = parameterTable.indexOf (id);
+    const float value = effectiveValue (index);
     // Only destinations with a non-zero offset this block are converted; every other read is
     // the effective value bit for bit, choices and switches included.
     for (int a = 0; a < modulation.numActive; ++a)
     {
-        const int k = modulation.active[a];
-        if (std::strcmp (modTargetIds[k], id) != 0)
+        if (modulatedIndices[a] != index)
             continue;
-        const auto* parameter = modulatedParameters[a];
-        if (parameter == nullptr)
-            return value;
-        const auto& range = parameter->getNormalisableRange();
+        const auto& range = parameterTable.parameter (index)->getNormalisableRange();
         const float normalised = juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (value));
-        return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised + modulation.offsets[k]));
+        return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised + modulation.offsets[modulation.active[a]]));
     }
     return value;
 }
