@@ -10,9 +10,9 @@
 namespace
 {
 constexpr int peakBins = 1024;
-constexpr double minimumRate = 8000.0, maximumRate = 384000.0;
-constexpr double maximumSeconds = 120.0;
-constexpr juce::int64 minimumFrames = 4;
+constexpr double minimumRate = OrvelProcessor::minimumSampleRate, maximumRate = OrvelProcessor::maximumSampleRate;
+constexpr double maximumSeconds = OrvelProcessor::maximumSampleSeconds;
+constexpr juce::int64 minimumFrames = OrvelProcessor::minimumSampleFrames;
 constexpr int exportChunkFrames = 16384; // the WAV writer allocates per call: keep each call small
 
 const char* const cannotDecode = "Cannot decode this file. Choose WAV, AIFF, FLAC or MP3.";

@@ -79,16 +79,6 @@ bool OrvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono();
 }
 
-void OrvelProcessor::getStateInformation (juce::MemoryBlock&)
-{
-    // The binary state format is written here once it exists.
-}
-
-void OrvelProcessor::setStateInformation (const void*, int)
-{
-    // The binary state format is read here once it exists.
-}
-
 //==============================================================================
 void OrvelProcessor::stopTakeUnderLock()
 {

@@ -153,6 +153,10 @@ public:
     void clearSolos();
     juce::String lfoRange (int lfoIndex) const;
 
+    // What a sample may be, for imports and the state format alike.
+    static constexpr double minimumSampleRate = 8000.0, maximumSampleRate = 384000.0, maximumSampleSeconds = 120.0;
+    static constexpr int minimumSampleFrames = 4;
+
     // Sample assets (message thread). installSample allocates everything before it changes
     // anything, so a std::bad_alloc leaves the current sample in place.
     void installSample (juce::AudioBuffer<float> buffer, double sampleRate, const juce::String& name);
@@ -197,6 +201,14 @@ public:
     bool lockApplies (const juce::String& parameterId, int group) const;
     void restoreLocked (const EditState& previous);
     void retainPatchPreferences (const EditState& previous, bool keepPlaying);
+
+    // State and project files: one block of bytes, an XML document followed by the sample.
+    // Refused input changes nothing.
+    bool restoreState (const void* data, int sizeInBytes);
+    juce::String saveProject (const juce::File& file);
+    juce::String loadProject (const juce::File& file);
+    // Ids that documents from before these parameters existed lack: a restore gives them defaults.
+    static const std::vector<const char*>& idsOlderDocumentsLack();
 
     // Scenes A and B (message thread): scene index 0 is A, 1 is B.
     void captureScene (int scene);
@@ -569,6 +581,16 @@ private:
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
     void setParameterWithGesture (const char* id, float plainValue);
+
+    std::unique_ptr<juce::XmlElement> stateXml (const SampleAsset* sample);
+    static bool stateFits (const SampleAsset* sample);
+    static bool writeStateBlock (const juce::XmlElement& document, const SampleAsset* sample, juce::MemoryBlock& block);
+    bool restoreLegacyState (const void* data, int sizeInBytes);
+    void restoreProjectControls (juce::XmlElement& root);
+    void restoreParameters (juce::XmlElement& root);
+    void restoreScenes (const juce::XmlElement& root);
+    void removeSample();
+    void loadLegacySamplePath (const juce::String& path);
 
     void buildControlRoles();
     MidiPending midiPending() const;

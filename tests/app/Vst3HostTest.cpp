@@ -4,6 +4,7 @@
 
 #include "app/AppTestSupport.h"
 #include "core/ExpectedParameterLayout.h"
+#include "core/OrvelProcessor.h"
 
 #include <cmath>
 
@@ -138,4 +139,129 @@ TEST (Vst3Host, ListsThePluginLayoutInOrder)
     EXPECT_EQ (hosted[19]->getCurrentValueAsText(), juce::String ("BOUNCE")); // roamMode
     EXPECT_EQ (hosted[555]->getName (128), juce::String ("Mid tom step 11"));  // drumStep2_10
     EXPECT_EQ (hosted[987]->getName (128), juce::String ("DRUMS note range highest"));
+}
+
+//==============================================================================
+namespace
+{
+// The plug-in's own state bytes inside what the framework's VST3 hosting keeps: the component's
+// state, after which the plug-in side appends its private data.
+juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    juce::MemoryBlock component;
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr
+        || ! component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()))
+        return {};
+
+    // Trailer: int64 0, private data, int64 its size, "JUCEPrivateData".
+    const juce::String magic ("JUCEPrivateData");
+    const auto size = component.getSize();
+    const auto* bytes = static_cast<const char*> (component.getData());
+    if (size < (size_t) magic.length() + 16 || juce::String (bytes + size - magic.length(), (size_t) magic.length()) != magic)
+        return component;
+    juce::int64 privateSize;
+    std::memcpy (&privateSize, bytes + size - magic.length() - 8, 8);
+    return juce::MemoryBlock (bytes, size - (size_t) magic.length() - 16 - (size_t) privateSize);
+}
+
+void setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+{
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (xml, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+juce::AudioProcessorParameter* hostedParameter (juce::AudioPluginInstance& plugin, const char* id)
+{
+    const auto vstId = juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
+    for (auto* parameter : plugin.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter); hosted != nullptr && hosted->getParameterID() == vstId)
+            return parameter;
+    return nullptr;
+}
+
+std::vector<float> render (juce::AudioPluginInstance& plugin, int blocks)
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumOutputChannels()), 256);
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            out.insert (out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + 256);
+    }
+    return out;
+}
+}
+
+TEST (Vst3Host, SavedStateLoadedIntoAFreshInstanceRendersTheSameAudio)
+{
+    auto first = loadBuiltPlugin();
+    ASSERT_NE (first.instance, nullptr);
+    auto& original = *first.instance;
+    original.prepareToPlay (48000.0, 256);
+    struct Setting { const char* id; float normalised; };
+    for (const auto& s : { Setting { "playing", 1.0f }, Setting { "seed", 0.31f }, Setting { "size", 0.2f },
+                           Setting { "density", 0.7f }, Setting { "tempo", 0.6f }, Setting { "spread", 0.9f },
+                           Setting { "grainVolume", 0.8f }, Setting { "reverb", 0.5f } })
+    {
+        auto* parameter = hostedParameter (original, s.id);
+        ASSERT_NE (parameter, nullptr) << s.id;
+        parameter->setValueNotifyingHost (s.normalised);
+    }
+    render (original, 4); // the host hands the changes over with the blocks
+    juce::MemoryBlock saved;
+    original.getStateInformation (saved);
+
+    auto second = loadBuiltPlugin();
+    ASSERT_NE (second.instance, nullptr);
+    auto& fresh = *second.instance;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_TRUE (componentState (fresh) == componentState (original));
+
+    // A restore starts the music over, so both play it from the start.
+    original.setStateInformation (saved.getData(), (int) saved.getSize());
+    fresh.prepareToPlay (48000.0, 256);
+    original.releaseResources();
+    original.prepareToPlay (48000.0, 256);
+    const auto a = render (original, 400), b = render (fresh, 400);
+    float peak = 0.0f;
+    for (auto v : a)
+        peak = std::max (peak, std::abs (v));
+    EXPECT_GT (peak, 0.01f) << "the instrument plays";
+    EXPECT_TRUE (a == b) << "the same seed and state play the same audio";
+}
+
+// Projects move between the application and the plug-in: what the application wrote comes back
+// from the plug-in byte for byte, its own "source" entry included.
+TEST (Vst3Host, TakesTheApplicationsStateAndWritesItBackUnchanged)
+{
+    OrvelProcessor application;
+    ASSERT_TRUE (OrvelProcessor::isApplicationBuild);
+    for (auto* parameter : application.getParameters())
+        parameter->setValueNotifyingHost (std::fmod ((float) parameter->getParameterIndex() * 0.377f, 1.0f));
+    application.captureScene (0);
+    application.midiMappings[5] = 300;
+    juce::MemoryBlock written;
+    application.getStateInformation (written);
+
+    auto loaded = loadBuiltPlugin();
+    ASSERT_NE (loaded.instance, nullptr);
+    setComponentState (*loaded.instance, written);
+    const auto back = componentState (*loaded.instance);
+    EXPECT_EQ (back.getSize(), written.getSize());
+    EXPECT_TRUE (back == written);
+
+    OrvelProcessor again;
+    ASSERT_TRUE (again.restoreState (back.getData(), (int) back.getSize()));
+    juce::MemoryBlock rewritten;
+    again.getStateInformation (rewritten);
+    EXPECT_TRUE (rewritten == written);
 }

@@ -157,6 +157,11 @@ TEST (ReferencedParameterIds, RestoreRepairListNamesExistingParameters)
     const auto ids = restoreRepairIds();
     EXPECT_EQ (ids.size(), 4u + 48 + 128 + 24 + 16 + 64 + 50 + 21 + 46 + 18 + 16 + 288 + 12 + 21 + 1 + 40 + 23 + 24);
     EXPECT_EQ (joined (missingIds (processor, ids)), "");
+
+    const auto& restored = OrvelProcessor::idsOlderDocumentsLack();
+    ASSERT_EQ (restored.size(), ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_STREQ (restored[i], ids[i]) << "entry " << i;
 }
 
 TEST (ReferencedParameterIds, LockRulesAndKeptPreferencesNameExistingParameters)
