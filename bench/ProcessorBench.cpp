@@ -100,3 +100,29 @@ BENCH_CASE ("default patch block 128") { benchProcessor ("default patch", 128, 1
 BENCH_CASE ("default patch block 512") { benchProcessor ("default patch", 512, 10.0, defaultPatch); }
 BENCH_CASE ("drums and bass playing block 128") { benchProcessor ("drums and bass playing", 128, 10.0, rhythmPatch); }
 BENCH_CASE ("six LFOs and routes block 128") { benchProcessor ("six LFOs and routes", 128, 10.0, modulatedPatch); }
+
+// The bed layers alone, heard through their channels: what they add to every layer off.
+BENCH_CASE ("pad alone block 128")
+{
+    benchProcessor ("pad alone", 128, 10.0, [] (OrvelProcessor& p)
+    {
+        emptyPatch (p);
+        setPlain (p, "padOn", 1.0f);
+        setPlain (p, "padVolume", 0.8f);
+    });
+}
+
+// "ORBITAL DRONE" on A and "CHOIR SHADOW" on B, the costliest types, half blended, with
+// their evolution clocks moving the notes every bar.
+BENCH_CASE ("atmospheres A and B heaviest block 128")
+{
+    benchProcessor ("atmospheres A and B heaviest", 128, 10.0, [] (OrvelProcessor& p)
+    {
+        emptyPatch (p);
+        for (auto [id, value] : { std::pair { "textureOn", 1.0f }, { "textureBOn", 1.0f }, { "textureVolume", 0.8f },
+                                  { "textureType", 31.0f }, { "textureTypeB", 30.0f }, { "textureBlend", 0.5f },
+                                  { "noise", 0.5f }, { "noiseB", 0.5f }, { "evolveTextureRateA", 1.0f },
+                                  { "evolveTextureRateB", 1.0f }, { "tempo", 180.0f } })
+            setPlain (p, id, value);
+    });
+}

@@ -14,6 +14,7 @@
 #include "core/ParameterTable.h"
 #include "engine/AsterismEngine.h"
 #include "engine/BassVoice.h"
+#include "engine/BedEngine.h"
 #include "engine/GrainEngine.h"
 #include "engine/LoFiDrums.h"
 #include "engine/Modulation.h"
@@ -368,7 +369,6 @@ public:
     struct TextureChord { int textureDegree = -1, textureChordTone = 0; float textureEvolveValue = 1.0f; };
     PadChord padChord;
     TextureChord textureChords[2];
-    uint64_t padChordDeliveries = 0, textureDeliveries[2] {};
 
     // The harmony of the current block and sample (audio thread only).
     struct HarmonyBlock
@@ -423,6 +423,20 @@ public:
         bool roamOn = false, grainOn = true, drone = true;
     };
     GrainBlock grainBlock;
+
+    // Bed layers (audio thread): the pad engine also plays atmosphere A; the atmosphere-B engine
+    // never renders its pad. Each gets its block record at the first sample of every block and
+    // again whenever its chord changes.
+    BedEngine padEngine, atmosphereBEngine;
+    BedEngine::Settings padBedSettings, atmosphereBSettings;
+    struct Smoother { float value = 0.0f, coefficient = 0.0f; };
+    // One per designer layer (grains, Asterism, pad, bass, atmosphere A, B): whether the layer
+    // plays a note; the atmospheres' fade a pitched texture that has none. The bass voice keeps
+    // its own fade, so entry 3 stays at rest.
+    Smoother notePresence[6];
+    Smoother textureBlendSmooth, textureTrimASmooth, textureTrimBSmooth;
+    struct BedBlock { bool atmosphereBOn = false; float blendTarget = 0.0f, trimATarget = 1.0f, trimBTarget = 1.0f; };
+    BedBlock bedBlock;
 
     // Texture effects: the grain insert, the space-send chain and the delay/shimmer-send chain.
     TextureFX grainFx { TextureFX::Role::insert };

@@ -3,6 +3,7 @@
 // reorder, insert or remove a parameter.
 #include "core/OrvelProcessor.h"
 
+#include "engine/BedEngine.h"
 #include "engine/SynthDesigner.h"
 
 namespace
@@ -74,12 +75,7 @@ const juce::StringArray modDestinations {
     "ATMOS A OSC 1 PULSE WIDTH", "ATMOS B OSC 1 PULSE WIDTH",
 };
 const juce::StringArray responseSources { "IMPACT", "COLLISION RATE", "INPUT ENVELOPE", "LFO 1", "LFO 2", "LFO 3", "LFO 4", "LFO 5", "LFO 6" };
-const juce::StringArray textureTypes {
-    "RAIN", "WIND", "OCEAN", "VINYL", "RADIO", "FIRE", "CAVE", "INSECTS", "ENGINE", "SAND", "STEAM", "STATIC",
-    "ICE", "CITY", "ELECTRIC", "DUST", "ROOM TONE", "FOREST CANOPY", "DISTANT STORM", "RIVER STONES", "GLACIER WIND",
-    "FREIGHT YARD", "ROTOR", "TAPE MECHANISM", "SIGNAL RELAY", "CLOCKWORK", "SONAR", "BOWED AIR", "GLASS HALO",
-    "HUM FIELD", "CHOIR SHADOW", "ORBITAL DRONE", "RESONANT MIST", "SPECTRAL VEIL", "LOW AETHER", "SYNTH DESIGNER",
-};
+const juce::StringArray textureTypes (BedEngine::textureNames, BedEngine::numTextures);
 const juce::StringArray evolveRates { "1 BEAT", "2 BEATS", "1 BAR", "2 BARS", "4 BARS", "8 BARS", "16 BARS" };
 const juce::StringArray textureEvolveRates { "STEADY", "1 BAR", "2 BARS", "4 BARS", "8 BARS", "16 BARS" };
 

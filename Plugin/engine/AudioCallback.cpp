@@ -289,7 +289,6 @@ void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numS
 // Stages whose engines are not part of the instrument yet.
 void OrvelProcessor::designerLayerStage() {}
 void OrvelProcessor::asterismSettingsStage() {}
-void OrvelProcessor::bedSettingsStage() {}
 void OrvelProcessor::evolutionSettingsStage()
 {
     harmonyBlockSetUp();
@@ -312,9 +311,6 @@ StereoMixer::Stereo OrvelProcessor::asterismSample() { return {}; }
 void OrvelProcessor::publishAsterism() {}
 // The last collision note and the eight particles' positions and energies.
 void OrvelProcessor::publishParticles() {}
-
-// Pad, atmosphere A and B with their designer voices; the atmosphere pair is the A/B blend.
-void OrvelProcessor::bedSample (StereoMixer::Stereo&, StereoMixer::Stereo&) {}
 
 // Take start at the next bar, a queued stop at the next bar, the tail count-down.
 void OrvelProcessor::takeTimingSample (double, double) {}

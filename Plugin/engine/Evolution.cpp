@@ -166,15 +166,24 @@ void OrvelProcessor::deliverBedChordsSample()
     const int degreeA = layerTrackers[4].current;
     const bool textureAChanged = degreeA != textureChords[0].textureDegree;
     textureChords[0].textureDegree = degreeA;
+    auto& a = padBedSettings;
+    if (padChanged || h.firstSample || now.textureStepped[0] || textureAChanged)
+    {
+        a.textureDegree = degreeA;
+        a.textureChordTone = textureChords[0].textureChordTone;
+        a.textureEvolveValue = textureChords[0].textureEvolveValue;
+    }
     if (padChanged || h.firstSample)
     {
         padChord = pad;
-        ++padChordDeliveries;
-        ++textureDeliveries[0];
+        a.chordDegree = pad.chordDegree;
+        a.inversion = pad.inversion;
+        a.voicing = pad.voicing;
+        padEngine.setSettings (a);
     }
     else if (now.textureStepped[0] || textureAChanged)
     {
-        ++textureDeliveries[0];
+        padEngine.setTextureSettings (a);
     }
 
     // Atmosphere B's record starts each block with degree -1, so its first sample always sends.
@@ -184,7 +193,11 @@ void OrvelProcessor::deliverBedChordsSample()
     if (now.textureStepped[1] || degreeB != textureChords[1].textureDegree)
     {
         textureChords[1].textureDegree = degreeB;
-        ++textureDeliveries[1];
+        auto& b = atmosphereBSettings;
+        b.chordDegree = b.textureDegree = degreeB;
+        b.textureChordTone = textureChords[1].textureChordTone;
+        b.textureEvolveValue = textureChords[1].textureEvolveValue;
+        atmosphereBEngine.setTextureSettings (b);
     }
     h.firstSample = false;
 }
@@ -224,7 +237,11 @@ void OrvelProcessor::publishEvolution()
     padVoicing = h.evolutionActive && h.evolvePad > 0.0f ? harmonyNow.padVoicingLevel : -1;
     grainEnergy = h.evolutionActive ? grainEnergySmooth : 0.0f;
     padEnergy = h.evolutionActive ? padEnergySmooth : 0.0f;
-    // The atmospheres' pitched textures report their notes once the bed engines play.
-    atmosphereNotes[0] = -1;
-    atmosphereNotes[1] = -1;
+    // An atmosphere's note is shown while it plays and its evolution clock runs.
+    const auto note = [] (const BedEngine::Settings& s, const BedEngine& engine)
+    {
+        return s.textureOn && s.textureEvolve ? engine.textureNote : -1;
+    };
+    atmosphereNotes[0] = note (padBedSettings, padEngine);
+    atmosphereNotes[1] = note (atmosphereBSettings, atmosphereBEngine);
 }

@@ -94,9 +94,5 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
 // The collision engine: rate-dependent constants, then a reset with the current seed.
 void OrvelProcessor::prepareAsterism (double) {}
-// The pad bed (which also plays atmosphere A) and the atmosphere-B bed, prepared alike.
-void OrvelProcessor::prepareBedEngines (double) {}
-// The three smoothers of the atmosphere A/B blend.
-void OrvelProcessor::resetAtmosphereBlend() {}
 // Sixty seconds of capture buffers per side: the only allocation outside the engines.
 void OrvelProcessor::allocateCapture (double) {}

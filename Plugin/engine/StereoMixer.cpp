@@ -57,6 +57,13 @@ void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels]) noexc
     std::fill (std::begin (sumSquares), std::end (sumSquares), 0.0);
 }
 
+bool StereoMixer::isSilent (int c) const noexcept
+{
+    const Channel& channel = channels[c];
+    const bool silenced = channel.mute || (c != returnChannel && anySolo && ! channel.solo);
+    return (silenced || channel.gain == 0.0f) && strips[c].gain == 0.0f;
+}
+
 StereoMixer::Stereo StereoMixer::channelOutput (int c, Stereo x, float targetGain) noexcept
 {
     Strip& strip = strips[c];

@@ -58,6 +58,10 @@ public:
     double getSumSquares (int channel) const noexcept { return sumSquares[channel]; }
     bool isAnySolo() const noexcept { return anySolo; }
 
+    // True when channel c gives exactly nothing this block, whatever its input: muted, silenced
+    // by a solo or at gain 0, with its smoothed gain already there. Its source need not render.
+    bool isSilent (int channel) const noexcept;
+
 private:
     struct Strip
     {

@@ -91,7 +91,3 @@ void OrvelProcessor::tempoStage()
 
 // The collision engine restarts its field and voices from the seed.
 void OrvelProcessor::reseedAsterism (int) {}
-// The pad bed's noise generator from the seed; its voice-leading memory and texture state restart.
-void OrvelProcessor::reseedPadBed (int) {}
-// The atmosphere-B bed's noise generator from the seed; its texture state restarts.
-void OrvelProcessor::reseedAtmosphereB (int) {}

@@ -265,3 +265,42 @@ TEST (Vst3Host, TakesTheApplicationsStateAndWritesItBackUnchanged)
     again.getStateInformation (rewritten);
     EXPECT_TRUE (rewritten == written);
 }
+
+// The plug-in plays its pad and atmosphere through their channels once their levels are up.
+TEST (Vst3Host, PadAndAtmosphereSoundThroughTheirChannels)
+{
+    auto loaded = loadBuiltPlugin();
+    ASSERT_NE (loaded.instance, nullptr);
+    auto& plugin = *loaded.instance;
+
+    auto set = [&] (const char* id, float normalised)
+    {
+        if (auto* parameter = hostedParameter (plugin, id))
+            return parameter->setValue (normalised);
+        ADD_FAILURE() << "no parameter " << id;
+    };
+    auto rms = [&]
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumOutputChannels()), 256);
+        juce::MidiBuffer midi;
+        double sum = 0.0;
+        for (int block = 0; block < 375; ++block)   // two seconds
+        {
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+            for (int n = 0; n < 256; ++n)
+                sum += (double) buffer.getSample (0, n) * buffer.getSample (0, n);
+        }
+        return std::sqrt (sum / (375.0 * 256.0));
+    };
+
+    set ("playing", 1.0f);
+    set ("grainOn", 0.0f);
+    plugin.prepareToPlay (48000.0, 256);
+    EXPECT_LT (rms(), 1e-6);   // pad and atmosphere levels start at 0
+
+    set ("padVolume", 0.8f);
+    set ("textureVolume", 0.8f);
+    EXPECT_GT (rms(), 0.01);
+    plugin.releaseResources();
+}

@@ -1,0 +1,817 @@
+#include "engine/BedEngine.h"
+
+#include "engine/FxMath.h"
+#include "engine/Music.h"
+#include "engine/Xorshift.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+using Float4 = Lanes::Float4;
+
+const char* const BedEngine::textureNames[numTextures] = {
+    "RAIN", "WIND", "OCEAN", "VINYL", "RADIO", "FIRE", "CAVE", "INSECTS", "ENGINE", "SAND", "STEAM", "STATIC",
+    "ICE", "CITY", "ELECTRIC", "DUST", "ROOM TONE", "FOREST CANOPY", "DISTANT STORM", "RIVER STONES", "GLACIER WIND",
+    "FREIGHT YARD", "ROTOR", "TAPE MECHANISM", "SIGNAL RELAY", "CLOCKWORK", "SONAR", "BOWED AIR", "GLASS HALO",
+    "HUM FIELD", "CHOIR SHADOW", "ORBITAL DRONE", "RESONANT MIST", "SPECTRAL VEIL", "LOW AETHER", "SYNTH DESIGNER",
+};
+
+namespace
+{
+constexpr float twoPi = 6.28318530717958647692f;
+constexpr float cyclesPerRadian = 1.0f / twoPi;
+constexpr float rightOffset = 0.23f * cyclesPerRadian;     // the right channel's phase offset, 0.23 rad
+
+// Per-sample coefficient of a one-pole smoother with a time constant in milliseconds.
+float smoothing (float milliseconds, float rate)
+{
+    return 1.0f - std::exp (-1.0f / (milliseconds * 0.001f * rate));
+}
+
+float noteFrequency (float note)
+{
+    return 440.0f * std::exp2 ((note - 69.0f) / 12.0f);
+}
+
+// A draw u = k x 2^-24 (k the top 24 bits) is below `probability` exactly when k is below this.
+// A draw u = k x 2^-24 is below `probability` exactly when k is below ceil(probability x 2^24),
+// and so when the whole 32-bit state is below that shifted up by 8 bits (the low bits of the
+// state never reach the next multiple of 256). Probabilities near 1 are not needed here.
+// Three-operand shifts (BMI2) take their counts from registers: counts the compiler cannot
+// fold into the instruction put them there and save a third of the generator's instructions.
+// Where the processor lacks them the constant counts are cheaper.
+bool processorHasThreeOperandShifts()
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    return __builtin_cpu_supports ("bmi2");
+#else
+    return false;
+#endif
+}
+
+uint32_t drawThreshold (float probability)
+{
+    const double scaled = std::ceil ((double) probability * 16777216.0);
+    return (uint32_t) std::clamp (scaled, 0.0, 16777215.0) << 8;
+}
+
+// Decaying event envelopes stop at exact zeros instead of running into denormals.
+Float4 flushSmall (Float4 x)
+{
+    const auto magnitude = (Lanes::Mask4) x & 0x7fffffff;
+    return (Float4) ((Lanes::Mask4) x & (magnitude >= 0x1e3ce508));   // 1e-20 as bits
+}
+
+void setLanes (Float4& lanes, int channel, float value)
+{
+    lanes[channel] = value;
+    lanes[channel + 2] = value;
+}
+}
+
+//==============================================================================
+void BedEngine::prepare (double rate) noexcept
+{
+    sampleRate = (float) rate;
+    const float r = sampleRate;
+
+    envelopeCoefficient = smoothing (25.0f, r);
+    envelopeLevels[0] = Float4 { 1.0f, 1.0f, 1.0f, 1.0f };
+    envelopeLevels[1] = Float4 { 1.0f, 1.0f, 0.0f, 0.0f };
+    phases[0] = phases[1] = frequencies[0] = frequencies[1] = Float4 {};
+    padDerived = textureDerived = false;
+    envelopeTargets[0] = envelopeLevels[0];
+    envelopeTargets[1] = envelopeLevels[1];
+    padMoving = true;
+    padGate = textureGate = 0.0f;
+    motionPhase = texturePhase = 0.0f;
+    motionSamples = fastBudget = fastSamples = 0;
+    registerShifts = processorHasThreeOperandShifts();
+    weights = Float4 {};
+    weightCoefficient = smoothing (60.0f, r);
+    updatePadSteps();
+    std::fill (std::begin (noteMemory), std::end (noteMemory), -1);
+
+    textureGateCoefficients[0] = 1.0f - std::exp (-1.0f / (0.1f * r));
+    textureGateCoefficients[1] = 1.0f - std::exp (-1.0f / (0.7f * r));
+    burstDecay = std::exp (-7.0f / r);
+    swellPhase = pitchPhase = pitchFrequency = 0.0f;
+    crossfade = 1.0f;
+    crossfadeStep = 1.0f / (0.35f * r);
+    textureNote = -1;
+    level = 1.0f;
+    levelCoefficient = smoothing (620.0f, r);
+    burst = smoothNoise = noiseFast = noiseSlow = toneState = crackle = impulse = Float4 {};
+    random = 4882852;
+
+    smoothCoefficient = 1200.0f / r;
+    pitchGlide = 576.0f / r;
+    // The stored record's rate-dependent steps follow the new rate.
+    motionIncrement = (0.025f + 0.15f * settings.textureMotion) / r;
+    swellIncrement = (0.18f + 2.4f * settings.textureMotion) / r;
+    textureIncrement = (17.0f + 39.0f * settings.textureMotion) / r;
+    burstThreshold = drawThreshold ((9.0f * settings.textureDensity + 0.8f) / r);
+    textureGateStep = textureGateCoefficients[settings.textureOn ? 0 : 1];
+    textureAsleep = ! textureHeard || ! settings.textureOn;
+    textureSettled = false;
+    leaveFastPath();
+    syncSway();
+}
+
+void BedEngine::reseed (uint32_t randomState) noexcept
+{
+    random = randomState == 0 ? 1 : randomState;
+    std::fill (std::begin (noteMemory), std::end (noteMemory), -1);
+    motionPhase = texturePhase = swellPhase = 0.0f;
+    motionSamples = fastBudget = fastSamples = 0;
+    pitchPhase = pitchFrequency = 0.0f;
+    burst = smoothNoise = Float4 {};
+    textureNote = -1;
+    level = 1.0f;
+    crossfade = 1.0f;
+    textureSettled = false;
+    leaveFastPath();
+    textureDerived = false;   // the next record chooses the note afresh
+    syncSway();
+}
+
+void BedEngine::setHeard (bool pad, bool texture) noexcept
+{
+    padHeard = pad;
+    textureHeard = texture;
+    if (! padHeard)
+        settlePad();
+    if (! textureHeard)
+        settleTexture();
+    const bool wasAsleep = textureAsleep;
+    textureAsleep = ! textureHeard || (! settings.textureOn && textureGate == 0.0f);
+    textureSettled = false;
+    leaveFastPath();
+    if (wasAsleep && ! textureAsleep)
+        syncSway();
+}
+
+//==============================================================================
+void BedEngine::setSettings (const Settings& s) noexcept
+{
+    // The record arrives every block: only what changed is derived again.
+    const Settings& previous = settings;
+    const float r = sampleRate;
+    if (! padDerived || s.padAttack != previous.padAttack || s.padRelease != previous.padRelease)
+    {
+        padGateCoefficients[0] = 1.0f - std::exp (-1.0f / (std::max (s.padAttack, 0.01f) * r));
+        padGateCoefficients[1] = 1.0f - std::exp (-1.0f / (std::max (s.padRelease, 0.05f) * r));
+    }
+    if (! padDerived || s.glide != previous.glide)
+        glideCoefficient = s.glide > 0.0f ? 1.0f - std::exp (-1.0f / (s.glide * r * 0.001f)) : 1.0f;
+    const bool newTimbre = ! padDerived || s.padType >= 6 || s.padType != previous.padType
+                           || s.padBrightness != previous.padBrightness;
+    const bool newDetune = ! padDerived || s.padDetune != previous.padDetune;
+    padDerived = true;
+
+    setTextureSettings (s);
+
+    if (newTimbre)
+    {
+        const auto& w = padTypeWeights[std::clamp (s.padType, 0, 8)];
+        const float b = 0.75f * s.padBrightness + 0.25f;
+        float w2 = w[1] * std::pow (b, 0.4f), w3 = w[2] * std::pow (b, 0.8f), w4 = w[3] * std::pow (b, 1.2f);
+        if (s.padType >= 6)
+        {
+            // The moving types take the motion phase at this moment: their timbre shifts from one
+            // delivery to the next.
+            const float u = twoPi * currentMotionPhase();
+            w2 *= 0.72f + 0.28f * std::sin (1.7f + u);
+            w3 *= 0.72f + 0.28f * std::sin (3.4f + u);
+            w4 *= 0.72f + 0.28f * std::sin (5.1f + u);
+        }
+        weightTargets = Float4 { w[0], w2, w3, w4 };
+        padMoving = true;
+    }
+
+    const auto& steps = voicings[std::clamp (s.voicing, 0, 4)];
+    for (int k = 0; k < numVoices; ++k)
+    {
+        int n = 48 + s.root + Music::chordStep (s.chordDegree, steps[k], s.scale) + 12 * s.padOctave
+                + (k < s.inversion ? 12 : 0);
+
+        if (s.voiceLead && noteMemory[k] >= 0)
+        {
+            // Ties keep the unshifted note.
+            const int m = noteMemory[k];
+            int best = n;
+            if (std::abs (n - 12 - m) < std::abs (best - m))
+                best = n - 12;
+            if (std::abs (n + 12 - m) < std::abs (best - m))
+                best = n + 12;
+            n = best;
+        }
+
+        int shift = 0;
+        if (s.padRangeOn && ! Music::rangeShift (n, s.padRangeLow, s.padRangeHigh, shift))
+            n = -1;
+        else
+            n += shift;
+        noteMemory[k] = n;
+    }
+
+    if (newDetune || ! std::equal (std::begin (noteMemory), std::end (noteMemory), std::begin (previousNotes)))
+    {
+        std::copy (std::begin (noteMemory), std::end (noteMemory), std::begin (previousNotes));
+        const float detune = 0.12f * s.padDetune;
+        for (int i = 0; i < numOscillators; ++i)
+        {
+            const int n = noteMemory[i / 2];
+            const float d = (i % 2 == 0) ? -detune : detune;
+            targetFrequencies[i >> 2][i & 3] = n < 0 ? 0.0f : noteFrequency ((float) n + d);
+        }
+
+        for (int v = 0; v < 2; ++v)
+        {
+            const auto sounding = targetFrequencies[v] > 0.0f;
+            // A new note starts at its pitch; without glide every note jumps.
+            Float4 f = Lanes::select (frequencies[v] == 0.0f, targetFrequencies[v], frequencies[v]);
+            if (glideCoefficient == 1.0f)
+                f = Lanes::select (sounding, targetFrequencies[v], f);
+            frequencies[v] = f;
+            envelopeTargets[v] = Lanes::select (sounding, Lanes::splat (1.0f), Float4 {});
+        }
+        padMoving = true;
+    }
+
+    padGateTarget = s.padOn ? 1.0f : 0.0f;
+    padGateStep = padGateCoefficients[s.padOn ? 0 : 1];
+    if (! padHeard || (! s.padOn && padGate == 0.0f))
+        settlePad();
+    updatePadSteps();
+}
+
+// What the oscillators read every sample: phase steps and the weights in every lane.
+void BedEngine::updatePadSteps() noexcept
+{
+    const float inverseRate = 1.0f / sampleRate;
+    phaseSteps[0] = frequencies[0] * inverseRate;
+    phaseSteps[1] = frequencies[1] * inverseRate;
+    for (int j = 0; j < 4; ++j)
+        weightLanes[j] = Lanes::splat (weights[j]);
+}
+
+void BedEngine::setTextureSettings (const Settings& s) noexcept
+{
+    const float r = sampleRate;
+    if (! textureDerived || s.textureTone != settings.textureTone)
+        toneCoefficient = 1.0f - std::exp (-twoPi * (14000.0f * s.textureTone * s.textureTone + 120.0f) / r);
+    foldMotion();   // the motion so far, at the old speed
+    const float previousMotion = motionIncrement;
+    const bool wasAsleep = textureAsleep;
+
+    const Settings& previous = settings;
+    const bool sameNote = textureDerived && s.textureType == previous.textureType && s.textureDegree == previous.textureDegree
+                          && s.chordDegree == previous.chordDegree && s.textureChordTone == previous.textureChordTone
+                          && s.root == previous.root && s.scale == previous.scale && s.textureRangeOn == previous.textureRangeOn
+                          && s.textureRangeLow == previous.textureRangeLow && s.textureRangeHigh == previous.textureRangeHigh;
+    if (s.textureType < firstPitchedTexture)
+    {
+        textureNote = -1;
+        crossfade = 1.0f;
+    }
+    else if (! sameNote)
+    {
+        const int degree = s.textureDegree >= 0 ? s.textureDegree : s.chordDegree;
+        const int pitchClass = (s.root + Music::chordStep (degree, s.textureChordTone, s.scale)) % 12;
+        int n = (pitchClass + 12) % 12 + 36;
+        int shift = 0;
+        if (s.textureRangeOn && ! Music::rangeShift (n, s.textureRangeLow, s.textureRangeHigh, shift))
+            n = -1;
+        else
+            n += shift;
+
+        if (n != textureNote)
+        {
+            const float f = n < 0 ? 0.0f : noteFrequency ((float) n);
+            if (textureNote < 0)
+            {
+                // Without evolution the pitch glides from wherever it was.
+                if (s.textureEvolve)
+                    pitchFrequency = f;
+            }
+            else if (s.textureEvolve || settings.textureEvolve)
+            {
+                // A change during the first half of a cross-fade keeps the older outgoing note.
+                if (crossfade >= 0.5f)
+                {
+                    previousPhase = pitchPhase;
+                    previousFrequency = pitchFrequency;
+                }
+                crossfade = 0.0f;
+                pitchFrequency = f;
+            }
+            pitchTarget = f;
+            textureNote = n;
+        }
+    }
+
+    if (! textureDerived || s.textureMotion != previous.textureMotion)
+    {
+        motionIncrement = (0.025f + 0.15f * s.textureMotion) / r;
+        swellIncrement = (0.18f + 2.4f * s.textureMotion) / r;
+        textureIncrement = (17.0f + 39.0f * s.textureMotion) / r;
+    }
+    if (! textureDerived || s.textureDensity != previous.textureDensity)
+    {
+        crackleThreshold = drawThreshold (0.0007f * s.textureDensity + 0.00002f);
+        impulseThreshold = drawThreshold (0.00015f * s.textureDensity);
+        burstThreshold = drawThreshold ((9.0f * s.textureDensity + 0.8f) / r);
+    }
+
+    settings = s;
+    renderType = std::clamp (s.textureType, 0, numTextures - 1);
+    const float bend = 2.0f * (s.noiseColor - 0.5f);
+    noiseHiss = bend >= 0.0f;
+    noiseBend = std::abs (bend);
+    noiseAmount = s.noise;
+    noiseOn = noiseAmount != 0.0f;
+    noiseWidth = s.noiseWidth;
+    noisePulse = s.noisePulse;
+    textureGateTarget = s.textureOn ? 1.0f : 0.0f;
+    textureGateStep = textureGateCoefficients[s.textureOn ? 0 : 1];
+
+    if (! textureHeard || (! s.textureOn && textureGate == 0.0f))
+        settleTexture();
+    textureAsleep = ! textureHeard || (! s.textureOn && textureGate == 0.0f);
+    textureSettled = false;
+    leaveFastPath();
+    if (! textureDerived || motionIncrement != previousMotion || (wasAsleep && ! textureAsleep))
+        syncSway();
+    textureDerived = true;
+}
+
+// One sample of the gate, the level, the pitch glide and a cross-fade, each landing exactly on
+// its target; once all have, the texture is settled and only its phases move.
+void BedEngine::moveTexture() noexcept
+{
+    if (textureGateTarget == 0.0f)
+    {
+        textureGate += (textureGateTarget - textureGate) * textureGateStep;
+        if (textureGate < textureSilence)
+        {
+            // Closed for good: nothing runs until the texture opens again.
+            textureGate = 0.0f;
+            textureAsleep = true;
+        }
+    }
+    else
+    {
+        FxMath::follow (textureGate, textureGateTarget, textureGateStep);
+    }
+    FxMath::follow (level, settings.textureEvolveValue, levelCoefficient);
+    FxMath::follow (pitchFrequency, pitchTarget, pitchGlide);
+
+    if (crossfade < 1.0f)
+    {
+        previousPhase += previousFrequency / sampleRate;
+        if (previousPhase >= 1.0f)
+            previousPhase -= 1.0f;
+        crossfade = std::min (1.0f, crossfade + crossfadeStep);
+    }
+
+    textureSettled = textureGate == textureGateTarget && level == settings.textureEvolveValue
+                     && pitchFrequency == pitchTarget && crossfade == 1.0f;
+}
+
+// The sway phasor from the motion phase itself, and its turn per sample.
+float BedEngine::currentMotionPhase() const noexcept
+{
+    const float phase = motionPhase + (float) (motionSamples + fastBudget - fastSamples) * motionIncrement;
+    return phase - std::floor (phase);
+}
+
+void BedEngine::foldMotion() noexcept
+{
+    motionPhase = currentMotionPhase();
+    motionSamples = 0;
+    fastBudget = fastSamples;
+}
+
+// Back to the slow path at the next sample, keeping the count of samples the motion has moved.
+void BedEngine::leaveFastPath() noexcept
+{
+    motionSamples += fastBudget - fastSamples;
+    fastBudget = fastSamples = 0;
+}
+
+void BedEngine::syncSway() noexcept
+{
+    foldMotion();
+    const float sideways = motionPhase + 0.7f * cyclesPerRadian;
+    swayPhasor = Lanes::sine (Float4 { motionPhase, sideways, motionPhase + 0.25f, sideways + 0.25f });
+    const double step = 2.0 * 3.14159265358979323846 * (double) motionIncrement;
+    const auto c = (float) std::cos (step), s = (float) std::sin (step);
+    swayTurn[0] = Float4 { c, c, c, c };
+    swayTurn[1] = Float4 { s, s, -s, -s };
+}
+
+// While nothing renders, what would have glided by the time it renders again is put in place.
+void BedEngine::settlePad() noexcept
+{
+    weights = weightTargets;
+    for (int v = 0; v < 2; ++v)
+    {
+        frequencies[v] = Lanes::select (targetFrequencies[v] > 0.0f, targetFrequencies[v], frequencies[v]);
+        envelopeLevels[v] = envelopeTargets[v];
+    }
+    padMoving = false;
+    updatePadSteps();
+}
+
+// One sample of the glides, note envelopes and weights, each landing exactly on its target;
+// once all have, the pad stands still but for its phases.
+void BedEngine::movePad() noexcept
+{
+    weights = Lanes::follow (weights, weightTargets, weightCoefficient);
+    for (int v = 0; v < 2; ++v)
+    {
+        const Float4 target = targetFrequencies[v];
+        // A lost note keeps its pitch while it fades.
+        frequencies[v] = Lanes::select (target > 0.0f, Lanes::follow (frequencies[v], target, glideCoefficient), frequencies[v]);
+        envelopeLevels[v] = Lanes::follow (envelopeLevels[v], envelopeTargets[v], envelopeCoefficient);
+    }
+    updatePadSteps();
+
+    if (++padMoveCount % 16 != 0)
+        return;
+    bool arrived = Lanes::equal (weights, weightTargets);
+    for (int v = 0; v < 2; ++v)
+        arrived = arrived && Lanes::equal (envelopeLevels[v], envelopeTargets[v])
+                  && Lanes::equal (frequencies[v], Lanes::select (targetFrequencies[v] > 0.0f, targetFrequencies[v], frequencies[v]));
+    padMoving = ! arrived;
+}
+
+void BedEngine::settleTexture() noexcept
+{
+    // Unheard, the gate is where the listener expects it when the texture is heard again.
+    if (! textureHeard)
+        textureGate = textureGateTarget;
+    level = settings.textureEvolveValue;
+    pitchFrequency = pitchTarget;
+    crossfade = 1.0f;
+}
+
+//==============================================================================
+namespace
+{
+using Float8 = Lanes::Float8;
+
+struct SinePair { Float4 first, second; };
+struct SineTriple { Float4 first, second, third; };
+
+LANES_INLINE Float4 low (Float8 x) noexcept { return Float4 { x[0], x[1], x[2], x[3] }; }
+LANES_INLINE Float4 high (Float8 x) noexcept { return Float4 { x[4], x[5], x[6], x[7] }; }
+LANES_INLINE Float4 pairAt (Float8 x, int i) noexcept { return Float4 { x[i], x[i + 1], x[i], x[i + 1] }; }
+
+// Sines of arguments that differ only by channel in lanes 0 and 1 (and by note in 2 and 3):
+// evaluated side by side, and with lanes 2 and 3 left out while no cross-fade needs them.
+LANES_INLINE SinePair sines (Float4 x, Float4 y, bool fourLanes) noexcept
+{
+    if (fourLanes)
+    {
+        const Float8 s = Lanes::roughSine (Float8 { x[0], x[1], x[2], x[3], y[0], y[1], y[2], y[3] });
+        return { low (s), high (s) };
+    }
+    const Float4 s = Lanes::roughSine (Float4 { x[0], x[1], y[0], y[1] });
+    return { Float4 { s[0], s[1], s[0], s[1] }, Float4 { s[2], s[3], s[2], s[3] } };
+}
+
+LANES_INLINE SineTriple sines (Float4 x, Float4 y, Float4 z, bool fourLanes) noexcept
+{
+    if (fourLanes)
+    {
+        const auto [first, second] = sines (x, y, true);
+        return { first, second, Lanes::roughSine (z) };
+    }
+    const Float8 s = Lanes::roughSine (Float8 { x[0], x[1], y[0], y[1], z[0], z[1], z[0], z[1] });
+    return { pairAt (s, 0), pairAt (s, 2), pairAt (s, 4) };
+}
+}
+
+// Every argument is in cycles: a phase P of the formulas is 2 pi x texturePhase, and a term
+// such as 2.2 sin 5P inside a sine becomes 2.2 / 2 pi x sine (5 texturePhase).
+LANES_INLINE Float4 BedEngine::typeSignal (int type, Float4 a, Float4 m, bool four) const noexcept
+{
+    using L = Lanes;
+    using V = Float4;
+    const V Z = noiseFast, X = noiseSlow, C = crackle, I = impulse, g = burst, Sn = smoothNoise;
+    const V e { 0.0f, rightOffset, 0.0f, rightOffset };
+    const float p = texturePhase, q = swellPhase;
+    const float k = cyclesPerRadian;
+    const V A = a - Z;
+    const V D = Z - Sn;
+    // The pitched phase: the current note in lanes 0 and 1, the outgoing one in 2 and 3.
+    const auto pitchedPhase = [this] { return V { pitchPhase, pitchPhase, previousPhase, previousPhase }; };
+
+    switch (type)
+    {
+        case 0:  return 0.28f * Z + 0.2f * C * a;                                                       // RAIN
+        case 1:  return (1.3f * X + 0.06f * Z) * (0.75f * m + 0.25f);                                   // WIND
+        case 2:  return m * m * (1.1f * X + 0.15f * Z);                                                 // OCEAN
+        case 3:  return 0.015f * Z + 0.3f * I;                                                          // VINYL
+        case 4:  return 0.12f * Z + 0.03f * a * L::roughSine (197.0f * currentMotionPhase()) + 0.12f * I;          // RADIO
+        case 5:  return 0.075f * C * a + 0.22f * I + 0.72f * X + 0.12f * Z;                             // FIRE
+        case 6:  return 0.34f * X + C * (0.16f * L::roughSine (17.0f * p) + 0.09f * L::roughSine (29.0f * p));   // CAVE
+        case 7:  return 0.05f * Z + 0.12f * C * L::roughSine (73.0f * p) * (0.5f + 0.5f * L::roughSine (3.0f * p)); // INSECTS
+        case 8:  return (1.1f * X + 0.075f * L::roughSine (3.0f * p) + 0.032f * L::roughSine (6.0f * p)) * (0.55f * m + 0.45f); // ENGINE
+        case 9:  return (0.29f * Z + 0.19f * C * A) * (0.84f * m + 0.16f);                              // SAND
+        case 10: return (0.9f * m * m * m + 0.1f) * (0.24f * a + 0.22f * Z);                            // STEAM
+        case 11: return 0.09f * I + 0.24f * (0.72f * C + 0.28f) * A;                                    // STATIC
+        case 12: return 0.07f * Z + 0.11f * I + 0.14f * C * L::roughSine (53.0f * p);                        // ICE
+        case 13: return 0.025f * C * L::roughSine (7.0f * p) + (0.65f * m + 0.35f) * (0.78f * X + 0.15f * Z); // CITY
+        case 14: return 0.14f * Z + 0.12f * L::roughSine (4.0f * p) + 0.055f * L::roughSine (8.0f * p) + 0.12f * I; // ELECTRIC
+        case 15: return 0.055f * X + 0.16f * I + 0.21f * C * A;                                         // DUST
+
+        case 16: return 0.47f * X + 0.095f * D + 0.015f * L::roughSine (2.0f * p + e);                       // ROOM TONE
+        case 17:                                                                                        // FOREST CANOPY
+            return (0.77f * m + 0.23f) * (0.26f * D + 0.09f * A)
+                 + 0.09f * g * g * L::roughSine (2.2f * k * L::roughSine (5.0f * p) + 59.0f * p);
+        case 18: return 0.13f * m * D + (0.88f * g * g + 0.12f) * (1.48f * X + 0.12f * Sn);      // DISTANT STORM
+        case 19:                                                                                        // RIVER STONES
+            return (0.6f * m + 0.4f) * (0.15f * D + 0.08f * A)
+                 + 0.12f * C * L::roughSine (2.0f * k * L::roughSine (3.0f * p + e) + 33.0f * p);
+        case 20:                                                                                        // GLACIER WIND
+            return (0.85f * m * m + 0.15f) * (0.4f * X + 0.34f * D)
+                 + 0.042f * g * L::roughSine (13.0f * p + 3.0f * k * m + e);
+        case 21:                                                                                        // FREIGHT YARD
+        {
+            const float swell = L::roughSine (q);
+            return (0.55f * swell * swell + 0.45f) * (0.87f * X + 0.12f * D)
+                 + 0.09f * g * L::roughSine (1.4f * k * L::roughSine (7.0f * p) + 11.0f * p);
+        }
+        case 22:                                                                                        // ROTOR
+        {
+            const auto [twice, once] = sines (2.0f * p + e, L::splat (p), false);
+            return (0.048f * twice + 0.84f * X + 0.13f * D) * (0.48f * once + 0.52f);
+        }
+        case 23:                                                                                        // TAPE MECHANISM
+        {
+            const auto [twice, fifth] = sines (2.0f * p + e, L::splat (5.0f * p), false);
+            return (0.25f * twice + 0.72f) * (0.12f * D + 0.09f * A) + 0.16f * I + 0.016f * fifth;
+        }
+        case 24:                                                                                        // SIGNAL RELAY
+        {
+            const auto [ring, swell] = sines (V { 23.0f, 29.0f, 23.0f, 29.0f } * p, L::splat (3.0f * q), false);
+            return 0.095f * g * ring * (0.85f * L::max0 (swell) + 0.15f) + 0.11f * D;
+        }
+        case 25:                                                                                        // CLOCKWORK
+        {
+            // cos x = sin (x + a quarter cycle); the 45th power by squaring.
+            const auto [tick, cosine] = sines (L::splat (35.0f * p), 4.0f * q + e + 0.25f, false);
+            const V c = L::max0 (cosine);
+            const V c2 = c * c, c4 = c2 * c2, c8 = c4 * c4, c16 = c8 * c8, c32 = c16 * c16;
+            return (0.085f * tick + 0.17f * A) * (c32 * c8 * c4 * c) + 0.045f * D;
+        }
+        case 26: return 0.115f * g * g * g * g * L::roughSine (1.5f * k * L::roughSine (q + e) + 37.0f * p) + 0.19f * X; // SONAR
+
+        case 27:                                                                                        // BOWED AIR
+        {
+            const V h = pitchedPhase();
+            const auto [bow, third] = sines (0.34f * k * L::roughSine (q + e) + h, 3.0f * h + e, four);
+            return (0.68f * m + 0.32f) * (0.075f * bow + 0.047f * third + 0.024f * D);
+        }
+        case 28:                                                                                        // GLASS HALO
+        {
+            const V h = pitchedPhase();
+            const auto [seventh, fourth] = sines (k * L::roughSine (q) + 7.0f * h, 4.0f * h + e, four);
+            return g * (0.034f * seventh + 0.075f * fourth) + 0.024f * D;
+        }
+        case 29:                                                                                        // HUM FIELD
+        {
+            const V h = pitchedPhase();
+            const auto [second, first] = sines (2.0f * h, h + e, four);
+            return 0.025f * second + 0.08f * first * (0.29f * L::roughSine (q) + 0.71f) + 0.19f * X;
+        }
+        case 30:                                                                                        // CHOIR SHADOW
+        {
+            const V h = pitchedPhase();
+            const auto [sixth, second, ninth] = sines (6.0f * h + e, 2.0f * h, 9.0f * h, four);
+            return (0.07f * m * sixth + 0.055f * second + 0.05f * (1.0f - m) * ninth) * (0.36f * g + 0.64f) + 0.036f * D;
+        }
+        case 31:                                                                                        // ORBITAL DRONE
+        {
+            const V h = pitchedPhase();
+            const auto [wobble, orbit] = sines (L::splat (p), q + e, false);
+            const auto [fifth, first] = sines (0.6f * k * wobble + 5.0f * h, 1.3f * k * orbit + h, four);
+            return 0.035f * fifth + 0.074f * first + 0.17f * X * m;
+        }
+        case 32:                                                                                        // RESONANT MIST
+        {
+            const V h = pitchedPhase();
+            const auto [third, first, fifth] = sines (3.0f * h + q, h + e, 5.0f * h - q, four);
+            return (0.028f * third + 0.085f * first + 0.012f * fifth) * (0.35f * m + 0.65f) + 0.025f * D;
+        }
+        case 33:                                                                                        // SPECTRAL VEIL
+        {
+            const V h = pitchedPhase();
+            const auto [second, first, fourth] = sines (2.0f * h, h + e, 4.0f * h + e, four);
+            return 0.045f * m * second + 0.065f * first + 0.03f * (1.0f - m) * fourth + 0.05f * X;
+        }
+        case 34:                                                                                        // LOW AETHER
+        {
+            const V h = pitchedPhase();
+            const auto [third, first] = sines (0.3f * k * L::roughSine (q) + 3.0f * h, h + e, four);
+            return 0.016f * third + 0.09f * first * (0.2f * m + 0.8f) + 0.04f * X;
+        }
+        default: return 0.09f * L::roughSine (pitchedPhase() + e);                                                        // SYNTH DESIGNER
+    }
+}
+
+//==============================================================================
+LANES_INLINE void BedEngine::renderPad (float& left, float& right) noexcept
+{
+    if (padGate == 0.0f && padGateTarget == 0.0f)
+    {
+        left = right = 0.0f;
+        return;
+    }
+    padGate += (padGateTarget - padGate) * padGateStep;
+    if (padGateTarget == 0.0f && padGate <= padSilence)
+        padGate = 0.0f;   // closed for good: nothing runs until the pad opens again
+    if (! padRenders())
+    {
+        left = right = 0.0f;
+        return;
+    }
+    if (padMoving)
+        movePad();
+
+    const Float4 w1 = weightLanes[0], w2 = weightLanes[1], w3 = weightLanes[2], w4 = weightLanes[3];
+    Float4 sum {};
+    for (int v = 0; v < 2; ++v)
+    {
+        // Phases are kept in [-1/2, 1/2] cycles, where the sine and cosine take them directly.
+        Float4 phase = phases[v] + phaseSteps[v];
+        phase -= Lanes::nearestInteger (phase);
+        phases[v] = phase;
+
+        // Harmonics 2..4 from the one sine and cosine: sin 2p = 2sc, sin 3p = s(3 - 4s^2),
+        // sin 4p = 2 sin 2p (1 - 2s^2).
+        Float4 s, c;
+        Lanes::sineCosineReduced (phase, s, c);
+        const Float4 s2 = s * s;
+        const Float4 odd = s * (w1 + w3 * (3.0f - 4.0f * s2));
+        const Float4 even = 2.0f * s * c * (w2 + 2.0f * w4 * (1.0f - 2.0f * s2));
+        sum += (odd + even) * envelopeLevels[v];
+    }
+
+    const float gain = 0.075f * padGate;
+    left = (sum[0] + sum[2]) * gain;
+    right = (sum[1] + sum[3]) * gain;
+}
+
+
+
+// The sample's draws in their fixed order, channel by channel. A draw u = k x 2^-24 (k its top
+// 24 bits) is below a probability exactly when the whole state is below the threshold shifted
+// up. Events replace the envelopes, which have already decayed for this sample.
+template <typename Next>
+LANES_INLINE void BedEngine::drawTexture (float (&white)[2], bool extended, Next next) noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        white[ch] = (float) (next (random) >> 8) * (1.0f / 8388608.0f) - 1.0f;   // 2u - 1
+        if (next (random) < crackleThreshold)
+            setLanes (crackle, ch, Xorshift::uniform (random));
+        if (next (random) < impulseThreshold)
+            setLanes (impulse, ch, 2.0f * Xorshift::uniform (random) - 1.0f);
+        if (extended && next (random) < burstThreshold)
+            setLanes (burst, ch, 0.35f + 0.65f * Xorshift::uniform (random));
+    }
+}
+
+LANES_WIDE_CLONES void BedEngine::tickTexture (float& left, float& right) noexcept
+{
+    // A settled, open texture takes the fast path for up to 1024 samples; the slow path runs
+    // while it sleeps, moves or is due for housekeeping. The motion phase moves every sample:
+    // the samples are counted and the phase worked out when read.
+    if (--fastSamples < 0)
+    {
+        motionSamples += fastBudget + 1;
+        fastBudget = fastSamples = 0;
+        if (textureAsleep)
+        {
+            if (motionSamples >= housekeepingPeriod)
+                foldMotion();
+            left = right = 0.0f;
+            return;
+        }
+        if (! textureSettled)
+            moveTexture();
+
+        // Event envelopes below 1e-20 become exact zeros (none of them can fall from there
+        // into denormals in 1024 samples) and the sway phasor is taken afresh.
+        if (motionSamples >= housekeepingPeriod)
+        {
+            crackle = flushSmall (crackle);
+            impulse = flushSmall (impulse);
+            burst = flushSmall (burst);
+            syncSway();
+        }
+        if (textureSettled && ! textureAsleep)
+            fastBudget = fastSamples = housekeepingPeriod - motionSamples;
+    }
+
+    const int type = renderType;
+    const bool pitched = type >= firstPitchedTexture, extended = type >= firstExtendedTexture;
+    if (extended)
+    {
+        swellPhase += swellIncrement;
+        if (swellPhase >= 1.0f)
+            swellPhase -= 1.0f;
+    }
+    if (pitched)
+    {
+        pitchPhase += pitchFrequency / sampleRate;   // frequencies are at most a few kHz: one wrap at most
+        if (pitchPhase >= 1.0f)
+            pitchPhase -= 1.0f;
+    }
+    if (type >= 5)
+    {
+        texturePhase += textureIncrement;
+        if (texturePhase >= 1.0f)
+            texturePhase -= 1.0f;
+    }
+
+    // The event envelopes decay first, so that an event drawn below replaces the decayed value.
+    crackle *= 0.9975f;
+    impulse *= 0.98f;
+    if (extended)
+        burst *= burstDecay;
+
+    float white[2];
+    if (registerShifts)
+        drawTexture (white, extended, [a = shiftCounts[0], b = shiftCounts[1], c = shiftCounts[2]] (uint32_t& x)
+        {
+            x ^= x << a;
+            x ^= x >> b;
+            x ^= x << c;
+            return x;
+        });
+    else
+        drawTexture (white, extended, [] (uint32_t& x) { return Xorshift::next (x); });
+
+    const Float4 a { white[0], white[1], white[0], white[1] };
+    noiseFast += 0.1f * (a - noiseFast);
+    noiseSlow += 0.003f * (a - noiseSlow);
+    if (extended)
+        smoothNoise += smoothCoefficient * (noiseFast - smoothNoise);
+
+    // The sway sines turn by the motion step each sample: {sin, sin', cos, cos'} rotated.
+    const Float4 turned { swayPhasor[2], swayPhasor[3], swayPhasor[0], swayPhasor[1] };
+    swayPhasor = swayPhasor * swayTurn[0] + turned * swayTurn[1];
+    const Float4 sway = 0.5f + 0.5f * Float4 { swayPhasor[0], swayPhasor[1], swayPhasor[0], swayPhasor[1] };
+
+    const bool fading = pitched && crossfade < 1.0f;
+    Float4 d = typeSignal (type, a, sway, fading);
+    if (fading)
+    {
+        // Lanes 2 and 3 hold the outgoing note; fade from it with a smoothstep.
+        const float x = crossfade;
+        const Float4 outgoing { d[2], d[3], d[2], d[3] };
+        d = outgoing + (d - outgoing) * ((3.0f - 2.0f * x) * x * x);
+    }
+
+    Float4 v = d;
+    if (noiseOn)
+    {
+        const Float4 base = 0.35f * a + 0.65f * noiseFast;
+        const Float4 alternative = noiseHiss ? a - noiseFast : 3.0f * noiseSlow;
+        Float4 n = base + (alternative - base) * noiseBend;
+        const Float4 nLeft = Lanes::broadcastFirst (n);
+        n = nLeft + (n - nLeft) * noiseWidth;   // lane 0 stays, lane 1 moves toward the left
+        // The pulse follows the left channel's sway: both are sin(2 pi motionPhase).
+        v += n * ((1.0f - sway[0] * noisePulse) * noiseAmount);
+    }
+
+    toneState += (v - toneState) * toneCoefficient;
+    const float gain = textureGate * level;
+    left = toneState[0] * gain;
+    right = toneState[1] * gain;
+}
+
+LANES_WIDE_CLONES void BedEngine::tick (float& padLeft, float& padRight, float& textureLeft, float& textureRight) noexcept
+{
+    renderPad (padLeft, padRight);
+    tickTexture (textureLeft, textureRight);
+}
+
+float BedEngine::expandedTexture (int type, int channel, float white, float sway, float phase) const noexcept
+{
+    if (type < firstExtendedTexture || type >= numTextures)
+        return 0.0f;
+    // The channel's state in every lane of a copy; lane 0 is the left channel's formula.
+    BedEngine copy (*this);
+    for (auto* lanes : { &copy.noiseFast, &copy.noiseSlow, &copy.crackle, &copy.impulse, &copy.burst, &copy.smoothNoise })
+        *lanes = Lanes::splat ((*lanes)[channel]);
+    copy.pitchPhase = copy.previousPhase = phase;
+    return copy.typeSignal (type, Lanes::splat (white), Lanes::splat (sway), false)[channel == 1 ? 1 : 0];
+}
+

@@ -1,0 +1,173 @@
+// The callback's side of the bed layers: block records for the pad with atmosphere A and for
+// atmosphere B, their per-sample render with the A/B blend, preparation and reseeding.
+#include "core/OrvelProcessor.h"
+
+#include "engine/Lanes.h"
+
+namespace
+{
+constexpr int padChannel = 2, atmosphereChannel = 3;
+constexpr int atmosphereAPresence = 4, atmosphereBPresence = 5;
+
+float smoothing (float milliseconds, double sampleRate)
+{
+    return 1.0f - std::exp (-1.0f / (milliseconds * 0.001f * (float) sampleRate));
+}
+
+// A pitched texture without a note fades out; everything else plays.
+float presenceTarget (const BedEngine::Settings& s, const BedEngine& engine)
+{
+    return s.textureType >= BedEngine::firstPitchedTexture && engine.textureNote < 0 ? 0.0f : 1.0f;
+}
+
+void follow (OrvelProcessor::Smoother& s, float target)
+{
+    s.value += (target - s.value) * s.coefficient;
+}
+}
+
+void OrvelProcessor::bedSettingsStage()
+{
+    auto& a = padBedSettings;
+    a = {};
+    a.padRangeOn = rawValue ("rangePadOn") > 0.5f;
+    a.padRangeLow = (int) rawValue ("rangePadLow");
+    a.padRangeHigh = (int) rawValue ("rangePadHigh");
+    a.textureRangeOn = rawValue ("rangeAtmosAOn") > 0.5f;
+    a.textureRangeLow = (int) rawValue ("rangeAtmosALow");
+    a.textureRangeHigh = (int) rawValue ("rangeAtmosAHigh");
+    a.padOn = modulatedValue ("padOn") > 0.5f && block.playing;
+    a.textureOn = modulatedValue ("textureOn") > 0.5f && block.playing;
+    a.textureEvolve = (int) rawValue ("evolveTextureRateA") > 0;
+    a.noise = modulatedValue ("noise");
+    a.noiseColor = modulatedValue ("noiseColor");
+    a.noisePulse = modulatedValue ("noisePulse");
+    a.noiseWidth = modulatedValue ("noiseWidth");
+    a.voicing = padChord.voicing;
+    a.inversion = padChord.inversion;
+    a.root = (int) modulatedValue ("root");
+    a.scale = (int) modulatedValue ("scale");
+    a.chordDegree = padChord.chordDegree;
+    a.padOctave = (int) modulatedValue ("padOctave");
+    a.padType = (int) modulatedValue ("padType");
+    a.textureType = (int) modulatedValue ("textureType");
+    a.padAttack = modulatedValue ("padAttack");
+    a.padRelease = modulatedValue ("padRelease") * (1.0f + modulatedValue ("bloom"));
+    a.padBrightness = modulatedValue ("padBrightness");
+    a.padDetune = modulatedValue ("padDetune");
+    a.textureTone = modulatedValue ("textureTone");
+    a.textureDensity = modulatedValue ("textureDensity");
+    a.textureMotion = std::min (1.0f, modulatedValue ("textureMotion") + 0.4f * modulatedValue ("drift"));
+    // Voice leading and the pad's chord glide belong to evolution.
+    if (modulatedValue ("evolveOn") > 0.5f)
+    {
+        a.voiceLead = modulatedValue ("harmonyVoiceLead") > 0.5f;
+        a.glide = modulatedValue ("harmonyGlide");
+    }
+
+    // Atmosphere B: a copy of A's record with its own texture.
+    const bool bOn = modulatedValue ("textureBOn") > 0.5f;
+    auto& b = atmosphereBSettings;
+    b = a;
+    b.textureRangeOn = rawValue ("rangeAtmosBOn") > 0.5f;
+    b.textureRangeLow = (int) rawValue ("rangeAtmosBLow");
+    b.textureRangeHigh = (int) rawValue ("rangeAtmosBHigh");
+    b.padOn = false;
+    b.textureOn = bOn && a.textureOn;
+    b.textureEvolve = bOn && (int) rawValue ("evolveTextureRateB") > 0;
+    b.textureType = (int) modulatedValue ("textureTypeB");
+    b.textureTone = modulatedValue ("textureToneB");
+    b.textureDensity = modulatedValue ("textureDensityB");
+    b.textureMotion = modulatedValue ("textureMotionB");
+    b.noise = modulatedValue ("noiseB");
+    b.noiseColor = modulatedValue ("noiseColorB");
+    b.noisePulse = modulatedValue ("noisePulseB");
+    b.noiseWidth = modulatedValue ("noiseWidthB");
+
+    // The records start at the chord root and full level; a running evolution clock steps them
+    // at the first sample.
+    for (auto& chord : textureChords)
+    {
+        chord.textureChordTone = 0;
+        chord.textureEvolveValue = 1.0f;
+    }
+
+    bedBlock.atmosphereBOn = bOn;
+    bedBlock.blendTarget = bOn ? modulatedValue ("textureBlend") : 0.0f;
+    bedBlock.trimATarget = modulatedValue ("textureTrimA");
+    bedBlock.trimBTarget = modulatedValue ("textureTrimB");
+
+    // A layer whose mixer channel gives nothing this block need not render.
+    const bool textureHeard = ! mixer.isSilent (atmosphereChannel);
+    padEngine.setHeard (! mixer.isSilent (padChannel), textureHeard);
+    atmosphereBEngine.setHeard (false, textureHeard);
+}
+
+void OrvelProcessor::bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere)
+{
+    float padLeft, padRight, left, right;
+    padEngine.tick (padLeft, padRight, left, right);
+
+    // The pad layer's designer voices blend in here once the synth designer plays.
+    const float evolution = (padEnergySmooth - 0.52f) * harmonyBlock.evolvePad * 0.9f + 1.0f;
+    pad = { padLeft * evolution, padRight * evolution };
+
+    // Atmosphere A's designer voice blends in here.
+    auto& presenceA = notePresence[atmosphereAPresence];
+    follow (presenceA, presenceTarget (padBedSettings, padEngine));
+
+    // Equal-power blend: A at cos t, B at sin t, t = blend x pi / 2 (a quarter cycle).
+    auto& blend = textureBlendSmooth;
+    follow (blend, bedBlock.blendTarget);
+    if (std::abs (bedBlock.blendTarget - blend.value) < 0.0001f)
+        blend.value = bedBlock.blendTarget;
+    follow (textureTrimASmooth, bedBlock.trimATarget);
+    follow (textureTrimBSmooth, bedBlock.trimBTarget);
+    const float cycles = 0.25f * blend.value;
+
+    const float gainA = presenceA.value * textureTrimASmooth.value * Lanes::max0 (Lanes::sine (cycles + 0.25f));
+    left *= gainA;
+    right *= gainA;
+
+    // Atmosphere B does not run at all while it is off and faded out.
+    const float gainB = textureTrimBSmooth.value * Lanes::sine (cycles);
+    if (bedBlock.atmosphereBOn || gainB > 0.0001f)
+    {
+        float bLeft, bRight;
+        atmosphereBEngine.tickTexture (bLeft, bRight);
+        // Atmosphere B's designer voice blends in here.
+        auto& presenceB = notePresence[atmosphereBPresence];
+        follow (presenceB, presenceTarget (atmosphereBSettings, atmosphereBEngine));
+        const float g = presenceB.value * gainB;
+        left += bLeft * g;
+        right += bRight * g;
+    }
+    atmosphere = { left, right };
+}
+
+void OrvelProcessor::prepareBedEngines (double sampleRate)
+{
+    padEngine.prepare (sampleRate);
+    atmosphereBEngine.prepare (sampleRate);
+    for (auto& presence : notePresence)
+        presence = { 1.0f, smoothing (25.0f, sampleRate) };
+}
+
+void OrvelProcessor::resetAtmosphereBlend()
+{
+    const float c = smoothing (35.0f, preparedSampleRate);
+    textureBlendSmooth = { 0.0f, c };
+    textureTrimASmooth = { 1.0f, c };
+    textureTrimBSmooth = { 1.0f, c };
+}
+
+// Each bed engine draws its own noise from the seed; voice leading and the texture restart.
+void OrvelProcessor::reseedPadBed (int seed)
+{
+    padEngine.reseed ((uint32_t) seed ^ 4884335u);
+}
+
+void OrvelProcessor::reseedAtmosphereB (int seed)
+{
+    atmosphereBEngine.reseed ((uint32_t) seed ^ 5091003u);
+}
