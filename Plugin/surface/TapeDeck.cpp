@@ -499,7 +499,7 @@ void TapeDeck::paintReels (juce::Graphics& g, float headFraction) const
     {
         const float x = geo.reelX (reel), R = geo.radius;
         // The left reel holds what is still to play, the right what has played.
-        const float pack = reel == 0 ? headFraction : 1.0f - headFraction;
+        const float pack = reel == 0 ? 1.0f - headFraction : headFraction;
         g.setColour (Theme::panel);
         g.fillPath (s.disc[reel]);
         const float packRadius = R * (0.42f + 0.45f * std::sqrt (juce::jlimit (0.0f, 1.0f, pack)));

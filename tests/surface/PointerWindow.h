@@ -20,9 +20,6 @@ public:
     // Puts `content` into a window of its own size at (0, 0).
     explicit PointerWindow (juce::Component& content)
     {
-        // Windows of these tests take turns (a lock shared between test processes): each takes
-        // the keyboard focus from the display.
-        turn.enter();
         juce::Component::unfocusAllComponents();
         top.setSize (content.getWidth(), content.getHeight());
         top.addAndMakeVisible (content);
@@ -35,8 +32,12 @@ public:
     {
         for (auto key : std::set<unsigned long> (heldKeys))
             keyUp (key);
+        // A button left down would make the next window's press a drag of this one.
+        if (buttonHeld)
+            if (auto* peer = top.getPeer())
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, lastPosition, {},
+                                        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time += 10);
         top.removeFromDesktop();
-        turn.exit();
     }
 
     // Mouse: `at` in the content's own coordinates.
@@ -92,6 +93,11 @@ public:
         });
     }
 
+private:
+    // Windows of tests take turns on the display (each takes the keyboard focus from it).
+    app_testing::ScopedWindowTurn turn;
+
+public:
     juce::Component top;
 
 private:
@@ -101,6 +107,8 @@ private:
         ASSERT_NE (peer, nullptr);
         using Source = juce::MouseInputSource;
         const auto position = peer->globalToLocal (c.localPointToGlobal (at));
+        lastPosition = position;
+        buttonHeld = buttonDown;
         const auto mods = buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
         time += 10;
         peer->handleMouseEvent (Source::InputSourceType::mouse, position, mods, Source::defaultPressure,
@@ -113,8 +121,9 @@ private:
         return peer != nullptr && x_key_events::send (peer->getNativeHandle(), key, down);
     }
 
-    juce::InterProcessLock turn { "OrvelGrainsTestWindows" };
     juce::int64 time = juce::Time::currentTimeMillis();
+    juce::Point<float> lastPosition;
+    bool buttonHeld = false;
     std::set<unsigned long> heldKeys;
 };
 
