@@ -294,6 +294,7 @@ TEST (TapeDeck, HoldingBrakeOrBSlowsTheGrainsUntilReleased)
     EXPECT_FALSE (brake.load());
     EXPECT_FALSE (f.deck.brakeButton.getToggleState());
 
+    ASSERT_TRUE (window.focus());
     ASSERT_TRUE (window.keyDown (x_key_events::keyB));
     EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return brake.load(); }));
     EXPECT_TRUE (f.deck.brakeButton.getToggleState());
@@ -301,6 +302,7 @@ TEST (TapeDeck, HoldingBrakeOrBSlowsTheGrainsUntilReleased)
     EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return ! brake.load(); }));
     EXPECT_FALSE (f.deck.brakeButton.getToggleState());
 
+    ASSERT_TRUE (window.focus());
     window.keyDown (x_key_events::keyB);
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return brake.load(); }));
     f.deck.setVisible (false);
