@@ -348,25 +348,32 @@ void BedEngine::setTextureSettings (const Settings& s) noexcept
 }
 
 // One sample of the gate, the level, the pitch glide and a cross-fade, each landing exactly on
-// its target; once all have, the texture is settled and only its phases move.
-void BedEngine::moveTexture() noexcept
+// its target; once all have, the texture is settled and only its phases move. What has landed
+// is skipped: with evolution on the level glides for seconds while the rest stands.
+LANES_INLINE void BedEngine::moveTexture() noexcept
 {
-    if (textureGateTarget == 0.0f)
+    if (textureGate != textureGateTarget)
     {
-        textureGate += (textureGateTarget - textureGate) * textureGateStep;
-        if (textureGate < textureSilence)
+        if (textureGateTarget == 0.0f)
         {
-            // Closed for good: nothing runs until the texture opens again.
-            textureGate = 0.0f;
-            textureAsleep = true;
+            textureGate += (textureGateTarget - textureGate) * textureGateStep;
+            if (textureGate < textureSilence)
+            {
+                // Closed for good: nothing runs until the texture opens again.
+                textureGate = 0.0f;
+                textureAsleep = true;
+            }
+        }
+        else
+        {
+            FxMath::follow (textureGate, textureGateTarget, textureGateStep);
         }
     }
-    else
-    {
-        FxMath::follow (textureGate, textureGateTarget, textureGateStep);
-    }
-    FxMath::follow (level, settings.textureEvolveValue, levelCoefficient);
-    FxMath::follow (pitchFrequency, pitchTarget, pitchGlide);
+    const float levelTarget = settings.textureEvolveValue;
+    if (level != levelTarget)
+        FxMath::follow (level, levelTarget, levelCoefficient);
+    if (pitchFrequency != pitchTarget)
+        FxMath::follow (pitchFrequency, pitchTarget, pitchGlide);
 
     if (crossfade < 1.0f)
     {
@@ -376,7 +383,7 @@ void BedEngine::moveTexture() noexcept
         crossfade = std::min (1.0f, crossfade + crossfadeStep);
     }
 
-    textureSettled = textureGate == textureGateTarget && level == settings.textureEvolveValue
+    textureSettled = textureGate == textureGateTarget && level == levelTarget
                      && pitchFrequency == pitchTarget && crossfade == 1.0f;
 }
 

@@ -503,6 +503,28 @@ TEST (BedTexture, EvolvingNotesCrossfade)
     EXPECT_FLOAT_EQ (engine->previousFrequency, (float) noteHz (43));
 }
 
+// The gate opens with a 0.1 s time constant; the level then follows the evolution value with
+// a 0.62 s one, landing on it exactly, while the gate stands open.
+TEST (BedTexture, GateAndLevelFollowTheirTimeConstants)
+{
+    auto engine = preparedEngine();
+    auto s = texture (0);
+    engine->setTextureSettings (s);
+    renderTexture (*engine, 0.1);
+    EXPECT_NEAR (engine->textureGate, 1.0 - std::exp (-1.0), 1e-3);
+    renderTexture (*engine, 4.0);
+    EXPECT_EQ (engine->textureGate, 1.0f);
+    EXPECT_EQ (engine->level, 1.0f);
+
+    s.textureEvolveValue = 0.5f;
+    engine->setTextureSettings (s);
+    renderTexture (*engine, 0.62);
+    EXPECT_NEAR (engine->level, 0.5 + 0.5 * std::exp (-1.0), 1e-3);
+    renderTexture (*engine, 15.0);
+    EXPECT_EQ (engine->level, 0.5f);
+    EXPECT_EQ (engine->textureGate, 1.0f);
+}
+
 TEST (BedTexture, NotesWithoutEvolutionGlide)
 {
     auto engine = preparedEngine();
