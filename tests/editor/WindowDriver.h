@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 
 #include "TestSupport.h"
 #include "app/AppTestSupport.h"
@@ -42,6 +43,15 @@ struct StubEditor : juce::AudioProcessorEditor
     void paint (juce::Graphics& g) override { g.fillAll (Theme::bg); }
 };
 
+// The editable value box of a slider.
+inline juce::Label& valueBox (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            return *box;
+    throw std::logic_error ("slider without a value box");
+}
+
 // A top-level window on the desktop; children of `top` are placed in window coordinates. It
 // waits for its turn on the display while other tests' windows are up.
 class Window
@@ -74,17 +84,57 @@ public:
     // A left click at `local` (default: the centre) of `component`, through the window.
     void click (juce::Component& component, std::optional<juce::Point<int>> local = {})
     {
-        auto* peer = top.getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto at = peer->globalToLocal (component.localPointToGlobal (local.value_or (component.getLocalBounds().getCentre())).toFloat());
-        using Source = juce::MouseInputSource;
-        auto time = juce::Time::currentTimeMillis();
-        // Far apart in time, so that clicks in a row are single clicks.
-        time += 10000 * ++clicks;
-        peer->handleMouseEvent (Source::InputSourceType::mouse, at, {}, Source::defaultPressure, Source::defaultOrientation, time);
-        peer->handleMouseEvent (Source::InputSourceType::mouse, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                                Source::defaultPressure, Source::defaultOrientation, time + 1);
-        peer->handleMouseEvent (Source::InputSourceType::mouse, at, {}, Source::defaultPressure, Source::defaultOrientation, time + 2);
+        ASSERT_NE (top.getPeer(), nullptr);
+        const auto at = windowPoint (component, local);
+        const auto time = nextTime();
+        send (at, {}, time);
+        send (at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), time + 1);
+        send (at, {}, time + 2);
+    }
+
+    // A left click with modifier keys held (for example Alt), through the window.
+    void clickWith (juce::Component& component, juce::ModifierKeys modifiers, std::optional<juce::Point<int>> local = {})
+    {
+        // Mouse events carry only buttons; the keys held come from the framework's global state.
+        const auto before = juce::ModifierKeys::currentModifiers;
+        juce::ModifierKeys::currentModifiers = modifiers.withoutMouseButtons();
+        click (component, local);
+        juce::ModifierKeys::currentModifiers = before;
+    }
+
+    // Two left clicks in quick succession at the same point.
+    void doubleClick (juce::Component& component, std::optional<juce::Point<int>> local = {})
+    {
+        const auto at = windowPoint (component, local);
+        const auto time = nextTime();
+        for (juce::int64 t : { time, time + 60 })
+        {
+            send (at, {}, t);
+            send (at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), t + 1);
+            send (at, {}, t + 2);
+        }
+    }
+
+    // Presses at `from`, moves to `to` in `steps` even steps with the button held, releases there.
+    void drag (juce::Component& component, juce::Point<int> from, juce::Point<int> to, int steps = 8)
+    {
+        const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
+        auto time = nextTime();
+        send (windowPoint (component, from), {}, time);
+        send (windowPoint (component, from), held, ++time);
+        for (int i = 1; i <= steps; ++i)
+            send (windowPoint (component, from + (to - from) * i / steps), held, time += 20);
+        send (windowPoint (component, to), {}, time + 20);
+    }
+
+    // Moves the display's real pointer over `local` of `component`. Clicks above are synthetic and
+    // leave it where it was; code that asks where the pointer is (a call-out deciding whether a
+    // click hit the button that opened it) reads the real one.
+    void movePointer (juce::Component& component, std::optional<juce::Point<int>> local = {})
+    {
+        const auto global = component.localPointToGlobal (local.value_or (component.getLocalBounds().getCentre()));
+        juce::Desktop::setMousePosition (global);
+        testing_support::pumpMessagesUntil ([global] { return juce::Desktop::getMousePosition() == global; }, 2000);
     }
 
     // A key press delivered to whatever holds the keyboard focus, as the window would deliver it.
@@ -102,7 +152,38 @@ public:
             press (juce::KeyPress ((int) c, {}, c));
     }
 
+    // Clicks the slider's value box, replaces its text with `text` and confirms with Return.
+    void typeInto (juce::Slider& slider, const juce::String& text)
+    {
+        auto& box = valueBox (slider);
+        click (box);
+        ASSERT_TRUE (box.isBeingEdited());
+        press (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
+        type (text);
+        press (juce::KeyPress::returnKey);
+        // The editor hands Return on through the message loop.
+        EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return ! box.isBeingEdited(); }));
+    }
+
 private:
+    juce::Point<float> windowPoint (juce::Component& component, std::optional<juce::Point<int>> local)
+    {
+        auto* peer = top.getPeer();
+        jassert (peer != nullptr);
+        return peer->globalToLocal (component.localPointToGlobal (local.value_or (component.getLocalBounds().getCentre())).toFloat());
+    }
+
+    // Gestures far apart in time, so that two in a row never make a double click.
+    juce::int64 nextTime() { return juce::Time::currentTimeMillis() + 10000 * ++clicks; }
+
+    void send (juce::Point<float> at, juce::ModifierKeys modifiers, juce::int64 time)
+    {
+        using Source = juce::MouseInputSource;
+        if (auto* peer = top.getPeer())
+            peer->handleMouseEvent (Source::InputSourceType::mouse, at, modifiers, Source::defaultPressure,
+                                    Source::defaultOrientation, time);
+    }
+
     app_testing::ScopedWindowTurn turn;
 
 public:
