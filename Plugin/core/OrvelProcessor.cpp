@@ -23,6 +23,9 @@ OrvelProcessor::OrvelProcessor()
         midiTargetParameters[i] = parameters.getParameter (midiTargets[i]);
     }
     buildControlRoles();
+    // No grain plays before the first block.
+    for (auto& position : grainPositions)
+        position = -1.0f;
 
     formatManager.registerBasicFormats();
 
