@@ -48,6 +48,35 @@ juce::Point<float> onCircle (float centreX, float radius, float angle)
 }
 }
 
+// The pointer shows a hand over a reel (within R + 6 of its centre) and a left-right arrow over
+// the timeline (x from 20 to w - 20, y from h - 188 to h - 94); the plain arrow elsewhere, and
+// everywhere while the deck is not live.
+TEST (TapeDeck, CursorShowsWhatAPressWouldTake)
+{
+    REQUIRE_DISPLAY();
+    using Cursor = juce::MouseCursor;
+    struct Row { const char* name; float x, y; Cursor::StandardCursorType live; };
+    const Row rows[] {
+        { "right reel's rim", rightX + R + 5, cy, Cursor::PointingHandCursor },
+        { "past the reel's reach", leftX - R - 7, cy, Cursor::NormalCursor },
+        { "timeline's left edge", 20, 300, Cursor::LeftRightResizeCursor },
+        { "left of the timeline", 19, 300, Cursor::NormalCursor },
+        { "timeline's top edge", 300, 256, Cursor::LeftRightResizeCursor },
+        { "just below the timeline", 300, 350, Cursor::NormalCursor },
+        { "title", 300, 30, Cursor::NormalCursor },
+    };
+    for (bool live : { true, false })
+        for (auto& row : rows)
+        {
+            SCOPED_TRACE (juce::String (row.name) + (live ? ", live" : ", live input"));
+            DeckFixture f;
+            f.setLiveInput (! live);
+            surface_testing::PointerWindow window (f.deck);
+            window.release (f.deck, { row.x, row.y });  // a move with no button held
+            EXPECT_TRUE (f.deck.getMouseCursor() == Cursor (live ? row.live : Cursor::NormalCursor));
+        }
+}
+
 // Reels are hit within R + 6 of their centres (no jogging inside the hub, 0.2 R); on the
 // timeline the band above trackTop + 10 takes the nearer marker within 15 px (IN on a tie), anything
 // lower takes the head, which jumps to the pointer.
@@ -130,6 +159,12 @@ TEST (TapeDeck, DragsStayInsideTheirLimitsAsOneStep)
             window.dragTo (f.deck, { row.from + (row.to - row.from) * (float) i / 6.0f, row.y });
         EXPECT_NEAR (f.value (row.id), row.expected, 1.0e-5f);
         EXPECT_NEAR (f.processor.scrubTarget.load(), row.scrub, 1.0e-5f);
+        // The dragged marker is drawn where the drag holds it, not where the parameter's range puts it.
+        const auto [in, out] = f.deck.region();
+        if (juce::String (row.id) == "trimStart")
+            EXPECT_NEAR (in, row.expected, 1.0e-5f);
+        if (juce::String (row.id) == "trimEnd")
+            EXPECT_NEAR (out, row.expected, 1.0e-5f);
         window.release (f.deck, { row.to, row.y });
 
         EXPECT_NEAR (f.value (row.id), row.expected, 1.0e-5f);
