@@ -381,6 +381,28 @@ TEST (TapeDeck, DragEndsWhenTheDeckHidesOrStopsBeingLive)
     }
 }
 
+// An editor closed while the head is dragged and the brake held lets the grains go: the scrub
+// target returns to -1, the brake is released and the gesture closes, so later edits are steps.
+TEST (TapeDeck, ClosingMidDragLetsTheGrainsGo)
+{
+    DeckFixture f;
+    auto deck = std::make_unique<TapeDeck> (f.processor);
+    deck->setSize (662, 444);
+    const juce::Point<float> at { xOf (0.4f), trackTop + 30 };
+    deck->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0, 0, 0, 0,
+                                       deck.get(), deck.get(), juce::Time(), at, juce::Time(), 1, false));
+    ASSERT_EQ (deck->dragMode, 1);
+    ASSERT_NEAR (f.processor.scrubTarget.load(), 0.4f, 1.0e-5f);
+    f.processor.brake = true;
+
+    deck.reset();
+    EXPECT_EQ (f.processor.scrubTarget.load(), -1.0f);
+    EXPECT_FALSE (f.processor.brake.load());
+    f.processor.undoStack.clear();
+    EditTesting::drag (f.processor, "size", 0.2f);
+    EXPECT_EQ (f.processor.undoStack.size(), 1u);
+}
+
 // With both scenes and the morph on, the markers follow the trims the audio thread used, except
 // the one being dragged.
 TEST (TapeDeck, RegionFollowsTheMorphedTrimsExceptTheDraggedMarker)
