@@ -67,11 +67,23 @@ Dial::Dial (OrvelProcessor& processor, const juce::String& parameterId, const ju
 
     addAndMakeVisible (label);
     addAndMakeVisible (slider);
+    // Pages repaint far more often than a knob moves, and a knob costs several times more to
+    // draw than to copy: the dial keeps its picture and draws it again only where its value,
+    // hover or text changed.
+    setBufferedToImage (true);
 }
 
 Dial::~Dial()
 {
     attachment.reset();
+}
+
+void Dial::makeHorizontal (int valueBoxWidth, int valueBoxHeight)
+{
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, valueBoxWidth, valueBoxHeight);
+    // A bar draws in less than it takes to copy its picture.
+    setBufferedToImage (false);
 }
 
 void Dial::resized()

@@ -22,6 +22,10 @@ public:
     // The caption takes the top min(20, height) pixels, the knob the rest.
     void resized() override;
 
+    // Restyles the knob as a horizontal bar with its value box on the right (the master strip's
+    // and the output panel's level controls).
+    void makeHorizontal (int valueBoxWidth, int valueBoxHeight);
+
     juce::String tooltipText;
     OrvelDialSlider slider;
     juce::Label label;

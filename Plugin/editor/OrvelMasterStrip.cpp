@@ -10,8 +10,7 @@ std::unique_ptr<Dial> levelDial (OrvelProcessor& processor, const char* id, cons
                                  int valueBoxWidth)
 {
     auto dial = std::make_unique<Dial> (processor, id, caption, juce::String(), colour);
-    dial->slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    dial->slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, valueBoxWidth, 28);
+    dial->makeHorizontal (valueBoxWidth, 28);
     return dial;
 }
 }

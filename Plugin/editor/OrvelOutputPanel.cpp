@@ -10,8 +10,7 @@ OrvelOutputPanel::OrvelOutputPanel (OrvelProcessor& processor)
     for (size_t i = 0; i < dials.size(); ++i)
     {
         auto dial = std::make_unique<Dial> (processor, controls[i].first, controls[i].second, "Output and layer level", Theme::mixer);
-        dial->slider.setSliderStyle (juce::Slider::LinearHorizontal);
-        dial->slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 78, 32);
+        dial->makeHorizontal (78, 32);
         addAndMakeVisible (*dial);
         dials[i] = std::move (dial);
     }

@@ -4,6 +4,7 @@
 #include "editor/InstrumentLook.h"
 #include "editor/Switch.h"
 #include "editor/Theme.h"
+#include "PaintProbe.h"
 #include "TestSupport.h"
 #include "WindowDriver.h"
 
@@ -74,6 +75,50 @@ TEST (Dial, ShowsItsOwnTextAndFollowsTheParameter)
     for (auto* id : { "rotation", "gravity", "bounce", "drift", "bloom", "space" })
         EXPECT_TRUE (Dial (processor, id, "", "", Theme::mint).slider.sceneControl) << id;
     EXPECT_THROW (Dial (processor, "noSuchParameter", "", "", Theme::mint), std::invalid_argument);
+}
+
+// A dial keeps its picture between page repaints; a value the parameter moves to must still
+// show at once, exactly as a freshly built dial at that value draws it.
+TEST (Dial, KeptPictureFollowsTheParameter)
+{
+    InstrumentLook look;
+    OrvelProcessor processor;
+    const auto pageWith = [&] (std::function<void (juce::Component&)> use)
+    {
+        juce::Component page;
+        page.setLookAndFeel (&look);
+        page.setSize (100, 130);
+        Dial dial (processor, "drift", "DRIFT", "", Theme::mint);
+        dial.setBounds (page.getLocalBounds());
+        page.addAndMakeVisible (dial);
+        use (page);
+        page.removeChildComponent (&dial);
+        page.setLookAndFeel (nullptr);
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        setPlain (processor, "drift", 0.2f);
+        juce::Image before, after, fresh;
+        pageWith ([&] (juce::Component& page)
+        {
+            before = paint_probe::paintComponent (page, scale, Theme::panel).image;
+            setPlain (processor, "drift", 0.8f);
+            after = paint_probe::paintComponent (page, scale, Theme::panel).image;
+        });
+        pageWith ([&] (juce::Component& page) { fresh = paint_probe::paintComponent (page, scale, Theme::panel).image; });
+        EXPECT_FALSE (same (before, after));
+        EXPECT_TRUE (same (after, fresh)) << "the kept picture went stale";
+    }
 }
 
 TEST (Dial, DragTypeAndResetAreOneNamedStepEach)
