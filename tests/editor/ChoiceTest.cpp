@@ -58,10 +58,6 @@ juce::StringArray tickedTexts (const OrvelMenuPanel::Level& level)
     return texts;
 }
 
-#define REQUIRE_WINDOW(scene) \
-    if (! window_driver::hasDisplay()) \
-        GTEST_SKIP() << "needs a display (run under xvfb-run)"; \
-    ASSERT_TRUE ((scene).window.focus()) << "the window never got the keyboard"
 }
 
 TEST (Choice, ChoosingInThePanelSetsTheParameterAsOneStep)

@@ -48,10 +48,6 @@ struct ControlScene
     std::unique_ptr<Switch> button;
 };
 
-#define REQUIRE_WINDOW(scene) \
-    if (! window_driver::hasDisplay()) \
-        GTEST_SKIP() << "needs a display (run under xvfb-run)"; \
-    ASSERT_TRUE ((scene).window.focus()) << "the window never got the keyboard"
 }
 
 // The attachment installs the parameter's own texts ("0.60"); the dial's replace them.

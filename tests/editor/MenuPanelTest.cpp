@@ -71,10 +71,6 @@ struct Scene
     juce::TextButton target { "MENU" };
 };
 
-#define REQUIRE_WINDOW(scene) \
-    if (! window_driver::hasDisplay()) \
-        GTEST_SKIP() << "needs a display (run under xvfb-run)"; \
-    ASSERT_TRUE ((scene).window.focus()) << "the window never got the keyboard"
 }
 
 // Card rectangles worked out by hand from the placement rules: width min(max(anchor width, 400),

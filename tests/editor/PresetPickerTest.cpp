@@ -59,10 +59,6 @@ struct Scene
     bool closedFirst = false;
 };
 
-#define REQUIRE_WINDOW(scene) \
-    if (! window_driver::hasDisplay()) \
-        GTEST_SKIP() << "needs a display (run under xvfb-run)"; \
-    ASSERT_TRUE ((scene).window.focus()) << "the window never got the keyboard"
 }
 
 // Worked out by hand: width min(max(anchor width, 340), W - 24, 440); x = 12 left of 12, else

@@ -195,3 +195,13 @@ private:
 
 inline bool hasDisplay() { return app_testing::hasDisplay(); }
 }
+
+// The first lines of a test that drives a window: skipped without a display, failed when the
+// window never gets the keyboard.
+#define REQUIRE_FOCUSED_WINDOW(window) \
+    if (! window_driver::hasDisplay()) \
+        GTEST_SKIP() << "needs a display (run under xvfb-run)"; \
+    ASSERT_TRUE ((window).focus()) << "the window never got the keyboard"
+
+// The same for a test scene that holds its window as `window`.
+#define REQUIRE_WINDOW(scene) REQUIRE_FOCUSED_WINDOW ((scene).window)
