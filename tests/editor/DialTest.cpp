@@ -174,11 +174,11 @@ TEST (Switch, EachClickIsOneNamedStep)
 }
 
 // Scenes hold drift 0.2 (A) and 0.8 (B); at morph 0.5 it is heard, and shown, at 0.5 while the
-// parameter holds 0.8.
-TEST (Dial, ArrowKeyOnAMorphedDialTakesItOverFromWhatIsHeard)
+// parameter holds 0.8. Returns the DRIFT dial's slider showing the morph.
+namespace
 {
-    ControlScene scene;
-    REQUIRE_WINDOW (scene);
+OrvelDialSlider& morphedDrift (ControlScene& scene)
+{
     auto& processor = scene.processor;
     processor.prepareToPlay (48000.0, 64);
     setPlain (processor, "drift", 0.2f);
@@ -192,14 +192,51 @@ TEST (Dial, ArrowKeyOnAMorphedDialTakesItOverFromWhatIsHeard)
 
     auto& slider = scene.addDial ("drift").slider;
     slider.setValue (processor.sceneValueForUI ("drift"), juce::dontSendNotification);  // what the strip's refresh does
+    return slider;
+}
+
+// The control's bit in the processor's mask of controls taken over from the morph.
+int sceneBit (const char* id)
+{
+    for (int i = 0; i < OrvelProcessor::numSceneEditIds; ++i)
+        if (juce::String (OrvelProcessor::sceneEditIds[i]) == id)
+            return i;
+    return -1;
+}
+}
+
+// 25 px up is a tenth of the 250 px a full turn takes: from the heard 0.5 to 0.6, not 0.9.
+TEST (Dial, DragOnAMorphedDialContinuesFromWhatIsHeard)
+{
+    ControlScene scene;
+    REQUIRE_WINDOW (scene);
+    auto& slider = morphedDrift (scene);
+    ASSERT_NEAR (slider.getValue(), 0.5, 1.0e-6);
+    bool touchedDuringDrag = false;
+    slider.onValueChange = [&] { touchedDuringDrag = touchedDuringDrag || slider.touching; };
+
+    scene.window.drag (slider, { 60, 50 }, { 60, 25 });
+    EXPECT_NEAR (plainValue (scene.processor, "drift"), 0.6f, 1.0e-5f);
+    EXPECT_TRUE (touchedDuringDrag);
+    EXPECT_FALSE (slider.touching) << "the gesture ended with the release";
+    EXPECT_EQ (scene.processor.sceneTakenMask.load() >> sceneBit ("drift") & 1u, 1u) << "taken over from the morph";
+    ASSERT_EQ (scene.steps(), 1u);
+    EXPECT_EQ (scene.lastStep(), "Drift macro");
+    scene.processor.undo();
+    EXPECT_FLOAT_EQ (plainValue (scene.processor, "drift"), 0.8f);
+}
+
+TEST (Dial, ArrowKeyOnAMorphedDialTakesItOverFromWhatIsHeard)
+{
+    ControlScene scene;
+    REQUIRE_WINDOW (scene);
+    auto& processor = scene.processor;
+    auto& slider = morphedDrift (scene);
     ASSERT_NEAR (slider.getValue(), 0.5, 1.0e-6);
     slider.grabKeyboardFocus();
     ASSERT_TRUE (slider.hasKeyboardFocus (false));
 
-    int driftBit = -1;
-    for (int i = 0; i < OrvelProcessor::numSceneEditIds; ++i)
-        if (juce::String (OrvelProcessor::sceneEditIds[i]) == "drift")
-            driftBit = i;
+    const int driftBit = sceneBit ("drift");
     ASSERT_GE (driftBit, 0);
 
     // Shift held: the framework's slider ignores the key, nothing is taken over or recorded.
