@@ -6,7 +6,7 @@
 #
 #   scripts/cost.sh [options] "CASE NAME" ["CASE NAME" ...]     (build/orvel_bench --list names them)
 #     --matching T  also every case whose name contains T (--matching gui: every interface case)
-#     --warmup S    seconds rendered before counting starts (default 2.5: grain pools, tails and
+#     --warmup S    seconds rendered before counting starts (default 4: grain pools, tails and
 #                   glides settle)
 #     --seconds S   seconds counted (default 1)
 #     --annotate    also print where the instructions go, function by function
@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-warmup=2.5
+warmup=4
 seconds=1
 annotate=0
 native=1
@@ -84,6 +84,13 @@ for name in "${cases[@]}"; do
     'BEGIN { printf "%-48s %9.0f instructions per sample   (%s, %d samples)\n", n, i / s, f, s }'
 
   if ((annotate)); then
-    callgrind_annotate "$file" 2>/dev/null | sed -n '1,60p' | grep -v '^--\|^$' | sed -n '1,45p'
+    # Self cost per function, in instructions per sample; the callers outside the counted
+    # function show the whole total and are left out.
+    callgrind_annotate --threshold=100 "$file" 2>/dev/null \
+      | awk -v s="$samples" '/^ *[0-9,]+ \(/ && !/\(100\.0%\)/ {
+          n = $1; gsub (",", "", n); $1 = ""; $2 = ""
+          sub (/^ +/, ""); sub (/^[^:]*:/, ""); sub (/\(.*$/, "")
+          if (n / s >= 1) printf "    %8.0f  %s\n", n / s, $0 }' \
+      | head -40
   fi
 done

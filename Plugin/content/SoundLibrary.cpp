@@ -11,6 +11,8 @@
 
 #include "content/SoundLibrary.h"
 
+#include "engine/Vector4.h"
+
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -23,13 +25,8 @@
  #define SOUND_LIBRARY_HAS_SSE 0
 #endif
 
-// The grain streams' loop also gets an AVX2 build where the loader can pick one at
-// run time; plain IEEE double arithmetic, so both versions give the same bits.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
- #define SOUND_LIBRARY_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define SOUND_LIBRARY_WIDE_VECTORS
-#endif
+// The grain streams' loop also gets an AVX2 build where the loader can pick one at run time.
+#define SOUND_LIBRARY_WIDE_VECTORS ORVEL_WIDE_VECTORS
 
 const char* const SoundLibrary::sourceBanks[numSourceBanks] = {
     "Originals", "Instruments", "Textures + tones", "Keys + drones",

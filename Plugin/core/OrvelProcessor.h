@@ -393,6 +393,13 @@ public:
         float pitch = 0.0f, sampleNote = 60.0f;
         int64_t textureSlot[2] { -1, -1 };
         bool firstSample = true;
+
+        // The chord step and the trackers change only at bar, slot and ready beats: between
+        // them a sample leaves everything as it is. Each block starts without such a span.
+        double chordQuietFrom = 0.0, chordQuietUntil = -1.0;
+        double trackersQuietUntil = -1.0;
+        double trackersLastBeat = 0.0;   // every tracker's lastBeat, kept here between events
+        int trackersChord = -1;
     };
     struct HarmonyNow
     {
@@ -472,7 +479,8 @@ public:
     };
     BlockState block;
 
-    // The three ways the callback reads a parameter (audio thread).
+    // The three ways the callback reads a parameter (audio thread). The id must last for the
+    // process (a literal, an id table's entry, an id builder's result): it is found by address.
     float rawValue (const char* id) const;
     float effectiveValue (const char* id) const;
     float effectiveValue (int parameterIndex) const;

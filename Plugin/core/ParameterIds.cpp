@@ -37,10 +37,22 @@ constexpr const char* unknownId = "unknownParameter";
 const char* OrvelProcessor::indexedId (const char* name, int i, int j)
 {
     const auto& all = familyTables();
+    // The audio thread builds ids every block: one text comparison, with the one family the
+    // first letters can name.
     int family = -1;
-    for (int f = 0; f < numFamilies && name != nullptr; ++f)
-        if (std::strcmp (name, familyNames[f]) == 0)
-            family = f;
+    if (name != nullptr)
+    {
+        switch (name[0])
+        {
+            case 'p': family = 0; break;
+            case 'w': family = 1; break;
+            case 'r': family = 2; break;
+            case 'l': family = name[1] == 'f' && name[2] == 'o' ? (name[3] == 'C' ? 3 : name[3] == 'R' ? 4 : 5) : -1; break;
+            default: break;
+        }
+        if (family >= 0 && std::strcmp (name, familyNames[family]) != 0)
+            family = -1;
+    }
 
     const bool valid = family >= 0 && i >= 0 && i < familyRows && j >= 0 && j < familyColumns;
     jassert (valid);

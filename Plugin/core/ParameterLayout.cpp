@@ -87,10 +87,8 @@ juce::StringArray evolveWalls()
     return items;
 }
 
-// Mixer channels in mixer order; the caption names the channel's pan, mute and solo for the two
-// channels whose names are not their ids.
+// Mixer channels in mixer order.
 constexpr int numChannels = 8;
-constexpr const char* channelWords[numChannels] = { "grain", "aster", "pad", "texture", "input", "return", "bass", "drum" };
 constexpr const char* trimNames[numChannels] = { "Grains trim", "Asterism trim", "Pad trim", "Atmosphere trim",
                                                  "Input trim", "FX Return trim", "Bass trim", "Drums trim" };
 
@@ -103,10 +101,12 @@ constexpr const char* designerCaptions[SynthDesigner::numRangeLayers] = { "GRAIN
 // the rest of their channel.
 void addPanMuteSolo (LayoutMaker& make, int channel)
 {
-    const juce::String word (channelWords[channel]);
-    make.addFloat ((word + "Pan").toRawUTF8(), word + "Pan", -1.0f, 1.0f, 0.0f);
-    make.addBool ((word + "Mute").toRawUTF8(), word + "Mute", false);
-    make.addBool ((word + "Solo").toRawUTF8(), word + "Solo", false);
+    const char* pan = OrvelProcessor::mixerPanIds[channel];
+    const char* mute = OrvelProcessor::mixerMuteIds[channel];
+    const char* solo = OrvelProcessor::mixerSoloIds[channel];
+    make.addFloat (pan, pan, -1.0f, 1.0f, 0.0f);
+    make.addBool (mute, mute, false);
+    make.addBool (solo, solo, false);
 }
 
 void addLfo (LayoutMaker& make, int lfo)

@@ -19,6 +19,9 @@ ParameterTable::ParameterTable (juce::AudioProcessorValueTreeState& tree)
     while (capacity < (size_t) all.size() * 4)
         capacity *= 2;
     slots.resize (capacity);
+    addressSlots = std::make_unique<std::atomic<uint64_t>[]> ((size_t) 1 << addressSlotBits);
+    for (size_t i = 0; i < ((size_t) 1 << addressSlotBits); ++i)
+        addressSlots[i].store (0, std::memory_order_relaxed);
 
     for (auto* p : all)
     {
@@ -64,6 +67,33 @@ int ParameterTable::indexOf (const char* id) const noexcept
         if (std::strcmp (slot.id, id) == 0)
             return slot.index;
     }
+}
+
+// The slow path of indexOfLasting: the address is not in its home slot.
+int ParameterTable::resolveLasting (const char* id) const noexcept
+{
+    const auto address = (uint64_t) (uintptr_t) id;
+    if (id == nullptr || (address >> 48) != 0)
+        return indexOf (id);
+
+    const auto mask = ((size_t) 1 << addressSlotBits) - 1;
+    auto slot = addressSlotOf (address);
+    for (int probe = 0; probe < maxAddressProbes; ++probe, slot = (slot + 1) & mask)
+    {
+        auto entry = addressSlots[slot].load (std::memory_order_relaxed);
+        if (entry == 0)
+        {
+            // First lookup of this address: resolve the text and publish it. A racing thread
+            // that took the slot first may have published this very address.
+            const int index = indexOf (id);
+            const auto packed = (address << 16) | (uint64_t) (uint16_t) (index + 1);
+            if (addressSlots[slot].compare_exchange_strong (entry, packed, std::memory_order_relaxed))
+                return index;
+        }
+        if ((entry >> 16) == address)
+            return (int) (entry & 0xffff) - 1;
+    }
+    return indexOf (id);  // a crowded neighbourhood: still correct, only slower
 }
 
 const std::atomic<float>* ParameterTable::raw (int index) const noexcept

@@ -5,6 +5,7 @@
 #include <JuceHeader.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 class ParameterTable
@@ -18,6 +19,20 @@ public:
     // Position in the layout order, or -1 for an id no parameter has. One hash of the id and
     // usually one comparison: no allocation, no lock, safe on the audio thread.
     int indexOf (const char* id) const noexcept;
+
+    // The same for an id whose text lives as long as the process and never changes: a string
+    // literal, an entry of an id table, a result of an id builder. Such an id is resolved once;
+    // later lookups find it by its address and compare no text. Any thread, no allocation,
+    // no lock.
+    int indexOfLasting (const char* id) const noexcept
+    {
+        const auto address = (uint64_t) (uintptr_t) id;
+        const auto entry = addressSlots[addressSlotOf (address)].load (std::memory_order_relaxed);
+        if ((entry >> 16) == address && id != nullptr)
+            return (int) (entry & 0xffff) - 1;
+        return resolveLasting (id);
+    }
+    float lastingValue (const char* id) const noexcept { return raw (indexOfLasting (id))->load (std::memory_order_relaxed); }
 
     // The raw value in the parameter's own units. A missing id (or index) reads a constant 0.
     const std::atomic<float>* raw (const char* id) const noexcept { return raw (indexOf (id)); }
@@ -36,6 +51,19 @@ private:
     };
 
     static uint32_t hash (const char* id) noexcept;
+
+    // Lasting ids by address: each slot packs the address (upper 48 bits) with index + 1
+    // (lower 16), 0 while empty; filled with a compare-and-swap, never emptied.
+    static constexpr int addressSlotBits = 12;
+    static constexpr int maxAddressProbes = 32;
+    std::unique_ptr<std::atomic<uint64_t>[]> addressSlots;
+
+    // Fibonacci hashing of the address: neighbouring literals land in different slots.
+    static size_t addressSlotOf (uint64_t address) noexcept
+    {
+        return (size_t) ((address * 0x9e3779b97f4a7c15ull) >> (64 - addressSlotBits));
+    }
+    int resolveLasting (const char* id) const noexcept;
 
     std::vector<juce::RangedAudioParameter*> parameters;
     std::vector<const std::atomic<float>*> values;

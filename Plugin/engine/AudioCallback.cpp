@@ -1,6 +1,8 @@
 // The audio callback: frame, block stages in order, the per-sample loop and the after-loop stages.
 #include "core/OrvelProcessor.h"
 
+#include "engine/FxMath.h"
+
 namespace
 {
 // Releases the render lock on every way out of a rendered block, exceptions included.
@@ -250,7 +252,7 @@ void OrvelProcessor::loopSetUpStage()
 {
     // Master gain target: output gain and trim, scaled down while an audition is pending.
     const float audition = previewing.load() ? rawValue ("auditionLevel") : 1.0f;
-    masterGainTarget = modulatedValue ("gain") * std::pow (10.0f, modulatedValue ("outputTrim") / 20.0f) * audition;
+    masterGainTarget = modulatedValue ("gain") * FxMath::decibelsToGain (modulatedValue ("outputTrim")) * audition;
 
     captureSwitchStage();
     block.speedTarget = brake.load() ? 0.125f : 1.0f;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/FxMath.h"
+#include "engine/Vector4.h"
 
 #include <cmath>
 #include <vector>
@@ -27,10 +28,13 @@ public:
 
     // `delay` samples behind the write index. Any delay wraps into the line, so a read never
     // leaves it.
-    Tap tap (float delay) const noexcept
+    Tap tap (float delay) const noexcept { return tapAt (index, length, maxFastDelay, delay); }
+
+    // The same for any index of a line of `length` samples.
+    static Tap tapAt (int index, int length, float maxFastDelay, float delay) noexcept
     {
         if (! (delay >= 0.0f && delay < maxFastDelay))
-            return wrappedTap (delay);
+            return wrappedTap (index, length, delay);
 
         // Split before subtracting from the index, so the fraction keeps full precision.
         const int whole = (int) delay;
@@ -65,10 +69,43 @@ public:
     static double wrapPosition (int index, float delay, int length) noexcept;
 
 private:
-    Tap wrappedTap (float delay) const noexcept;
+    static Tap wrappedTap (int index, int length, float delay) noexcept;
+    friend class StereoDelayLine;
 
     std::vector<float> buffer;
     int length = 0;
     int index = 0;
     float maxFastDelay = 0.0f;  // delays below it need no modulo
+};
+
+// Two delay lines of one length, written and read in step and stored as left/right pairs:
+// one tap reads both sides with two loads, and the pair rides in lanes 0 and 1 of a vector.
+class StereoDelayLine
+{
+public:
+    // Zero-filled pairs, `length` of them (at least 2). The only allocation.
+    void allocate (int length);
+
+    bool isEmpty() const noexcept { return buffer.empty(); }
+    int size() const noexcept { return length; }
+
+    DelayLine::Tap tap (float delay) const noexcept { return DelayLine::tapAt (index, length, maxFastDelay, delay); }
+
+    // Both sides at the tap, linearly interpolated, in lanes 0 and 1.
+    Float4 read (const DelayLine::Tap& t) const noexcept
+    {
+        const Float4 b = Vector4::loadPair (buffer.data() + 2 * t.newer);
+        const Float4 o = Vector4::loadPair (buffer.data() + 2 * t.older);
+        return b + (o - b) * t.fraction;
+    }
+
+    // Lanes 0 and 1 at the write index.
+    void write (Float4 x) noexcept { Vector4::storePair (buffer.data() + 2 * index, x); }
+    void advance() noexcept { index = index + 1 == length ? 0 : index + 1; }
+
+private:
+    std::vector<float> buffer;
+    int length = 0;
+    int index = 0;
+    float maxFastDelay = 0.0f;
 };

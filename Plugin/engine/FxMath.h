@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Vector4.h"
+
 struct FxMath
 {
     // Feedback states below -300 dB become exact zeros: the engines run without a
@@ -56,9 +58,33 @@ struct FxMath
         }
     }
 
+    // The same tanh on four lanes at once, each lane bit for bit the scalar result.
+    static Float4 tanh (Float4 x) noexcept
+    {
+        const Float4 limit = Vector4::splat (7.6224f);
+        x = (Float4) (((Int4) x & ~(x > limit)) | ((Int4) limit & (x > limit)));
+        x = (Float4) (((Int4) x & ~(x < -limit)) | ((Int4) -limit & (x < -limit)));
+        const Float4 y = x * x;
+        const Float4 p = 13749310575.0f + y * (1964187225.0f + y * (64324260.0f + y * (675675.0f + y * (2145.0f + y))));
+        const Float4 q = 13749310575.0f + y * (6547290750.0f + y * (413513100.0f + y * (7567560.0f + y * (45045.0f + y * 66.0f))));
+        Float4 t = x * p / q;
+        const Float4 one = Vector4::splat (1.0f);
+        t = (Float4) (((Int4) t & ~(t > one)) | ((Int4) one & (t > one)));
+        return (Float4) (((Int4) t & ~(t < -one)) | ((Int4) -one & (t < -one)));
+    }
+
     // Coefficient of a one-pole smoother with a time constant of `seconds`.
     static float smoothing (double seconds, double sampleRate) noexcept
     {
         return (float) (1.0 - std::exp (-1.0 / (seconds * sampleRate)));
     }
+
+    // Coefficient of a one-pole filter with its corner at `hz`: 1 - exp(-2 pi hz / rate).
+    static float onePole (double hz, double sampleRate) noexcept
+    {
+        return (float) (1.0 - std::exp (-6.283185307179586 * hz / sampleRate));
+    }
+
+    // Linear gain of a level in decibels.
+    static float decibelsToGain (float decibels) noexcept { return std::pow (10.0f, decibels / 20.0f); }
 };

@@ -7,6 +7,13 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+ #include <immintrin.h>
+ #define GRAIN_ENGINE_WIDE 1
+#else
+ #define GRAIN_ENGINE_WIDE 0
+#endif
+
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -85,6 +92,22 @@ struct Taps
     }
 };
 
+// A read position moved into [a, b) by whole region lengths.
+double wrapIntoRegion (double position, int a, int b) noexcept
+{
+    if (position < a || position >= b)
+    {
+        const auto regionLength = (double) (b - a);
+        double offset = std::fmod (position - a, regionLength);
+        if (offset < 0.0)
+            offset += regionLength;
+        position = a + offset;
+        if (position >= b)  // rounding at the seam
+            position = a;
+    }
+    return position;
+}
+
 double envelopeShape (int e, double x)
 {
     switch (e)
@@ -103,6 +126,12 @@ double envelopeShape (int e, double x)
 }
 }
 
+#if GRAIN_ENGINE_WIDE
+bool GrainEngine::wideRendering = __builtin_cpu_supports ("avx2");
+#else
+bool GrainEngine::wideRendering = false;
+#endif
+
 void GrainEngine::prepare (double rate)
 {
     outputRate = rate;
@@ -111,9 +140,7 @@ void GrainEngine::prepare (double rate)
     liveRight.assign (frames, 0.0f);
     gainSmoothing = (float) (1.0 - std::exp (-1.0 / (rate * 0.04)));
     gain = 1.0f;
-    for (auto& g : grains)
-        g.active = false;
-    activeEnd = 0;
+    deactivateAll();
     spawnCountdown = 0.0;
     liveWrite = 0;
     liveFilled = 0;
@@ -128,6 +155,57 @@ void GrainEngine::prepare (double rate)
     }
 }
 
+void GrainEngine::deactivateAll() noexcept
+{
+    std::fill (std::begin (slots.active), std::end (slots.active), uint8_t { 0 });
+    activeEnd = 0;
+}
+
+// A slot as a freshly constructed grain.
+void GrainEngine::clearSlot (int i) noexcept
+{
+    const Grain fresh;
+    auto& sl = slots;
+    sl.position[i] = fresh.position;
+    sl.increment[i] = fresh.increment;
+    sl.age[i] = fresh.age;
+    sl.length[i] = fresh.length;
+    sl.envelopeStep[i] = 0.0f;
+    sl.envelopeStart[i] = 0;
+    sl.gainLeft[i] = fresh.gainLeft;
+    sl.gainRight[i] = fresh.gainRight;
+    sl.smoothing[i] = fresh.smoothing;
+    sl.filteredLeft[i] = sl.filteredRight[i] = 0.0f;
+    sl.regionStart[i] = sl.regionEnd[i] = 0;
+    sl.active[i] = 0;
+    sl.live[i] = 0;
+    sl.loopStart[i] = fresh.loopStart;
+    sl.loopEnd[i] = fresh.loopEnd;
+    sl.frequency[i] = fresh.frequency;
+}
+
+GrainEngine::Grain GrainEngine::grain (int i) const noexcept
+{
+    const auto& sl = slots;
+    Grain g;
+    g.position = sl.position[i];
+    g.increment = sl.increment[i];
+    g.age = sl.age[i];
+    g.length = sl.length[i];
+    g.envelope = sl.envelopeStart[i] / (envelopeSize + 1);
+    g.gainLeft = sl.gainLeft[i];
+    g.gainRight = sl.gainRight[i];
+    g.smoothing = sl.smoothing[i];
+    g.filtered[0] = sl.filteredLeft[i];
+    g.filtered[1] = sl.filteredRight[i];
+    g.active = sl.active[i] != 0;
+    g.live = sl.live[i] != 0;
+    g.loopStart = sl.loopStart[i];
+    g.loopEnd = sl.loopEnd[i];
+    g.frequency = sl.frequency[i];
+    return g;
+}
+
 void GrainEngine::exchangeSample (std::vector<float>& left, std::vector<float>& right, double rate) noexcept
 {
     sampleLeft.swap (left);
@@ -135,9 +213,7 @@ void GrainEngine::exchangeSample (std::vector<float>& left, std::vector<float>& 
     sampleRate = rate;
     declick[0] = lastOutput[0];
     declick[1] = lastOutput[1];
-    for (auto& g : grains)
-        g.active = false;
-    activeEnd = 0;
+    deactivateAll();
     spawnCountdown = 0.0;
 }
 
@@ -162,7 +238,7 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
         liveLeft[liveWrite] = std::isfinite (inLeft) ? inLeft : 0.0f;
         liveRight[liveWrite] = std::isfinite (inRight) ? inRight : 0.0f;
         const auto ringLength = (uint64_t) liveLeft.size();
-        liveWrite = (liveWrite + 1) % ringLength;
+        liveWrite = liveWrite + 1 == ringLength ? 0 : liveWrite + 1;
         liveFilled = std::min (ringLength, liveFilled + 1);
     }
 
@@ -177,45 +253,74 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
         }
     }
 
-    // Mismatched channel lengths would read past the right channel: play the left on both.
-    const auto& sampleRightChannel = sampleRight.size() == sampleLeft.size() ? sampleRight : sampleLeft;
-
-    Float4 sum = {};
-    for (int slot = 0; slot < activeEnd; ++slot)
+    float sumLeft = 0.0f, sumRight = 0.0f;
+    if (activeEnd > 0)
     {
-        auto& g = grains[slot];
-        if (! g.active)
+        // Mismatched channel lengths would read past the right channel: play the left on both.
+        const auto& sampleRightChannel = sampleRight.size() == sampleLeft.size() ? sampleRight : sampleLeft;
+        const float* const sources[2][2] = { { sampleLeft.data(), sampleRightChannel.data() },
+                                             { liveLeft.data(), liveRight.data() } };
+        const int64_t sourceFrames[2] = { (int64_t) sampleLeft.size(), (int64_t) liveLeft.size() };
+
+        if (wideRendering)
+            renderWide (sources, sourceFrames, s.speed, sumLeft, sumRight);
+        else
+            renderScalar (0, activeEnd, sources, sourceFrames, s.speed, sumLeft, sumRight);
+
+        while (activeEnd > 0 && slots.active[activeEnd - 1] == 0)
+            --activeEnd;
+    }
+
+    // density x size in seconds is the mean number of overlapping grains. The target only
+    // changes with its settings, so the square root is taken when they do.
+    const int envelope = std::clamp (s.envelope, 0, 3);
+    if (s.gain != gainTargetFor[0] || s.density != gainTargetFor[1] || s.size != gainTargetFor[2] || envelope != gainTargetEnvelope)
+    {
+        gainTargetFor[0] = s.gain;
+        gainTargetFor[1] = s.density;
+        gainTargetFor[2] = s.size;
+        gainTargetEnvelope = envelope;
+        gainTarget = s.gain / std::sqrt (std::max (1.0f, s.density * s.size * 0.001f * overlapFactors[envelope]));
+    }
+    gain = flushTiny (gain + (gainTarget - gain) * gainSmoothing);
+
+    outLeft = sumLeft * gain + declick[0];
+    outRight = sumRight * gain + declick[1];
+    declick[0] = flushTiny (declick[0] * 0.995f);
+    declick[1] = flushTiny (declick[1] * 0.995f);
+    lastOutput[0] = outLeft;
+    lastOutput[1] = outRight;
+}
+
+// Each grain exactly as the engine is written out: wrap, envelope, Catmull-Rom taps with the
+// loop cross-fade, smoothing filter, gains; then its read position moves on.
+void GrainEngine::renderScalar (int first, int count, const float* const sources[2][2], const int64_t sourceFrames[2],
+                                float speed, float& sumLeft, float& sumRight) noexcept
+{
+    auto& sl = slots;
+    for (int slot = first; slot < first + count; ++slot)
+    {
+        if (sl.active[slot] == 0)
             continue;
 
-        const auto& left = g.live ? liveLeft : sampleLeft;
-        const auto& right = g.live ? liveRight : sampleRightChannel;
-        const int a = g.regionStart;
-        const int b = g.regionEnd;
-        if (b - a < 2 || left.empty())
+        const int source = sl.live[slot] != 0 ? 1 : 0;
+        const int a = sl.regionStart[slot];
+        const int b = sl.regionEnd[slot];
+        if (b - a < 2 || sourceFrames[source] == 0)
         {
-            g.active = false;
+            sl.active[slot] = 0;
             continue;
         }
 
-        double position = g.position;
-        if (position < a || position >= b)
-        {
-            const auto regionLength = (double) (b - a);
-            double offset = std::fmod (position - a, regionLength);
-            if (offset < 0.0)
-                offset += regionLength;
-            position = a + offset;
-            if (position >= b)  // rounding at the seam
-                position = a;
-        }
+        const double position = wrapIntoRegion (sl.position[slot], a, b);
 
-        const float x = (float) g.age * g.envelopeStep;
+        const float x = (float) sl.age[slot] * sl.envelopeStep[slot];
         const int i = std::min ((int) x, envelopeSize - 1);
-        const float* table = envelopes[g.envelope];
+        const float* table = &envelopes[0][0] + sl.envelopeStart[slot];
         const float env = table[i] + (table[i + 1] - table[i]) * (x - (float) i);
 
-        const float* l = left.data();
-        const float* r = right.data();
+        const float* l = sources[source][0];
+        const float* r = sources[source][1];
         Float4 v = Taps (position, a, b).read (l, r);
 
         // Over the last 10% of the region (at most 128 frames) fade into the matching point after
@@ -229,31 +334,19 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
             v = v * (1.0f - k) + mirror * k;
         }
 
-        Float4 filtered = { g.filtered[0], g.filtered[1], 0.0f, 0.0f };
-        filtered = flushTiny (filtered + g.smoothing * (v - filtered));
-        g.filtered[0] = filtered[0];
-        g.filtered[1] = filtered[1];
-        const Float4 gains = { g.gainLeft, g.gainRight, 0.0f, 0.0f };
-        sum += env * filtered * gains;
+        Float4 filtered = { sl.filteredLeft[slot], sl.filteredRight[slot], 0.0f, 0.0f };
+        filtered = flushTiny (filtered + sl.smoothing[slot] * (v - filtered));
+        sl.filteredLeft[slot] = filtered[0];
+        sl.filteredRight[slot] = filtered[1];
+        const Float4 gains = { sl.gainLeft[slot], sl.gainRight[slot], 0.0f, 0.0f };
+        const Float4 sum = env * filtered * gains;
+        sumLeft += sum[0];
+        sumRight += sum[1];
 
-        g.position = position + s.speed * g.increment;
-        if (++g.age >= g.length)
-            g.active = false;
+        sl.position[slot] = position + speed * sl.increment[slot];
+        if (++sl.age[slot] >= sl.length[slot])
+            sl.active[slot] = 0;
     }
-    while (activeEnd > 0 && ! grains[activeEnd - 1].active)
-        --activeEnd;
-
-    // density x size in seconds is the mean number of overlapping grains.
-    const float overlap = overlapFactors[std::clamp (s.envelope, 0, 3)];
-    const float target = s.gain / std::sqrt (std::max (1.0f, s.density * s.size * 0.001f * overlap));
-    gain = flushTiny (gain + (target - gain) * gainSmoothing);
-
-    outLeft = sum[0] * gain + declick[0];
-    outRight = sum[1] * gain + declick[1];
-    declick[0] = flushTiny (declick[0] * 0.995f);
-    declick[1] = flushTiny (declick[1] * 0.995f);
-    lastOutput[0] = outLeft;
-    lastOutput[1] = outRight;
 }
 
 void GrainEngine::spawn (const Settings& s) noexcept
@@ -262,13 +355,14 @@ void GrainEngine::spawn (const Settings& s) noexcept
         return;
 
     int slot = 0;
-    while (slot < maxGrains && grains[slot].active)
+    while (slot < maxGrains && slots.active[slot] != 0)
         ++slot;
     if (slot == maxGrains)
         return;  // nothing is stolen
 
-    Grain& g = grains[slot];
-    g = Grain {};
+    // The grain is built in a record and stored in the slot only once it starts.
+    clearSlot (slot);
+    Grain g;
     g.live = s.liveInput;
     g.envelope = std::clamp (s.envelope, 0, 3);
     g.length = std::max (16, (int) (std::clamp (s.size, 10.0f, 2000.0f) * outputRate * 0.001));
@@ -326,9 +420,6 @@ void GrainEngine::spawn (const Settings& s) noexcept
             return;
         g.position = g.loopStart + (g.loopEnd - g.loopStart - 1.0) * p;
     }
-    g.envelopeStep = (float) envelopeSize / (float) g.length;
-    g.regionStart = (int) g.loopStart;
-    g.regionEnd = (int) g.loopEnd;
 
     // Equal-power pan; q is clamped so a spread above 1 cannot take a root of a negative.
     const float q = std::clamp ((2.0f * Xorshift::uniform (random) - 1.0f) * s.spread, -1.0f, 1.0f);
@@ -337,9 +428,252 @@ void GrainEngine::spawn (const Settings& s) noexcept
 
     // Grains read faster than one frame per sample are smoothed in proportion.
     g.smoothing = (float) std::min (1.0, 1.0 / std::max (1.0, std::abs (g.increment)));
-    g.active = true;
+
+    auto& sl = slots;
+    sl.position[slot] = g.position;
+    sl.increment[slot] = g.increment;
+    sl.age[slot] = 0;
+    sl.length[slot] = g.length;
+    sl.envelopeStep[slot] = (float) envelopeSize / (float) g.length;
+    sl.envelopeStart[slot] = g.envelope * (envelopeSize + 1);
+    sl.gainLeft[slot] = g.gainLeft;
+    sl.gainRight[slot] = g.gainRight;
+    sl.smoothing[slot] = g.smoothing;
+    sl.regionStart[slot] = (int) g.loopStart;
+    sl.regionEnd[slot] = (int) g.loopEnd;
+    sl.live[slot] = g.live ? 1 : 0;
+    sl.loopStart[slot] = g.loopStart;
+    sl.loopEnd[slot] = g.loopEnd;
+    sl.frequency[slot] = g.frequency;
+    sl.active[slot] = 1;
     activeEnd = std::max (activeEnd, slot + 1);
 }
+
+#if GRAIN_ENGINE_WIDE
+// Vectors are passed and returned only between these inline helpers of one file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+namespace
+{
+// One bit per slot whose byte flag is set, for eight slots.
+__attribute__ ((target ("avx2"))) inline int bytesToLanes (const uint8_t* flags) noexcept
+{
+    const __m256i wide = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) flags));
+    return _mm256_movemask_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (wide, _mm256_setzero_si256())));
+}
+
+// One bit per lane of p outside [lo, hi).
+__attribute__ ((target ("avx2"))) inline int outside (__m256d p, __m256d lo, __m256d hi) noexcept
+{
+    return _mm256_movemask_pd (_mm256_or_pd (_mm256_cmp_pd (p, lo, _CMP_LT_OQ), _mm256_cmp_pd (p, hi, _CMP_GE_OQ)));
+}
+
+// The grains' smoothing filter step; magnitudes below 1e-20 become 0.
+__attribute__ ((target ("avx2"))) inline __m256 smoothEight (__m256 state, __m256 in, __m256 smoothing) noexcept
+{
+    const __m256 next = _mm256_add_ps (state, _mm256_mul_ps (smoothing, _mm256_sub_ps (in, state)));
+    const __m256 keep = _mm256_or_ps (_mm256_cmp_ps (next, _mm256_set1_ps (1.0e-20f), _CMP_GT_OQ),
+                                      _mm256_cmp_ps (next, _mm256_set1_ps (-1.0e-20f), _CMP_LT_OQ));
+    return _mm256_and_ps (next, keep);
+}
+
+// All ones in each lane whose bit is set in `lanes`.
+__attribute__ ((target ("avx2"))) inline __m256i laneMask (int lanes) noexcept
+{
+    const __m256i bits = _mm256_setr_epi32 (1, 2, 4, 8, 16, 32, 64, 128);
+    return _mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_set1_epi32 (lanes), bits), bits);
+}
+
+// Eight grains' Catmull-Rom reads of both channels at the fractional frames in `position`
+// (two halves of four), each lane computing what Taps computes for one grain.
+struct EightTaps
+{
+    __m256 left, right;
+};
+
+__attribute__ ((target ("avx2"))) inline EightTaps readEight (__m256d p0, __m256d p1, __m256i a, __m256i b,
+                                                               int lanes, const float* leftChannel,
+                                                               const float* rightChannel) noexcept
+{
+    const __m128i i0 = _mm256_cvttpd_epi32 (p0);
+    const __m128i i1 = _mm256_cvttpd_epi32 (p1);
+    const __m256i i = _mm256_set_m128i (i1, i0);
+    const __m128 t0 = _mm256_cvtpd_ps (_mm256_sub_pd (p0, _mm256_cvtepi32_pd (i0)));
+    const __m128 t1 = _mm256_cvtpd_ps (_mm256_sub_pd (p1, _mm256_cvtepi32_pd (i1)));
+    const __m256 t = _mm256_set_m128 (t1, t0);
+
+    // Frames i - 1 .. i + 2; where one leaves [a, b) (near the region's ends) the lane's four
+    // frames wrap by whole lengths as Taps wraps them.
+    __m256i frame[4];
+    for (int k = 0; k < 4; ++k)
+        frame[k] = _mm256_add_epi32 (i, _mm256_set1_epi32 (k - 1));
+    const __m256i below = _mm256_cmpgt_epi32 (a, frame[0]);
+    const __m256i beyond = _mm256_cmpgt_epi32 (frame[3], _mm256_sub_epi32 (b, _mm256_set1_epi32 (1)));
+    const int wrapped = _mm256_movemask_ps (_mm256_castsi256_ps (_mm256_or_si256 (below, beyond))) & lanes;
+    if (wrapped != 0)
+    {
+        alignas (32) int32_t frames[4][8], starts[8], ends[8];
+        for (int k = 0; k < 4; ++k)
+            _mm256_store_si256 ((__m256i*) frames[k], frame[k]);
+        _mm256_store_si256 ((__m256i*) starts, a);
+        _mm256_store_si256 ((__m256i*) ends, b);
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            if ((wrapped & (1 << lane)) == 0)
+                continue;
+            const int64_t start = starts[lane], length = (int64_t) ends[lane] - start;
+            for (auto& f : frames)
+            {
+                const int64_t k = f[lane];
+                if (k < start || k >= start + length)
+                    f[lane] = (int32_t) (start + ((k - start) % length + length) % length);
+            }
+        }
+        for (int k = 0; k < 4; ++k)
+            frame[k] = _mm256_load_si256 ((const __m256i*) frames[k]);
+    }
+
+    // Weights of y0..y3 as cubics in t: c0 + t (c1 + t (c2 + t c3)) per tap, as Taps evaluates them.
+    static constexpr float c[4][4] = { { 0.0f, -0.5f, 1.0f, -0.5f }, { 1.0f, 0.0f, -2.5f, 1.5f },
+                                       { 0.0f, 0.5f, 2.0f, -1.5f }, { 0.0f, 0.0f, -0.5f, 0.5f } };
+    __m256 productLeft[4], productRight[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        __m256 w = _mm256_add_ps (_mm256_set1_ps (c[k][2]), _mm256_mul_ps (t, _mm256_set1_ps (c[k][3])));
+        w = _mm256_add_ps (_mm256_set1_ps (c[k][1]), _mm256_mul_ps (t, w));
+        w = _mm256_add_ps (_mm256_set1_ps (c[k][0]), _mm256_mul_ps (t, w));
+        // Inactive lanes may hold any frame: they read frame 0.
+        const __m256i safe = _mm256_and_si256 (frame[k], laneMask (lanes));
+        productLeft[k] = _mm256_mul_ps (_mm256_i32gather_ps (leftChannel, safe, 4), w);
+        productRight[k] = _mm256_mul_ps (_mm256_i32gather_ps (rightChannel, safe, 4), w);
+    }
+    return { _mm256_add_ps (_mm256_add_ps (productLeft[0], productLeft[2]), _mm256_add_ps (productLeft[1], productLeft[3])),
+             _mm256_add_ps (_mm256_add_ps (productRight[0], productRight[2]), _mm256_add_ps (productRight[1], productRight[3])) };
+}
+}
+#pragma GCC diagnostic pop
+#endif
+
+// The slots eight at a time, lane for lane the arithmetic of renderScalar, summed into the
+// output in slot order. A group whose grains read different sources takes the scalar path.
+#if GRAIN_ENGINE_WIDE
+__attribute__ ((target ("avx2")))
+#endif
+void GrainEngine::renderWide (const float* const sources[2][2], const int64_t sourceFrames[2], float speed,
+                              float& sumLeft, float& sumRight) noexcept
+{
+#if GRAIN_ENGINE_WIDE
+    for (int first = 0; first < activeEnd; first += 8)
+    {
+        const int lanes = bytesToLanes (slots.active + first);
+        if (lanes != 0)
+            renderEight (first, lanes, sources, sourceFrames, speed, sumLeft, sumRight);
+    }
+#else
+    renderScalar (0, activeEnd, sources, sourceFrames, speed, sumLeft, sumRight);
+#endif
+}
+
+#if GRAIN_ENGINE_WIDE
+__attribute__ ((target ("avx2"), always_inline)) inline void GrainEngine::renderEight (
+    int first, int lanes, const float* const sources[2][2], const int64_t sourceFrames[2], float speed,
+    float& sumLeft, float& sumRight) noexcept
+{
+    auto& sl = slots;
+    const int liveLanes = bytesToLanes (sl.live + first) & lanes;
+    const int source = liveLanes != 0 ? 1 : 0;
+    const __m256i a = _mm256_load_si256 ((const __m256i*) (sl.regionStart + first));
+    const __m256i b = _mm256_load_si256 ((const __m256i*) (sl.regionEnd + first));
+    const int shortRegions = _mm256_movemask_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (2), _mm256_sub_epi32 (b, a))));
+    if ((liveLanes != 0 && liveLanes != lanes) || sourceFrames[source] == 0 || (shortRegions & lanes) != 0)
+    {
+        renderScalar (first, 8, sources, sourceFrames, speed, sumLeft, sumRight);
+        return;
+    }
+
+    // Read positions outside the region wrap back into it first (a looping grain's seam).
+    const __m256d a0 = _mm256_cvtepi32_pd (_mm256_castsi256_si128 (a)), a1 = _mm256_cvtepi32_pd (_mm256_extracti128_si256 (a, 1));
+    const __m256d b0 = _mm256_cvtepi32_pd (_mm256_castsi256_si128 (b)), b1 = _mm256_cvtepi32_pd (_mm256_extracti128_si256 (b, 1));
+    __m256d p0 = _mm256_load_pd (sl.position + first), p1 = _mm256_load_pd (sl.position + first + 4);
+    const int wrapping = (outside (p0, a0, b0) | (outside (p1, a1, b1) << 4)) & lanes;
+    if (wrapping != 0)
+    {
+        for (int lane = 0; lane < 8; ++lane)
+            if ((wrapping & (1 << lane)) != 0)
+                sl.position[first + lane] = wrapIntoRegion (sl.position[first + lane], sl.regionStart[first + lane], sl.regionEnd[first + lane]);
+        p0 = _mm256_load_pd (sl.position + first);
+        p1 = _mm256_load_pd (sl.position + first + 4);
+    }
+
+    // Envelope: x = age x step; linear between table[i] and table[i + 1], i = min(x, 2047).
+    const __m256i age = _mm256_load_si256 ((const __m256i*) (sl.age + first));
+    const __m256 x = _mm256_mul_ps (_mm256_cvtepi32_ps (age), _mm256_load_ps (sl.envelopeStep + first));
+    const __m256i whole = _mm256_min_epi32 (_mm256_cvttps_epi32 (x), _mm256_set1_epi32 (envelopeSize - 1));
+    const __m256i entry = _mm256_and_si256 (_mm256_add_epi32 (_mm256_load_si256 ((const __m256i*) (sl.envelopeStart + first)), whole),
+                                            laneMask (lanes));
+    const __m256 e0 = _mm256_i32gather_ps (&envelopes[0][0], entry, 4);
+    const __m256 e1 = _mm256_i32gather_ps (&envelopes[0][0] + 1, entry, 4);
+    const __m256 env = _mm256_add_ps (e0, _mm256_mul_ps (_mm256_sub_ps (e1, e0), _mm256_sub_ps (x, _mm256_cvtepi32_ps (whole))));
+
+    const float* leftChannel = sources[source][0];
+    const float* rightChannel = sources[source][1];
+    EightTaps v = readEight (p0, p1, a, b, lanes, leftChannel, rightChannel);
+
+    // Loop cross-fade over the last 10% of the region (at most 128 frames).
+    const __m256d tenth = _mm256_set1_pd (0.1), most = _mm256_set1_pd (128.0);
+    const __m256d fade0 = _mm256_min_pd (_mm256_mul_pd (_mm256_cvtepi32_pd (_mm256_castsi256_si128 (_mm256_sub_epi32 (b, a))), tenth), most);
+    const __m256d fade1 = _mm256_min_pd (_mm256_mul_pd (_mm256_cvtepi32_pd (_mm256_extracti128_si256 (_mm256_sub_epi32 (b, a), 1)), tenth), most);
+    const __m256d fadeStart0 = _mm256_sub_pd (b0, fade0), fadeStart1 = _mm256_sub_pd (b1, fade1);
+    const __m256d inFade0 = _mm256_cmp_pd (p0, fadeStart0, _CMP_GT_OQ), inFade1 = _mm256_cmp_pd (p1, fadeStart1, _CMP_GT_OQ);
+    const int fading = (_mm256_movemask_pd (inFade0) | (_mm256_movemask_pd (inFade1) << 4)) & lanes;
+    if (fading != 0)
+    {
+        const __m256 k = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_div_pd (_mm256_sub_pd (p1, fadeStart1), fade1)),
+                                          _mm256_cvtpd_ps (_mm256_div_pd (_mm256_sub_pd (p0, fadeStart0), fade0)));
+        const __m256d m0 = _mm256_sub_pd (_mm256_add_pd (a0, p0), fadeStart0);
+        const __m256d m1 = _mm256_sub_pd (_mm256_add_pd (a1, p1), fadeStart1);
+        const EightTaps mirror = readEight (m0, m1, a, b, fading, leftChannel, rightChannel);
+        const __m256 keep = _mm256_sub_ps (_mm256_set1_ps (1.0f), k);
+        const __m256 blend = _mm256_castsi256_ps (laneMask (fading));
+        v.left = _mm256_blendv_ps (v.left, _mm256_add_ps (_mm256_mul_ps (v.left, keep), _mm256_mul_ps (mirror.left, k)), blend);
+        v.right = _mm256_blendv_ps (v.right, _mm256_add_ps (_mm256_mul_ps (v.right, keep), _mm256_mul_ps (mirror.right, k)), blend);
+    }
+
+    // Smoothing filter (magnitudes below 1e-20 become 0), envelope and gains.
+    const __m256 smoothing = _mm256_load_ps (sl.smoothing + first);
+    const __m256 active = _mm256_castsi256_ps (laneMask (lanes));
+    const __m256 filteredLeft = smoothEight (_mm256_load_ps (sl.filteredLeft + first), v.left, smoothing);
+    const __m256 filteredRight = smoothEight (_mm256_load_ps (sl.filteredRight + first), v.right, smoothing);
+    _mm256_store_ps (sl.filteredLeft + first, _mm256_blendv_ps (_mm256_load_ps (sl.filteredLeft + first), filteredLeft, active));
+    _mm256_store_ps (sl.filteredRight + first, _mm256_blendv_ps (_mm256_load_ps (sl.filteredRight + first), filteredRight, active));
+
+    // Added one by one in slot order, as the scalar path adds them; idle lanes add exact zeros.
+    alignas (32) float outLeft[8], outRight[8];
+    _mm256_store_ps (outLeft, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, filteredLeft), _mm256_load_ps (sl.gainLeft + first)), active));
+    _mm256_store_ps (outRight, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, filteredRight), _mm256_load_ps (sl.gainRight + first)), active));
+    for (int lane = 0; lane < 8; ++lane)
+    {
+        sumLeft += outLeft[lane];
+        sumRight += outRight[lane];
+    }
+
+    // Read positions move on; a grain whose age reaches its length ends.
+    const __m256d step = _mm256_set1_pd ((double) speed);
+    const __m256d moved0 = _mm256_add_pd (p0, _mm256_mul_pd (step, _mm256_load_pd (sl.increment + first)));
+    const __m256d moved1 = _mm256_add_pd (p1, _mm256_mul_pd (step, _mm256_load_pd (sl.increment + first + 4)));
+    const __m256i wide = laneMask (lanes);
+    const __m256d active0 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (wide)));
+    const __m256d active1 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (wide, 1)));
+    _mm256_store_pd (sl.position + first, _mm256_blendv_pd (p0, moved0, active0));
+    _mm256_store_pd (sl.position + first + 4, _mm256_blendv_pd (p1, moved1, active1));
+    const __m256i older = _mm256_sub_epi32 (age, wide);  // -1 in active lanes: one sample older
+    _mm256_store_si256 ((__m256i*) (sl.age + first), older);
+    const __m256i length = _mm256_load_si256 ((const __m256i*) (sl.length + first));
+    const int ended = _mm256_movemask_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (length, older))) ^ 0xff;
+    for (int rest = ended & lanes; rest != 0; rest &= rest - 1)
+        sl.active[first + __builtin_ctz ((unsigned) rest)] = 0;
+}
+#endif
 
 float GrainEngine::cubic (const std::vector<float>& channel, double position, int start, int end) noexcept
 {
@@ -352,15 +686,15 @@ int GrainEngine::grainPositions (float* positions, int count) const noexcept
 {
     int active = 0;
     int taken = 0;
-    for (const auto& g : grains)
+    for (int slot = 0; slot < activeEnd; ++slot)
     {
-        if (! g.active)
+        if (slots.active[slot] == 0)
             continue;
         ++active;
         if (taken < count)
         {
-            const auto frames = g.live ? liveLeft.size() : sampleLeft.size();
-            positions[taken++] = (float) (g.position / (double) std::max<size_t> (1, frames));
+            const auto frames = slots.live[slot] != 0 ? liveLeft.size() : sampleLeft.size();
+            positions[taken++] = (float) (slots.position[slot] / (double) std::max<size_t> (1, frames));
         }
     }
     for (; taken < count; ++taken)

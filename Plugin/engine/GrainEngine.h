@@ -40,29 +40,52 @@ public:
         int sampleNote = 48;                    // MIDI note at which the sample sounds unshifted
     };
 
-    // One slot. Everything the render loop reads each sample sits in the first cache line, so
-    // 200 sounding grains stay within the first-level cache next to their sample data.
-    struct alignas (64) Grain
+    // One slot as a record: what grain() reports. The engine itself keeps each field of all
+    // slots in its own array (below), so the render loop reads eight grains' fields with one
+    // vector load each.
+    struct Grain
     {
         double position = 0.0;    // frames of its source
         double increment = 1.0;   // frames per output sample at speed 1; negative = reversed
         int age = 0;              // samples played
         int length = 1;           // samples the grain lasts
-        float envelopeStep = 0.0f; // table steps per sample: envelopeSize / length
         int envelope = 0;
         float gainLeft = 1.0f, gainRight = 1.0f;
         float smoothing = 1.0f;   // one-pole coefficient against aliasing of fast reads
         float filtered[2] = { 0.0f, 0.0f };
-        int regionStart = 0, regionEnd = 0; // the loop region in whole frames
         bool active = false;
         bool live = false;        // reads the live ring instead of the sample
-
         double loopStart = 0.0, loopEnd = 0.0; // the region as set at spawn
         float frequency = 0.0f;   // Hz, the grain's pitch
     };
 
-    Grain grains[maxGrains];
-    float envelopes[4][envelopeSize + 1] {};
+    // Slot `slot` as a record.
+    Grain grain (int slot) const noexcept;
+
+    // The slots, field by field. Render-loop fields first.
+    struct Slots
+    {
+        alignas (32) double position[maxGrains];
+        alignas (32) double increment[maxGrains];
+        alignas (32) int32_t age[maxGrains];
+        alignas (32) int32_t length[maxGrains];
+        alignas (32) float envelopeStep[maxGrains];     // table steps per sample: envelopeSize / length
+        alignas (32) int32_t envelopeStart[maxGrains];  // first value of the grain's table in `envelopes`
+        alignas (32) float gainLeft[maxGrains];
+        alignas (32) float gainRight[maxGrains];
+        alignas (32) float smoothing[maxGrains];
+        alignas (32) float filteredLeft[maxGrains];
+        alignas (32) float filteredRight[maxGrains];
+        alignas (32) int32_t regionStart[maxGrains];     // the loop region in whole frames
+        alignas (32) int32_t regionEnd[maxGrains];
+        alignas (32) uint8_t active[maxGrains];
+        alignas (32) uint8_t live[maxGrains];
+        double loopStart[maxGrains], loopEnd[maxGrains];
+        float frequency[maxGrains];
+    };
+
+    Slots slots {};
+    alignas (32) float envelopes[4][envelopeSize + 1] {};
     std::vector<float> liveLeft, liveRight;
     std::vector<float> sampleLeft, sampleRight;
     double outputRate = 48000.0;
@@ -100,9 +123,31 @@ public:
     // the first `count` active grains as fractions of their source (-1 for unused entries).
     int grainPositions (float* positions, int count) const noexcept;
 
+    // Eight grains at a time where the processor has AVX2 (else one by one; both give the
+    // same bits). Set once at start-up; tests switch it off to check the one-by-one form.
+    static bool wideRendering;
+
     // Mean square of each envelope, used to normalise the sum by the expected overlap.
     static constexpr float overlapFactors[4] = { 0.375f, 0.37f, 0.333f, 0.75f };
 
 private:
+    void clearSlot (int slot) noexcept;
+    void deactivateAll() noexcept;
+
+    // Renders slots [first, first + count) into the sums, in slot order: each grain as written
+    // out one by one, or eight at a time with AVX2 where the processor has it; both give the
+    // same bits.
+    void renderScalar (int first, int count, const float* const sources[2][2], const int64_t sourceFrames[2],
+                       float speed, float& sumLeft, float& sumRight) noexcept;
+    void renderWide (const float* const sources[2][2], const int64_t sourceFrames[2], float speed,
+                     float& sumLeft, float& sumRight) noexcept;
+    void renderEight (int first, int lanes, const float* const sources[2][2], const int64_t sourceFrames[2],
+                      float speed, float& sumLeft, float& sumRight) noexcept;
+
     int activeEnd = 0;  // no slot at or above this index is active; spares the scan of idle slots
+
+    // The output gain's target and the settings it was taken from (NaN: none yet).
+    float gainTarget = 0.0f;
+    float gainTargetFor[3] { __builtin_nanf (""), __builtin_nanf (""), __builtin_nanf ("") };
+    int gainTargetEnvelope = -1;
 };

@@ -3,6 +3,8 @@
 
 #include "engine/Music.h"
 
+#include <limits>
+
 namespace
 {
 constexpr double spreadFactors[OrvelProcessor::numHarmonyLayers] = { 0.35, 0.2, 0.55, 0.0, 0.8, 1.0, 0.0 };
@@ -11,6 +13,10 @@ constexpr double beatsPerBar = 4.0;
 
 // Matches the beat comparisons' tolerance for clock positions accumulated per sample.
 constexpr double beatTolerance = 1e-8;
+
+// Distance from an event within which samples take the full path: far above the rounding of
+// the divisions and tolerances (a beat count of a day of play has ulps below 1e-10).
+constexpr double quietMargin = 1e-6;
 
 int64_t floorToInt64 (double value)
 {
@@ -111,6 +117,10 @@ void OrvelProcessor::harmonyBlockSetUp()
 
     h.progression = juce::jlimit (0, 11, (int) modulatedValue ("progression"));
     h.barsPerChord = juce::jlimit (1, 8, (int) modulatedValue ("bars"));
+
+    // Modes, spread, phrase and clock may have changed: the first sample decides in full.
+    h.chordQuietUntil = -1.0;
+    h.trackersQuietUntil = -1.0;
 }
 
 void OrvelProcessor::chordStepSample (double beat)
@@ -118,19 +128,30 @@ void OrvelProcessor::chordStepSample (double beat)
     auto& h = harmonyBlock;
     auto& now = harmonyNow;
     const double b = std::max (beat, 0.0);
+    if (b >= h.chordQuietFrom && b < h.chordQuietUntil)
+        return;
 
     if (! h.customPhrase)
     {
         const int steps = (h.progression == 6 || h.progression == 9 || h.progression == 11) ? 8 : 4;
-        const int64_t k = floorToInt64 (b / (beatsPerBar * h.barsPerChord)) % steps;
+        const double chordBeats = beatsPerBar * h.barsPerChord;
+        const int64_t span = floorToInt64 (b / chordBeats);
+        const int64_t k = span % steps;
         now.step = (int) k;
         now.degree = Music::journeys[h.progression][k];
         now.inversion = 0;
         now.bassRole = 0;
+        // Well inside the same chord span the division gives the same step; its edges, where
+        // rounding might decide, are left to the full path.
+        h.chordQuietFrom = span == 0 ? 0.0 : (double) span * chordBeats + quietMargin;
+        h.chordQuietUntil = (double) (span + 1) * chordBeats - quietMargin;
     }
     else
     {
         const int64_t bar = beat <= 0.0 ? 0 : floorToInt64 (b / beatsPerBar);
+        // Within one bar of one block the queue was examined and the step is the same.
+        h.chordQuietFrom = (double) bar * beatsPerBar;
+        h.chordQuietUntil = (double) (bar + 1) * beatsPerBar;
         if (block.playing && bar != queueBar)
         {
             queueBar = (int) bar;
@@ -167,14 +188,24 @@ void OrvelProcessor::chordStepSample (double beat)
 
 void OrvelProcessor::layerTrackerSample (double beat)
 {
-    const auto& h = harmonyBlock;
+    auto& h = harmonyBlock;
     const double b = std::max (beat, 0.0);
     const int chord = harmonyNow.degree;
-    int waiting = 0;
 
+    // Between events a tracker's sample changes nothing but its lastBeat, which all trackers
+    // share: the same chord, no slot boundary, no transition coming due, the clock not back.
+    if (b >= h.trackersLastBeat && b < h.trackersQuietUntil && chord == h.trackersChord)
+    {
+        h.trackersLastBeat = b;
+        return;
+    }
+
+    int waiting = 0;
+    double quietUntil = std::numeric_limits<double>::infinity();
     for (int l = 0; l < numHarmonyLayers; ++l)
     {
         auto& t = layerTrackers[l];
+        t.lastBeat = h.trackersLastBeat;
         const int mode = h.modes[l];
         const double delay = std::max (0.0, spreadFactors[l] * h.spread);
         const auto slot = (int64_t) (b * h.slotInverse[l]); // b >= 0: truncation is the floor
@@ -216,8 +247,17 @@ void OrvelProcessor::layerTrackerSample (double beat)
 
         if (mode < 2 && t.current != t.pending)
             ++waiting;
+
+        // The next slot boundary (exact: slot lengths are powers of two) and, for a waiting
+        // "CHORD" layer, a little before its ready beat.
+        quietUntil = std::min (quietUntil, (double) (slot + 1) * h.slotLength[l]);
+        if (mode == 0 && t.current != t.pending)
+            quietUntil = std::min (quietUntil, t.readyBeat - quietMargin);
     }
     harmonyNow.waiting = waiting;
+    h.trackersLastBeat = b;
+    h.trackersQuietUntil = quietUntil;
+    h.trackersChord = chord;
 }
 
 void OrvelProcessor::resetHarmony (int seed)

@@ -1,6 +1,8 @@
 // The mixer's block settings, the per-sample effects routing around it and the channel meters.
 #include "core/OrvelProcessor.h"
 
+#include "engine/FxMath.h"
+
 namespace
 {
 // The layer sends of each source layer, and the mixer channel that layer plays on.
@@ -8,7 +10,7 @@ constexpr int layerSendChannels[7] = { 1, 2, 7, 0, 6, 3, 4 };
 
 float trimGain (float decibels)
 {
-    return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
+    return decibels > -100.0f ? FxMath::decibelsToGain (decibels) : 0.0f;
 }
 }
 

@@ -3,8 +3,9 @@
 
 float OrvelProcessor::rawValue (const char* id) const
 {
-    // Resolved once at construction; a missing id reads 0.
-    return parameterTable.value (id);
+    // Every id the callback reads is a literal, an id table's entry or an id builder's
+    // result: resolved on its first read, then found by its address. A missing id reads 0.
+    return parameterTable.lastingValue (id);
 }
 
 float OrvelProcessor::effectiveValue (const char* id) const

@@ -17,8 +17,9 @@ SpaceReverb::SpaceReverb()
 {
     for (int i = 0; i < numLines; ++i)
     {
-        modSin[i] = std::sin (0.79f * (float) i);
-        modCos[i] = std::cos (0.79f * (float) i);
+        modSin[i / 4][i % 4] = std::sin (0.79f * (float) i);
+        modCos[i / 4][i % 4] = std::cos (0.79f * (float) i);
+        lineSeconds[i / 4][i % 4] = lineTimes[i];
     }
     c30 = FxMath::smoothing (0.03, sampleRate);
     c100 = 1.0 - std::exp (-1.0 / (0.1 * sampleRate));
@@ -30,6 +31,8 @@ void SpaceReverb::setSettings (const Settings& newSettings) noexcept
 {
     settings = newSettings;
     deriveFromSettings();
+    if (resting)
+        resting = statesAtRest();
 }
 
 void SpaceReverb::deriveFromSettings() noexcept
@@ -38,7 +41,7 @@ void SpaceReverb::deriveFromSettings() noexcept
     dampingCoefficient = (1.0f - std::clamp (settings.damping, 0.0f, 1.0f)) * 0.75f + 0.04f;  // 0.79 .. 0.04
     swing = settings.modulation * sampleRate * 0.0005f;
     for (int i = 0; i < numLines; ++i)
-        cappedGains[i] = std::min (settings.gains[i], 0.998f);
+        cappedGains[i / 4][i % 4] = std::min (settings.gains[i], 0.998f);
 }
 
 void SpaceReverb::prepare (double newSampleRate)
@@ -50,13 +53,12 @@ void SpaceReverb::prepare (double newSampleRate)
     networkLength = lineLength;
     network.assign ((size_t) lineLength * numLines, 0.0f);
     networkIndex = 0;
-    for (auto& line : predelayLines)
-        line.allocate (lineLength);
+    predelayLine.allocate (lineLength);
     const float allpassSeconds[8] = { 0.007f, 0.00873f, 0.01046f, 0.01219f, 0.01392f, 0.01565f, 0.01738f, 0.01911f };
     for (int i = 0; i < 8; ++i)
         allpasses[i].line.allocate ((int) (allpassSeconds[i] * sr));
 
-    std::fill (std::begin (dampState), std::end (dampState), 0.0f);
+    dampState[0] = dampState[1] = Float4 {};
     phase = 0.0f;
     c30 = FxMath::smoothing (0.03, sr);
     c100 = 1.0 - std::exp (-1.0 / (0.1 * sr));
@@ -66,6 +68,15 @@ void SpaceReverb::prepare (double newSampleRate)
     predelaySmoothed = 20.0;
     wetOut = {};
     deriveFromSettings();
+    quietTicks = networkLength;  // every line starts empty
+    resting = statesAtRest();
+}
+
+bool SpaceReverb::statesAtRest() const noexcept
+{
+    return quietTicks >= networkLength && Vector4::anyNonzero (dampState[0]) == 0 && Vector4::anyNonzero (dampState[1]) == 0
+           && wetOut.left == 0.0f && wetOut.right == 0.0f && amountSmoothed == settings.amount
+           && roomSmoothed == (double) settings.room && predelaySmoothed == predelayTarget;
 }
 
 // Line `line`, `delay` samples behind the write index, interpolated linearly; any delay
@@ -75,8 +86,9 @@ float SpaceReverb::readWrapped (int line, float delay) const noexcept
     const double position = DelayLine::wrapPosition (networkIndex, delay, networkLength);
     const int older = (int) position;
     const int newer = older + 1 == networkLength ? 0 : older + 1;
-    const float* samples = network.data() + (size_t) line * (size_t) networkLength;
-    return samples[older] + (samples[newer] - samples[older]) * (float) (position - older);
+    const float a = network[(size_t) older * numLines + (size_t) line];
+    const float b = network[(size_t) newer * numLines + (size_t) line];
+    return a + (b - a) * (float) (position - older);
 }
 
 void SpaceReverb::tick (float& left, float& right) noexcept
@@ -84,25 +96,47 @@ void SpaceReverb::tick (float& left, float& right) noexcept
     if (network.empty())
         return;
 
+    if (resting)
+    {
+        if (left == 0.0f && right == 0.0f)
+        {
+            // Silence stays silence (dry 0 plus a wet 0); only the modulation phase moves on.
+            phase += 0.13f / sampleRate;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+            return;
+        }
+        resting = false;
+    }
+    process (left, right);
+}
+
+ORVEL_WIDE_VECTORS void SpaceReverb::process (float& left, float& right) noexcept
+{
     const float sr = sampleRate;
     const float dryL = left, dryR = right;
+    uint32_t loud = Vector4::anyNonzero (Float4 { left, right, 0.0f, 0.0f });
 
-    predelayLines[0].write (left);
-    predelayLines[1].write (right);
-    FxMath::follow (predelaySmoothed, predelayTarget, c100);
-    const float predelaySamples = (float) (predelaySmoothed * 0.001 * sr);
-    const auto predelayTap = predelayLines[0].tap (predelaySamples);
-    float xL = predelayLines[0].read (predelayTap);
-    float xR = predelayLines[1].read (predelayTap);
-    predelayLines[0].advance();
-    predelayLines[1].advance();
+    predelayLine.write (Float4 { left, right, 0.0f, 0.0f });
+    if (predelaySmoothed != predelayTarget)
+        FxMath::follow (predelaySmoothed, predelayTarget, c100);
+    const Float4 delayed = predelayLine.read (predelayLine.tap ((float) (predelaySmoothed * 0.001 * sr)));
+    predelayLine.advance();
 
+    // Each all-pass stores zero when its input and output are zero: the chain's values say
+    // whether anything but zeros went into the diffusion.
+    float xL = delayed[0], xR = delayed[1];
+    Float4 chain { xL, xR, 0.0f, 0.0f };
     for (int i = 0; i < 4; ++i)
+    {
         xL = allpasses[i].process (xL);
-    for (int i = 4; i < 8; ++i)
-        xR = allpasses[i].process (xR);
+        xR = allpasses[i + 4].process (xR);
+        chain += Float4 { std::abs (xL), std::abs (xR), 0.0f, 0.0f };
+    }
+    loud |= Vector4::anyNonzero (chain);
 
-    FxMath::follow (roomSmoothed, (double) settings.room, c150);
+    if (roomSmoothed != (double) settings.room)
+        FxMath::follow (roomSmoothed, (double) settings.room, c150);
     phase += 0.13f / sr;
     if (phase >= 1.0f)
         phase -= 1.0f;
@@ -114,64 +148,71 @@ void SpaceReverb::tick (float& left, float& right) noexcept
     const float sinPhase = std::sin (angle);
     const float cosPhase = std::cos (angle);
 
-    // The per-line work runs as short loops over the eight lines, so the arithmetic between
-    // the line reads and writes vectorises.
-    float delay[numLines], y[numLines], feed[numLines];
-    for (int i = 0; i < numLines; ++i)
-        delay[i] = lineTimes[i] * scale * sr + (modSin[i] * cosPhase + modCos[i] * sinPhase) * swing;
-    // Reads: positions for all lines first (vectorised), then the loads.
+    // Lines 0..3 and 4..7 as two vectors from here to the feedback write.
+    Float4 delay[2], y[2];
+    for (int h = 0; h < 2; ++h)
+        delay[h] = lineSeconds[h] * scale * sr + (modSin[h] * cosPhase + modCos[h] * sinPhase) * swing;
+
     const float longest = (float) (networkLength - 1);
-    int outside = 0;
-    int newer[numLines], older[numLines];
-    float fraction[numLines];
-    for (int i = 0; i < numLines; ++i)
+    const Int4 outside = (delay[0] < 0.0f) | ~(delay[0] < longest) | (delay[1] < 0.0f) | ~(delay[1] < longest);  // NaN too
+    if ((outside[0] | outside[1] | outside[2] | outside[3]) == 0)
     {
-        outside |= (int) (delay[i] < 0.0f) | (int) (! (delay[i] < longest));  // NaN counts as outside
-        const int whole = (int) delay[i];
-        fraction[i] = delay[i] - (float) whole;
-        const int position = networkIndex - whole;
-        newer[i] = position < 0 ? position + networkLength : position;
-        older[i] = position - 1 < 0 ? position - 1 + networkLength : position - 1;
-    }
-    if (outside == 0)
-    {
-        const float* samples = network.data();
-        for (int i = 0; i < numLines; ++i, samples += networkLength)
+        for (int h = 0; h < 2; ++h)
         {
-            const float b = samples[newer[i]];
-            y[i] = b + (samples[older[i]] - b) * fraction[i];
+            const Int4 whole = __builtin_convertvector (delay[h], Int4);
+            const Float4 fraction = delay[h] - __builtin_convertvector (whole, Float4);
+            const Int4 position = networkIndex - whole;
+            const Int4 newer = position + (networkLength & (position < 0));
+            const Int4 older = (position - 1) + (networkLength & ((position - 1) < 0));
+            Float4 b, o;
+            for (int k = 0; k < 4; ++k)
+            {
+                b[k] = network[(size_t) newer[k] * numLines + (size_t) (4 * h + k)];
+                o[k] = network[(size_t) older[k] * numLines + (size_t) (4 * h + k)];
+            }
+            y[h] = b + (o - b) * fraction;
         }
     }
     else
     {
         for (int i = 0; i < numLines; ++i)
-            y[i] = readWrapped (i, delay[i]);
+            y[i / 4][i % 4] = readWrapped (i, delay[i / 4][i % 4]);
     }
-    for (int i = 0; i < numLines; ++i)
+    for (int h = 0; h < 2; ++h)
     {
-        dampState[i] = FxMath::flush (dampState[i] + (y[i] - dampState[i]) * dampingCoefficient);
-        y[i] = dampState[i];
+        dampState[h] = Vector4::flush (dampState[h] + (y[h] - dampState[h]) * dampingCoefficient);
+        y[h] = dampState[h];
     }
 
-    const float outL = 0.35f * (y[0] - y[1] + y[2] - y[3] + y[4] - y[5] + y[6] - y[7]);
-    const float outR = 0.35f * (-y[0] + y[1] + y[2] - y[3] + y[4] + y[5] - y[6] + y[7]);
+    const Float4 a = y[0], b = y[1];
+    const float outL = 0.35f * (a[0] - a[1] + a[2] - a[3] + b[0] - b[1] + b[2] - b[3]);
+    const float outR = 0.35f * (-a[0] + a[1] + a[2] - a[3] + b[0] + b[1] - b[2] + b[3]);
     float sum = 0.0f;
-    for (float v : y)
-        sum += v;
+    for (int i = 0; i < 4; ++i)
+        sum += a[i];
+    for (int i = 0; i < 4; ++i)
+        sum += b[i];
 
     // Householder feedback (I - 2/8 ones) is lossless; the gains below 1 set the decay and
     // tanh bounds the loop whatever the settings. Even lines take the right input.
     const float mixDown = 0.25f * sum;
-    const float input[numLines] = { xR, xL, xR, xL, xR, xL, xR, xL };
-    for (int i = 0; i < numLines; ++i)
-        feed[i] = 0.23f * input[i] + cappedGains[i] * (y[i] - mixDown);
-    FxMath::tanh (feed, numLines);
-    for (int i = 0; i < numLines; ++i)
-        network[(size_t) i * (size_t) networkLength + (size_t) networkIndex] = FxMath::flush (feed[i]);
+    const Float4 input { xR, xL, xR, xL };
+    float* row = network.data() + (size_t) networkIndex * numLines;
+    for (int h = 0; h < 2; ++h)
+    {
+        const Float4 feed = Vector4::flush (FxMath::tanh (0.23f * input + cappedGains[h] * (y[h] - mixDown)));
+        Vector4::store (row + 4 * h, feed);
+        loud |= Vector4::anyNonzero (feed);
+    }
     networkIndex = networkIndex + 1 == networkLength ? 0 : networkIndex + 1;
 
-    FxMath::follow (amountSmoothed, settings.amount, c30);
+    if (amountSmoothed != settings.amount)
+        FxMath::follow (amountSmoothed, settings.amount, c30);
     wetOut = { outL * amountSmoothed, outR * amountSmoothed };
     left = dryL * (1.0f - 0.35f * amountSmoothed) + wetOut.left;
     right = dryR * (1.0f - 0.35f * amountSmoothed) + wetOut.right;
+
+    quietTicks = loud != 0 ? 0 : std::min (quietTicks + 1, networkLength);
+    if (quietTicks >= networkLength)
+        resting = statesAtRest();
 }

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "engine/DelayLine.h"
-#include "engine/StereoMixer.h"
+#include "engine/StereoSample.h"
+#include "engine/Vector4.h"
 
 #include <vector>
 
@@ -51,11 +52,17 @@ public:
     void tick (float& left, float& right) noexcept;
 
     // The last wet output.
-    const StereoMixer::Stereo& wet() const noexcept { return wetOut; }
+    const StereoSample& wet() const noexcept { return wetOut; }
+
+    // Every line and state is 0 and every glide has landed: silence in gives silence out, and
+    // a tick only moves the modulation phase.
+    bool isResting() const noexcept { return resting; }
 
 private:
     float readWrapped (int line, float delay) const noexcept;
     void deriveFromSettings() noexcept;
+    void process (float& left, float& right) noexcept;
+    bool statesAtRest() const noexcept;
 
     float sampleRate = 48000.0f;
     Settings settings;
@@ -64,23 +71,29 @@ private:
     double predelayTarget = 20.0;  // ms, clamped
     float dampingCoefficient = 0.0f;
     float swing = 0.0f;  // modulation in samples
-    float cappedGains[numLines] {};
 
-    // The eight feedback lines share one length and advance together: one buffer (line i
-    // from i x length on) and one write index. Each line stays contiguous, so its reads
-    // stream through memory.
+    // The eight feedback lines share one length and advance together: one buffer holding, for
+    // each position, the eight lines side by side, so one tick writes them with two vector
+    // stores; lines 0..3 and 4..7 ride in two vectors throughout.
     std::vector<float> network;
     int networkLength = 0;
     int networkIndex = 0;
-    float dampState[numLines] {};
+    Float4 dampState[2] {};
     Allpass allpasses[8];  // 0..3 diffuse the left input, 4..7 the right
-    DelayLine predelayLines[2];
+    StereoDelayLine predelayLine;
 
     float phase = 0.0f;  // line-length modulation, 0..1
-    float modSin[numLines] {}, modCos[numLines] {};  // per-line phase offsets
+    Float4 modSin[2] {}, modCos[2] {};  // per-line phase offsets
+    Float4 lineSeconds[2] {};           // lineTimes in two vectors
+    Float4 cappedGains[2] {};
     float c30 = 0;
     double c100 = 0, c150 = 0;
     float amountSmoothed = 0.0f;
     double roomSmoothed = 0.7, predelaySmoothed = 20.0;  // line positions: double, see FxMath::follow
-    StereoMixer::Stereo wetOut;
+    StereoSample wetOut;
+
+    // Rest: ticks since anything but zeros was written to a line (a line is empty after its
+    // length of them).
+    int quietTicks = 0;
+    bool resting = false;
 };

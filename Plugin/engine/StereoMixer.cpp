@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr double twoPi = 6.28318530717958647692;
-
 // The one-pole high- and low-pass coefficients glide by this share per sample.
 constexpr float coefficientGlide = 0.002f;
 
@@ -43,51 +41,87 @@ void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels]) noexc
         filters[c].setSettings (channel.filter);  // clamps mode, cutoff, resonance, drive, mix
 
         Strip& strip = strips[c];
-        strip.highpassTarget = channel.highpass <= 0.0f
-                                 ? 0.0f
-                                 : (float) (1.0 - std::exp (-twoPi * channel.highpass / sampleRate));
-        strip.lowpassTarget = channel.lowpass >= 19999.0f
-                                ? 1.0f
-                                : (float) (1.0 - std::exp (-twoPi * channel.lowpass / sampleRate));
+        strip.highpassTarget = channel.highpass <= 0.0f ? 0.0f : FxMath::onePole (channel.highpass, sampleRate);
+        strip.lowpassTarget = channel.lowpass >= 19999.0f ? 1.0f : FxMath::onePole (channel.lowpass, sampleRate);
 
         if (c != returnChannel && channel.solo)
             anySolo = true;
     }
+
+    // Soloing the return fades every source out; other solos never silence the return.
+    duckTarget = channels[returnChannel].solo ? 0.0f : 1.0f;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const Channel& channel = channels[c];
+        const bool silenced = channel.mute || (c != returnChannel && anySolo && ! channel.solo);
+        strips[c].targetGain = silenced ? 0.0f : channel.gain;
+        decideBlock (c);
+    }
+
     std::fill (std::begin (peaks), std::end (peaks), 0.0f);
     std::fill (std::begin (sumSquares), std::end (sumSquares), 0.0);
 }
 
 bool StereoMixer::isSilent (int c) const noexcept
 {
-    const Channel& channel = channels[c];
-    const bool silenced = channel.mute || (c != returnChannel && anySolo && ! channel.solo);
-    return (silenced || channel.gain == 0.0f) && strips[c].gain == 0.0f;
+    // The block's target gain already holds mute and solo.
+    return strips[c].targetGain == 0.0f && strips[c].gain == 0.0f;
 }
 
-StereoMixer::Stereo StereoMixer::channelOutput (int c, Stereo x, float targetGain) noexcept
+void StereoMixer::decideBlock (int c) noexcept
 {
     Strip& strip = strips[c];
-    FxMath::follow (strip.gain, targetGain, gainSmoothing);
-    FxMath::follow (strip.pan, channels[c].pan, panSendSmoothing);
+    const Channel& channel = channels[c];
+    strip.glidesLanded = strip.gain == strip.targetGain && strip.pan == channel.pan
+                         && (c == returnChannel || strip.reverbSend == channel.reverbSend)
+                         && strip.highpassCoefficient == strip.highpassTarget
+                         && strip.lowpassCoefficient == strip.lowpassTarget;
+    strip.sendsLanded = strip.layerSends[0] == channel.delaySend && strip.layerSends[1] == channel.shimmerSend
+                        && strip.layerSends[2] == channel.spaceSend;
+    const bool highpassQuiet = strip.highpassState[0] == 0.0f && strip.highpassState[1] == 0.0f;
+    strip.highpassOff = strip.highpassTarget == 0.0f && strip.highpassCoefficient == 0.0f && highpassQuiet;
+    strip.lowpassOpen = strip.lowpassTarget == 1.0f && strip.lowpassCoefficient == 1.0f;
+    strip.filterBypassed = filters[c].isBypassed();
+    strip.resting = strip.glidesLanded && highpassQuiet && strip.lowpassState[0] == 0.0f
+                    && strip.lowpassState[1] == 0.0f && filters[c].isAtRest();
+}
 
-    FxMath::follow (strip.highpassCoefficient, strip.highpassTarget, coefficientGlide);
-    FxMath::follow (strip.lowpassCoefficient, strip.lowpassTarget, coefficientGlide);
-    if (strip.highpassTarget == 0.0f && strip.highpassCoefficient < highpassOff)
+StereoMixer::Stereo StereoMixer::channelOutput (int c, Stereo x) noexcept
+{
+    Strip& strip = strips[c];
+    if (! strip.glidesLanded)
     {
-        strip.highpassCoefficient = 0.0f;
-        strip.highpassState[0] = strip.highpassState[1] = 0.0f;
+        FxMath::follow (strip.gain, strip.targetGain, gainSmoothing);
+        FxMath::follow (strip.pan, channels[c].pan, panSendSmoothing);
+        FxMath::follow (strip.highpassCoefficient, strip.highpassTarget, coefficientGlide);
+        FxMath::follow (strip.lowpassCoefficient, strip.lowpassTarget, coefficientGlide);
+        if (strip.highpassTarget == 0.0f && strip.highpassCoefficient < highpassOff)
+        {
+            strip.highpassCoefficient = 0.0f;
+            strip.highpassState[0] = strip.highpassState[1] = 0.0f;
+        }
     }
 
     float in[2] = { x.left, x.right };
-    for (int side = 0; side < 2; ++side)
+    if (strip.glidesLanded && strip.highpassOff && strip.lowpassOpen)
     {
-        float& hp = strip.highpassState[side];
-        float& lp = strip.lowpassState[side];
-        hp = FxMath::flush (hp + (in[side] - hp) * strip.highpassCoefficient);
-        lp = FxMath::flush (lp + ((in[side] - hp) - lp) * strip.lowpassCoefficient);
-        in[side] = lp;
+        // Both one-poles pass the sample; the open low-pass still follows it, so closing it
+        // later starts from the same state.
+        strip.lowpassState[0] = in[0];
+        strip.lowpassState[1] = in[1];
     }
-    const Stereo y = filters[c].tick ({ in[0], in[1] });
+    else
+    {
+        for (int side = 0; side < 2; ++side)
+        {
+            float& hp = strip.highpassState[side];
+            float& lp = strip.lowpassState[side];
+            hp = FxMath::flush (hp + (in[side] - hp) * strip.highpassCoefficient);
+            lp = FxMath::flush (lp + ((in[side] - hp) - lp) * strip.lowpassCoefficient);
+            in[side] = lp;
+        }
+    }
+    const Stereo y = strip.filterBypassed ? Stereo { in[0], in[1] } : filters[c].tick ({ in[0], in[1] });
 
     // Linear balance: the far side falls, the near side stays at unity.
     return { std::min (1.0f - strip.pan, 1.0f) * y.left * strip.gain,
@@ -107,8 +141,8 @@ StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources]
     if (sends != nullptr)
         sends[0] = sends[1] = sends[2] = {};
 
-    // Soloing the return fades every source out.
-    FxMath::follow (duck, channels[returnChannel].solo ? 0.0f : 1.0f, duckSmoothing);
+    if (duck != duckTarget)
+        FxMath::follow (duck, duckTarget, duckSmoothing);
 
     Stereo dry;
     for (int k = 0; k < numSources; ++k)
@@ -116,10 +150,20 @@ StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources]
         const int c = sourceChannels[k];
         const Channel& channel = channels[c];
         Strip& strip = strips[c];
+        const Stereo x = sources[k];
 
-        const bool silenced = channel.mute || (anySolo && ! channel.solo);
-        FxMath::follow (strip.reverbSend, channel.reverbSend, panSendSmoothing);
-        const Stereo pre = channelOutput (c, sources[k], silenced ? 0.0f : channel.gain);
+        // A resting strip fed silence gives silence and stays as it is.
+        if (strip.resting && x.left == 0.0f && x.right == 0.0f && (sends == nullptr || strip.sendsLanded))
+        {
+            if (stems != nullptr)
+                stems[c] = {};
+            continue;
+        }
+        strip.resting = false;
+
+        if (! strip.glidesLanded)
+            FxMath::follow (strip.reverbSend, channel.reverbSend, panSendSmoothing);
+        const Stereo pre = channelOutput (c, x);
 
         const Stereo out { pre.left * duck, pre.right * duck };
         meter (c, out);
@@ -147,8 +191,11 @@ StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources]
 
 StereoMixer::Stereo StereoMixer::mixReturn (Stereo x) noexcept
 {
-    const Channel& channel = channels[returnChannel];
-    const Stereo out = channelOutput (returnChannel, x, channel.mute ? 0.0f : channel.gain);
+    Strip& strip = strips[returnChannel];
+    if (strip.resting && x.left == 0.0f && x.right == 0.0f)
+        return {};
+    strip.resting = false;
+    const Stereo out = channelOutput (returnChannel, x);
     meter (returnChannel, out);
     return out;
 }

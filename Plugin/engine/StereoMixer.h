@@ -70,11 +70,24 @@ private:
         float highpassState[2] {}, lowpassState[2] {};
         float gain = 0.0f, pan = 0.0f, reverbSend = 0.0f;
         float layerSends[3] {};  // delay, shimmer, space
+        float targetGain = 0.0f; // the block's gain after mute and solo
+
+        // Decided at each block start, so a strip pays only for what it does. Glides that have
+        // landed stay landed for the block; the flags below them hold only while they have.
+        bool glidesLanded = false;   // gain, pan, reverb send and both coefficients on target
+        bool sendsLanded = false;    // the three layer sends on target
+        bool highpassOff = false;    // coefficient and states 0: passes its input unchanged
+        bool lowpassOpen = false;    // coefficient 1: passes its input
+        bool filterBypassed = false; // the voice filter is off and faded out
+        // All glides landed, every state 0: silence in gives silence out and changes nothing,
+        // so a silent sample costs one comparison. Cleared by the first sound of the block.
+        bool resting = false;
     };
 
     // High-pass, low-pass and voice filter, then balance and gain: the channel before the duck.
-    Stereo channelOutput (int channel, Stereo x, float targetGain) noexcept;
+    Stereo channelOutput (int channel, Stereo x) noexcept;
     void meter (int channel, Stereo out) noexcept;
+    void decideBlock (int channel) noexcept;
 
     double sampleRate = 48000.0;
     Channel channels[numChannels];
@@ -83,6 +96,6 @@ private:
     float peaks[numChannels] {};
     double sumSquares[numChannels] {};
     bool anySolo = false;
-    float duck = 1.0f;
+    float duck = 1.0f, duckTarget = 1.0f;
     float gainSmoothing = 0.0f, panSendSmoothing = 0.0f, duckSmoothing = 0.0f;  // 20, 30, 15 ms
 };

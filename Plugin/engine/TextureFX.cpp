@@ -7,12 +7,8 @@
 
 namespace
 {
-constexpr float twoPi = 6.2831855f;
 constexpr float pi = 3.1415927f;
 
-// One-pole coefficient 1 - exp(-2 pi f / sr).
-float poleFor (float hz, float sampleRate) noexcept { return 1.0f - std::exp (-twoPi * hz / sampleRate); }
-float dbToGain (float db) noexcept { return std::pow (10.0f, db / 20.0f); }
 float smoothstep (float from, float to, float p) noexcept { return from + (to - from) * (3.0f - 2.0f * p) * p * p; }
 
 // 0.5 - 0.5 cos(2 pi p) for p in [0, 1), as cos(pi (p - 0.5))^2 with the cosine's Taylor
@@ -50,12 +46,9 @@ void TextureFX::prepare (double newSampleRate)
     const float sr = (float) newSampleRate;
     sampleRate = sr;
 
-    for (auto& line : delayLines)
-        line.allocate ((int) (3.0f * sr));
-    for (auto& line : shimmerLines)
-        line.allocate ((int) (0.5f * sr));
-    for (auto& line : tapeLines)
-        line.allocate ((int) (0.2f * sr));
+    delayLine.allocate ((int) (3.0f * sr));
+    shimmerLine.allocate ((int) (0.5f * sr));
+    tapeLine.allocate ((int) (0.2f * sr));
     const float diffuserSeconds[4] = { 0.009f, 0.0127f, 0.0164f, 0.0201f };
     for (int i = 0; i < 4; ++i)
         diffusers[i].allocate ((int) (diffuserSeconds[i] * sr));
@@ -63,12 +56,9 @@ void TextureFX::prepare (double newSampleRate)
     wowPhase = flutterPhase = 0;
     wowStart = wowEnd = flutterStart = flutterEnd = 0;
     dropoutRandom = 0.5f;
-    for (int side = 0; side < 2; ++side)
-    {
-        hissNoise[side] = highpassState[side] = lowpassState[side] = 0;
-        lowSplitState[side] = highSplitState[side] = 0;
-        dampState[side] = shimmerPhase[side] = shimmerFeedbackState[side] = shimmerDcState[side] = 0;
-    }
+    hissNoise = highpassState = lowpassState = lowSplitState = highSplitState = Float4 {};
+    dampState = shimmerFeedbackState = shimmerDcState = Float4 {};
+    shimmerPhase[0] = shimmerPhase[1] = 0;
     envelope = 0;
     compressorGain = 1;
     wetOut = {};
@@ -76,12 +66,24 @@ void TextureFX::prepare (double newSampleRate)
 
     resetGlides();
     deriveCoefficients();
+    updateRestLength();
+    quietTicks = restLength;  // every line starts empty
+    resting = statesAtRest();
 }
 
 void TextureFX::setSettings (const Settings& newSettings) noexcept
 {
+    // The tape lines are written only while the tape runs: what they hold is unknown again.
+    if (newSettings.bypassTape != settings.bypassTape)
+    {
+        quietTicks = 0;
+        resting = false;
+    }
     settings = newSettings;
     deriveCoefficients();
+    updateRestLength();
+    if (resting)
+        resting = statesAtRest();
 }
 
 void TextureFX::deriveCoefficients() noexcept
@@ -90,16 +92,16 @@ void TextureFX::deriveCoefficients() noexcept
     const float sr = sampleRate;
     shimmerRatio[0] = std::exp2 (s.shimmerShift / 12.0f);
     shimmerRatio[1] = std::exp2 (s.shimmerShift2 / 12.0f);
-    cutoffCoefficient = poleFor (s.cutoff < 200.0f ? 200.0f : std::min (s.cutoff, 20000.0f), sr);
-    highpassCoefficient = poleFor (s.highpass < 20.0f ? 20.0f : std::min (s.highpass, 2000.0f), sr);
-    lowpassCoefficient = poleFor (s.lowpass < 1000.0f ? 1000.0f : std::min (s.lowpass, 20000.0f), sr);
-    lowSplitCoefficient = poleFor (220.0f, sr);
-    highSplitCoefficient = poleFor (3500.0f, sr);
-    dcBlockCoefficient = poleFor (10.0f, sr);
-    lowGain = dbToGain (s.lowDb);
-    midGain = dbToGain (s.midDb);
-    highGain = dbToGain (s.highDb);
-    thresholdGain = dbToGain (s.threshold);
+    cutoffCoefficient = FxMath::onePole (s.cutoff < 200.0f ? 200.0f : std::min (s.cutoff, 20000.0f), sr);
+    highpassCoefficient = FxMath::onePole (s.highpass < 20.0f ? 20.0f : std::min (s.highpass, 2000.0f), sr);
+    lowpassCoefficient = FxMath::onePole (s.lowpass < 1000.0f ? 1000.0f : std::min (s.lowpass, 20000.0f), sr);
+    lowSplitCoefficient = FxMath::onePole (220.0, sr);
+    highSplitCoefficient = FxMath::onePole (3500.0, sr);
+    dcBlockCoefficient = FxMath::onePole (10.0, sr);
+    lowGain = FxMath::decibelsToGain (s.lowDb);
+    midGain = FxMath::decibelsToGain (s.midDb);
+    highGain = FxMath::decibelsToGain (s.highDb);
+    thresholdGain = FxMath::decibelsToGain (s.threshold);
     attackCoefficient = std::exp (-1.0f / (std::max (s.compAttack, 1.0f) * sr * 0.001f));
     releaseCoefficient = std::exp (-1.0f / (sr * std::max (s.compRelease, 10.0f) * 0.001f));
 
@@ -116,38 +118,111 @@ void TextureFX::deriveCoefficients() noexcept
     glideTarget[lowGainLevel] = lowGain;
     glideTarget[midGainLevel] = midGain;
     glideTarget[highGainLevel] = highGain;
+    glidesMoving = ! glidesLanded();
 }
 
-void TextureFX::tick (float& left, float& right, const StereoMixer::Stereo* shimmerInput) noexcept
+bool TextureFX::glidesLanded() const noexcept
 {
-    if (delayLines[0].isEmpty())
+    bool landed = true;
+    for (int i = 0; i < numGlides; ++i)
+        landed &= glide[i] == glideTarget[i];
+    return landed;
+}
+
+// The lines a unit writes: the tape pair while its tape runs, the echo lines unless it is the
+// grain insert. A unit whose writes were all zeros for this many ticks holds only zeros.
+void TextureFX::updateRestLength() noexcept
+{
+    int length = settings.bypassTape ? 0 : tapeLine.size();
+    if (unitRole != Role::insert)
+    {
+        length = std::max ({ length, delayLine.size(), shimmerLine.size() });
+        for (const auto& line : diffusers)
+            length = std::max (length, line.size());
+    }
+    restLength = length;
+}
+
+bool TextureFX::statesAtRest() const noexcept
+{
+    if (glidesMoving || ! glidesLanded() || delayTimeSmoothed != (double) settings.delayTime)
+        return false;
+    if (wetOut.left != 0.0f || wetOut.right != 0.0f)
+        return false;
+    // With its states at 0 the tape section still adds hiss unless its level rests at 0.
+    if (! settings.bypassTape
+        && (glide[hissLevel] != 0.0f
+            || Vector4::anyNonzero (highpassState) != 0 || Vector4::anyNonzero (lowpassState) != 0
+            || Vector4::anyNonzero (lowSplitState) != 0 || Vector4::anyNonzero (highSplitState) != 0))
+        return false;
+    if (unitRole != Role::insert
+        && (Vector4::anyNonzero (dampState) != 0 || Vector4::anyNonzero (shimmerFeedbackState) != 0
+            || Vector4::anyNonzero (shimmerDcState) != 0))
+        return false;
+    return unitRole == Role::send || (envelope == 0.0f && compressorGain == 1.0f);
+}
+
+void TextureFX::tick (float& left, float& right, const StereoSample* shimmerInput) noexcept
+{
+    if (delayLine.isEmpty())
         return;
 
-    const auto& s = settings;
-    FxMath::follow (delayTimeSmoothed, (double) s.delayTime, delayTimeCoefficient);
-    for (int i = 0; i < numGlides; ++i)
-        FxMath::follow (glide[i], glideTarget[i], glideCoefficient[i]);
+    if (resting)
+    {
+        const bool silent = left == 0.0f && right == 0.0f
+                            && (shimmerInput == nullptr || (shimmerInput->left == 0.0f && shimmerInput->right == 0.0f));
+        if (silent)
+        {
+            // Silence stays silence; only what runs whatever the sound moves on, exactly as it
+            // would in a full tick.
+            if (! settings.bypassTape)
+                tapeModulation();
+            if (unitRole != Role::insert)
+                advanceShimmerPhases();
+            return;
+        }
+        resting = false;
+    }
+    process (left, right, shimmerInput);
+}
 
+void TextureFX::process (float& left, float& right, const StereoSample* shimmerInput) noexcept
+{
+    const auto& s = settings;
+    if (delayTimeSmoothed != (double) s.delayTime)
+        FxMath::follow (delayTimeSmoothed, (double) s.delayTime, delayTimeCoefficient);
+    if (glidesMoving)
+    {
+        for (int i = 0; i < numGlides; ++i)
+            FxMath::follow (glide[i], glideTarget[i], glideCoefficient[i]);
+        glidesMoving = ! glidesLanded();
+    }
+
+    Float4 x { left, right, 0.0f, 0.0f };
+    uint32_t loud = Vector4::anyNonzero (x);
     if (! s.bypassTape)
-        tapeSection (left, right);
+        tapeSection (x);
 
     if (unitRole == Role::insert)
         wetOut = {};
     else
-        echoes (left, right, shimmerInput);
+        loud |= echoes (x, shimmerInput);
 
     if (unitRole != Role::send)
-        compressor (left, right);
+        compressor (x);
+    left = x[0];
+    right = x[1];
+
+    quietTicks = loud != 0 ? 0 : std::min (quietTicks + 1, restLength);
+    if (quietTicks >= restLength)
+        resting = statesAtRest();
 }
 
-void TextureFX::tapeSection (float& left, float& right) noexcept
+// Wow and flutter are smoothstepped random segments; each wow segment also rolls the depth of
+// its dropout. Two draws per tick feed the hiss. All of it runs whether or not sound passes.
+void TextureFX::tapeModulation() noexcept
 {
     const float sr = sampleRate;
-    tapeLines[0].write (left);
-    tapeLines[1].write (right);
-
-    // Wow and flutter are smoothstepped random segments; each wow segment also rolls the
-    // depth of its dropout.
     wowPhase += 0.4f / sr;
     flutterPhase += 9.0f / sr;
     if (wowPhase >= 1.0f)
@@ -163,19 +238,23 @@ void TextureFX::tapeSection (float& left, float& right) noexcept
         flutterStart = flutterEnd;
         flutterEnd = 2.0f * draw() - 1.0f;
     }
+    const float u1 = draw();
+    const float u2 = draw();
+    const Float4 noise { 2.0f * u1 - 1.0f, 2.0f * u2 - 1.0f, 0.0f, 0.0f };
+    hissNoise += (noise - hissNoise) * 0.12f;
+}
+
+ORVEL_WIDE_VECTORS void TextureFX::tapeSection (Float4& x) noexcept
+{
+    const float sr = sampleRate;
+    tapeLine.write (x);
+    tapeModulation();
     const float w = smoothstep (wowStart, wowEnd, wowPhase);
     const float f = smoothstep (flutterStart, flutterEnd, flutterPhase);
 
-    const float u1 = draw();
-    const float u2 = draw();
-    hissNoise[0] += ((2.0f * u1 - 1.0f) - hissNoise[0]) * 0.12f;
-    hissNoise[1] += ((2.0f * u2 - 1.0f) - hissNoise[1]) * 0.12f;
-
-    float in[2] = { left, right };
-    float out[2] = { left, right };
-
-    // With the tape fully off its output is the input; the lines, phases and draws above
+    // With the tape fully off its output is the input; the line, phases and draws above
     // still advance, so turning it back on resumes exactly.
+    Float4 out = x;
     if (glide[tapeOnLevel] != 0.0f)
     {
         // With crinkle or dropout at exactly zero their sine terms add exact zeros: skipped.
@@ -194,62 +273,33 @@ void TextureFX::tapeSection (float& left, float& right) noexcept
         }
         const float norm = 1.0f / std::sqrt (g);
 
-        const auto tap = tapeLines[0].tap (delaySamples);
-        float saturated[2] = { tapeLines[0].read (tap) * g, tapeLines[1].read (tap) * g };
-        FxMath::tanh (saturated, 2);
-        for (int side = 0; side < 2; ++side)
+        const Float4 saturated = FxMath::tanh (tapeLine.read (tapeLine.tap (delaySamples)) * g);
+        Float4 y = saturated * norm * drop + glide[hissLevel] * hissNoise * 0.02f;
+        if (glide[bit8Level] != 0.0f)
         {
-            float y = saturated[side] * norm * drop + glide[hissLevel] * hissNoise[side] * 0.02f;
-            if (glide[bit8Level] != 0.0f)
+            for (int side = 0; side < 2; ++side)
             {
-                const float q = std::trunc (127.0f * y + std::copysign (0.49999997f, y)) / 127.0f;
-                y += (q - y) * glide[bit8Level];
+                const float q = std::trunc (127.0f * y[side] + std::copysign (0.49999997f, y[side])) / 127.0f;
+                y[side] += (q - y[side]) * glide[bit8Level];
             }
-            out[side] = in[side] + (y - in[side]) * glide[tapeOnLevel];
         }
+        out = x + (y - x) * glide[tapeOnLevel];
     }
-    tapeLines[0].advance();
-    tapeLines[1].advance();
+    tapeLine.advance();
 
     // Low cut, high cut, then the three bands split at 220 and 3500 Hz.
-    for (int side = 0; side < 2; ++side)
-    {
-        float& h = highpassState[side];
-        float& l = lowpassState[side];
-        float& lo = lowSplitState[side];
-        float& hi = highSplitState[side];
-        h = FxMath::flush (h + (out[side] - h) * highpassCoefficient);
-        l = FxMath::flush (l + ((out[side] - h) - l) * lowpassCoefficient);
-        const float x = l;
-        lo = FxMath::flush (lo + (x - lo) * lowSplitCoefficient);
-        hi = FxMath::flush (hi + (x - hi) * highSplitCoefficient);
-        out[side] = lo * glide[lowGainLevel] + (hi - lo) * glide[midGainLevel] + (x - hi) * glide[highGainLevel];
-    }
-    left = out[0];
-    right = out[1];
+    highpassState = Vector4::flush (highpassState + (out - highpassState) * highpassCoefficient);
+    lowpassState = Vector4::flush (lowpassState + ((out - highpassState) - lowpassState) * lowpassCoefficient);
+    const Float4 band = lowpassState;
+    lowSplitState = Vector4::flush (lowSplitState + (band - lowSplitState) * lowSplitCoefficient);
+    highSplitState = Vector4::flush (highSplitState + (band - highSplitState) * highSplitCoefficient);
+    x = lowSplitState * glide[lowGainLevel] + (highSplitState - lowSplitState) * glide[midGainLevel]
+        + (band - highSplitState) * glide[highGainLevel];
 }
 
-void TextureFX::echoes (float& left, float& right, const StereoMixer::Stereo* shimmerInput) noexcept
+void TextureFX::advanceShimmerPhases() noexcept
 {
-    const float sr = sampleRate;
-    const auto& s = settings;
-
-    // Ping-pong delay: each side's damped echo feeds the other side's line. The four
-    // saturated line inputs (delay, then shimmer) go through tanh together below.
-    const auto delayTap = delayLines[0].tap ((float) (delayTimeSmoothed * (double) sr * 0.001));
-    const float dL = delayLines[0].read (delayTap);
-    const float dR = delayLines[1].read (delayTap);
-    dampState[1] = FxMath::flush (dampState[1] + (dR - dampState[1]) * cutoffCoefficient);
-    dampState[0] = FxMath::flush (dampState[0] + (dL - dampState[0]) * cutoffCoefficient);
-    float lineInputs[4];
-    lineInputs[0] = dampState[1] * glide[feedbackLevel] + left;
-    lineInputs[1] = glide[feedbackLevel] * dampState[0] + right;
-
-    // Shimmer: per voice two taps half a window apart sweep through the line at the pitch
-    // ratio and cross-fade with a raised cosine.
-    const float window = 0.09f * sr;
-    float voiced[2] = { 0.0f, 0.0f };
-    const float voiceLevel[2] = { 1.0f, s.dual ? s.voice2 : 0.0f };
+    const float window = 0.09f * sampleRate;
     for (int voice = 0; voice < 2; ++voice)
     {
         float& phase = shimmerPhase[voice];
@@ -257,59 +307,78 @@ void TextureFX::echoes (float& left, float& right, const StereoMixer::Stereo* sh
         phase -= std::floor (phase);
         if (phase >= 1.0f)
             phase = 0.0f;
+    }
+}
+
+ORVEL_WIDE_VECTORS uint32_t TextureFX::echoes (Float4& x, const StereoSample* shimmerInput) noexcept
+{
+    const float sr = sampleRate;
+    const auto& s = settings;
+
+    // Ping-pong delay: each side's damped echo feeds the other side's line.
+    const Float4 d = delayLine.read (delayLine.tap ((float) (delayTimeSmoothed * (double) sr * 0.001)));
+    dampState = Vector4::flush (dampState + (d - dampState) * cutoffCoefficient);
+    const Float4 delayIn = Vector4::swapPair (dampState) * glide[feedbackLevel] + x;
+
+    // Shimmer: per voice two taps half a window apart sweep through the line at the pitch
+    // ratio and cross-fade with a raised cosine. The second voice crosses sides.
+    advanceShimmerPhases();
+    const float window = 0.09f * sr;
+    Float4 voiced {};
+    const float voiceLevel[2] = { 1.0f, s.dual ? s.voice2 : 0.0f };
+    for (int voice = 0; voice < 2; ++voice)
+    {
         if (voiceLevel[voice] == 0.0f)
             continue;
-
+        const float phase = shimmerPhase[voice];
         float second = phase + 0.5f;
         if (second >= 1.0f)
             second -= 1.0f;
-        const auto tap1 = shimmerLines[0].tap ((phase + 1.0f) * window);
-        const auto tap2 = shimmerLines[0].tap ((second + 1.0f) * window);
+        Float4 first = shimmerLine.read (shimmerLine.tap ((phase + 1.0f) * window));
+        Float4 other = shimmerLine.read (shimmerLine.tap ((second + 1.0f) * window));
+        if (voice == 1)
+        {
+            first = Vector4::swapPair (first);
+            other = Vector4::swapPair (other);
+        }
         const float v = raisedCosine (phase);
-        // The second voice crosses sides.
-        const auto& toLeft = shimmerLines[voice];
-        const auto& toRight = shimmerLines[1 - voice];
-        voiced[0] += (toLeft.read (tap1) * v + toLeft.read (tap2) * (1.0f - v)) * voiceLevel[voice];
-        voiced[1] += (toRight.read (tap1) * v + toRight.read (tap2) * (1.0f - v)) * voiceLevel[voice];
+        voiced += (first * v + other * (1.0f - v)) * voiceLevel[voice];
     }
 
     const float a = 0.7f * s.diffusion;
-    const float pL = diffusers[1].allpass (diffusers[0].allpass (voiced[0], a), a);
-    const float pR = diffusers[3].allpass (diffusers[2].allpass (voiced[1], a), a);
+    const float leftHalf = diffusers[0].allpass (voiced[0], a);
+    const float rightHalf = diffusers[2].allpass (voiced[1], a);
+    const Float4 p { diffusers[1].allpass (leftHalf, a), diffusers[3].allpass (rightHalf, a), 0.0f, 0.0f };
 
     // Both voices pass DC whatever their shift, so with the second voice on the loop gain at
     // DC reaches 0.75 x (1 + voice2): above 1 from voice2 = 1/3, and a DC offset would then
     // hold in the lines for ever. The 10 Hz DC blocker lets the loop empty.
-    float loop[2];
-    for (int side = 0; side < 2; ++side)
-    {
-        float& fb = shimmerFeedbackState[side];
-        float& dc = shimmerDcState[side];
-        fb = FxMath::flush (fb + ((side == 0 ? pL : pR) - fb) * 0.15f);
-        dc = FxMath::flush (dc + (fb - dc) * dcBlockCoefficient);
-        loop[side] = fb - dc;
-    }
-    const float regen = std::min (s.shimmerFeedback, 0.75f);
-    lineInputs[2] = loop[1] * regen + (shimmerInput != nullptr ? shimmerInput->left : left);
-    lineInputs[3] = regen * loop[0] + (shimmerInput != nullptr ? shimmerInput->right : right);
+    shimmerFeedbackState = Vector4::flush (shimmerFeedbackState + (p - shimmerFeedbackState) * 0.15f);
+    shimmerDcState = Vector4::flush (shimmerDcState + (shimmerFeedbackState - shimmerDcState) * dcBlockCoefficient);
+    const Float4 loop = shimmerFeedbackState - shimmerDcState;
+    const Float4 source = shimmerInput != nullptr ? Float4 { shimmerInput->left, shimmerInput->right, 0.0f, 0.0f } : x;
+    const Float4 shimmerIn = Vector4::swapPair (loop) * std::min (s.shimmerFeedback, 0.75f) + source;
 
-    FxMath::tanh (lineInputs, 4);
-    delayLines[0].write (FxMath::flush (lineInputs[0]));
-    delayLines[1].write (FxMath::flush (lineInputs[1]));
-    shimmerLines[0].write (FxMath::flush (lineInputs[2]));
-    shimmerLines[1].write (FxMath::flush (lineInputs[3]));
-    for (auto* line : { &delayLines[0], &delayLines[1], &shimmerLines[0], &shimmerLines[1] })
-        line->advance();
+    // The four saturated line inputs, delay pair then shimmer pair, in one vector.
+    const Float4 lines = Vector4::flush (FxMath::tanh (__builtin_shufflevector (delayIn, shimmerIn, 0, 1, 4, 5)));
+    delayLine.write (lines);
+    shimmerLine.write (__builtin_shufflevector (lines, lines, 2, 3, 0, 1));
+    delayLine.advance();
+    shimmerLine.advance();
 
-    wetOut.left = dL * glide[delayLevel] + pL * glide[shimmerLevel] * 0.5f;
-    wetOut.right = dR * glide[delayLevel] + pR * glide[shimmerLevel] * 0.5f;
-    left += wetOut.left;
-    right += wetOut.right;
+    const Float4 wet = d * glide[delayLevel] + p * glide[shimmerLevel] * 0.5f;
+    wetOut = { wet[0], wet[1] };
+    x += wet;
+
+    // What went into a line: the delay and shimmer pairs, and each all-pass's input and output
+    // (an all-pass stores zero when both are zero).
+    return Vector4::anyNonzero (lines) | Vector4::anyNonzero (voiced) | Vector4::anyNonzero (p)
+           | Vector4::anyNonzero (Float4 { leftHalf, rightHalf, 0.0f, 0.0f });
 }
 
-void TextureFX::compressor (float& left, float& right) noexcept
+void TextureFX::compressor (Float4& x) noexcept
 {
-    const float peak = std::max (std::abs (left), std::abs (right));
+    const float peak = std::max (std::abs (x[0]), std::abs (x[1]));
     const float k = peak > envelope ? attackCoefficient : releaseCoefficient;
     envelope = FxMath::flush (k * envelope + (1.0f - k) * peak);
     const float gain = envelope > thresholdGain
@@ -317,6 +386,5 @@ void TextureFX::compressor (float& left, float& right) noexcept
                            : 1.0f;
     FxMath::follow (compressorGain, gain, 0.002f);
     const float scale = 1.0f + (compressorGain - 1.0f) * glide[compressionLevel];
-    left *= scale;
-    right *= scale;
+    x *= scale;
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "engine/DelayLine.h"
-#include "engine/StereoMixer.h"
+#include "engine/StereoSample.h"
 #include "engine/Xorshift.h"
 
 #include <cstdint>
+
+#include "engine/Vector4.h"
 
 class TextureFX
 {
@@ -68,19 +70,30 @@ public:
 
     // One stereo sample in place. When `shimmerInput` is given it feeds the shimmer lines
     // instead of the sample. A unit never prepared leaves the sample untouched.
-    void tick (float& left, float& right, const StereoMixer::Stereo* shimmerInput = nullptr) noexcept;
+    void tick (float& left, float& right, const StereoSample* shimmerInput = nullptr) noexcept;
 
     // The last wet output (delay plus shimmer).
-    const StereoMixer::Stereo& wet() const noexcept { return wetOut; }
+    const StereoSample& wet() const noexcept { return wetOut; }
 
     Role role() const noexcept { return unitRole; }
+
+    // Every line and state is 0 and every glide has landed: silence in gives silence out, and
+    // a tick only moves what runs whatever the sound (the tape's random wow, flutter and hiss,
+    // the shimmer windows).
+    bool isResting() const noexcept { return resting; }
 
 private:
     void resetGlides() noexcept;
     void deriveCoefficients() noexcept;
-    void tapeSection (float& left, float& right) noexcept;
-    void echoes (float& left, float& right, const StereoMixer::Stereo* shimmerInput) noexcept;
-    void compressor (float& left, float& right) noexcept;
+    void process (float& left, float& right, const StereoSample* shimmerInput) noexcept;
+    void tapeSection (Float4& x) noexcept;
+    void tapeModulation() noexcept;
+    uint32_t echoes (Float4& x, const StereoSample* shimmerInput) noexcept;
+    void advanceShimmerPhases() noexcept;
+    void compressor (Float4& x) noexcept;
+    bool glidesLanded() const noexcept;
+    bool statesAtRest() const noexcept;
+    void updateRestLength() noexcept;
 
     float draw() noexcept { return Xorshift::uniform (random); }
 
@@ -102,30 +115,38 @@ private:
         dropoutLevel, tapeOnLevel, bit8Level, compressionLevel, lowGainLevel, midGainLevel,
         highGainLevel, numGlides = 16  // padded for whole vectors
     };
-    float glide[numGlides] {};
-    float glideTarget[numGlides] {};
-    float glideCoefficient[numGlides] {};  // 60 ms, the EQ gains 30 ms
+    alignas (16) float glide[numGlides] {};
+    alignas (16) float glideTarget[numGlides] {};
+    alignas (16) float glideCoefficient[numGlides] {};  // 60 ms, the EQ gains 30 ms
+    bool glidesMoving = true;              // a glide may still move: run them
     double delayTimeSmoothed = 650;        // a read position: double, see FxMath::follow
     double delayTimeCoefficient = 0;
 
-    DelayLine delayLines[2], shimmerLines[2], tapeLines[2];
+    // Stereo pairs in vector lanes 0 and 1 (left, right), so both sides run as one.
+    StereoDelayLine delayLine, shimmerLine, tapeLine;
     DelayLine diffusers[4];  // 9 and 12.7 ms on the left, 16.4 and 20.1 ms on the right
 
     // Tape modulation.
     float wowPhase = 0, flutterPhase = 0;
     float wowStart = 0, wowEnd = 0, flutterStart = 0, flutterEnd = 0;
     float dropoutRandom = 0.5f;
-    float hissNoise[2] {};
+    Float4 hissNoise {};
 
-    // Filter and EQ one-pole states per side.
-    float highpassState[2] {}, lowpassState[2] {}, lowSplitState[2] {}, highSplitState[2] {};
+    // Filter and EQ one-pole states.
+    Float4 highpassState {}, lowpassState {}, lowSplitState {}, highSplitState {};
 
-    float dampState[2] {};  // delay feedback low-pass
+    Float4 dampState {};  // delay feedback low-pass
     float shimmerPhase[2] {};
-    float shimmerFeedbackState[2] {};
-    float shimmerDcState[2] {};  // DC blocker in the shimmer loop
+    Float4 shimmerFeedbackState {};
+    Float4 shimmerDcState {};  // DC blocker in the shimmer loop
 
     float envelope = 0, compressorGain = 1;
-    StereoMixer::Stereo wetOut;
+    StereoSample wetOut;
     uint32_t random = 1739;
+
+    // Rest: ticks since anything but zeros was written to a line, and how many it takes for
+    // every line in use to hold only zeros.
+    int quietTicks = 0;
+    int restLength = 0;
+    bool resting = false;
 };

@@ -34,6 +34,16 @@ float VoiceFilter::warp (float cutoff) const noexcept
 
 void VoiceFilter::setSettings (const Settings& s) noexcept
 {
+    // A bypassed filter holds its glides on their targets (as its tick does), so a filter that
+    // was skipped while bypassed starts its next mode from the same values.
+    if (isBypassed())
+    {
+        g = gTarget;
+        k = kTarget;
+        driveGain = driveGainTarget;
+        mix = settings.mix;
+    }
+
     settings.mode = std::clamp (s.mode, 0, numModes - 1);
     settings.cutoff = std::clamp (s.cutoff, 20.0f, 20000.0f);
     settings.resonance = std::clamp (s.resonance, 0.0f, 1.0f);
@@ -42,7 +52,7 @@ void VoiceFilter::setSettings (const Settings& s) noexcept
 
     gTarget = warp (settings.cutoff);
     kTarget = 1.0f / qOf (settings.resonance);
-    driveGainTarget = std::pow (10.0f, settings.drive / 20.0f);
+    driveGainTarget = FxMath::decibelsToGain (settings.drive);
 }
 
 void VoiceFilter::clearStates() noexcept
@@ -51,7 +61,25 @@ void VoiceFilter::clearStates() noexcept
         stage[0] = stage[1] = {};
 }
 
-StereoMixer::Stereo VoiceFilter::tick (StereoMixer::Stereo x) noexcept
+bool VoiceFilter::isAtRest() const noexcept
+{
+    if (isBypassed())
+        return true;
+    for (const auto& stage : stages)
+        for (const auto& side : stage)
+            if (side.s1 != 0.0f || side.s2 != 0.0f)
+                return false;
+    if (g != gTarget || k != kTarget || driveGain != driveGainTarget || mix != settings.mix)
+        return false;
+    // The mode weights glide without landing: at rest once a step leaves each where it is.
+    const int mode = settings.mode;
+    for (int m = 0; m < numModes; ++m)
+        if (FxMath::flush (weights[m] + ((m == mode ? 1.0f : 0.0f) - weights[m]) * smoothing) != weights[m])
+            return false;
+    return mode != 0;  // a fading-out "off" clears its states when it finishes: not at rest
+}
+
+StereoSample VoiceFilter::tick (StereoSample x) noexcept
 {
     const int mode = settings.mode;
 

@@ -30,7 +30,14 @@ public:
     void setSettings (const Settings& newSettings) noexcept;
     const Settings& getSettings() const noexcept { return settings; }
 
-    StereoSample tick (StereoSample x) noexcept;  // StereoMixer::Stereo
+    StereoSample tick (StereoSample x) noexcept;
+
+    // Off and faded out: tick passes its input unchanged, bit for bit.
+    bool isBypassed() const noexcept { return settings.mode == 0 && weights[0] == 1.0f; }
+
+    // Bypassed, or every state 0 with every glide where a step no longer moves it: fed
+    // silence, tick gives silence and changes nothing, so the caller may skip it.
+    bool isAtRest() const noexcept;
 
     // Complex response of the same filter (drive aside) at `frequency` Hz, including the
     // blend; the editor's curve uses it, so the curve and the sound agree.
@@ -55,7 +62,3 @@ private:
     float driveGain = 1.0f, driveGainTarget = 1.0f;
     float mix = 1.0f;
 };
-
-// Users of the filter spell its sample StereoMixer::Stereo; the mixer, which owns eight
-// filters by value, can only be complete after this class.
-#include "engine/StereoMixer.h"

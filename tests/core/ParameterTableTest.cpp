@@ -49,3 +49,27 @@ TEST (ParameterTable, MissingIdReadsZeroAndCannotBeWritten)
     EXPECT_EQ (table.raw (table.size())->load(), 0.0f);
     EXPECT_EQ (table.parameter (table.size()), nullptr);
 }
+
+TEST (ParameterTable, LastingIdsResolveByAddressLikeByText)
+{
+    OrvelProcessor processor;
+    const auto& table = processor.parameterTable;
+
+    // Two copies of every id at their own addresses, missing ids among them, and more
+    // addresses than the address slots hold, so crowded neighbourhoods fall back to the text.
+    std::vector<std::string> texts;
+    for (int copy = 0; copy < 6; ++copy)
+    {
+        for (int i = 0; i < table.size(); ++i)
+            texts.push_back (table.parameter (i)->paramID.toStdString());
+        texts.push_back ("noSuchParameter");
+        texts.push_back ("phrase10_5");
+    }
+    for (int pass = 0; pass < 2; ++pass)  // the second pass reads the published slots
+        for (const auto& text : texts)
+            ASSERT_EQ (table.indexOfLasting (text.c_str()), table.indexOf (text.c_str())) << text << " pass " << pass;
+
+    EXPECT_EQ (table.indexOfLasting (nullptr), -1);
+    EXPECT_EQ (table.indexOfLasting (OrvelProcessor::mixerPanIds[3]), table.indexOf ("texturePan"));
+    EXPECT_EQ (table.indexOfLasting (OrvelProcessor::indexedId ("phrase", 7, 5)), table.indexOf ("phrase7_5"));
+}

@@ -109,6 +109,9 @@ TEST (ProcessorShell, IdBuilders)
     EXPECT_STREQ (OrvelProcessor::indexedId ("wall", 63, 1), "wall63_1");
     EXPECT_STREQ (OrvelProcessor::indexedId ("phrase", 10, 5), "phrase10_5");
     EXPECT_STREQ (OrvelProcessor::indexedId ("lfoRestart", 5, 0), "lfoRestart5_0");
+    EXPECT_STREQ (OrvelProcessor::indexedId ("lfoClock", 3, 0), "lfoClock3_0");
+    EXPECT_STREQ (OrvelProcessor::indexedId ("lfoPhase", 2, 0), "lfoPhase2_0");
+    EXPECT_STREQ (OrvelProcessor::indexedId ("response", 5, 3), "response5_3");
     EXPECT_EQ (OrvelProcessor::indexedId ("response", 2, 3), OrvelProcessor::indexedId ("response", 2, 3));
     EXPECT_STREQ (OrvelProcessor::drumStepId (3, 15), "drumStep3_15");
     EXPECT_STREQ (OrvelProcessor::drumStepId (0, 0), "drumStep0_0");
@@ -122,6 +125,10 @@ TEST (ProcessorShell, IdBuildersOutOfRangeNameNoParameter)
     OrvelProcessor processor;
     const char* bad[] = {
         OrvelProcessor::indexedId ("walls", 0, 0),
+        OrvelProcessor::indexedId ("lfoCloc", 0, 0),
+        OrvelProcessor::indexedId ("l", 0, 0),
+        OrvelProcessor::indexedId ("", 0, 0),
+        OrvelProcessor::indexedId ("Phrase", 0, 0),
         OrvelProcessor::indexedId (nullptr, 0, 0),
         OrvelProcessor::indexedId ("wall", 64, 0),
         OrvelProcessor::indexedId ("wall", -1, 0),

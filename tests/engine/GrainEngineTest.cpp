@@ -99,8 +99,8 @@ double dominantFrequency (const std::vector<float>& x, double rate, double lo, d
 int activeCount (const GrainEngine& engine)
 {
     int n = 0;
-    for (const auto& g : engine.grains)
-        n += g.active ? 1 : 0;
+    for (int slot = 0; slot < GrainEngine::maxGrains; ++slot)
+        n += engine.grain (slot).active ? 1 : 0;
     return n;
 }
 }
@@ -187,7 +187,7 @@ TEST (GrainEngine, LiveGrainStartWrapsBehindTheWriteHeadAfterTheRingWraps)
     s.size = 100;  // 400 samples, span 800 frames
     render (*engine, s, 1, &input);
     ASSERT_EQ (activeCount (*engine), 1);
-    const auto& g = engine->grains[0];
+    const auto g = engine->grain (0);
     // start = 101 - 32 - 800 - 0.5 x (48000 - 800 - 64) = -24299, one ring length later 23701;
     // the grain has since advanced one frame.
     EXPECT_EQ (g.position, 23702.0);
@@ -221,7 +221,7 @@ TEST (GrainEngine, GrainLengthClampsSizeAndNeverDropsBelow16Samples)
         GrainEngine::Settings s;
         s.size = c.size;
         render (*engine, s, 1);
-        EXPECT_EQ (engine->grains[0].length, c.length) << "size " << c.size << " at " << c.rate;
+        EXPECT_EQ (engine->grain (0).length, c.length) << "size " << c.size << " at " << c.rate;
     }
 }
 
@@ -235,8 +235,8 @@ TEST (GrainEngine, GrainsStartEveryWholeCountdownWithoutCarryingTheFraction)
     {
         float l, r;
         engine->tick (0, 0, l, r, s);
-        for (const auto& g : engine->grains)
-            if (g.active && g.age == 1)
+        for (int slot = 0; slot < GrainEngine::maxGrains; ++slot)
+            if (engine->grain (slot).active && engine->grain (slot).age == 1)
                 starts.push_back (n);
     }
     EXPECT_EQ (starts, (std::vector<int> { 0, 2667, 5334, 8001 }));
@@ -283,10 +283,10 @@ TEST (GrainEngine, FullPoolDropsTheSpawnAndStillRestartsTheCountdown)
     s.size = 100;
     render (*engine, s, 2 * 256);
     ASSERT_EQ (activeCount (*engine), 256);
-    const int oldest = engine->grains[0].age;
+    const int oldest = engine->grain (0).age;
     render (*engine, s, 1);  // the 257th spawn
     EXPECT_EQ (activeCount (*engine), 256);
-    EXPECT_EQ (engine->grains[0].age, oldest + 1);  // nothing was stolen
+    EXPECT_EQ (engine->grain (0).age, oldest + 1);  // nothing was stolen
     EXPECT_EQ (engine->spawnCountdown, 2.0);
 }
 
@@ -308,7 +308,7 @@ TEST (GrainEngine, RegionFollowsTrimsEvenWhenStartIsAboveEnd)
         s.trimEnd = c.trimEnd;
         s.gain = 1.0f;
         const auto out = render (*engine, s, 4000);
-        const auto& g = engine->grains[0];
+        const auto g = engine->grain (0);
         EXPECT_NEAR (g.loopStart, c.loopStart, 1.0) << c.trimStart << ".." << c.trimEnd;
         EXPECT_NEAR (g.loopEnd, c.loopEnd, 1.0) << c.trimStart << ".." << c.trimEnd;
         float peak = 0;
@@ -331,8 +331,8 @@ TEST (GrainEngine, IncrementFollowsSampleRateAndPitch)
         s.pitch = c.pitch;
         s.scatter = 0;
         render (*engine, s, 1);
-        EXPECT_DOUBLE_EQ (engine->grains[0].increment, c.increment);
-        EXPECT_FLOAT_EQ (engine->grains[0].smoothing, (float) std::min (1.0, 1.0 / c.increment));
+        EXPECT_DOUBLE_EQ (engine->grain (0).increment, c.increment);
+        EXPECT_FLOAT_EQ (engine->grain (0).smoothing, (float) std::min (1.0, 1.0 / c.increment));
     }
 }
 
@@ -493,7 +493,7 @@ TEST (GrainEngine, PublishedPositionsTakeTheFirst32ActiveSlots)
     render (*engine, s, 400);
     EXPECT_EQ (engine->grainPositions (positions, 32), 40);
     for (int i = 0; i < 32; ++i)
-        EXPECT_FLOAT_EQ (positions[i], (float) (engine->grains[i].position / 48000.0)) << i;
+        EXPECT_FLOAT_EQ (positions[i], (float) (engine->grain (i).position / 48000.0)) << i;
 }
 
 TEST (GrainEngine, TickSpawnAndExchangeNeverAllocate)

@@ -30,6 +30,8 @@ bool within (double t, double from, double to) { return t >= from && t < to; }
 // Smoothed noise inside the given spans (seconds), exact zeros outside them.
 struct Bursts
 {
+    explicit Bursts (std::vector<std::pair<double, double>> burstSpans) : spans (std::move (burstSpans)) {}
+
     std::vector<std::pair<double, double>> spans;
     SignalProbe::Noise noise;
     float smooth = 0.0f;
@@ -57,7 +59,8 @@ float sineAt (double hz, int n, float amplitude = 0.5f)
 void installSample (GrainEngine& engine, double sampleRate, double seconds, uint32_t seed)
 {
     std::vector<float> left ((size_t) (sampleRate * seconds)), right (left.size());
-    SignalProbe::Noise noise { seed };
+    SignalProbe::Noise noise;
+    noise.state = seed;
     for (size_t i = 0; i < left.size(); ++i)
     {
         const double t = (double) i / sampleRate;
@@ -69,7 +72,9 @@ void installSample (GrainEngine& engine, double sampleRate, double seconds, uint
 }
 }
 
-TEST (ReferenceOutput, GrainEngineKeepsItsSound)
+namespace
+{
+ReferenceRecording grainSession()
 {
     auto engine = std::make_unique<GrainEngine>();
     engine->prepare (rate);
@@ -81,7 +86,7 @@ TEST (ReferenceOutput, GrainEngineKeepsItsSound)
     s.envelope = 1;
     s.pitchScatter = 0.1f;
 
-    ReferenceRecording recording { "grain-engine" };
+    ReferenceRecording recording ("grain-engine");
     const int total = (int) (4.0 * rate);
     for (int n = 0; n < total; ++n)
     {
@@ -157,7 +162,20 @@ TEST (ReferenceOutput, GrainEngineKeepsItsSound)
             recording.add (r);
         }
     }
-    recording.expectMatchesStored (tolerance);
+    return recording;
+}
+}
+
+// Bit for bit: eight grains at a time or one by one, the grains are summed in slot order.
+TEST (ReferenceOutput, GrainEngineKeepsItsSound)
+{
+    const bool wide = GrainEngine::wideRendering;
+    for (bool eightAtATime : { true, false })
+    {
+        GrainEngine::wideRendering = wide && eightAtATime;
+        grainSession().expectMatchesStored (0.0f);
+    }
+    GrainEngine::wideRendering = wide;
 }
 
 TEST (ReferenceOutput, TextureUnitsKeepTheirSound)
@@ -185,9 +203,9 @@ TEST (ReferenceOutput, TextureUnitsKeepTheirSound)
     sendSettings.voice2 = 0.5f;
     const auto fullSettings = EffectSettings::extreme (TextureFX::Settings {}, 120.0f);
 
-    Bursts input { { { 0.0, 0.5 }, { 10.0, 10.5 } } };
-    Bursts insertInput { { { 0.0, 1.0 }, { 2.6, 3.2 }, { 10.0, 10.4 } } };
-    ReferenceRecording recording { "texture-units" };
+    Bursts input ({ { 0.0, 0.5 }, { 10.0, 10.5 } });
+    Bursts insertInput ({ { 0.0, 1.0 }, { 2.6, 3.2 }, { 10.0, 10.4 } });
+    ReferenceRecording recording ("texture-units");
     const int total = (int) (12.0 * rate);
     for (int n = 0; n < total; ++n)
     {
@@ -265,8 +283,8 @@ TEST (ReferenceOutput, SpaceReverbKeepsItsSound)
     shortSpace->setSettings (s);
     longSpace->setSettings (SpaceReverb::Settings {});
 
-    Bursts input { { { 0.0, 0.3 }, { 4.5, 5.0 } } };
-    ReferenceRecording recording { "space-reverb" };
+    Bursts input ({ { 0.0, 0.3 }, { 4.5, 5.0 } });
+    ReferenceRecording recording ("space-reverb");
     const int total = (int) (6.0 * rate);
     for (int n = 0; n < total; ++n)
     {
@@ -312,9 +330,9 @@ TEST (ReferenceOutput, StereoMixerKeepsItsSound)
     channels[6].filter = { 5, 300.0f, 0.8f, 0.0f, 1.0f };
     channels[7].filter = { 3, 150.0f, 0.0f, 0.0f, 1.0f };
 
-    Bursts grains { { { 0.0, 0.7 }, { 1.9, 2.6 } } };
-    Bursts atmosphere { { { 0.0, 1.0 } } };
-    ReferenceRecording recording { "stereo-mixer" };
+    Bursts grains ({ { 0.0, 0.7 }, { 1.9, 2.6 } });
+    Bursts atmosphere ({ { 0.0, 1.0 } });
+    ReferenceRecording recording ("stereo-mixer");
     const int total = (int) (3.0 * rate);
     for (int n = 0; n < total; ++n)
     {

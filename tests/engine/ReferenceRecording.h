@@ -16,6 +16,8 @@
 
 struct ReferenceRecording
 {
+    explicit ReferenceRecording (std::string recordingName) : name (std::move (recordingName)) {}
+
     std::string name;
     std::vector<float> values;
 

@@ -76,7 +76,7 @@ TEST (TextureFX, RolesSoundLikeAFullUnitWithTheirSettings)
         auto skipping = prepared (c.settings, c.role);
         SignalProbe::Noise noise;
         noise.amplitude = 0.7f;
-        const StereoMixer::Stereo shimmerIn { 0.1f, -0.2f };
+        const StereoSample shimmerIn { 0.1f, -0.2f };
         for (int n = 0; n < 96000; ++n)
         {
             float aL = noise.next(), aR = noise.next();

@@ -76,7 +76,7 @@ TEST (VoiceFilter, OffFromTheStartAndUnpreparedAreBitExact)
     prepared.setSettings ({ 0, 500.0f, 1.0f, 12.0f, 1.0f });
     for (int n = 0; n < 10000; ++n)
     {
-        const StereoMixer::Stereo x { noise.next(), noise.next() };
+        const StereoSample x { noise.next(), noise.next() };
         const auto a = prepared.tick (x);
         const auto b = unprepared.tick (x);
         ASSERT_EQ (a.left, x.left);
@@ -129,7 +129,7 @@ TEST (VoiceFilter, FadeToOffClearsStates)
     int firstExact = -1;
     for (int n = 0; n < 48000; ++n)
     {
-        const StereoMixer::Stereo x { noise.next(), noise.next() };
+        const StereoSample x { noise.next(), noise.next() };
         const auto y = used.tick (x);
         if (firstExact < 0 && y.left == x.left && y.right == x.right)
             firstExact = n;
@@ -149,7 +149,7 @@ TEST (VoiceFilter, FadeToOffClearsStates)
     fresh.setSettings (low);
     for (int n = 0; n < 4800; ++n)
     {
-        const StereoMixer::Stereo x { noise.next(), noise.next() };
+        const StereoSample x { noise.next(), noise.next() };
         const auto a = used.tick (x);
         const auto b = fresh.tick (x);
         ASSERT_EQ (a.left, b.left) << n;
