@@ -62,6 +62,9 @@ public:
     // by a solo or at gain 0, with its smoothed gain already there. Its source need not render.
     bool isSilent (int channel) const noexcept;
 
+    // The channel's glides have landed and its states are 0: silence costs it nothing.
+    bool isResting (int channel) const noexcept { return strips[channel].resting; }
+
 private:
     struct Strip
     {

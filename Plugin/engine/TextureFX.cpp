@@ -159,7 +159,8 @@ bool TextureFX::statesAtRest() const noexcept
         && (Vector4::anyNonzero (dampState) != 0 || Vector4::anyNonzero (shimmerFeedbackState) != 0
             || Vector4::anyNonzero (shimmerDcState) != 0))
         return false;
-    return unitRole == Role::send || (envelope == 0.0f && compressorGain == 1.0f);
+    // A released envelope below the threshold keeps the gain at 1; it decays on while resting.
+    return unitRole == Role::send || (envelope <= thresholdGain && compressorGain == 1.0f);
 }
 
 void TextureFX::tick (float& left, float& right, const StereoSample* shimmerInput) noexcept
@@ -174,11 +175,13 @@ void TextureFX::tick (float& left, float& right, const StereoSample* shimmerInpu
         if (silent)
         {
             // Silence stays silence; only what runs whatever the sound moves on, exactly as it
-            // would in a full tick.
+            // would in a full tick, and the compressor's released envelope decays.
             if (! settings.bypassTape)
                 tapeModulation();
             if (unitRole != Role::insert)
                 advanceShimmerPhases();
+            if (unitRole != Role::send && envelope != 0.0f)
+                envelope = FxMath::flush (releaseCoefficient * envelope + (1.0f - releaseCoefficient) * 0.0f);
             return;
         }
         resting = false;

@@ -203,10 +203,10 @@ TEST (ReferenceOutput, TextureUnitsKeepTheirSound)
     sendSettings.voice2 = 0.5f;
     const auto fullSettings = EffectSettings::extreme (TextureFX::Settings {}, 120.0f);
 
-    Bursts input ({ { 0.0, 0.5 }, { 10.0, 10.5 } });
-    Bursts insertInput ({ { 0.0, 1.0 }, { 2.6, 3.2 }, { 10.0, 10.4 } });
+    Bursts input ({ { 0.0, 0.5 }, { 15.0, 15.5 } });
+    Bursts insertInput ({ { 0.0, 1.0 }, { 2.6, 3.2 }, { 15.0, 15.4 } });
     ReferenceRecording recording ("texture-units");
-    const int total = (int) (12.0 * rate);
+    const int total = (int) (16.0 * rate);
     for (int n = 0; n < total; ++n)
     {
         const double t = n / rate;
@@ -233,7 +233,7 @@ TEST (ReferenceOutput, TextureUnitsKeepTheirSound)
                 insertSettings.compression = 1.0f;
                 insertSettings.threshold = -30.0f;
             }
-            if (within (t, 10.0, 10.1))
+            if (within (t, 15.0, 15.1))
             {
                 sendSettings.diffusion = 0.2f;
                 sendSettings.shimmerShift = 5.0f;
@@ -246,7 +246,7 @@ TEST (ReferenceOutput, TextureUnitsKeepTheirSound)
 
         const float x = input.next (n);
         const float xi = insertInput.next (n);
-        const StereoMixer::Stereo shimmerIn { within (t, 0.2, 0.6) || within (t, 10.2, 10.4) ? sineAt (440.0, n) : 0.0f, 0.0f };
+        const StereoMixer::Stereo shimmerIn { within (t, 0.2, 0.6) || within (t, 15.2, 15.4) ? sineAt (440.0, n) : 0.0f, 0.0f };
 
         float il = xi, ir = -xi;
         insert->tick (il, ir);
@@ -256,6 +256,11 @@ TEST (ReferenceOutput, TextureUnitsKeepTheirSound)
         spaceSend->tick (sl, sr);
         float fl = t < 2.0 ? x : 0.0f, fr = fl;
         full->tick (fl, fr);
+
+        // Late in the long silence every tail has died: the session covers waking from rest.
+        if (n == (int) (14.9 * rate))
+            for (auto* unit : { insert.get(), echo.get(), spaceSend.get() })
+                EXPECT_TRUE (unit->isResting()) << (int) unit->role();
 
         if (n % 64 == 0)
             for (float v : { il, ir, el, er, sl, sr, fl, fr })
@@ -300,6 +305,8 @@ TEST (ReferenceOutput, SpaceReverbKeepsItsSound)
         shortSpace->tick (l, r);
         float ll = x, lr = -x;
         longSpace->tick (ll, lr);
+        if (n == (int) (4.4 * rate))
+            EXPECT_TRUE (shortSpace->isResting());
         if (n % 32 == 0)
             for (float v : { l, r, ll, lr })
                 recording.add (v);
@@ -364,6 +371,9 @@ TEST (ReferenceOutput, StereoMixerKeepsItsSound)
                 channels[0].reverbSend = 0.0f;
             }
             mixer->beginBlock (channels);
+            if (within (t, 1.8, 1.81))
+                for (int c : { 0, 2, 4 })
+                    EXPECT_TRUE (mixer->isResting (c)) << c;
         }
 
         const float g = grains.next (n);
