@@ -25,7 +25,10 @@ BenchLine measureProcessor (const std::string& name, int blockSize, double secon
     juce::MidiBuffer midi;
     auto line = timeBlocks (name + " block " + std::to_string (blockSize), 48000.0, blockSize, seconds, [&] (int n)
     {
+        // Silence in: the instrument has no input bus and the application opens no inputs, so
+        // the block must not carry the last block's output in as live input.
         buffer.setSize (2, n, false, false, true);
+        buffer.clear();
         midi.clear();
         processor.processBlock (buffer, midi);
     });

@@ -400,6 +400,9 @@ public:
         double trackersQuietUntil = -1.0;
         double trackersLastBeat = 0.0;   // every tracker's lastBeat, kept here between events
         int trackersChord = -1;
+
+        // The grains' harmonic offset in semitones for one grain step and chord degree.
+        int grainOffsetStep = -1, grainOffsetDegree = -1, grainOffset = 0;
     };
     struct HarmonyNow
     {

@@ -4,11 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace
-{
-// What a missing id reads: never written, so every reader sees 0.
-const std::atomic<float> missingValue { 0.0f };
-}
+const std::atomic<float> ParameterTable::missingValue { 0.0f };
 
 ParameterTable::ParameterTable (juce::AudioProcessorValueTreeState& tree)
 {
@@ -94,11 +90,6 @@ int ParameterTable::resolveLasting (const char* id) const noexcept
             return (int) (entry & 0xffff) - 1;
     }
     return indexOf (id);  // a crowded neighbourhood: still correct, only slower
-}
-
-const std::atomic<float>* ParameterTable::raw (int index) const noexcept
-{
-    return juce::isPositiveAndBelow (index, size()) ? values[(size_t) index] : &missingValue;
 }
 
 juce::RangedAudioParameter* ParameterTable::parameter (int index) const noexcept

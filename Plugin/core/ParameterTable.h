@@ -36,7 +36,10 @@ public:
 
     // The raw value in the parameter's own units. A missing id (or index) reads a constant 0.
     const std::atomic<float>* raw (const char* id) const noexcept { return raw (indexOf (id)); }
-    const std::atomic<float>* raw (int index) const noexcept;
+    const std::atomic<float>* raw (int index) const noexcept
+    {
+        return (unsigned) index < (unsigned) values.size() ? values[(size_t) index] : &missingValue;
+    }
     float value (const char* id) const noexcept { return raw (id)->load(); }
 
     // For writes from code: nullptr for a missing id, so the caller skips it.
@@ -64,6 +67,9 @@ private:
         return (size_t) ((address * 0x9e3779b97f4a7c15ull) >> (64 - addressSlotBits));
     }
     int resolveLasting (const char* id) const noexcept;
+
+    // What a missing id reads: never written, so every reader sees 0.
+    static const std::atomic<float> missingValue;
 
     std::vector<juce::RangedAudioParameter*> parameters;
     std::vector<const std::atomic<float>*> values;

@@ -17,6 +17,12 @@ bool isControllerMessage (const uint8_t* data, int size)
     return size == 3 && (data[0] & 0xf0) == 0xb0;
 }
 
+// The master's saturation; silence (tanh of 0 is 0) skips the library call.
+float softClip (float x)
+{
+    return x == 0.0f ? x : std::tanh (x);
+}
+
 // Sustain, all-sound-off and all-notes-off must still reach the voices, or notes hang.
 bool controllerPlaysVoices (const uint8_t* data)
 {
@@ -183,7 +189,7 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
 
     // L21: master gain and soft clip.
     masterGain += (masterGainTarget - masterGain) * masterGainCoefficient;
-    const StereoMixer::Stereo out { std::tanh (mixed.left * masterGain), std::tanh (mixed.right * masterGain) };
+    const StereoMixer::Stereo out { softClip (mixed.left * masterGain), softClip (mixed.right * masterGain) };
 
     // L22: the take's audio ring (eight stems and the mix).
     takeAudioSample (out);

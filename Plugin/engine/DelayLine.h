@@ -65,6 +65,19 @@ public:
         return v;
     }
 
+    // The all-pass of two lines at once, the first in lane 0 and the second in lane 1.
+    static Float4 allpassPair (DelayLine& first, DelayLine& second, Float4 x, float a) noexcept
+    {
+        const Float4 stored { first.buffer[(size_t) first.index], second.buffer[(size_t) second.index], 0.0f, 0.0f };
+        const Float4 v = stored - a * x;
+        const Float4 next = Vector4::flush (a * v + x);
+        first.buffer[(size_t) first.index] = next[0];
+        second.buffer[(size_t) second.index] = next[1];
+        first.advance();
+        second.advance();
+        return v;
+    }
+
     // Position `delay` samples behind `index`, wrapped into [0, length); 0 for NaN.
     static double wrapPosition (int index, float delay, int length) noexcept;
 

@@ -204,24 +204,32 @@ void OrvelProcessor::deliverBedChordsSample()
 
 void OrvelProcessor::grainPitchSample()
 {
-    const auto& h = harmonyBlock;
+    auto& h = harmonyBlock;
     float pitch = grainTranspose + h.pitch;
     if (h.harmonic)
     {
-        int idx = harmonyNow.grainStep;
-        int octave = 0;
-        if (idx > 6)
-        {
-            const int x = std::max (idx - 13, 0);
-            const int k = (x + 6) / 7;
-            idx = idx - 7 * k - 7;
-            octave = 12 * k + 12;
-        }
+        // The offset changes only with the grain step and the chord (the key per block).
+        const int step = harmonyNow.grainStep;
         const int degree = layerTrackers[0].current;
-        const int tone = (idx % 2 == 0) ? Music::chordTone (degree, idx / 2, h.scale)
-                                        : Music::scaleNote (degree + idx, h.scale);
-        const int sampleRoot = positiveModulo ((int64_t) h.sampleNote, 12);
-        pitch += (float) (octave + h.root + tone - sampleRoot);
+        if (step != h.grainOffsetStep || degree != h.grainOffsetDegree)
+        {
+            int idx = step;
+            int octave = 0;
+            if (idx > 6)
+            {
+                const int x = std::max (idx - 13, 0);
+                const int k = (x + 6) / 7;
+                idx = idx - 7 * k - 7;
+                octave = 12 * k + 12;
+            }
+            const int tone = (idx % 2 == 0) ? Music::chordTone (degree, idx / 2, h.scale)
+                                            : Music::scaleNote (degree + idx, h.scale);
+            const int sampleRoot = positiveModulo ((int64_t) h.sampleNote, 12);
+            h.grainOffset = octave + h.root + tone - sampleRoot;
+            h.grainOffsetStep = step;
+            h.grainOffsetDegree = degree;
+        }
+        pitch += (float) h.grainOffset;
     }
     harmonyNow.grainPitch = pitch;
 }

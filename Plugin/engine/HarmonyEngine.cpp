@@ -106,10 +106,19 @@ void OrvelProcessor::harmonyBlockSetUp()
     }
 
     // Half away from zero, as the length control shows it.
+    // The 48 phrase ids, built once (the builder's table exists since the layout was made).
+    static const auto phraseIds = []
+    {
+        std::array<std::array<const char*, 6>, 8> ids {};
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 6; ++j)
+                ids[(size_t) i][(size_t) j] = indexedId ("phrase", i, j);
+        return ids;
+    }();
     h.phraseLength = juce::jlimit (1, 8, (int) std::round (rawValue ("phraseLength")));
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 6; ++j)
-            h.phrase[i][j] = (int) rawValue (indexedId ("phrase", i, j));
+            h.phrase[i][j] = (int) rawValue (phraseIds[(size_t) i][(size_t) j]);
     h.phraseTotalBars = 0;
     for (int i = 0; i < h.phraseLength; ++i)
         h.phraseTotalBars += h.phrase[i][1] + 1;
@@ -118,9 +127,10 @@ void OrvelProcessor::harmonyBlockSetUp()
     h.progression = juce::jlimit (0, 11, (int) modulatedValue ("progression"));
     h.barsPerChord = juce::jlimit (1, 8, (int) modulatedValue ("bars"));
 
-    // Modes, spread, phrase and clock may have changed: the first sample decides in full.
+    // Modes, spread, phrase, key and clock may have changed: the first sample decides in full.
     h.chordQuietUntil = -1.0;
     h.trackersQuietUntil = -1.0;
+    h.grainOffsetStep = -1;
 }
 
 void OrvelProcessor::chordStepSample (double beat)

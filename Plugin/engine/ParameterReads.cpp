@@ -10,7 +10,7 @@ float OrvelProcessor::rawValue (const char* id) const
 
 float OrvelProcessor::effectiveValue (const char* id) const
 {
-    return effectiveValue (parameterTable.indexOf (id));
+    return effectiveValue (parameterTable.indexOfLasting (id));
 }
 
 // What the listener hears before modulation: the scene morph where it governs the control,

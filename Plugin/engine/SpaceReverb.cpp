@@ -98,7 +98,7 @@ void SpaceReverb::tick (float& left, float& right) noexcept
 
     if (resting)
     {
-        if (left == 0.0f && right == 0.0f)
+        if (isExactlyZero ({ left, right }))
         {
             // Silence stays silence (dry 0 plus a wet 0); only the modulation phase moves on.
             phase += 0.13f / sampleRate;
@@ -123,17 +123,19 @@ ORVEL_WIDE_VECTORS void SpaceReverb::process (float& left, float& right) noexcep
     const Float4 delayed = predelayLine.read (predelayLine.tap ((float) (predelaySmoothed * 0.001 * sr)));
     predelayLine.advance();
 
-    // Each all-pass stores zero when its input and output are zero: the chain's values say
-    // whether anything but zeros went into the diffusion.
-    float xL = delayed[0], xR = delayed[1];
-    Float4 chain { xL, xR, 0.0f, 0.0f };
+    // Each all-pass stores zero when its input and output are zero: while the input is silent,
+    // the chain's values say whether anything but zeros went into the diffusion.
+    // The left and right chains run side by side, stage i of each in one vector.
+    Float4 diffused = delayed;
+    Int4 chain = (Int4) diffused;
     for (int i = 0; i < 4; ++i)
     {
-        xL = allpasses[i].process (xL);
-        xR = allpasses[i + 4].process (xR);
-        chain += Float4 { std::abs (xL), std::abs (xR), 0.0f, 0.0f };
+        diffused = DelayLine::allpassPair (allpasses[i].line, allpasses[i + 4].line, diffused, 0.6f);
+        chain |= (Int4) diffused;
     }
-    loud |= Vector4::anyNonzero (chain);
+    if (loud == 0)
+        loud = Vector4::anyNonzero ((Float4) chain);
+    const float xL = diffused[0], xR = diffused[1];
 
     if (roomSmoothed != (double) settings.room)
         FxMath::follow (roomSmoothed, (double) settings.room, c150);
@@ -202,7 +204,8 @@ ORVEL_WIDE_VECTORS void SpaceReverb::process (float& left, float& right) noexcep
     {
         const Float4 feed = Vector4::flush (FxMath::tanh (0.23f * input + cappedGains[h] * (y[h] - mixDown)));
         Vector4::store (row + 4 * h, feed);
-        loud |= Vector4::anyNonzero (feed);
+        if (loud == 0)
+            loud = Vector4::anyNonzero (feed);
     }
     networkIndex = networkIndex + 1 == networkLength ? 0 : networkIndex + 1;
 

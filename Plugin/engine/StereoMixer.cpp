@@ -26,7 +26,8 @@ void StereoMixer::prepare (double newSampleRate) noexcept
     std::fill (std::begin (peaks), std::end (peaks), 0.0f);
     std::fill (std::begin (sumSquares), std::end (sumSquares), 0.0);
     anySolo = false;
-    duck = 1.0f;
+    resting = restingWithSends = 0;
+    duck = duckTarget = 1.0f;
     gainSmoothing = FxMath::smoothing (0.020, sampleRate);
     panSendSmoothing = FxMath::smoothing (0.030, sampleRate);
     duckSmoothing = FxMath::smoothing (0.015, sampleRate);
@@ -82,8 +83,11 @@ void StereoMixer::decideBlock (int c) noexcept
     strip.highpassOff = strip.highpassTarget == 0.0f && strip.highpassCoefficient == 0.0f && highpassQuiet;
     strip.lowpassOpen = strip.lowpassTarget == 1.0f && strip.lowpassCoefficient == 1.0f;
     strip.filterBypassed = filters[c].isBypassed();
-    strip.resting = strip.glidesLanded && highpassQuiet && strip.lowpassState[0] == 0.0f
-                    && strip.lowpassState[1] == 0.0f && filters[c].isAtRest();
+    const bool rests = strip.glidesLanded && highpassQuiet && strip.lowpassState[0] == 0.0f
+                       && strip.lowpassState[1] == 0.0f && filters[c].isAtRest();
+    const uint32_t bit = 1u << c;
+    resting = rests ? resting | bit : resting & ~bit;
+    restingWithSends = rests && strip.sendsLanded ? restingWithSends | bit : restingWithSends & ~bit;
 }
 
 StereoMixer::Stereo StereoMixer::channelOutput (int c, Stereo x) noexcept
@@ -145,21 +149,24 @@ StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources]
         FxMath::follow (duck, duckTarget, duckSmoothing);
 
     Stereo dry;
+    const uint32_t skippable = sends == nullptr ? resting : restingWithSends;
     for (int k = 0; k < numSources; ++k)
     {
         const int c = sourceChannels[k];
-        const Channel& channel = channels[c];
-        Strip& strip = strips[c];
         const Stereo x = sources[k];
 
         // A resting strip fed silence gives silence and stays as it is.
-        if (strip.resting && x.left == 0.0f && x.right == 0.0f && (sends == nullptr || strip.sendsLanded))
+        if ((skippable >> c & 1u) != 0 && isExactlyZero (x))
         {
             if (stems != nullptr)
                 stems[c] = {};
             continue;
         }
-        strip.resting = false;
+        resting &= ~(1u << c);
+        restingWithSends &= ~(1u << c);
+
+        const Channel& channel = channels[c];
+        Strip& strip = strips[c];
 
         if (! strip.glidesLanded)
             FxMath::follow (strip.reverbSend, channel.reverbSend, panSendSmoothing);
@@ -191,10 +198,11 @@ StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources]
 
 StereoMixer::Stereo StereoMixer::mixReturn (Stereo x) noexcept
 {
-    Strip& strip = strips[returnChannel];
-    if (strip.resting && x.left == 0.0f && x.right == 0.0f)
+    const uint32_t bit = 1u << returnChannel;
+    if ((resting & bit) != 0 && isExactlyZero (x))
         return {};
-    strip.resting = false;
+    resting &= ~bit;
+    restingWithSends &= ~bit;
     const Stereo out = channelOutput (returnChannel, x);
     meter (returnChannel, out);
     return out;

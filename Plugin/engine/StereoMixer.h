@@ -63,7 +63,7 @@ public:
     bool isSilent (int channel) const noexcept;
 
     // The channel's glides have landed and its states are 0: silence costs it nothing.
-    bool isResting (int channel) const noexcept { return strips[channel].resting; }
+    bool isResting (int channel) const noexcept { return (resting >> channel & 1u) != 0; }
 
 private:
     struct Strip
@@ -82,9 +82,6 @@ private:
         bool highpassOff = false;    // coefficient and states 0: passes its input unchanged
         bool lowpassOpen = false;    // coefficient 1: passes its input
         bool filterBypassed = false; // the voice filter is off and faded out
-        // All glides landed, every state 0: silence in gives silence out and changes nothing,
-        // so a silent sample costs one comparison. Cleared by the first sound of the block.
-        bool resting = false;
     };
 
     // High-pass, low-pass and voice filter, then balance and gain: the channel before the duck.
@@ -100,5 +97,11 @@ private:
     double sumSquares[numChannels] {};
     bool anySolo = false;
     float duck = 1.0f, duckTarget = 1.0f;
+
+    // One bit per channel whose glides have landed and whose states are all 0: silence in gives
+    // silence out and changes nothing, so a silent sample costs it one test. Set at each block
+    // start, cleared by the channel's first sound. `restingWithSends` also asks the layer sends
+    // to have landed, for samples that feed them.
+    uint32_t resting = 0, restingWithSends = 0;
     float gainSmoothing = 0.0f, panSendSmoothing = 0.0f, duckSmoothing = 0.0f;  // 20, 30, 15 ms
 };

@@ -170,9 +170,7 @@ void TextureFX::tick (float& left, float& right, const StereoSample* shimmerInpu
 
     if (resting)
     {
-        const bool silent = left == 0.0f && right == 0.0f
-                            && (shimmerInput == nullptr || (shimmerInput->left == 0.0f && shimmerInput->right == 0.0f));
-        if (silent)
+        if (isExactlyZero ({ left, right }) && (shimmerInput == nullptr || isExactlyZero (*shimmerInput)))
         {
             // Silence stays silence; only what runs whatever the sound moves on, exactly as it
             // would in a full tick, and the compressor's released envelope decays.
@@ -209,7 +207,7 @@ void TextureFX::process (float& left, float& right, const StereoSample* shimmerI
     if (unitRole == Role::insert)
         wetOut = {};
     else
-        loud |= echoes (x, shimmerInput);
+        loud |= echoes (x, shimmerInput, loud != 0);
 
     if (unitRole != Role::send)
         compressor (x);
@@ -305,15 +303,19 @@ void TextureFX::advanceShimmerPhases() noexcept
     const float window = 0.09f * sampleRate;
     for (int voice = 0; voice < 2; ++voice)
     {
+        // phase - floor(phase) for a phase in [-1, 2): a step is far below one window.
         float& phase = shimmerPhase[voice];
         phase += (1.0f - shimmerRatio[voice]) / window;
-        phase -= std::floor (phase);
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        else if (phase < 0.0f)
+            phase += 1.0f;
         if (phase >= 1.0f)
             phase = 0.0f;
     }
 }
 
-ORVEL_WIDE_VECTORS uint32_t TextureFX::echoes (Float4& x, const StereoSample* shimmerInput) noexcept
+ORVEL_WIDE_VECTORS uint32_t TextureFX::echoes (Float4& x, const StereoSample* shimmerInput, bool loud) noexcept
 {
     const float sr = sampleRate;
     const auto& s = settings;
@@ -348,10 +350,10 @@ ORVEL_WIDE_VECTORS uint32_t TextureFX::echoes (Float4& x, const StereoSample* sh
         voiced += (first * v + other * (1.0f - v)) * voiceLevel[voice];
     }
 
+    // Diffusion: 9 then 12.7 ms on the left, 16.4 then 20.1 ms on the right, side by side.
     const float a = 0.7f * s.diffusion;
-    const float leftHalf = diffusers[0].allpass (voiced[0], a);
-    const float rightHalf = diffusers[2].allpass (voiced[1], a);
-    const Float4 p { diffusers[1].allpass (leftHalf, a), diffusers[3].allpass (rightHalf, a), 0.0f, 0.0f };
+    const Float4 half = DelayLine::allpassPair (diffusers[0], diffusers[2], voiced, a);
+    const Float4 p = DelayLine::allpassPair (diffusers[1], diffusers[3], half, a);
 
     // Both voices pass DC whatever their shift, so with the second voice on the loop gain at
     // DC reaches 0.75 x (1 + voice2): above 1 from voice2 = 1/3, and a DC offset would then
@@ -373,10 +375,11 @@ ORVEL_WIDE_VECTORS uint32_t TextureFX::echoes (Float4& x, const StereoSample* sh
     wetOut = { wet[0], wet[1] };
     x += wet;
 
-    // What went into a line: the delay and shimmer pairs, and each all-pass's input and output
-    // (an all-pass stores zero when both are zero).
-    return Vector4::anyNonzero (lines) | Vector4::anyNonzero (voiced) | Vector4::anyNonzero (p)
-           | Vector4::anyNonzero (Float4 { leftHalf, rightHalf, 0.0f, 0.0f });
+    // Once the unit's input is silent, what went into a line: the delay and shimmer pairs, and
+    // each all-pass's input and output (an all-pass stores zero when both are zero).
+    if (loud)
+        return 1;
+    return Vector4::anyNonzero ((Float4) ((Int4) lines | (Int4) voiced | (Int4) p | (Int4) half));
 }
 
 void TextureFX::compressor (Float4& x) noexcept

@@ -88,7 +88,7 @@ private:
     void process (float& left, float& right, const StereoSample* shimmerInput) noexcept;
     void tapeSection (Float4& x) noexcept;
     void tapeModulation() noexcept;
-    uint32_t echoes (Float4& x, const StereoSample* shimmerInput) noexcept;
+    uint32_t echoes (Float4& x, const StereoSample* shimmerInput, bool loud) noexcept;
     void advanceShimmerPhases() noexcept;
     void compressor (Float4& x) noexcept;
     bool glidesLanded() const noexcept;

@@ -259,8 +259,10 @@ TEST (ReferenceOutput, TextureUnitsKeepTheirSound)
 
         // Late in the long silence every tail has died: the session covers waking from rest.
         if (n == (int) (14.9 * rate))
+        {
             for (auto* unit : { insert.get(), echo.get(), spaceSend.get() })
                 EXPECT_TRUE (unit->isResting()) << (int) unit->role();
+        }
 
         if (n % 64 == 0)
             for (float v : { il, ir, el, er, sl, sr, fl, fr })
@@ -306,7 +308,9 @@ TEST (ReferenceOutput, SpaceReverbKeepsItsSound)
         float ll = x, lr = -x;
         longSpace->tick (ll, lr);
         if (n == (int) (4.4 * rate))
+        {
             EXPECT_TRUE (shortSpace->isResting());
+        }
         if (n % 32 == 0)
             for (float v : { l, r, ll, lr })
                 recording.add (v);
@@ -372,8 +376,10 @@ TEST (ReferenceOutput, StereoMixerKeepsItsSound)
             }
             mixer->beginBlock (channels);
             if (within (t, 1.8, 1.81))
+            {
                 for (int c : { 0, 2, 4 })
                     EXPECT_TRUE (mixer->isResting (c)) << c;
+            }
         }
 
         const float g = grains.next (n);
