@@ -40,7 +40,7 @@ float OrvelProcessor::effectiveValue (int parameterIndex) const
 
 float OrvelProcessor::modulatedValue (const char* id) const
 {
-    const int index = parameterTable.indexOf (id);
+    const int index = parameterTable.indexOfLasting (id);
     const float value = effectiveValue (index);
     // Only destinations with a non-zero offset this block are converted; every other read is
     // the effective value bit for bit, choices and switches included.

@@ -165,8 +165,21 @@ StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources]
         resting &= ~(1u << c);
         restingWithSends &= ~(1u << c);
 
-        const Channel& channel = channels[c];
+        // A strip landed at gain 0 with both one-poles out of the way and the voice filter
+        // bypassed gives exact zeros to the mix, the meters and the sends; its open low-pass
+        // still follows the input, as in channelOutput.
         Strip& strip = strips[c];
+        if (strip.glidesLanded && strip.targetGain == 0.0f && strip.highpassOff && strip.lowpassOpen
+            && strip.filterBypassed && (sends == nullptr || strip.sendsLanded))
+        {
+            strip.lowpassState[0] = x.left;
+            strip.lowpassState[1] = x.right;
+            if (stems != nullptr)
+                stems[c] = {};
+            continue;
+        }
+
+        const Channel& channel = channels[c];
 
         if (! strip.glidesLanded)
             FxMath::follow (strip.reverbSend, channel.reverbSend, panSendSmoothing);
