@@ -1,6 +1,7 @@
 #include "editor/ChannelStrip.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "core/OrvelProcessor.h"
 #include "editor/BoundParameter.h"
@@ -77,6 +78,10 @@ ChannelStrip::ChannelStrip (OrvelProcessor& p, int channel, const juce::String& 
     addAndMakeVisible (trim);
     addAndMakeVisible (muteSwitch);
     addAndMakeVisible (soloSwitch);
+    // The strip repaints with its meter many times a second while its controls rarely move: they
+    // keep their pictures (the dials keep theirs already).
+    for (auto* control : std::initializer_list<juce::Component*> { &fader, &trim, &muteSwitch, &soloSwitch })
+        control->setBufferedToImage (true);
 }
 
 ChannelStrip::~ChannelStrip()

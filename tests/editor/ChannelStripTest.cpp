@@ -138,6 +138,38 @@ TEST (ChannelStrip, TypedDecibelsAndResets)
     window.top.setLookAndFeel (nullptr);
 }
 
+// The strip's controls keep their pictures between meter repaints; what the parameters move
+// must still show at once, as a freshly built strip draws it.
+TEST (ChannelStrip, KeptPicturesFollowTheParameters)
+{
+    InstrumentLook look;
+    OrvelProcessor processor;
+    const auto picture = [&] (std::function<void()> between = {})
+    {
+        auto strip = stripFor (processor, 2);
+        strip->setLookAndFeel (&look);
+        strip->setSize (131, 364);
+        auto image = paint_probe::paintComponent (*strip, 1.0f, Theme::bg).image;
+        if (between)
+        {
+            between();
+            image = paint_probe::paintComponent (*strip, 1.0f, Theme::bg).image;
+        }
+        strip->setLookAndFeel (nullptr);
+        return image;
+    };
+
+    const auto before = picture();
+    const auto after = picture ([&]
+    {
+        for (auto [id, value] : { std::pair { "padVolume", 0.5f }, { "padInputTrim", 3.0f }, { "padMute", 1.0f },
+                                  { "padSolo", 1.0f }, { "padPan", -0.5f } })
+            setPlain (processor, id, value);
+    });
+    EXPECT_FALSE (paint_probe::samePixels (before, after));
+    EXPECT_TRUE (paint_probe::samePixels (after, picture())) << "a kept picture went stale";
+}
+
 TEST (ChannelStrip, WholeDecibelReadOut)
 {
     struct Case { float level; const char* text; };

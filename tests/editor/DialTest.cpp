@@ -91,14 +91,6 @@ TEST (Dial, KeptPictureFollowsTheParameter)
         page.removeChildComponent (&dial);
         page.setLookAndFeel (nullptr);
     };
-    const auto same = [] (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    };
 
     for (const float scale : { 1.0f, 2.0f })
     {
@@ -112,8 +104,8 @@ TEST (Dial, KeptPictureFollowsTheParameter)
             after = paint_probe::paintComponent (page, scale, Theme::panel).image;
         });
         pageWith ([&] (juce::Component& page) { fresh = paint_probe::paintComponent (page, scale, Theme::panel).image; });
-        EXPECT_FALSE (same (before, after));
-        EXPECT_TRUE (same (after, fresh)) << "the kept picture went stale";
+        EXPECT_FALSE (paint_probe::samePixels (before, after));
+        EXPECT_TRUE (paint_probe::samePixels (after, fresh)) << "the kept picture went stale";
     }
 }
 

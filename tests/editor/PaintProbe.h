@@ -40,6 +40,17 @@ inline Canvas paintComponent (juce::Component& component, float scale, juce::Col
                   [&] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
 }
 
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
 inline int distance (juce::Colour a, juce::Colour b)
 {
     return std::max ({ std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getGreen() - (int) b.getGreen()),
