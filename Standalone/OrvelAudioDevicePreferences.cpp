@@ -1,6 +1,8 @@
 // Audio device preferences: "Audio Settings.xml", the device report and apply/restore.
 #include "OrvelAudioDevicePreferences.h"
 
+#include "core/BoundedXml.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,26 +24,6 @@ bool offers (const std::vector<T>& values, T value)
 {
     // Exact comparison on purpose: a saved 44099.99 must not select 44100.
     return std::find (values.begin(), values.end(), value) != values.end();
-}
-
-// The settings file is outside input: size-capped, no document type or entities, parsed from text.
-std::unique_ptr<juce::XmlElement> parseSettingsFile (const juce::File& file, juce::int64 maxBytes)
-{
-    juce::FileInputStream in (file);
-    if (! in.openedOk() || in.getTotalLength() > maxBytes)
-        return {};
-
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (juce::pointer_sized_int) (maxBytes + 1));
-    if ((juce::int64) bytes.getSize() > maxBytes)
-        return {};
-
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return {};
-
-    juce::XmlDocument document (text);
-    return document.getDocumentElement();
 }
 }
 
@@ -69,7 +51,8 @@ void OrvelAudioDevicePreferences::load()
     sampleRate = 0.0;
 
     // The root element's name is not checked: only the two attributes matter.
-    const auto element = parseSettingsFile (settingsFile, maxFileBytes);
+    // The settings file is outside input: size-capped, no document type or entities.
+    const auto element = BoundedXml::readFile (settingsFile, maxFileBytes);
     if (element == nullptr)
         return;
 

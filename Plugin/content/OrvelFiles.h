@@ -17,4 +17,12 @@ public:
     // failure neither file is touched: unlike the framework's replace, it never deletes the
     // target to copy instead.
     static bool replaceByRename (const juce::File& source, const juce::File& target);
+
+    // Writes the bytes to a hidden file beside the target, flushes them to the disk and only then
+    // moves it over the target in one rename: the target is either the old file or the new one,
+    // and a failed write leaves no file behind.
+    static bool writeReplacing (const juce::File& target, const void* data, size_t size);
+
+    // An absolute path naming a regular file: a named pipe or a device would block or never end.
+    static bool isRegularFile (const juce::File& file);
 };

@@ -18,9 +18,6 @@
 #include "engine/SynthDesigner.h"
 
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace
@@ -303,41 +300,6 @@ void removeTextElements (juce::XmlElement& element)
         child = next;
     }
 }
-
-// Only a regular file is opened: a named pipe or a device would block or never end.
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info {};
-    return file.getFullPathName().startsWithChar ('/') && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0
-        && S_ISREG (info.st_mode);
-}
-
-// Writes the bytes to a hidden file beside the target, flushes them to the disk and only then
-// moves it over the target in one rename: the target is either the old file or the new one.
-bool writeReplacing (const juce::File& target, const void* data, size_t size)
-{
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    const auto path = temporary.getFile().getFullPathName();
-    const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (auto* p = static_cast<const char*> (data); ok && size > 0;)
-    {
-        const auto written = ::write (fd, p, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        ok = written > 0;
-        if (ok)
-        {
-            p += written;
-            size -= (size_t) written;
-        }
-    }
-    ok = ::fsync (fd) == 0 && ok;
-    ok = ::close (fd) == 0 && ok;
-    return ok && OrvelFiles::replaceByRename (temporary.getFile(), target);
-}
 }
 
 //==============================================================================
@@ -465,7 +427,7 @@ juce::String OrvelProcessor::saveProject (const juce::File& file)
         const auto sample = currentSample();
         juce::MemoryBlock bytes;
         if (! writeStateBlock (*stateXml (sample.get()), sample.get(), bytes)
-            || ! writeReplacing (file, bytes.getData(), bytes.getSize()))
+            || ! OrvelFiles::writeReplacing (file, bytes.getData(), bytes.getSize()))
             return cannotSave;
     }
     catch (const std::bad_alloc&)
@@ -485,7 +447,7 @@ void OrvelProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 juce::String OrvelProcessor::loadProject (const juce::File& file)
 {
-    if (! isRegularFile (file))
+    if (! OrvelFiles::isRegularFile (file))
         return cannotLoad;
     juce::FileInputStream in (file);
     const auto length = in.getTotalLength();
@@ -603,7 +565,7 @@ void OrvelProcessor::loadLegacySamplePath (const juce::String& path)
     if (! juce::File::isAbsolutePath (path))
         return;
     const juce::File file (path);
-    if (! isRegularFile (file))
+    if (! OrvelFiles::isRegularFile (file))
         return;
     try
     {

@@ -45,6 +45,11 @@ public:
     void dragTo (juce::Component& c, juce::Point<float> at) { send (c, at, true); }
     void release (juce::Component& c, juce::Point<float> at) { send (c, at, false); }
 
+    // Keyboard modifiers (Shift, Alt, Ctrl) held during the next mouse events, and the button they
+    // press: the framework reads the keys from its global state, the button from the event.
+    void holdKeys (juce::ModifierKeys keys) { heldModifiers = keys.withoutMouseButtons(); }
+    void useButton (juce::ModifierKeys::Flags button) { pressedButton = button; }
+
     // A single click: far in time from any other click.
     void click (juce::Component& c, juce::Point<float> at)
     {
@@ -109,10 +114,13 @@ private:
         const auto position = peer->globalToLocal (c.localPointToGlobal (at));
         lastPosition = position;
         buttonHeld = buttonDown;
-        const auto mods = buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+        const auto mods = buttonDown ? juce::ModifierKeys (pressedButton) : juce::ModifierKeys();
         time += 10;
+        const auto before = juce::ModifierKeys::currentModifiers;
+        juce::ModifierKeys::currentModifiers = heldModifiers;
         peer->handleMouseEvent (Source::InputSourceType::mouse, position, mods, Source::defaultPressure,
                                 Source::defaultOrientation, time);
+        juce::ModifierKeys::currentModifiers = before;
     }
 
     bool sendKey (unsigned long key, bool down)
@@ -124,6 +132,8 @@ private:
     juce::int64 time = juce::Time::currentTimeMillis();
     juce::Point<float> lastPosition;
     bool buttonHeld = false;
+    juce::ModifierKeys heldModifiers;
+    juce::ModifierKeys::Flags pressedButton = juce::ModifierKeys::leftButtonModifier;
     std::set<unsigned long> heldKeys;
 };
 
