@@ -287,6 +287,9 @@ TEST (AsterismCanvas, ShiftInsertsAndAltRemoves)
         expectPoints (f.outline(), row.expected);
         EXPECT_EQ (f.processor.undoStack.size(), row.expected == row.outline ? 0u : 1u);
         EXPECT_FALSE (f.canvas.dragging);
+        testing_support::pumpMessages (30);
+        EXPECT_EQ (currentAlert(), nullptr) << "nothing was tried, so nothing was refused";
+        dismissAlerts();
     }
 }
 
