@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "OrvelAudioDevicePreferences.h"
+#include "core/BoundedXml.h"
 
 using app_testing::FakeDeviceBehaviour;
 
@@ -82,13 +83,19 @@ TEST_F (AudioDevicePreferencesTest, LoadingLimitsValuesAndRejectsUnsafeOrBrokenF
     EXPECT_EQ (missing.sampleRate, 0.0);
 }
 
-TEST_F (AudioDevicePreferencesTest, DeeplyNestedFileWithinTheCapLoadsWithoutHarm)
+// The settings file goes through the same bounded reader as every outside file: nesting deeper
+// than it allows is refused (the defaults stay) instead of recursing once per level.
+TEST_F (AudioDevicePreferencesTest, DeeplyNestedFileWithinTheCapIsRefusedWithoutHarm)
 {
-    const int depth = (int) OrvelAudioDevicePreferences::maxFileBytes / 8;
-    const auto preferences = loadFrom ("<AudioPerformance buffer=\"64\" rate=\"48000\">"
-                                       + juce::String::repeatedString ("<a>", depth)
-                                       + juce::String::repeatedString ("</a>", depth) + "</AudioPerformance>");
-    EXPECT_EQ (preferences.bufferSize, 64);
+    const auto nested = [this] (int depth)
+    {
+        return loadFrom ("<AudioPerformance buffer=\"64\" rate=\"48000\">" + juce::String::repeatedString ("<a>", depth)
+                         + juce::String::repeatedString ("</a>", depth) + "</AudioPerformance>");
+    };
+    EXPECT_EQ (nested (BoundedXml::maxDepth - 1).bufferSize, 64);
+    const auto deep = nested ((int) OrvelAudioDevicePreferences::maxFileBytes / 8);
+    EXPECT_EQ (deep.bufferSize, 0);
+    EXPECT_EQ (deep.sampleRate, 0.0);
 }
 
 TEST_F (AudioDevicePreferencesTest, ReportDescribesTheCurrentDevice)
