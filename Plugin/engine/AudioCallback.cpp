@@ -17,10 +17,14 @@ bool isControllerMessage (const uint8_t* data, int size)
     return size == 3 && (data[0] & 0xf0) == 0xb0;
 }
 
-// The master's saturation; silence (tanh of 0 is 0) skips the library call.
-float softClip (float x)
+// The master's saturation of both sides at once: the shared tanh, within 7e-7 of the library's
+// at a fraction of its cost; silence (tanh of 0 is 0) skips it.
+StereoSample softClip (float left, float right)
 {
-    return x == 0.0f ? x : std::tanh (x);
+    if (left == 0.0f && right == 0.0f)
+        return { left, right };
+    const Float4 y = FxMath::tanh (Float4 { left, right, 0.0f, 0.0f });
+    return { y[0], y[1] };
 }
 
 // Sustain, all-sound-off and all-notes-off must still reach the voices, or notes hang.
@@ -189,7 +193,7 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
 
     // L21: master gain and soft clip.
     masterGain += (masterGainTarget - masterGain) * masterGainCoefficient;
-    const StereoMixer::Stereo out { softClip (mixed.left * masterGain), softClip (mixed.right * masterGain) };
+    const StereoMixer::Stereo out = softClip (mixed.left * masterGain, mixed.right * masterGain);
 
     // L22: the take's audio ring (eight stems and the mix).
     takeAudioSample (out);
