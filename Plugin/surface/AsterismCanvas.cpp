@@ -442,7 +442,22 @@ void AsterismCanvas::paintField (juce::Graphics& g, bool keyHint)
     const float r = 0.38f * std::min (fw, fh);
     const bool drawn = drawnMode();
 
-    Theme::card (g, getLocalBounds(), Theme::coral);
+    // The card, the glow, the dots, the rings and the cross never change with the state: they
+    // are drawn once per size (and pixel scale) into an image.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int imageWidth = juce::roundToInt ((float) w * pixelScale), imageHeight = juce::roundToInt ((float) h * pixelScale);
+    if (imageWidth > 0 && imageHeight > 0)
+    {
+        if (background.getWidth() != imageWidth || background.getHeight() != imageHeight || backgroundScale != pixelScale)
+        {
+            background = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, true);
+            backgroundScale = pixelScale;
+            juce::Graphics image (background);
+            image.addTransform (juce::AffineTransform::scale (pixelScale));
+            paintBackground (image);
+        }
+        g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / pixelScale));
+    }
 
     if (keyHint)
     {
@@ -451,27 +466,6 @@ void AsterismCanvas::paintField (juce::Graphics& g, bool keyHint)
         g.drawText ("POINT " + juce::String (selectedPoint + 1) + "  [ ] select / arrows move / I insert / delete",
                     juce::Rectangle<int> (12, h - 25, w - 24, 20), juce::Justification::centredLeft, true);
     }
-
-    g.setGradientFill (juce::ColourGradient (Theme::coral.withAlpha (0.075f), centre, juce::Colours::transparentBlack,
-                                             centre.translated (1.3f * r, 0.0f), true));
-    g.fillEllipse (juce::Rectangle<float> (2.8f * r, 2.8f * r).withCentre (centre));
-
-    // The same 75 dots at every paint: the generator starts from one seed each time.
-    uint32_t state = 912;
-    for (int i = 0; i < 75; ++i)
-    {
-        const float x = 20.0f + (fw - 40.0f) * Xorshift::uniform (state);
-        const float y = 35.0f + (fh - 75.0f) * Xorshift::uniform (state);
-        g.setColour (Theme::muted.withAlpha (0.12f + 0.2f * Xorshift::uniform (state)));
-        g.fillEllipse (x, y, 1.0f, 1.0f);
-    }
-
-    g.setColour (Theme::line.withAlpha (0.45f));
-    for (float ring : { r / 3.0f, 2.0f * r / 3.0f, r })
-        g.drawEllipse (juce::Rectangle<float> (2.0f * ring, 2.0f * ring).withCentre (centre), 1.0f);
-    g.setColour (Theme::line.withAlpha (0.4f));
-    g.drawLine (centre.x - 1.15f * r, centre.y, centre.x + 1.15f * r, centre.y, 1.0f);
-    g.drawLine (centre.x, centre.y - 1.15f * r, centre.x, centre.y + 1.15f * r, 1.0f);
 
     // Walls: the outline being edited while a drag runs, else the processor's.
     const float angle = dragging ? dragAngle : processor.wallAngle.load();
@@ -577,4 +571,33 @@ void AsterismCanvas::paintField (juce::Graphics& g, bool keyHint)
 
     static const juce::String drawnHint ("DRAW / SHIFT ADD / OPTION REMOVE / RIGHT CLICK PRESETS"), performHint ("DRAG TO PERFORM");
     g.drawText (drawn ? drawnHint : performHint, juce::Rectangle<int> (20, h - 58, w - 40, 20), juce::Justification::centredRight, true);
+}
+
+void AsterismCanvas::paintBackground (juce::Graphics& g)
+{
+    const float fw = (float) getWidth(), fh = (float) getHeight();
+    const juce::Point<float> centre (0.5f * fw, 0.52f * fh);
+    const float r = 0.38f * std::min (fw, fh);
+
+    Theme::card (g, getLocalBounds(), Theme::coral);
+    g.setGradientFill (juce::ColourGradient (Theme::coral.withAlpha (0.075f), centre, juce::Colours::transparentBlack,
+                                             centre.translated (1.3f * r, 0.0f), true));
+    g.fillEllipse (juce::Rectangle<float> (2.8f * r, 2.8f * r).withCentre (centre));
+
+    // The same 75 dots whenever the picture is drawn again: the generator starts from one seed.
+    uint32_t state = 912;
+    for (int i = 0; i < 75; ++i)
+    {
+        const float x = 20.0f + (fw - 40.0f) * Xorshift::uniform (state);
+        const float y = 35.0f + (fh - 75.0f) * Xorshift::uniform (state);
+        g.setColour (Theme::muted.withAlpha (0.12f + 0.2f * Xorshift::uniform (state)));
+        g.fillEllipse (x, y, 1.0f, 1.0f);
+    }
+
+    g.setColour (Theme::line.withAlpha (0.45f));
+    for (float ring : { r / 3.0f, 2.0f * r / 3.0f, r })
+        g.drawEllipse (juce::Rectangle<float> (2.0f * ring, 2.0f * ring).withCentre (centre), 1.0f);
+    g.setColour (Theme::line.withAlpha (0.4f));
+    g.drawLine (centre.x - 1.15f * r, centre.y, centre.x + 1.15f * r, centre.y, 1.0f);
+    g.drawLine (centre.x, centre.y - 1.15f * r, centre.x, centre.y + 1.15f * r, 1.0f);
 }

@@ -82,8 +82,11 @@ private:
     void endPerformance();
     void writeShapeFile (const juce::File& target);
     void warn (const juce::String& text);
+    void paintBackground (juce::Graphics&);
 
     juce::Path walls;  // reused by every paint
+    juce::Image background;  // paintBackground's picture at the current size
+    float backgroundScale = 0.0f;
     juce::Font hintFont, labelFont, titleFont, noteFont;
     juce::String countersText, noteText;
     uint64_t shownBounces = ~uint64_t {}, shownNotes = ~uint64_t {};
