@@ -82,12 +82,17 @@ juce::String alertText (int button = 0)
     return text;
 }
 
+// Tests run in parallel processes: a name merely free at the moment could be taken by two.
+juce::File uniqueFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orvel-shapes-" + juce::Uuid().toDashedString());
+}
+
 struct ShapeFixture
 {
     OrvelProcessor processor;
     AsterismCanvas canvas { processor };
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("orvel-shapes", "", false);
+    juce::File folder = uniqueFolder();
     // Alerts are windows: they take their turn on the display like every test window.
     app_testing::ScopedWindowTurn turn;
 
@@ -155,7 +160,7 @@ TEST (AsterismShapeFile, SavesTheDrawnOutlineUnderTheShapeExtension)
     OrvelProcessor processor;
     AsterismCanvas canvas (processor);
     testing_support::setPlain (processor, "shape", 3.0f);
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvel-shapes", "", false);
+    const auto folder = uniqueFolder();
     folder.createDirectory();
     app_testing::ScopedWindowTurn turn;
 
