@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "core/OrvelProcessor.h"
@@ -73,4 +74,37 @@ inline bool pumpMessagesUntil (const std::function<bool()>& done, int limitMilli
     }
     return true;
 }
+
+// Points HOME at a fresh folder for the test's lifetime, so application data lands in it.
+class ScopedTemporaryHome
+{
+public:
+    ScopedTemporaryHome()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("orvel-app-home-" + juce::Uuid().toString())) // unique across parallel tests
+    {
+        folder.createDirectory();
+        if (const char* home = std::getenv ("HOME"))
+            previousHome = home;
+        if (const char* config = std::getenv ("XDG_CONFIG_HOME"))
+            previousConfig = config;
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        unsetenv ("XDG_CONFIG_HOME");
+    }
+
+    ~ScopedTemporaryHome()
+    {
+        setenv ("HOME", previousHome.toRawUTF8(), 1);
+        if (previousConfig.isNotEmpty())
+            setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    juce::File settingsFile() const { return folder.getChildFile (".config/OrvelGrain/Audio Settings.xml"); }
+
+    const juce::File folder;
+
+private:
+    juce::String previousHome, previousConfig;
+};
 }

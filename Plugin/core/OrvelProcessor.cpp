@@ -83,14 +83,15 @@ bool OrvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 }
 
 //==============================================================================
-void OrvelProcessor::stopTakeUnderLock()
+void OrvelProcessor::stopTakeUnderLock (bool keepTail)
 {
     const juce::SpinLock::ScopedLockType lock (renderLock);
     takeRecording = false;
     takeStartPending = false;
     takeFinishRequested = false;
     takeStopQueued = false;
-    takeTailRemaining = -1;
+    if (! keepTail)
+        takeTailRemaining = -1;
 }
 
 void OrvelProcessor::setParameterWithGesture (const char* id, float plainValue)
@@ -110,17 +111,11 @@ void OrvelProcessor::timerCallback()
         delete retired;
 
     if (takeFinishRequested.exchange (false))
-    {
-        stopTakeUnderLock();
-        recorder.finish();
-        setParameterWithGesture ("playing", 0.0f);
-    }
-
-    if (recorder.diskError && recorder.running)
-    {
-        stopTakeUnderLock();
-        recorder.finish();
-    }
+        closeTake (true);
+    // A take that stopped without its tail ending (a disk error, or a preparation or release of
+    // the audio side) is closed too, leaving the transport alone.
+    else if (recorder.running && (recorder.diskError || ! takeRecording))
+        closeTake (false);
 
     forwardMidiValues();
 }

@@ -221,6 +221,29 @@ public:
     static int midiTargetIndex (const juce::String& parameterId);
     static bool isValidLearnCode (int code) noexcept;
     void clearMidiMapping (int target);
+    // Takes (message thread). The record buttons of the editor and of the surface share
+    // pressRecord: it queues the stop of a recording take, else starts a new one.
+    enum class RecordResult { stopQueued, started, unavailable };
+    RecordResult pressRecord();
+    void clearTake();
+    juce::String exportTake (const juce::File& destination);
+
+    // Resample capture (message thread): up to 60 s of the output or the input, installed as
+    // the grains' source in one undo step.
+    bool startResample (bool fromOutput);
+    juce::String finishRecording();
+
+    // The take's note ring (audio thread, loop step L20); nothing is kept unless a take writes.
+    // The collision instrument reports each note event of the sample.
+    void recordCollisionNote (int note, float velocity) noexcept
+    {
+        if (block.takeActive)
+            recorder.pushNote (0, note, velocity);
+    }
+    // The bass reports once per sample: its level before the envelope, the note it plays (-1
+    // for none or for one that cannot sound in its range), and whether a pattern step NOTE or
+    // ACCENT began, or a pulse accent struck, on this sample.
+    void recordBassSample (float level, int note, bool restrike) noexcept;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
@@ -272,6 +295,7 @@ public:
                       takeFinishRequested { false };
     std::atomic<int64_t> takeTailRemaining { -1 };
     std::atomic<uint64_t> takeFrames { 0 };
+    int takeBassNote = -1; // the bass note last written to the take's note ring (audio thread)
 
     juce::SpinLock renderLock, sceneLock;
 
@@ -466,6 +490,10 @@ public:
     // Master stage (audio thread).
     float masterGain = 0.0f, masterGainCoefficient = 0.0f, masterGainTarget = 0.0f;
 
+    // Resample capture buffers: 60 s at the prepared rate, written only by the audio thread and
+    // swapped only under the render lock.
+    std::vector<float> captureLeft, captureRight;
+
     // Per-block values shared by the block stages and the sample loop (audio thread only).
     struct BlockState
     {
@@ -475,8 +503,9 @@ public:
         double tempo = 72.0;
         double beatsPerSample = 0.0;
         float speedTarget = 1.0f;         // 0.125 while the brake is held
-        bool takeActive = false;
+        bool takeActive = false;          // the block's writing flag: frames go to the take
         int numSamples = 0;
+        bool capturing = false, captureOutput = false; // resample switches, read once per block
         float outputPeakLeft = 0.0f, outputPeakRight = 0.0f, inputPeak = 0.0f, impactStrength = 0.0f;
         uint64_t impactsAtSetUp = 0;      // the collision engine's impact counter at the block's set-up
     };
@@ -626,7 +655,9 @@ private:
     void updateSceneEditOverrides (bool active, float morph);
     void clearMidiPickups();
     void forwardMidiValues();
-    void stopTakeUnderLock();
+    void stopTakeUnderLock (bool keepTail = false);
+    void closeTake (bool tailEnded);
+    void releaseLayersIntoTail();
 
     void trimUndoHistory();
     std::optional<PreparedSample> snapshotSampleToInstall (const EditState& snapshot);

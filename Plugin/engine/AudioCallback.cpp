@@ -189,14 +189,16 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     const auto mixed = mixAndReturn (sources);
 
     // L20: the take's note ring.
-    takeNotesSample();
+    if (block.takeActive)
+        takeNotesSample();
 
     // L21: master gain and soft clip.
     masterGain += (masterGainTarget - masterGain) * masterGainCoefficient;
     const StereoMixer::Stereo out = softClip (mixed.left * masterGain, mixed.right * masterGain);
 
     // L22: the take's audio ring (eight stems and the mix).
-    takeAudioSample (out);
+    if (block.takeActive)
+        takeAudioSample (out);
 
     // L23: output.
     if (left != nullptr)
@@ -208,7 +210,8 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     block.outputPeakRight = juce::jmax (block.outputPeakRight, std::abs (out.right));
 
     // L24: resample capture of the input or the output.
-    resampleCaptureSample (in, out);
+    if (block.capturing)
+        resampleCaptureSample (in, out);
 
     // L25: scope and the input peak (the impact strength is raised by the collision engine).
     scope[scopeIndex % scopeSize].store (0.5f * (out.left + out.right), std::memory_order_relaxed);
@@ -324,18 +327,5 @@ void OrvelProcessor::publishAsterism() {}
 // The last collision note and the eight particles' positions and energies.
 void OrvelProcessor::publishParticles() {}
 
-// Take start at the next bar, a queued stop at the next bar, the tail count-down.
-void OrvelProcessor::takeTimingSample (double, double) {}
-// Collision and bass notes of this sample into the take's note ring.
-void OrvelProcessor::takeNotesSample() {}
-// The eight stems and the mix into the take's audio ring.
-void OrvelProcessor::takeAudioSample (StereoMixer::Stereo) {}
-// Frames written in the running take; a disk error ends the recording.
-void OrvelProcessor::takeFrameStage() {}
-
-// The resample-capture switches, read once per block.
-void OrvelProcessor::captureSwitchStage() {}
-// Captures the input or the output while a resample capture runs.
-void OrvelProcessor::resampleCaptureSample (StereoMixer::Stereo, StereoMixer::Stereo) {}
 // The waveform preview over the output, ducking the instrument; raises the output peaks.
 void OrvelProcessor::previewMixStage (juce::AudioBuffer<float>&, int) {}

@@ -34,12 +34,14 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     energyCoefficient = smoothingCoefficient (420.0, sampleRate);
     resetAtmosphereBlend();
 
-    // The callback stops feeding a running take; a take tail in progress is dropped as a release
-    // would, or its count-down would never end and the transport would stay stopped.
+    // The callback stops feeding a running take and the timer closes its files. A tail in
+    // progress is dropped as a release would, or its count-down would never end and the transport
+    // would stay stopped; a tail that has ended holds the transport until its take is closed.
     takeRecording = false;
     takeStartPending = false;
     takeStopQueued = false;
-    takeTailRemaining = -1;
+    if (! takeFinishRequested.load())
+        takeTailRemaining = -1;
 
     resetBassState (sampleRate);
 
@@ -95,4 +97,8 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 // The collision engine: rate-dependent constants, then a reset with the current seed.
 void OrvelProcessor::prepareAsterism (double) {}
 // Sixty seconds of capture buffers per side: the only allocation outside the engines.
-void OrvelProcessor::allocateCapture (double) {}
+void OrvelProcessor::allocateCapture (double sampleRate)
+{
+    captureLeft = std::vector<float> ((size_t) (sampleRate * 60.0));
+    captureRight = captureLeft;
+}

@@ -18,11 +18,6 @@ bool OrvelProcessor::hostPosition (juce::AudioPlayHead::PositionInfo& info) cons
     return false;
 }
 
-void OrvelProcessor::takeStateStage()
-{
-    block.takeActive = takeRecording.load() && ! takeStartPending.load();
-}
-
 void OrvelProcessor::transportPreRead()
 {
     block.preReadPosition = clockBeats;

@@ -3,6 +3,8 @@
 
 #include <JuceHeader.h>
 
+#include "TestSupport.h"
+
 #include <cstdlib>
 #include <dlfcn.h>
 #include <memory>
@@ -111,38 +113,7 @@ inline std::shared_ptr<FakeDeviceBehaviour> installFakeDevice (juce::AudioDevice
     return behaviour;
 }
 
-// Points HOME at a fresh folder for the test's lifetime, so application data lands in it.
-class ScopedTemporaryHome
-{
-public:
-    ScopedTemporaryHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("orvel-app-home-" + juce::Uuid().toString())) // unique across parallel tests
-    {
-        folder.createDirectory();
-        if (const char* home = std::getenv ("HOME"))
-            previousHome = home;
-        if (const char* config = std::getenv ("XDG_CONFIG_HOME"))
-            previousConfig = config;
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        unsetenv ("XDG_CONFIG_HOME");
-    }
-
-    ~ScopedTemporaryHome()
-    {
-        setenv ("HOME", previousHome.toRawUTF8(), 1);
-        if (previousConfig.isNotEmpty())
-            setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::File settingsFile() const { return folder.getChildFile (".config/OrvelGrain/Audio Settings.xml"); }
-
-    const juce::File folder;
-
-private:
-    juce::String previousHome, previousConfig;
-};
+using testing_support::ScopedTemporaryHome;
 
 // Tests that put windows on the display take turns, across test processes: a new window takes
 // the keyboard focus, and a test whose window loses it midway fails for nothing.

@@ -1,0 +1,274 @@
+// Take recorder: opening a take's folder and files, the writer thread, closing, MIDI files, export.
+#include "engine/PerformanceRecorder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+const char* const PerformanceRecorder::names[numFiles] = {
+    "01 Grains.wav", "02 Asterism.wav", "03 Pad.wav", "04 Atmosphere.wav", "05 Input.wav",
+    "06 FX Return.wav", "07 Bass.wav", "08 Drums.wav", "Mix.wav",
+};
+
+namespace
+{
+constexpr int streamBufferBytes = 32768;
+constexpr int ticksPerQuarterNote = 960;
+constexpr double collisionNoteSeconds = 0.2;
+
+juce::File takesRoot()
+{
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Orvel Grains/Takes");
+}
+}
+
+PerformanceRecorder::PerformanceRecorder()
+    : juce::Thread ("Orvel Grains take writer"),
+      noteRing (new Note[noteRingSize]()),
+      audioRing (new float[audioRingFrames * frameFloats]())
+{
+}
+
+PerformanceRecorder::~PerformanceRecorder()
+{
+    finish();
+}
+
+//==============================================================================
+bool PerformanceRecorder::start (double rate, double tempo)
+{
+    finish();
+
+    sampleRate = rate;
+    bpm = tempo;
+    framesWritten = 0;
+    audioWritePos = 0;
+    audioReadPos = 0;
+    noteWritePos = 0;
+    noteReadPos = 0;
+    diskError = false;
+    notes.clear();
+    ringHighWater = 0;
+    writerFrames = 0;
+    writerSeconds = 0.0;
+
+    const auto name = juce::Time::getCurrentTime().formatted ("Take %Y-%m-%d %H-%M-%S");
+    const auto folder = takesRoot().getNonexistentChildFile (name, {}, false);
+    if (! folder.createDirectory())
+        return false;
+    takeFolder = folder;
+    takeOpen = true;
+
+    for (int k = 0; k < numFiles; ++k)
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (folder.getChildFile (names[k]), streamBufferBytes);
+        if (stream->openedOk())
+            writers[(size_t) k].reset (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 32, {}, 0));
+        if (writers[(size_t) k] == nullptr)
+        {
+            diskError = true;
+            finish();
+            return false;
+        }
+        streams[(size_t) k] = stream.release(); // the writer owns it now
+    }
+
+    running = true;
+    startThread();
+    return true;
+}
+
+void PerformanceRecorder::finish()
+{
+    running = false;
+    if (isThreadRunning())
+    {
+        signalThreadShouldExit();
+        notify();
+        waitForThreadToExit (-1);
+    }
+
+    // A closed take stays as it is: finishing again must not rewrite its files.
+    if (! takeOpen)
+        return;
+    takeOpen = false;
+
+    if (! closeWriters())
+        diskError = true;
+    if (framesWritten.load() > 0)
+        saveMidi();
+}
+
+bool PerformanceRecorder::closeWriters()
+{
+    bool ok = true;
+    for (int k = 0; k < numFiles; ++k)
+    {
+        auto& writer = writers[(size_t) k];
+        if (writer == nullptr)
+            continue;
+        ok = writer->flush() && ok;
+        streams[(size_t) k]->flush();
+        ok = ! streams[(size_t) k]->getStatus().failed() && ok;
+        writer.reset(); // writes the final header and closes the file
+        streams[(size_t) k] = nullptr;
+    }
+    return ok;
+}
+
+//==============================================================================
+bool PerformanceRecorder::ringsHoldData() const noexcept
+{
+    return audioWritePos.load (std::memory_order_acquire) != audioReadPos.load (std::memory_order_relaxed)
+        || noteWritePos.load (std::memory_order_acquire) != noteReadPos.load (std::memory_order_relaxed);
+}
+
+void PerformanceRecorder::run()
+{
+    std::vector<float> scratch ((size_t) (2 * chunkFrames));
+    notes.reserve (4096);
+    auto lastHeaders = juce::Time::getMillisecondCounter();
+    bool headersStale = false;
+
+    while (! threadShouldExit() || ringsHoldData())
+    {
+        if (writerHeld.load() && ! threadShouldExit())
+        {
+            wait (1);
+            continue;
+        }
+
+        const uint64_t read = audioReadPos.load (std::memory_order_relaxed);
+        const uint64_t available = audioWritePos.load (std::memory_order_acquire) - read;
+        if (available > 0)
+        {
+            const uint64_t n = std::min<uint64_t> (available, (uint64_t) chunkFrames);
+            writeChunk (scratch.data(), read, n);
+            audioReadPos.store (read + n, std::memory_order_release);
+            headersStale = true;
+        }
+
+        const uint64_t noteEnd = noteWritePos.load (std::memory_order_acquire);
+        for (uint64_t p = noteReadPos.load (std::memory_order_relaxed); p < noteEnd; ++p)
+            notes.push_back (noteRing[p % noteRingSize]);
+        noteReadPos.store (noteEnd, std::memory_order_release);
+
+        // Until its header is rewritten a WAV file announces no audio: refresh them now and
+        // then, so a crash or a killed process leaves stems that readers open.
+        const auto now = juce::Time::getMillisecondCounter();
+        if (headersStale && now - lastHeaders >= (juce::uint32) headerRefreshMilliseconds)
+        {
+            refreshHeaders();
+            headersStale = false;
+            lastHeaders = now;
+        }
+
+        if (available == 0)
+            wait (10);
+    }
+}
+
+void PerformanceRecorder::writeChunk (float* scratch, uint64_t first, uint64_t frames)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const float* const channels[2] = { scratch, scratch + chunkFrames };
+
+    for (int k = 0; k < numFiles; ++k)
+    {
+        for (uint64_t i = 0; i < frames; ++i)
+        {
+            const float* frame = audioRing.get() + ((first + i) % audioRingFrames) * frameFloats;
+            scratch[i] = frame[2 * k];
+            scratch[chunkFrames + i] = frame[2 * k + 1];
+        }
+        auto* writer = writers[(size_t) k].get();
+        if (writer == nullptr || ! writer->writeFromFloatArrays (channels, 2, (int) frames))
+            diskError = true;
+    }
+
+    writerFrames += frames;
+    writerSeconds = writerSeconds.load() + std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+}
+
+void PerformanceRecorder::refreshHeaders()
+{
+    for (int k = 0; k < numFiles; ++k)
+        if (auto* writer = writers[(size_t) k].get())
+            if (! writer->flush() || streams[(size_t) k]->getStatus().failed())
+                diskError = true;
+}
+
+//==============================================================================
+void PerformanceRecorder::saveMidi()
+{
+    struct Track { int source; const char* name; int channel; };
+    const double ticksPerSecond = bpm * ticksPerQuarterNote / 60.0;
+    const double end = (double) framesWritten.load() / sampleRate;
+
+    for (const auto& track : { Track { 0, "Asterism.mid", 1 }, Track { 1, "Bass.mid", 2 } })
+    {
+        juce::MidiMessageSequence sequence;
+        sequence.addEvent (juce::MidiMessage::tempoMetaEvent ((int) (60000000.0 / bpm)), 0.0);
+
+        int openNote = -1;
+        for (const auto& note : notes)
+        {
+            if (note.source != track.source)
+                continue;
+            const double seconds = (double) note.time / sampleRate;
+            if (note.velocity > 0.0f)
+            {
+                const auto velocity = (juce::uint8) juce::jlimit (0, 127, (int) std::round (127.0f * note.velocity));
+                sequence.addEvent (juce::MidiMessage::noteOn (track.channel, note.note, velocity), seconds * ticksPerSecond);
+                if (track.source == 0)
+                    sequence.addEvent (juce::MidiMessage::noteOff (track.channel, note.note, (juce::uint8) 0),
+                                       std::min (seconds + collisionNoteSeconds, end) * ticksPerSecond);
+                else
+                    openNote = note.note;
+            }
+            else
+            {
+                sequence.addEvent (juce::MidiMessage::noteOff (track.channel, note.note, (juce::uint8) 0), seconds * ticksPerSecond);
+                if (note.note == openNote)
+                    openNote = -1;
+            }
+        }
+        // A bass note still held when the take ends stops with it.
+        if (track.source == 1 && openNote >= 0)
+            sequence.addEvent (juce::MidiMessage::noteOff (track.channel, openNote, (juce::uint8) 0), end * ticksPerSecond);
+
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (ticksPerQuarterNote);
+        file.addTrack (sequence);
+
+        // An existing file is replaced: the stream opens at its end, so rewind and truncate it.
+        juce::FileOutputStream stream (takeFolder.getChildFile (track.name));
+        bool ok = stream.openedOk() && stream.setPosition (0) && stream.truncate().wasOk() && file.writeTo (stream, 0);
+        if (ok)
+        {
+            stream.flush();
+            ok = ! stream.getStatus().failed();
+        }
+        if (! ok)
+            diskError = true;
+    }
+}
+
+//==============================================================================
+juce::String PerformanceRecorder::exportTo (const juce::File& destination)
+{
+    finish();
+    const auto original = takeFolder.getFullPathName();
+    if (diskError.load())
+        return "The disk could not keep up. The partial take is preserved in " + original;
+    if (framesWritten.load() == 0)
+        return "No performance audio captured.";
+
+    // A copy into the take itself would copy its own copy without end.
+    if (destination == takeFolder || destination.isAChildOf (takeFolder))
+        return "Could not copy the take. Original preserved in " + original;
+    const auto target = destination.getNonexistentChildFile ("Orvel Grains Take", {}, false);
+    if (! takeFolder.copyDirectoryTo (target))
+        return "Could not copy the take. Original preserved in " + original;
+    return {};
+}

@@ -1,0 +1,137 @@
+// The audio callback's side of takes and resample captures: bar-aligned start and stop, the
+// tail, the note and audio rings, the capture buffers and the take's published frame count.
+#include "core/OrvelProcessor.h"
+
+namespace
+{
+constexpr int bassChannel = 6; // mixer channel order: grains, asterism, pad, atmosphere, input, FX return, bass, drums
+}
+
+void OrvelProcessor::takeStateStage()
+{
+    block.takeActive = takeRecording.load() && ! takeStartPending.load();
+}
+
+// L3, right after the clock moved from clockBefore to clockAfter: a take starts or stops at the
+// bar, and its tail counts down.
+void OrvelProcessor::takeTimingSample (double clockBefore, double clockAfter)
+{
+    if (! takeRecording.load())
+        return;
+
+    const bool barCrossed = std::floor (clockBefore * 0.25) != std::floor (clockAfter * 0.25);
+
+    if (takeStartPending.load() && block.playing && (clockBefore == 0.0 || barCrossed))
+    {
+        takeStartPending = false;
+        block.takeActive = true;
+    }
+
+    if (takeStopQueued.load())
+    {
+        const bool waitForBar = block.playing && rawValue ("recordAlign") >= 0.5f && ! barCrossed;
+        if (! waitForBar)
+        {
+            takeStopQueued = false;
+            takeTailRemaining = (int64_t) ((double) rawValue ("recordTail") * preparedSampleRate);
+            releaseLayersIntoTail();
+            block.playing = false;
+        }
+    }
+
+    if (takeTailRemaining.load() >= 0 && takeTailRemaining.fetch_sub (1) == 0)
+    {
+        block.takeActive = false;
+        takeTailRemaining = 0;
+        // The request is raised before the take stops recording, so a Record press that finds
+        // the take gone also finds its request and closes it before starting another.
+        takeFinishRequested = true;
+        takeRecording = false;
+    }
+}
+
+// The pad, atmosphere B and drums release into the tail: their block settings go in again with
+// the pad and texture switches and the drums off. Each of those engines adds its call here.
+void OrvelProcessor::releaseLayersIntoTail() {}
+
+// L20: the collision instrument's note events and the bass's level and note of this sample are
+// reported here, through recordCollisionNote and recordBassSample, once those layers play.
+void OrvelProcessor::takeNotesSample() {}
+
+void OrvelProcessor::recordBassSample (float level, int note, bool restrike) noexcept
+{
+    if (! block.takeActive)
+        return;
+
+    const auto& channel = mixerChannels[bassChannel];
+    if (level <= 0.0f || ! (channel.gain > 0.0f) || channel.mute)
+    {
+        if (takeBassNote >= 0)
+            recorder.pushNote (1, takeBassNote, 0.0f);
+        takeBassNote = -1;
+        return;
+    }
+
+    if (note != takeBassNote)
+    {
+        if (takeBassNote >= 0)
+            recorder.pushNote (1, takeBassNote, 0.0f);
+        if (note >= 0)
+            recorder.pushNote (1, note, level);
+        takeBassNote = note < 0 ? -1 : note;
+    }
+    else if (note >= 0 && restrike)
+    {
+        recorder.pushNote (1, note, 0.0f);
+        recorder.pushNote (1, note, level);
+    }
+}
+
+// L22: the eight stems and the mix after the soft clipper.
+void OrvelProcessor::takeAudioSample (StereoMixer::Stereo mix)
+{
+    float frame[PerformanceRecorder::frameFloats];
+    for (int c = 0; c < StereoMixer::numChannels; ++c)
+    {
+        frame[2 * c] = takeStems[c].left;
+        frame[2 * c + 1] = takeStems[c].right;
+    }
+    frame[16] = mix.left;
+    frame[17] = mix.right;
+    recorder.pushFrame (frame);
+}
+
+// The capture switches are read once per block.
+void OrvelProcessor::captureSwitchStage()
+{
+    block.capturing = resampling.load();
+    block.captureOutput = resampleOutput.load();
+}
+
+// L24: the output before any waveform preview, or the input pair.
+void OrvelProcessor::resampleCaptureSample (StereoMixer::Stereo input, StereoMixer::Stereo output)
+{
+    const uint64_t p = capturePosition.load (std::memory_order_relaxed);
+    if (p < captureLeft.size())
+    {
+        const auto captured = block.captureOutput ? output : input;
+        captureLeft[p] = captured.left;
+        captureRight[p] = captured.right;
+        capturePosition.store (p + 1, std::memory_order_release);
+    }
+    else
+    {
+        // Full: the capture ends by itself; the user still finishes it to install the audio.
+        resampling = false;
+        block.capturing = false;
+    }
+}
+
+void OrvelProcessor::takeFrameStage()
+{
+    if (takeRecording.load() || block.takeActive || takeFinishRequested.load())
+        takeFrames = recorder.framesWritten.load();
+    // A failed take stops here; the timer closes it.
+    if (recorder.diskError.load())
+        takeRecording = false;
+}
