@@ -59,10 +59,11 @@ BENCH_CASE ("take 10 minutes default patch block 512")
                        (unsigned long long) PerformanceRecorder::audioRingFrames,
                        recorder.diskError.load() ? "DISK ERROR" : "no disk error");
         printNote ("take ring", text);
-        std::snprintf (text, sizeof (text), "%.0f MB in %.2f s of writing: %.0f MB/s = %.0f frames/s = x%.0f real time at 48 kHz",
+        std::snprintf (text, sizeof (text), "%.0f MB in %.2f s of writing: %.0f MB/s = %.0f frames/s = x%.0f real time at 48 kHz; longest pass %.1f ms",
                        bytes / 1.0e6, recorder.writerSeconds.load(), bytes / 1.0e6 / recorder.writerSeconds.load(),
                        (double) recorder.writerFrames.load() / recorder.writerSeconds.load(),
-                       (double) recorder.writerFrames.load() / recorder.writerSeconds.load() / 48000.0);
+                       (double) recorder.writerFrames.load() / recorder.writerSeconds.load() / 48000.0,
+                       1000.0 * recorder.writerLongestPass.load());
         printNote ("take writer throughput", text);
         processor.releaseResources();
     }

@@ -51,6 +51,7 @@ bool PerformanceRecorder::start (double rate, double tempo)
     ringHighWater = 0;
     writerFrames = 0;
     writerSeconds = 0.0;
+    writerLongestPass = 0.0;
 
     const auto name = juce::Time::getCurrentTime().formatted ("Take %Y-%m-%d %H-%M-%S");
     const auto folder = takesRoot().getNonexistentChildFile (name, {}, false);
@@ -107,10 +108,10 @@ bool PerformanceRecorder::closeWriters()
         auto& writer = writers[(size_t) k];
         if (writer == nullptr)
             continue;
-        ok = writer->flush() && ok;
-        streams[(size_t) k]->flush();
-        ok = ! streams[(size_t) k]->getStatus().failed() && ok;
-        writer.reset(); // writes the final header and closes the file
+        // The writer's flush writes the final header and hands everything to the system; no
+        // sync to the disk, which would hold the message thread for seconds after a long take.
+        ok = writer->flush() && ! streams[(size_t) k]->getStatus().failed() && ok;
+        writer.reset();
         streams[(size_t) k] = nullptr;
     }
     return ok;
@@ -138,6 +139,7 @@ void PerformanceRecorder::run()
             continue;
         }
 
+        const auto passStarted = std::chrono::steady_clock::now();
         const uint64_t read = audioReadPos.load (std::memory_order_relaxed);
         const uint64_t available = audioWritePos.load (std::memory_order_acquire) - read;
         if (available > 0)
@@ -162,6 +164,9 @@ void PerformanceRecorder::run()
             headersStale = false;
             lastHeaders = now;
         }
+
+        const double pass = std::chrono::duration<double> (std::chrono::steady_clock::now() - passStarted).count();
+        writerLongestPass = std::max (writerLongestPass.load(), pass);
 
         if (available == 0)
             wait (10);
@@ -240,15 +245,15 @@ void PerformanceRecorder::saveMidi()
         juce::MidiFile file;
         file.setTicksPerQuarterNote (ticksPerQuarterNote);
         file.addTrack (sequence);
+        juce::MemoryOutputStream bytes;
+        file.writeTo (bytes, 0);
 
         // An existing file is replaced: the stream opens at its end, so rewind and truncate it.
-        juce::FileOutputStream stream (takeFolder.getChildFile (track.name));
-        bool ok = stream.openedOk() && stream.setPosition (0) && stream.truncate().wasOk() && file.writeTo (stream, 0);
-        if (ok)
-        {
-            stream.flush();
-            ok = ! stream.getStatus().failed();
-        }
+        // Unbuffered, so a failed write shows; no sync to the disk, which after a long take
+        // would wait for all of its audio to reach the disk first.
+        juce::FileOutputStream stream (takeFolder.getChildFile (track.name), 0);
+        const bool ok = stream.openedOk() && stream.setPosition (0) && stream.truncate().wasOk()
+                     && stream.write (bytes.getData(), bytes.getDataSize());
         if (! ok)
             diskError = true;
     }

@@ -90,11 +90,11 @@ public:
     double bpm = 72.0;
     juce::File takeFolder;
 
-    // Measurements of the current or last take: the fullest the audio ring was (audio thread),
-    // and the frames the writer thread wrote with the seconds it spent writing them.
+    // Measurements of the current or last take: the fullest the audio ring was (audio thread);
+    // the frames the writer thread wrote, the seconds it spent writing them and its longest pass.
     uint64_t ringHighWater = 0;
     std::atomic<uint64_t> writerFrames { 0 };
-    std::atomic<double> writerSeconds { 0.0 };
+    std::atomic<double> writerSeconds { 0.0 }, writerLongestPass { 0.0 };
 
 private:
     void run() override;
