@@ -23,6 +23,7 @@
 #include "engine/TextureFX.h"
 #include "engine/HarmonicMotion.h"
 #include "engine/PerformanceRecorder.h"
+#include "engine/ZeroedAllocator.h"
 
 // Built per deliverable: the application has the stereo input bus and the "source" parameter.
 #ifndef ORVEL_APPLICATION
@@ -491,8 +492,9 @@ public:
     float masterGain = 0.0f, masterGainCoefficient = 0.0f, masterGainTarget = 0.0f;
 
     // Resample capture buffers: 60 s at the prepared rate, written only by the audio thread and
-    // swapped only under the render lock.
-    std::vector<float> captureLeft, captureRight;
+    // swapped only under the render lock. Zero pages until a capture starts and makes them resident.
+    using CaptureBuffer = std::vector<float, ZeroedAllocator<float>>;
+    CaptureBuffer captureLeft, captureRight;
 
     // Per-block values shared by the block stages and the sample loop (audio thread only).
     struct BlockState

@@ -60,6 +60,15 @@ juce::String OrvelProcessor::exportTake (const juce::File& destination)
 //==============================================================================
 bool OrvelProcessor::startResample (bool fromOutput)
 {
+    // Only the audio thread writes the buffers, and only while a capture runs: while none does
+    // their pages are made resident here, outside the lock, so the audio thread never waits
+    // for the system to supply one.
+    if (! resampling)
+    {
+        makeResident (captureLeft);
+        makeResident (captureRight);
+    }
+
     const juce::SpinLock::ScopedLockType lock (renderLock);
     if (captureLeft.empty())
         return false;
@@ -81,7 +90,7 @@ juce::String OrvelProcessor::finishRecording()
     } edit { *this };
 
     const auto length = (size_t) (60.0 * currentSampleRate.load());
-    std::vector<float> freshLeft (length), freshRight (length);
+    CaptureBuffer freshLeft (length), freshRight (length);
 
     double rate = 0.0;
     uint64_t n = 0;

@@ -25,7 +25,7 @@ juce::File takesRoot()
 PerformanceRecorder::PerformanceRecorder()
     : juce::Thread ("Orvel Grains take writer"),
       noteRing (new Note[noteRingSize]()),
-      audioRing (new float[audioRingFrames * frameFloats]())
+      audioRing (audioRingFrames * frameFloats)
 {
 }
 
@@ -52,6 +52,11 @@ bool PerformanceRecorder::start (double rate, double tempo)
     writerFrames = 0;
     writerSeconds = 0.0;
     writerLongestPass = 0.0;
+    if (! ringResident)
+    {
+        makeResident (audioRing);
+        ringResident = true;
+    }
 
     const auto name = juce::Time::getCurrentTime().formatted ("Take %Y-%m-%d %H-%M-%S");
     const auto folder = takesRoot().getNonexistentChildFile (name, {}, false);
@@ -182,7 +187,7 @@ void PerformanceRecorder::writeChunk (float* scratch, uint64_t first, uint64_t f
     {
         for (uint64_t i = 0; i < frames; ++i)
         {
-            const float* frame = audioRing.get() + ((first + i) % audioRingFrames) * frameFloats;
+            const float* frame = audioRing.data() + ((first + i) % audioRingFrames) * frameFloats;
             scratch[i] = frame[2 * k];
             scratch[chunkFrames + i] = frame[2 * k + 1];
         }

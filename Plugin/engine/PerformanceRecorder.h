@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/ZeroedAllocator.h"
+
 class PerformanceRecorder : private juce::Thread
 {
 public:
@@ -69,7 +71,7 @@ public:
             return;
         }
         ringHighWater = std::max (ringHighWater, pending + 1);
-        std::copy (std::begin (frame), std::end (frame), audioRing.get() + (write % audioRingFrames) * frameFloats);
+        std::copy (std::begin (frame), std::end (frame), audioRing.data() + (write % audioRingFrames) * frameFloats);
         audioWritePos.store (write + 1, std::memory_order_release);
         framesWritten.store (write + 1, std::memory_order_relaxed);
     }
@@ -84,7 +86,9 @@ public:
     std::vector<Note> notes;
     std::atomic<uint64_t> audioWritePos { 0 }, audioReadPos { 0 };
     std::atomic<uint64_t> noteWritePos { 0 }, noteReadPos { 0 };
-    std::unique_ptr<float[]> audioRing;
+    // A processor that never records never touches it; start makes it resident before the
+    // audio thread writes.
+    std::vector<float, ZeroedAllocator<float>> audioRing;
     std::array<std::unique_ptr<juce::AudioFormatWriter>, numFiles> writers;
     double sampleRate = 48000.0;
     double bpm = 72.0;
@@ -106,6 +110,7 @@ private:
     // The writers' streams, for their error status; each is owned by its writer.
     std::array<juce::FileOutputStream*, numFiles> streams {};
     bool takeOpen = false;
+    bool ringResident = false;
     std::atomic<bool> writerHeld { false };
 
     JUCE_DECLARE_NON_COPYABLE (PerformanceRecorder)

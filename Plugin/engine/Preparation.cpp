@@ -99,6 +99,7 @@ void OrvelProcessor::prepareAsterism (double) {}
 // Sixty seconds of capture buffers per side: the only allocation outside the engines.
 void OrvelProcessor::allocateCapture (double sampleRate)
 {
-    captureLeft = std::vector<float> ((size_t) (sampleRate * 60.0));
-    captureRight = captureLeft;
+    const auto length = (size_t) (sampleRate * 60.0);
+    captureLeft = CaptureBuffer (length);
+    captureRight = CaptureBuffer (length);
 }

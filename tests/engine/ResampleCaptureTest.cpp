@@ -4,9 +4,24 @@
 
 #include "TakeTestSupport.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace
 {
 const juce::String noAudio = "No audio captured. Enable input channels, or record the output.";
+
+// True when every page of the range is in memory: writing there then never waits for the system.
+bool resident (const float* data, size_t count)
+{
+    const auto page = (uintptr_t) sysconf (_SC_PAGESIZE);
+    const auto begin = (uintptr_t) data & ~(page - 1);
+    const auto end = (uintptr_t) (data + count);
+    std::vector<unsigned char> pages ((end - begin + page - 1) / page);
+    if (mincore ((void*) begin, end - begin, pages.data()) != 0)
+        return false;
+    return std::all_of (pages.begin(), pages.end(), [] (unsigned char p) { return (p & 1) != 0; });
+}
 }
 
 class ResampleCapture : public TakeFixture {};
@@ -116,6 +131,17 @@ TEST_F (ResampleCapture, ACaptureStopsAtSixtySecondsOfThePreparedRate)
     EXPECT_EQ (processor.finishRecording(), "");
     EXPECT_EQ (processor.currentSample()->sampleRate, 8000.0);
     EXPECT_FLOAT_EQ (processor.sampleSeconds.load(), 60.0f);
+}
+
+TEST_F (ResampleCapture, BuffersTheAudioThreadWritesAreInMemoryBeforeItWrites)
+{
+    ASSERT_TRUE (processor.startResample (true));
+    EXPECT_TRUE (resident (processor.captureLeft.data(), processor.captureLeft.size()));
+    EXPECT_TRUE (resident (processor.captureRight.data(), processor.captureRight.size()));
+
+    ASSERT_EQ (processor.pressRecord(), Result::started);
+    EXPECT_TRUE (resident (processor.recorder.audioRing.data(), processor.recorder.audioRing.size()));
+    processor.clearTake();
 }
 
 TEST_F (ResampleCapture, NeedsPreparedAudio)
