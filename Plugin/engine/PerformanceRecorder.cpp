@@ -1,6 +1,8 @@
 // Take recorder: opening a take's folder and files, the writer thread, closing, MIDI files, export.
 #include "engine/PerformanceRecorder.h"
 
+#include "content/OrvelFiles.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,6 +21,31 @@ constexpr double collisionNoteSeconds = 0.2;
 juce::File takesRoot()
 {
     return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Orvel Grains/Takes");
+}
+
+// A write that runs into a full disk may store only part of its bytes and still count as done
+// by the stream, so every file is measured once it is closed.
+bool copyWhole (const juce::File& source, const juce::File& target)
+{
+    const auto size = source.getSize();
+    {
+        juce::FileInputStream in (source);
+        juce::FileOutputStream out (target);
+        if (! in.openedOk() || ! out.openedOk() || out.writeFromInputStream (in, -1) != size)
+            return false;
+    }
+    return target.getSize() == size;
+}
+
+// Copies the take's files (a take holds no folders) into `target`, made anew.
+bool copyTake (const juce::File& take, const juce::File& target)
+{
+    if (! target.createDirectory())
+        return false;
+    for (const auto& file : take.findChildFiles (juce::File::findFiles, false))
+        if (! copyWhole (file, target.getChildFile (file.getFileName())))
+            return false;
+    return true;
 }
 }
 
@@ -115,9 +142,13 @@ bool PerformanceRecorder::closeWriters()
             continue;
         // The writer's flush writes the final header and hands everything to the system; no
         // sync to the disk, which would hold the message thread for seconds after a long take.
+        // A buffer that reached a full disk only in part fails silently: the closed file must
+        // be as long as what was written.
         ok = writer->flush() && ! streams[(size_t) k]->getStatus().failed() && ok;
+        const auto end = streams[(size_t) k]->getPosition();
         writer.reset();
         streams[(size_t) k] = nullptr;
+        ok = takeFolder.getChildFile (names[k]).getSize() == end && ok;
     }
     return ok;
 }
@@ -253,12 +284,18 @@ void PerformanceRecorder::saveMidi()
         juce::MemoryOutputStream bytes;
         file.writeTo (bytes, 0);
 
-        // An existing file is replaced: the stream opens at its end, so rewind and truncate it.
-        // Unbuffered, so a failed write shows; no sync to the disk, which after a long take
-        // would wait for all of its audio to reach the disk first.
-        juce::FileOutputStream stream (takeFolder.getChildFile (track.name), 0);
-        const bool ok = stream.openedOk() && stream.setPosition (0) && stream.truncate().wasOk()
-                     && stream.write (bytes.getData(), bytes.getDataSize());
+        // Written whole beside the target, then put in its place with one rename: an existing
+        // file is replaced, or left as it was when the disk fails. No sync to the disk, which
+        // after a long take would wait for all of its audio to reach the disk first.
+        const auto target = takeFolder.getChildFile (track.name);
+        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+        bool ok = false;
+        {
+            juce::FileOutputStream stream (temporary.getFile(), 0);
+            ok = stream.openedOk() && stream.write (bytes.getData(), bytes.getDataSize());
+        }
+        ok = ok && temporary.getFile().getSize() == (juce::int64) bytes.getDataSize()
+             && OrvelFiles::replaceByRename (temporary.getFile(), target);
         if (! ok)
             diskError = true;
     }
@@ -277,8 +314,14 @@ juce::String PerformanceRecorder::exportTo (const juce::File& destination)
     // A copy into the take itself would copy its own copy without end.
     if (destination == takeFolder || destination.isAChildOf (takeFolder))
         return "Could not copy the take. Original preserved in " + original;
+    // The copy is made under a hidden name and takes its own with one rename once every file
+    // is whole: a failed copy leaves nothing that looks like a take.
+    const auto copy = destination.getNonexistentChildFile (".Orvel Grains Take copy", {}, false);
     const auto target = destination.getNonexistentChildFile ("Orvel Grains Take", {}, false);
-    if (! takeFolder.copyDirectoryTo (target))
+    if (! copyTake (takeFolder, copy) || ! OrvelFiles::replaceByRename (copy, target))
+    {
+        copy.deleteRecursively();
         return "Could not copy the take. Original preserved in " + original;
+    }
     return {};
 }

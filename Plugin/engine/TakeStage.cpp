@@ -34,8 +34,8 @@ void OrvelProcessor::takeTimingSample (double clockBefore, double clockAfter)
         {
             takeStopQueued = false;
             takeTailRemaining = (int64_t) ((double) rawValue ("recordTail") * preparedSampleRate);
-            releaseLayersIntoTail();
             block.playing = false;
+            releaseLayersIntoTail();
         }
     }
 
@@ -51,12 +51,25 @@ void OrvelProcessor::takeTimingSample (double clockBefore, double clockAfter)
 }
 
 // The pad, atmosphere B and drums release into the tail: their block settings go in again with
-// the pad and texture switches and the drums off. Each of those engines adds its call here.
-void OrvelProcessor::releaseLayersIntoTail() {}
+// the pad and texture switches and the drums off (the transport counts as stopped already). The
+// pad and atmosphere add their calls here once they play.
+void OrvelProcessor::releaseLayersIntoTail()
+{
+    drumSettingsStage();
+}
 
-// L20: the collision instrument's note events and the bass's level and note of this sample are
-// reported here, through recordCollisionNote and recordBassSample, once those layers play.
-void OrvelProcessor::takeNotesSample() {}
+// L20: the bass's level and note of this sample. The collision instrument reports its note
+// events through recordCollisionNote as they happen.
+void OrvelProcessor::takeNotesSample()
+{
+    int note = bass.isMidi() ? bass.midiSoundingNote() : bass.note;
+    // A note that cannot sound in a narrow range is silent: the take records a rest, not a
+    // note nobody heard.
+    if (note == BassVoice::cannotSound)
+        note = -1;
+    const bool restrike = bass.stepBegan || (! bass.isMidi() && collisionPulse() > 0.0f);
+    recordBassSample (bass.level, note, restrike);
+}
 
 void OrvelProcessor::recordBassSample (float level, int note, bool restrike) noexcept
 {

@@ -68,6 +68,8 @@ TEST_F (Takes, ATakeWritesNineEqualFloatStemsWhoseSoftClippedSumIsTheMix)
 {
     set ("playing", 1.0f);
     set ("recordTail", 0.25f);
+    set ("bassLevel", 0.8f);
+    set ("drumsOn", 1.0f);
     render (24000); // the master gain has settled long before the take starts
 
     ASSERT_EQ (processor.pressRecord(), Result::started);
@@ -115,6 +117,8 @@ TEST_F (Takes, ATakeWritesNineEqualFloatStemsWhoseSoftClippedSumIsTheMix)
     EXPECT_GT (mixEnergy, 1.0) << "the take recorded sound";
     EXPECT_GT (files[0].getMagnitude (0, (int) frames), 0.01f) << "grains stem";
     EXPECT_GT (files[5].getMagnitude (0, (int) frames), 0.0f) << "FX return stem";
+    EXPECT_GT (files[6].getMagnitude (0, (int) frames), 0.01f) << "bass stem";
+    EXPECT_GT (files[7].getMagnitude (0, (int) frames), 0.01f) << "drums stem";
 
     // Both MIDI files exist with the tempo (72 BPM) even without notes.
     for (auto* name : { "Asterism.mid", "Bass.mid" })
@@ -129,28 +133,37 @@ TEST_F (Takes, ATakeWritesNineEqualFloatStemsWhoseSoftClippedSumIsTheMix)
 
 TEST_F (Takes, CollisionAndBassNotesReachTheMidiFilesAtTheirTakeFrames)
 {
-    set ("tempo", 120.0f); // 1920 ticks per second
+    set ("tempo", 120.0f); // 1920 ticks per second, 25 samples a tick
     set ("playing", 1.0f);
-    set ("bassLevel", 0.8f); // a silent bass channel records rests
     set ("recordTail", 0.0f);
+    // The MIDI bass on channel 2, two octaves down: key 60 sounds 36. Velocity 100 plays at
+    // sqrt (100 / 127), written as 113.
+    set ("bassLevel", 0.8f); // a silent bass channel records rests
+    set ("bassMode", 1.0f);
+    set ("bassChannel", 2.0f);
     render (480);
     ASSERT_EQ (processor.pressRecord(), Result::started);
 
+    const auto play = [this] (int offset, const juce::MidiMessage& message)
+    {
+        juce::AudioBuffer<float> buffer (2, 480);
+        juce::MidiBuffer midi;
+        midi.addEvent (message, offset);
+        processor.processBlock (buffer, midi);
+    };
     render (48000);
-    processor.recordCollisionNote (64, 0.5f);        // 1 s: tick 1920, lasts 0.2 s
-    processor.recordBassSample (0.72f, 36, false);   // on
-    render (24000);
-    processor.recordBassSample (0.72f, 36, false);   // the same note goes on sounding
-    processor.recordBassSample (1.0f, 36, true);     // an accent strikes it again
-    render (24000);
+    processor.recordCollisionNote (64, 0.5f);                           // 1 s: tick 1920, lasts 0.2 s
+    play (123, juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100));    // frame 48123: tick 1924.92
+    render (23520);
+    play (0, juce::MidiMessage::noteOn (2, 67, (juce::uint8) 100));      // 1.5 s: 43 takes over
+    render (11520);
+    play (0, juce::MidiMessage::noteOff (2, 67));                        // 1.75 s: back to the held 36
+    render (11520);
     set ("bassMute", 1.0f);
-    render (480);
-    processor.recordBassSample (0.72f, 43, false);   // muted: the held note ends
+    render (480);                                                        // 2 s: muted, the note ends
     set ("bassMute", 0.0f);
-    render (480);
-    processor.recordBassSample (0.72f, 43, false);   // 2.02 s
-    render (3840);
-    processor.recordCollisionNote (67, 1.0f);        // 2.1 s: cut at the take's end, 2.2 s
+    render (4320);                                                       // 2.01 s: it sounds again
+    processor.recordCollisionNote (67, 1.0f);                           // 2.1 s: cut at the take's end, 2.2 s
     render (4800);
     processor.pressRecord();
     renderToTheTakesEnd();
@@ -163,13 +176,49 @@ TEST_F (Takes, CollisionAndBassNotesReachTheMidiFilesAtTheirTakeFrames)
         { 1920, true, 64, 64, 1 }, { 2304, false, 64, 0, 1 },
         { 4032, true, 67, 127, 1 }, { 4224, false, 67, 0, 1 } }));
 
+    // Held to the end of the take, the last bass note stops with it.
     const auto bass = readMidi (folder.getChildFile ("Bass.mid"));
     EXPECT_EQ (tempoAtTickZero (bass.events), std::vector<int> { 500000 });
     EXPECT_EQ (noteEvents (bass.events), (std::vector<MidiEvent> {
-        { 1920, true, 36, 91, 2 },
-        { 2880, false, 36, 0, 2 }, { 2880, true, 36, 127, 2 },
-        { 3859, false, 36, 0, 2 },
-        { 3878, true, 43, 91, 2 }, { 4224, false, 43, 0, 2 } }));
+        { 1925, true, 36, 113, 2 },
+        { 2880, false, 36, 0, 2 }, { 2880, true, 43, 113, 2 },
+        { 3360, false, 43, 0, 2 }, { 3360, true, 36, 113, 2 },
+        { 3840, false, 36, 0, 2 },
+        { 3859, true, 36, 113, 2 }, { 4224, false, 36, 0, 2 } }));
+}
+
+TEST_F (Takes, TheGeneratedBassLineIsWrittenOnItsEighthNoteSteps)
+{
+    // 120 BPM: an eighth note is 480 ticks, and an aligned take starts on a step.
+    set ("tempo", 120.0f);
+    set ("bassLevel", 0.8f);
+    set ("bassPattern", 1.0f);
+    set ("recordAlign", 1.0f);
+    set ("recordTail", 0.0f);
+    set ("playing", 1.0f);
+    render (4800);
+    ASSERT_EQ (processor.pressRecord(), Result::started);
+    render (48000 * 8); // four bars
+    processor.pressRecord();
+    renderToTheTakesEnd();
+
+    const auto events = noteEvents (readMidi (processor.recorder.takeFolder.getChildFile ("Bass.mid")).events);
+    int noteOns = 0, restrikes = 0;
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        const auto& e = events[i];
+        EXPECT_EQ (e.channel, 2);
+        EXPECT_EQ (e.tick % 480, 0) << e;
+        if (! e.on)
+            continue;
+        ++noteOns;
+        EXPECT_TRUE (e.velocity == 91 || e.velocity == 127) << e << ": a step plays at 0.72, an accent at 1";
+        // A step that strikes the sounding note again ends it first, on the same tick.
+        if (i > 0 && ! events[i - 1].on && events[i - 1].note == e.note && events[i - 1].tick == e.tick)
+            ++restrikes;
+    }
+    EXPECT_GE (noteOns, 8);
+    EXPECT_GE (restrikes, 1);
 }
 
 TEST_F (Takes, TheTailWritesTruncatedSecondsOfFramesCountingTheStopSample)
@@ -359,6 +408,28 @@ TEST_F (Takes, PreparingOrReleasingTheAudioSideClosesARunningTakesFiles)
 //==============================================================================
 namespace
 {
+// Files of this process may not grow beyond `bytes` while it lives: writes past it fail, or
+// store only their first part, as on a full disk.
+struct ScopedFileSizeLimit
+{
+    explicit ScopedFileSizeLimit (juce::int64 bytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        getrlimit (RLIMIT_FSIZE, &previous);
+        rlimit small = previous;
+        small.rlim_cur = (rlim_t) bytes;
+        applied = setrlimit (RLIMIT_FSIZE, &small) == 0;
+    }
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+    bool applied = false;
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
 // After a disk error: the take is over, its files are closed, the transport still plays, and
 // export names the partial take.
 void expectFailedTakeClosed (TakeFixture& fixture, OrvelProcessor& processor)
@@ -396,26 +467,45 @@ TEST_F (Takes, AFailingWriteEndsTheTakeWithADiskError)
     set ("playing", 1.0f);
     ASSERT_EQ (processor.pressRecord(), Result::started);
 
-    // Files of this process may not grow beyond 256 KiB: writes fail as on a full disk.
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit previous {};
-    getrlimit (RLIMIT_FSIZE, &previous);
-    rlimit small = previous;
-    small.rlim_cur = 256 * 1024;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
-
-    for (int i = 0; i < 400 && ! processor.recorder.diskError; ++i)
+    bool failed = false;
     {
-        render (4800);
-        testing_support::pumpMessages (1);
+        const ScopedFileSizeLimit limit (256 * 1024);
+        ASSERT_TRUE (limit.applied);
+        for (int i = 0; i < 400 && ! processor.recorder.diskError; ++i)
+        {
+            render (4800);
+            testing_support::pumpMessages (1);
+        }
+        render (480);
+        failed = processor.recorder.diskError;
     }
-    render (480);
-    const bool failed = processor.recorder.diskError;
-    setrlimit (RLIMIT_FSIZE, &previous);
-    std::signal (SIGXFSZ, previousHandler);
 
     ASSERT_TRUE (failed);
     expectFailedTakeClosed (*this, processor);
+}
+
+TEST_F (Takes, AStemCutShortByAFullDiskAsItClosesIsADiskError)
+{
+    set ("playing", 1.0f);
+    set ("recordTail", 0.0f);
+    ASSERT_EQ (processor.pressRecord(), Result::started);
+    // Held, the writer leaves all 1920 frames (15,360 bytes a stem) for closing, and the
+    // streams keep them in their buffers until then: the one write that closing makes can
+    // store only its first 15,000 bytes.
+    processor.recorder.holdWriter (true);
+    render (1920);
+    processor.pressRecord();
+    render (480);
+    ASSERT_TRUE (processor.takeFinishRequested.load());
+    {
+        const ScopedFileSizeLimit limit (15000);
+        ASSERT_TRUE (limit.applied);
+        ASSERT_TRUE (pumpUntil ([this] { return ! processor.recorder.running; }));
+    }
+    EXPECT_EQ (processor.recorder.takeFolder.getChildFile ("Mix.wav").getSize(), 15000);
+    EXPECT_TRUE (processor.recorder.diskError.load());
+    EXPECT_EQ (processor.exportTake (home.folder),
+               "The disk could not keep up. The partial take is preserved in " + processor.recorder.takeFolder.getFullPathName());
 }
 
 TEST_F (Takes, RecordIsUnavailableWithoutAudioOrWhereNoFolderCanBeMade)
@@ -468,6 +558,37 @@ TEST_F (Takes, ExportCopiesTheTakeOrSaysWhyNot)
     const auto file = home.folder.getChildFile ("a file");
     ASSERT_TRUE (file.replaceWithText ("x"));
     EXPECT_EQ (processor.exportTake (file), failure);
+}
+
+TEST_F (Takes, AnExportThatCannotCopyEveryByteLeavesNoCopy)
+{
+    set ("playing", 1.0f);
+    set ("recordTail", 0.0f);
+    ASSERT_EQ (processor.pressRecord(), Result::started);
+    render (48000);
+    processor.pressRecord();
+    renderToTheTakesEnd();
+    const auto take = processor.recorder.takeFolder;
+    const auto stemBytes = take.getChildFile ("Mix.wav").getSize(); // 384,000 bytes of audio and the header
+    ASSERT_GT (stemBytes, 384000);
+
+    // A copy that fails part-way, and one whose last buffered bytes only partly reach the disk
+    // as the file closes.
+    for (const auto bytes : { (juce::int64) 256 * 1024, stemBytes - 100 })
+    {
+        const auto destination = home.folder.getChildFile ("Exports " + juce::String (bytes));
+        ASSERT_TRUE (destination.createDirectory());
+        juce::String result;
+        {
+            const ScopedFileSizeLimit limit (bytes);
+            ASSERT_TRUE (limit.applied);
+            result = processor.exportTake (destination);
+        }
+        EXPECT_EQ (result, "Could not copy the take. Original preserved in " + take.getFullPathName()) << bytes;
+        EXPECT_EQ (destination.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << bytes;
+        EXPECT_EQ (processor.takeFrames.load(), 48000u) << "the take can still be exported";
+    }
+    EXPECT_EQ (take.getChildFile ("Mix.wav").getSize(), stemBytes);
 }
 
 TEST_F (Takes, ATakeStartedInTheSameSecondGetsANumberedFolder)
