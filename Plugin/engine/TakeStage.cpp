@@ -50,11 +50,16 @@ void OrvelProcessor::takeTimingSample (double clockBefore, double clockAfter)
     }
 }
 
-// The pad, atmosphere B and drums release into the tail: their block settings go in again with
-// the pad and texture switches and the drums off (the transport counts as stopped already). The
-// pad and atmosphere add their calls here once they play.
+// The pad, the atmospheres and the drums release into the tail: their block settings go in
+// again with the pad and texture switches and the drums off (the transport counts as stopped
+// already, which later blocks of the tail keep).
 void OrvelProcessor::releaseLayersIntoTail()
 {
+    padBedSettings.padOn = false;
+    padBedSettings.textureOn = false;
+    padEngine.setSettings (padBedSettings);
+    atmosphereBSettings.textureOn = false;
+    atmosphereBEngine.setTextureSettings (atmosphereBSettings);
     drumSettingsStage();
 }
 

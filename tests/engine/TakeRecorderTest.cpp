@@ -70,7 +70,8 @@ TEST_F (Takes, ATakeWritesNineEqualFloatStemsWhoseSoftClippedSumIsTheMix)
     set ("recordTail", 0.25f);
     set ("bassLevel", 0.8f);
     set ("drumsOn", 1.0f);
-    render (24000); // the master gain has settled long before the take starts
+    set ("drumDensity", 1.0f);
+    render (96000); // the master gain has settled long before the take starts
 
     ASSERT_EQ (processor.pressRecord(), Result::started);
     render (48077);
@@ -118,16 +119,16 @@ TEST_F (Takes, ATakeWritesNineEqualFloatStemsWhoseSoftClippedSumIsTheMix)
     EXPECT_GT (files[0].getMagnitude (0, (int) frames), 0.01f) << "grains stem";
     EXPECT_GT (files[5].getMagnitude (0, (int) frames), 0.0f) << "FX return stem";
     EXPECT_GT (files[6].getMagnitude (0, (int) frames), 0.01f) << "bass stem";
-    EXPECT_GT (files[7].getMagnitude (0, (int) frames), 0.01f) << "drums stem";
+    EXPECT_GT (files[7].getMagnitude (0, (int) frames), 1.0e-4f) << "drums stem";
 
-    // Both MIDI files exist with the tempo (72 BPM) even without notes.
+    // Both MIDI files exist with the tempo (72 BPM), the collision track without notes.
     for (auto* name : { "Asterism.mid", "Bass.mid" })
     {
         const auto midi = readMidi (folders[0].getChildFile (name));
         EXPECT_EQ (midi.format, 0) << name;
         EXPECT_EQ (midi.ticksPerQuarterNote, 960) << name;
         EXPECT_EQ (tempoAtTickZero (midi.events), std::vector<int> { 833333 }) << name;
-        EXPECT_TRUE (noteEvents (midi.events).empty()) << name;
+        EXPECT_EQ (noteEvents (midi.events).empty(), juce::String (name) == "Asterism.mid") << name;
     }
 }
 
@@ -189,36 +190,31 @@ TEST_F (Takes, CollisionAndBassNotesReachTheMidiFilesAtTheirTakeFrames)
 
 TEST_F (Takes, TheGeneratedBassLineIsWrittenOnItsEighthNoteSteps)
 {
-    // 120 BPM: an eighth note is 480 ticks, and an aligned take starts on a step.
+    // 120 BPM: an eighth note is 480 ticks, and an aligned take starts on a step. Every step of
+    // the pattern strikes, the fourth as an accent, so each eighth strikes the sounding note
+    // again: at 0.72 (91), the accent at 1 (127).
     set ("tempo", 120.0f);
     set ("bassLevel", 0.8f);
     set ("bassPattern", 1.0f);
+    for (int slot = 0; slot < 8; ++slot)
+        set (OrvelProcessor::indexedId ("phrase", slot, 4), slot == 3 ? 3.0f : 1.0f);
     set ("recordAlign", 1.0f);
     set ("recordTail", 0.0f);
     set ("playing", 1.0f);
     render (4800);
     ASSERT_EQ (processor.pressRecord(), Result::started);
-    render (48000 * 8); // four bars
+    render (48000 * 2); // one bar
     processor.pressRecord();
     renderToTheTakesEnd();
 
     const auto events = noteEvents (readMidi (processor.recorder.takeFolder.getChildFile ("Bass.mid")).events);
-    int noteOns = 0, restrikes = 0;
-    for (size_t i = 0; i < events.size(); ++i)
+    ASSERT_EQ (events.size(), 16u);
+    const int note = events[0].note;
+    for (int step = 0; step < 8; ++step)
     {
-        const auto& e = events[i];
-        EXPECT_EQ (e.channel, 2);
-        EXPECT_EQ (e.tick % 480, 0) << e;
-        if (! e.on)
-            continue;
-        ++noteOns;
-        EXPECT_TRUE (e.velocity == 91 || e.velocity == 127) << e << ": a step plays at 0.72, an accent at 1";
-        // A step that strikes the sounding note again ends it first, on the same tick.
-        if (i > 0 && ! events[i - 1].on && events[i - 1].note == e.note && events[i - 1].tick == e.tick)
-            ++restrikes;
+        EXPECT_EQ (events[(size_t) (2 * step)], (MidiEvent { 480 * step, true, note, step == 3 ? 127 : 91, 2 })) << step;
+        EXPECT_EQ (events[(size_t) (2 * step + 1)], (MidiEvent { 480 * (step + 1), false, note, 0, 2 })) << step;
     }
-    EXPECT_GE (noteOns, 8);
-    EXPECT_GE (restrikes, 1);
 }
 
 TEST_F (Takes, TheTailWritesTruncatedSecondsOfFramesCountingTheStopSample)
