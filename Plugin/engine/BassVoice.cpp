@@ -247,61 +247,43 @@ int BassVoice::midiSoundingNote() const noexcept
 }
 
 //==============================================================================
-void BassVoice::generatedNote (int degree, int newRole, bool fifth, int root, int scale, double beats, bool playing) noexcept
+void BassVoice::keyNote (const NoteKey& key) noexcept
 {
-    // Not negative, so truncation is the floor.
-    slot = (int) ((int64_t) (2.0 * std::max (beats, 0.0)) & (patternSlots - 1));
-    step = patternOn ? patternSteps[slot] : stepNote;
-    role = newRole;
-
-    const NoteKey key { degree, newRole, slot, root, scale, fifth };
-    if (! (key == noteKey))
+    noteKey = key;
+    int chordNote = 0, base = 0;
+    switch (key.role)
     {
-        noteKey = key;
-        int chordNote = 0, base = 0;
-        switch (newRole)
-        {
-            case roleFifth: chordNote = Music::chordTone (degree, 2, scale); base = degree + 4; break;
-            case rolePedal: chordNote = Music::chordTone (0, 0, scale); base = 0; break;
-            case roleRest:  chordNote = Music::chordTone (degree, 0, scale); base = degree; break;
-            default:        chordNote = Music::chordTone (degree, fifth ? 2 : 0, scale); base = degree + (fifth ? 4 : 0); break;
-        }
-        // MIDI 24..35, moved by whole octaves of the register.
-        int n = (((root + chordNote) % 12) + 12) % 12 + 24 + registerOffset;
-        if (patternOn)
-        {
-            const int interval = patternIntervals[slot];
-            if (interval == intervalOctaveUp)
-                n += 12;
-            else if (interval == intervalOctaveDown)
-                n -= 12;
-            else
-                n += Music::scaleNote (base + interval, scale) - Music::scaleNote (base, scale);
-        }
-        fold (n, keyedNote);
+        case roleFifth: chordNote = Music::chordTone (key.degree, 2, key.scale); base = key.degree + 4; break;
+        case rolePedal: chordNote = Music::chordTone (0, 0, key.scale); base = 0; break;
+        case roleRest:  chordNote = Music::chordTone (key.degree, 0, key.scale); base = key.degree; break;
+        default:
+            chordNote = Music::chordTone (key.degree, key.fifth ? 2 : 0, key.scale);
+            base = key.degree + (key.fifth ? 4 : 0);
+            break;
     }
-    const int n = keyedNote;
-
-    const bool generated = midiChannel == 0;
-    slotChanged = slot != lastSlot;
-    if (! generated || slotChanged || ! playing)
+    // MIDI 24..35, moved by whole octaves of the register.
+    int n = (((key.root + chordNote) % 12) + 12) % 12 + 24 + registerOffset;
+    if (patternOn)
     {
-        if (step != stepTie)
-            gateOpen = step != stepRest;
-        lastSlot = playing && generated ? slot : -1;
+        const int interval = patternIntervals[key.slot];
+        if (interval == intervalOctaveUp)
+            n += 12;
+        else if (interval == intervalOctaveDown)
+            n -= 12;
+        else
+            n += Music::scaleNote (base + interval, key.scale) - Music::scaleNote (base, key.scale);
     }
+    fold (n, keyedNote);
+}
 
-    if ((patternOn && step == stepTie) || ! generated)
-        return;
-    if (n != note)
-    {
-        targetFrequency = noteFrequency ((float) n);
-        note = n;
-        // Pattern steps jump to their note; "SLIDE" steps, and the line without a pattern, glide.
-        // A note that cannot sound leaves the oscillator where it was while it fades out.
-        if (patternOn && step != stepSlide && targetFrequency > 0.0f)
-            frequency = targetFrequency;
-    }
+void BassVoice::takeNote (int n) noexcept
+{
+    targetFrequency = noteFrequency ((float) n);
+    note = n;
+    // Pattern steps jump to their note; "SLIDE" steps, and the line without a pattern, glide.
+    // A note that cannot sound leaves the oscillator where it was while it fades out.
+    if (patternOn && step != stepSlide && targetFrequency > 0.0f)
+        frequency = targetFrequency;
 }
 
 void BassVoice::pulse (float strength) noexcept
@@ -311,6 +293,7 @@ void BassVoice::pulse (float strength) noexcept
     envelope *= 0.2f;
     accentSamples = (int) (0.18f * sampleRate);
     accentLevel = strength;
+    pulsed = true;
 }
 
 float BassVoice::synthesise (bool playing, bool planSilent) noexcept
@@ -344,6 +327,8 @@ float BassVoice::synthesise (bool playing, bool planSilent) noexcept
     else
         target = gateOpen ? 0.72f : 0.0f;
     level = std::max (target, accent);
+    restruck = stepBegan || pulsed;
+    pulsed = false;
 
     envelope += (level - envelope) * (level > envelope ? attackCoefficient : releaseCoefficient);
 

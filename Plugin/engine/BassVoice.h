@@ -51,7 +51,30 @@ public:
 
     // The generated note of this sample, from the bass layer's chord `degree`, the step's
     // `role`, the bass motion's fifth flag, the key and the clock after this sample's advance.
-    void generatedNote (int degree, int role, bool fifth, int root, int scale, double beats, bool playing) noexcept;
+    // Runs every sample; the note itself is worked out again only when an input moves.
+    void generatedNote (int degree, int newRole, bool fifth, int root, int scale, double beats, bool playing) noexcept
+    {
+        // Not negative, so truncation is the floor.
+        slot = (int) ((int64_t) (2.0 * (beats > 0.0 ? beats : 0.0)) & (patternSlots - 1));
+        step = patternOn ? patternSteps[slot] : stepNote;
+        role = newRole;
+
+        const NoteKey key { degree, newRole, slot, root, scale, fifth };
+        if (! (key == noteKey))
+            keyNote (key);
+
+        const bool generated = midiChannel == 0;
+        slotChanged = slot != lastSlot;
+        if (! generated || slotChanged || ! playing)
+        {
+            if (step != stepTie)
+                gateOpen = step != stepRest;
+            lastSlot = playing && generated ? slot : -1;
+        }
+
+        if (generated && ! (patternOn && step == stepTie) && keyedNote != note)
+            takeNote (keyedNote);
+    }
 
     // A hit of strength `strength` on a "BASS" wall: dips the envelope and holds the level.
     void pulse (float strength) noexcept;
@@ -102,10 +125,12 @@ public:
     float voiceWeights[numTimbres] { 1.0f, 0.0f, 0.0f, 0.0f };
     float onSmooth = 1.0f;
 
-    // This sample: the level before the envelope, and whether a "NOTE" or "ACCENT" pattern
-    // step began (a re-attack). The take recorder reads both.
+    // This sample: the level before the envelope; whether a "NOTE" or "ACCENT" pattern step
+    // began (a re-attack); whether the note struck again (that, or a pulse accent). The take
+    // recorder reads them.
     float level = 0.0f;
     bool stepBegan = false;
+    bool restruck = false;
 
     // "bassGlide" of the block is not 0: notes glide instead of jumping.
     bool glides = false;
@@ -130,6 +155,7 @@ private:
     // This sample's pattern slot and step, from the generated note to the synthesis.
     int slot = 0, step = stepNote, role = roleRoot;
     bool slotChanged = false;
+    bool pulsed = false;
 
     // The generated note only changes with its inputs: recomputed when one of them moves.
     struct NoteKey
@@ -144,4 +170,6 @@ private:
     };
     NoteKey noteKey;
     int keyedNote = -1;
+    void keyNote (const NoteKey& key) noexcept;
+    void takeNote (int n) noexcept;
 };

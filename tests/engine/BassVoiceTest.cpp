@@ -262,7 +262,11 @@ TEST_F (Bass, APulseAccentSoundsThroughAClosedGate)
     bass.pulse (0.5f);
     EXPECT_FLOAT_EQ (bass.envelope, 0.1f) << "dipped to a fifth";
     const int accent = (int) (0.18 * 48000);
-    runGenerated (accent);
+    runGenerated (1);
+    EXPECT_TRUE (bass.restruck) << "the pulse strikes the note again";
+    runGenerated (1);
+    EXPECT_FALSE (bass.restruck);
+    runGenerated (accent - 2);
     EXPECT_EQ (bass.level, 0.5f);
     EXPECT_NEAR (bass.envelope, 0.5f, 1e-3f);
     runGenerated (1);
