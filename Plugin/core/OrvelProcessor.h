@@ -368,6 +368,7 @@ public:
     int drumTuningDegree = -1, drumTuningNote = 24;  // the drum layer's degree and its root, 24..35
     bool drumsIdle = false;
     BassVoice bass;
+    bool bassAudible = true;  // the bass channel can be heard this block
 
     // Harmony: one tracker per harmony layer (grains, Asterism, pad, bass, atmosphere A, B, drums).
     static constexpr int numHarmonyLayers = 7;
@@ -589,7 +590,7 @@ private:
     void handleMidiEvent (const uint8_t* data, int size);
     void handleBassMidi (const uint8_t* data, int size, int transpose, bool retrigger);
     void releaseGrainChannel (int channel);
-    void bassPatternStage();
+    void bassBlockStage();
     // What the collision engine hands the bass accents and the response followers.
     float collisionPulse() const;
     uint64_t collisionImpacts() const;

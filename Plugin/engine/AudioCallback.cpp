@@ -308,7 +308,7 @@ void OrvelProcessor::evolutionSettingsStage()
 {
     harmonyBlockSetUp();
     evolutionBlockSetUp();
-    bassPatternStage();
+    bassBlockStage();
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 namespace
 {
 constexpr int bassLayer = 3;   // harmony layer and designer range row of the bass
+constexpr int bassChannel = 6; // mixer channel
 }
 
 void OrvelProcessor::resetBassState (double sampleRate)
@@ -36,8 +37,11 @@ void OrvelProcessor::bassMidiStage()
         releaseGrainChannel (channel);
 }
 
-void OrvelProcessor::bassPatternStage()
+void OrvelProcessor::bassBlockStage()
 {
+    // A bass nobody can hear (its channel at gain 0, muted or soloed away) is not rendered.
+    bassAudible = ! mixer.isSilent (bassChannel);
+
     int steps[BassVoice::patternSlots], intervals[BassVoice::patternSlots];
     for (int slot = 0; slot < BassVoice::patternSlots; ++slot)
     {
@@ -101,7 +105,7 @@ StereoMixer::Stereo OrvelProcessor::bassSample()
     // The plan switch is read in the one bar where it matters.
     const bool planSilent = h.planLastBar && h.planAmount > 0.5f && block.playing && ! bass.isMidi()
                             && rawValue (planPartIds[bassLayer]) > 0.5f;
-    const float voice = bass.synthesise (block.playing, planSilent);
+    const float voice = bass.synthesise (block.playing, planSilent, bassAudible);
     // The Bass layer's designer voice blends in here, at the bass frequency, once the designer
     // runtimes play: each side moves toward 0.35 x envelope x voice by the runtime's mix.
     return bass.present ({ voice, voice });

@@ -296,7 +296,7 @@ void BassVoice::pulse (float strength) noexcept
     pulsed = true;
 }
 
-float BassVoice::synthesise (bool playing, bool planSilent) noexcept
+float BassVoice::synthesise (bool playing, bool planSilent, bool audible) noexcept
 {
     if (targetFrequency > 0.0f)
         heldFrequency = targetFrequency;
@@ -347,20 +347,20 @@ float BassVoice::synthesise (bool playing, bool planSilent) noexcept
         timbreSettled = ! moved;
     }
 
-    if (! (envelope > 1.0e-6f))
+    if (! audible || ! (envelope > 1.0e-6f))
         return 0.0f;
 
-    constexpr float audible = 1.0e-5f;
+    constexpr float weightFloor = 1.0e-5f;  // a fading timbre counts until it is this small
     const float t = toneSmooth;
     const float s1 = std::sin (phase);
     float sum = 0.0f;
-    if (voiceWeights[0] > audible)
+    if (voiceWeights[0] > weightFloor)
         sum += voiceWeights[0] * (s1 + 0.35f * t * std::sin (2.0f * phase));
-    if (voiceWeights[1] > audible)
+    if (voiceWeights[1] > weightFloor)
         sum += voiceWeights[1] * (0.7f * std::sin ((1.8f * t + 1.15f) * s1) + 0.2f * s1);
-    if (voiceWeights[2] > audible)
+    if (voiceWeights[2] > weightFloor)
         sum += voiceWeights[2] * (0.86f * s1 + t * (0.25f * std::sin (3.0f * phase) + 0.07f * std::sin (5.0f * phase)));
-    if (voiceWeights[3] > audible)
+    if (voiceWeights[3] > weightFloor)
         sum += voiceWeights[3] * (0.8f * s1 + t * (0.27f * std::sin (2.0f * phase) + 0.15f * std::sin (3.0f * phase)));
     return 0.35f * envelope * sum;
 }

@@ -80,8 +80,10 @@ public:
     void pulse (float strength) noexcept;
 
     // The internal voice of this sample, before the designer voice and the note-presence fade.
-    // `planSilent`: the phrase plan's last bar silences the generated bass.
-    float synthesise (bool playing, bool planSilent) noexcept;
+    // `planSilent`: the phrase plan's last bar silences the generated bass. Unless `audible`,
+    // everything but the sound itself runs: pitch, envelope and timbres stay where they
+    // would be, and the output is 0.
+    float synthesise (bool playing, bool planSilent, bool audible = true) noexcept;
 
     // The note-presence fade: the bass source handed to the mixer.
     StereoSample present (StereoSample voice) noexcept;

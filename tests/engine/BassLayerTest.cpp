@@ -133,6 +133,21 @@ TEST_F (BassLayer, GeneratedLineFollowsTheChordAndTheRegister)
     EXPECT_EQ (processor.bass.level, 0.0f);
 }
 
+TEST_F (BassLayer, ASilentChannelSkipsTheSoundButNotTheLine)
+{
+    set ("bassLevel", 0.0f);
+    set ("playing", 1.0f);
+    for (int b = 0; b < 20; ++b)
+        render();
+    EXPECT_FALSE (processor.bassAudible);
+    EXPECT_GT (processor.bass.envelope, 0.9f) << "the line plays on unheard";
+
+    set ("bassLevel", 1.0f);
+    render();
+    EXPECT_TRUE (processor.bassAudible);
+    EXPECT_GT (processor.channelPeaks[6].load(), 1e-3f) << "and sounds at once when raised";
+}
+
 TEST_F (BassLayer, BassEvolutionRunsForTheGeneratedBassOnly)
 {
     set ("playing", 1.0f);

@@ -291,3 +291,31 @@ TEST_F (Bass, TimbresCrossfadeAndTheDesignerVoiceTakesNone)
         bass.synthesise (true, false);
     EXPECT_NEAR (bass.voiceWeights[2], 1.0f - std::exp (-2000.0f / 1920.0f), 1e-3f) << "40 ms glide";
 }
+
+TEST_F (Bass, AnInaudibleVoiceKeepsItsStateAndOnlySkipsTheSound)
+{
+    BassVoice heard;
+    heard.prepare (48000.0);
+    heard.setTimbre (0.7f, 3);
+    bass.setTimbre (0.7f, 3);
+    for (auto* voice : { &heard, &bass })
+    {
+        voice->setRange (false, 0, 127, true);
+        voice->configure (0, 0, -2, 80.0f, 18.0f, 120.0f);
+    }
+    for (int n = 0; n < 24000; ++n)
+    {
+        const double beat = n / 24000.0;
+        for (auto* voice : { &heard, &bass })
+            voice->generatedNote (n < 12000 ? 0 : 4, 0, false, 0, 0, beat, true);
+        const float out = heard.synthesise (true, false, true);
+        ASSERT_EQ (bass.synthesise (true, false, false), 0.0f);
+        if (n == 23999)
+            EXPECT_GT (std::abs (out), 0.0f);
+    }
+    EXPECT_EQ (bass.envelope, heard.envelope);
+    EXPECT_EQ (bass.phase, heard.phase);
+    EXPECT_EQ (bass.frequency, heard.frequency);
+    EXPECT_EQ (bass.toneSmooth, heard.toneSmooth);
+    EXPECT_EQ (bass.voiceWeights[3], heard.voiceWeights[3]);
+}

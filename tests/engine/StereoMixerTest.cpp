@@ -335,3 +335,43 @@ TEST (StereoMixer, ExtremeInputStaysFiniteWithoutAllocating)
         EXPECT_LT (std::abs (y.right), 1.0e-10f);
     }
 }
+
+// A source on a silent channel may skip rendering: only once its gain has glided to exactly 0,
+// and no longer from the block it is raised again.
+TEST (StereoMixer, AChannelIsSilentOnlyOnceItsGainHasGlidedToZero)
+{
+    constexpr int bass = 6;
+    const struct
+    {
+        const char* name;
+        void (*silence) (Channels&);
+    } cases[] = {
+        { "muted", [] (Channels& c) { c[bass].mute = true; } },
+        { "gain 0", [] (Channels& c) { c[bass].gain = 0.0f; } },
+        { "another channel soloed", [] (Channels& c) { c[0].solo = true; } },
+    };
+    for (const auto& test : cases)
+    {
+        Bench bench;
+        bench.run (second / 10);
+        EXPECT_FALSE (bench.mixer.isSilent (bass)) << test.name;
+
+        test.silence (bench.channels);
+        bench.mixer.beginBlock (bench.channels);
+        EXPECT_FALSE (bench.mixer.isSilent (bass)) << test.name << ": the fade is still to come";
+        const Frame fading = bench.run (second / 100);
+        EXPECT_GT (std::abs (fading.stems[bass].left), 0.0f) << test.name;
+        EXPECT_FALSE (bench.mixer.isSilent (bass)) << test.name << ": 10 ms into a 20 ms glide";
+
+        const Frame landed = bench.run (second);
+        EXPECT_EQ (landed.stems[bass].left, 0.0f) << test.name;
+        bench.mixer.beginBlock (bench.channels);
+        EXPECT_TRUE (bench.mixer.isSilent (bass)) << test.name;
+        EXPECT_FALSE (bench.mixer.isSilent (StereoMixer::returnChannel)) << test.name;
+
+        bench.channels[bass] = {};
+        bench.channels[0].solo = false;
+        bench.mixer.beginBlock (bench.channels);
+        EXPECT_FALSE (bench.mixer.isSilent (bass)) << test.name << ": raised again";
+    }
+}
