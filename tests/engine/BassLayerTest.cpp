@@ -78,6 +78,39 @@ TEST_F (BassLayer, MidiBassPlaysFromTheHostsBuffersAndLeavesTheGrainsAlone)
     EXPECT_FLOAT_EQ (processor.grainTranspose, 12.0f);
 }
 
+// All sound off and all notes off on the bass channel reach the bass past MIDI learn and drop
+// notes the pedal holds, and the pedal itself; the grains' keys on another channel stay.
+TEST_F (BassLayer, AllSoundOffAndAllNotesOffEndTheSustainedMidiBass)
+{
+    set ("bassMode", 1.0f);
+    for (int controller : { 120, 123 })
+    {
+        processor.prepareToPlay (48000.0, 256);
+        render ({ { 0, juce::MidiMessage::controllerEvent (2, 64, 127) }, { 1, on (2, 48) }, { 2, off (2, 48) },
+                  { 3, on (1, 72) } });
+        for (int b = 0; b < 8; ++b)
+            render();
+        ASSERT_EQ (processor.bass.midiNote, 48) << controller << ": held by the pedal";
+        ASSERT_GT (processor.channelPeaks[6].load(), 0.05f) << controller;
+
+        render ({ { 10, juce::MidiMessage::controllerEvent (2, controller, 0) } });
+        EXPECT_EQ (processor.bass.midiNote, -1) << controller;
+        if (controller == 120)
+            EXPECT_EQ (processor.bass.envelope, 0.0f) << "all sound off silences at once";
+        else
+            EXPECT_GT (processor.bass.envelope, 0.1f) << "all notes off lets the note release";
+        EXPECT_TRUE (processor.grainHeld[72]) << controller;
+
+        // The pedal went with the notes: a note released now ends although no pedal-up came.
+        render ({ { 0, on (2, 50) }, { 5, off (2, 50) } });
+        EXPECT_EQ (processor.bass.midiNote, -1) << controller;
+        for (int b = 0; b < 300; ++b)
+            render();
+        EXPECT_LT (processor.channelPeaks[6].load(), 1.0e-4f) << controller << ": the bass rings out";
+        render ({ { 0, off (1, 72) } });
+    }
+}
+
 TEST_F (BassLayer, SwitchingToMidiForgetsWhatTheGrainsHeldFromTheBassChannel)
 {
     // In "CHORD" mode channel 2 is just another channel for the grains.
