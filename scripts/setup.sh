@@ -17,6 +17,8 @@ packages=(
   sox lame
   valgrind
 )
+# Packages only some scripts need (the fuzzer's clang), named by those scripts.
+packages+=(${ORVEL_EXTRA_PACKAGES:-})
 
 missing=()
 for p in "${packages[@]}"; do
