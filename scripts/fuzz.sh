@@ -12,6 +12,7 @@ BUILD_DIR=build-fuzz BUILD_TYPE=RelWithDebInfo BUILD_TARGETS=orvel_fuzz_state OR
 seeds=build-fuzz/seeds corpus=build-fuzz/corpus crashes=build-fuzz/crashes
 mkdir -p "$corpus" "$crashes"
 rm -rf "$seeds"
+export ASAN_OPTIONS=detect_leaks=0
 ORVEL_FUZZ_SEEDS="$seeds" build-fuzz/orvel_fuzz_state
-ASAN_OPTIONS=detect_leaks=0 build-fuzz/orvel_fuzz_state -max_total_time="$seconds" -max_len=400000 -timeout=30 \
+build-fuzz/orvel_fuzz_state -max_total_time="$seconds" -max_len=400000 -timeout=30 \
   -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" "$seeds" "${@:2}"

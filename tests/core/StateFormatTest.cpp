@@ -4,6 +4,7 @@
 #include "EditTestSupport.h"
 #include "TestSupport.h"
 #include "content/SampleFixtures.h"
+#include "fuzz/StateFuzzing.h"
 
 #include <cmath>
 #include <csignal>
@@ -67,31 +68,7 @@ bool restore (OrvelProcessor& processor, const juce::MemoryBlock& block)
 }
 
 // Something of everything, so a restore that changes anything shows.
-void giveItASound (OrvelProcessor& processor)
-{
-    // Each at a value it can hold exactly (a switch or a choice at one of its steps).
-    for (auto* p : processor.getParameters())
-    {
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
-        const float position = std::fmod ((float) parameter->getParameterIndex() * 0.618f, 1.0f);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (parameter->convertFrom0to1 (position)));
-    }
-    setPlain (processor, "sceneOn", 0.0f);
-    processor.installSample (sample_fixtures::makeBuffer (3000), 44100.0, "pattern.wav");
-    processor.captureScene (0);
-    setPlain (processor, "drift", 0.75f);
-    processor.captureScene (1);
-    processor.midiMappings[2] = 257;
-    processor.midiMappings[11] = 2047 - 8;
-    processor.preset = 17;
-    processor.factorySource = -1;
-    AsterismEngine::Outline triangle;
-    triangle.count = 3;
-    triangle.points[0] = { -0.5f, -0.4f };
-    triangle.points[1] = { 0.6f, -0.3f };
-    triangle.points[2] = { 0.0f, 0.7f };
-    EXPECT_TRUE (processor.setCollisionOutline (triangle));
-}
+void giveItASound (OrvelProcessor& processor) { StateFuzzing::giveItASound (processor); }
 
 void expectRefusedUnchanged (OrvelProcessor& processor, const juce::MemoryBlock& block, const juce::String& what)
 {

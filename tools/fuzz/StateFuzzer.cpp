@@ -13,9 +13,10 @@ StateFuzzing* fuzzing = nullptr;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static juce::ScopedJuceInitialiser_GUI framework;
+    // Never shut down: the framework's own statics go before ours at exit.
+    juce::initialiseJuce_GUI();
     static sample_fixtures::TemporaryFolder scratch;
-    static StateFuzzing instance (scratch.folder);
+    auto& instance = *new StateFuzzing (scratch.folder);
     fuzzing = &instance;
 
     // ORVEL_FUZZ_SEEDS=<folder>: write the seed corpus there and stop.
