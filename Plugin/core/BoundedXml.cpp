@@ -61,12 +61,45 @@ bool BoundedXml::depthWithinLimit (const juce::String& text)
     return true;
 }
 
+bool BoundedXml::withoutInstructions (const juce::String& text, juce::String& result)
+{
+    const char* utf8 = text.toRawUTF8();
+    if (std::strstr (utf8, "<?") == nullptr)
+    {
+        result = text;
+        return true;
+    }
+    std::string kept;
+    for (const char* c = utf8;;)
+    {
+        const char* open = std::strstr (c, "<?");
+        if (open == nullptr)
+        {
+            kept.append (c);
+            break;
+        }
+        kept.append (c, (size_t) (open - c));
+        c = skipPast (open + 2, "?>");
+        if (c == nullptr)
+            return false;
+    }
+    // Leaving one out must not make another: "<<?a?>?b?>".
+    if (kept.find ("<?") != std::string::npos)
+        return false;
+    result = juce::String::fromUTF8 (kept.data(), (int) kept.size());
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> BoundedXml::parse (const juce::String& text)
 {
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY") || ! depthWithinLimit (text))
+    // Processing instructions (the XML declaration among them) carry nothing here, and the
+    // framework's parser loops forever on text after one inside an element: wherever one stands,
+    // even where the parser would not expect one, it is left out before parsing.
+    juce::String kept;
+    if (! withoutInstructions (text, kept) || kept.containsIgnoreCase ("<!DOCTYPE") || kept.containsIgnoreCase ("<!ENTITY")
+        || ! depthWithinLimit (kept))
         return {};
-    juce::XmlDocument document (text);
-    return document.getDocumentElement();
+    return juce::XmlDocument (kept).getDocumentElement();
 }
 
 std::unique_ptr<juce::XmlElement> BoundedXml::parse (const void* data, size_t size, size_t maxBytes)

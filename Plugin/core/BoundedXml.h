@@ -13,7 +13,8 @@ public:
     static constexpr int maxDepth = 64;
 
     // The document element of `text`, or nothing when the text declares a document type or an
-    // entity, nests deeper than maxDepth, or is not well-formed XML.
+    // entity, nests deeper than maxDepth, or is not well-formed XML. Processing instructions
+    // are left out, wherever they stand.
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
     // The same for bytes (UTF-8, or UTF-16 after a byte-order mark); more than maxBytes of them
@@ -26,4 +27,8 @@ public:
     // True when the markup nests no deeper than maxDepth and every tag, comment, section and
     // processing instruction is closed; the framework's parser checks everything else.
     static bool depthWithinLimit (const juce::String& text);
+
+private:
+    // `text` without its processing instructions; false when one is not closed.
+    static bool withoutInstructions (const juce::String& text, juce::String& result);
 };

@@ -297,6 +297,27 @@ TEST (BoundedXmlReading, RefusesDocumentTypesDeepNestingAndOversizedInput)
     EXPECT_EQ (BoundedXml::readFile (temporary["missing.orvelshape"], 65536), nullptr);
 }
 
+// The framework's parser, after a processing instruction inside an element, steps back in front
+// of it whenever text follows, and so loops forever. Instructions carry nothing here.
+TEST (BoundedXmlReading, ProcessingInstructionsAreLeftOut)
+{
+    struct Case { const char* text; const char* content; };
+    const Case cases[] = {
+        { "<a><?p?>x</a>", "x" },
+        { "<a>x<?p <b/> ?>y<?q?> <c/></a>", "xy " },
+        { "<?xml version=\"1.0\"?><?style x?><a><!-- <?p?> --><![CDATA[c<?p?>]]><?p?>z</a>", "cz" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto root = BoundedXml::parse (juce::String (c.text));
+        ASSERT_NE (root, nullptr) << c.text;
+        EXPECT_EQ (root->getAllSubText(), juce::String (c.content)) << c.text;
+    }
+    EXPECT_EQ (BoundedXml::parse ("<a><b c\x04<?p?>x</b></a>"), nullptr) << "one where a malformed tag ends";
+    EXPECT_EQ (BoundedXml::parse ("<a><?p</a>"), nullptr) << "never closed";
+    EXPECT_EQ (BoundedXml::parse ("<a><<?p?>?q?>x</a>"), nullptr) << "leaving one out makes another";
+}
+
 TEST (BoundedXmlReading, TruncatedAndRandomBytesNeverCrash)
 {
     const auto document = OrvelProcessor::outlineXml (makeOutline (regular (12, 1.0f)))->toString().toStdString();
