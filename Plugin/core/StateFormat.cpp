@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -299,6 +300,31 @@ void removeTextElements (juce::XmlElement& element)
             removeTextElements (*child);
         child = next;
     }
+}
+
+// An element may carry an attribute twice. Every reader here takes the first, and so does a value
+// tree, but a tree written back keeps the last: only the first stays.
+void keepFirstProperties (juce::ValueTree tree)
+{
+    if (const int count = tree.getNumProperties(); count > 1)
+    {
+        std::unordered_set<const void*> names; // identifiers are pooled: one address per name
+        std::vector<std::pair<juce::Identifier, juce::var>> first;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            if (names.insert (name.getCharPointer().getAddress()).second)
+                first.emplace_back (name, tree.getProperty (name));
+        }
+        if ((int) first.size() < count)
+        {
+            tree.removeAllProperties (nullptr);
+            for (const auto& [name, value] : first)
+                tree.setProperty (name, value, nullptr);
+        }
+    }
+    for (auto child : tree)
+        keepFirstProperties (child);
 }
 }
 
@@ -673,7 +699,9 @@ void OrvelProcessor::restoreParameters (juce::XmlElement& root)
         if (entries.find (parameter->paramID) == nullptr)
             entries.set (root, parameter->paramID, parameterTable.raw (i)->load());
     }
-    parameters.replaceState (juce::ValueTree::fromXml (root));
+    auto tree = juce::ValueTree::fromXml (root);
+    keepFirstProperties (tree);
+    parameters.replaceState (tree);
 }
 
 void OrvelProcessor::restoreScenes (const juce::XmlElement& root)

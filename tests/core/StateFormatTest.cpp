@@ -332,6 +332,34 @@ TEST (StateFormat, OnlyTheFirstEntryOfAParameterCounts)
     ASSERT_NE (entry (*root, "someFutureControl"), nullptr);
 }
 
+// Every reader takes the first of an attribute given twice; what is written next must too.
+TEST (StateFormat, AnAttributeGivenTwiceCountsOnce)
+{
+    auto xml = documentOf (*std::make_unique<OrvelProcessor>());
+    const auto replace = [&xml] (const std::string& from, const std::string& to)
+    {
+        const auto at = xml.find (from);
+        ASSERT_NE (at, std::string::npos) << from;
+        xml.replace (at, from.size(), to);
+    };
+    replace ("id=\"tempo\" value=\"72.0\"", "id=\"tempo\" value=\"100\" value=\"500\"");
+    replace ("<OrvelGrain ", "<OrvelGrain note=\"first\" note=\"second\" ");
+    Block block;
+    block.xml = xml;
+
+    OrvelProcessor processor;
+    ASSERT_TRUE (restore (processor, block.bytes()));
+    EXPECT_EQ (processor.rawValue ("tempo"), 100.0f);
+    const auto written = stateOf (processor);
+    auto root = juce::parseXML (juce::String (documentOf (written)));
+    EXPECT_EQ (entry (*root, "tempo")->getDoubleAttribute ("value"), 100.0);
+    EXPECT_EQ (root->getStringAttribute ("note"), juce::String ("first"));
+
+    OrvelProcessor copy;
+    ASSERT_TRUE (restore (copy, written));
+    EXPECT_TRUE (stateOf (copy) == written);
+}
+
 TEST (StateFormat, PresetAndFactorySourceIndicesAreClamped)
 {
     struct Case { const char* preset; const char* source; int expectedPreset, expectedSource; };
