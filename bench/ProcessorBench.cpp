@@ -77,6 +77,27 @@ void modulatedPatch (OrvelProcessor& processor)
         setPlain (processor, OrvelProcessor::indexedId ("response", n, 2), 0.2f);
     }
 }
+
+// The collision instrument alone, with the default patch's settings.
+void asterismAlone (OrvelProcessor& processor)
+{
+    emptyPatch (processor);
+    setPlain (processor, "orbOn", 1.0f);
+}
+
+// The collision instrument alone keeping all 64 voices sounding: fast rotation, eight particles,
+// free rhythm, every impact a note, no wall repeat limit, the longest release.
+void asterismFullPool (OrvelProcessor& processor)
+{
+    asterismAlone (processor);
+    setPlain (processor, "rotation", 100.0f);
+    setPlain (processor, "drift", 1.0f);
+    setPlain (processor, "balls", 8.0f);
+    setPlain (processor, "bounce", 100.0f);
+    setPlain (processor, "probability", 1.0f);
+    setPlain (processor, "orbRelease", 12.0f);
+    setPlain (processor, "bloom", 1.0f);
+}
 }
 
 BENCH_CASE ("every layer off block 16")  { benchProcessor ("every layer off", 16, 10.0, emptyPatch); }
@@ -129,3 +150,6 @@ BENCH_CASE ("atmospheres A and B heaviest block 128")
             setPlain (p, id, value);
     });
 }
+
+BENCH_CASE ("asterism alone block 128")          { benchProcessor ("asterism alone", 128, 10.0, asterismAlone); }
+BENCH_CASE ("asterism alone, 64 voices block 128") { benchProcessor ("asterism alone, 64 voices", 128, 10.0, asterismFullPool); }

@@ -370,6 +370,9 @@ public:
     BassVoice bass;
     bool bassAudible = true;  // the bass channel can be heard this block
 
+    // Whether an evolution wall selection ("evolveGrainWalls" and its kin) takes wall `wall`.
+    static bool evolutionWallSelected (int selection, int wall);
+
     // Harmony: one tracker per harmony layer (grains, Asterism, pad, bass, atmosphere A, B, drums).
     static constexpr int numHarmonyLayers = 7;
     struct LayerTracker
@@ -443,6 +446,19 @@ public:
     HarmonyNow harmonyNow;
 
     // Granular layer (audio thread).
+    // Collision instrument (audio thread). The wall parameters are resolved once: the block reads
+    // 128 of them.
+    AsterismEngine asterismEngine;
+    AsterismEngine::Settings asterismSettings;
+    struct AsterismBlock
+    {
+        double stepsPerBeat = 0.25;
+        int64_t lastStep = 0;             // rhythm step of the previous sample
+        int euclidSteps = 1, euclidHits = 0, euclidRotation = 0;
+    };
+    AsterismBlock asterismBlock;
+    const std::atomic<float>* wallValues[AsterismEngine::maxWalls][2] {};
+
     GrainEngine grainEngine;
     GrainEngine::Settings grainSettings;
     float grainDensityBase = 0.0f;
@@ -620,6 +636,7 @@ private:
     void responseFollowerStage (int numSamples);
     // Preparation and reseeding of the layers still to come.
     void prepareAsterism (double sampleRate);
+    void resolveWallParameters();
     void prepareBedEngines (double sampleRate);
     void prepareDrums (double sampleRate);
     void resetAtmosphereBlend();

@@ -303,7 +303,6 @@ void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numS
 
 // Stages whose engines are not part of the instrument yet.
 void OrvelProcessor::designerLayerStage() {}
-void OrvelProcessor::asterismSettingsStage() {}
 void OrvelProcessor::evolutionSettingsStage()
 {
     harmonyBlockSetUp();
@@ -317,15 +316,6 @@ void OrvelProcessor::evolutionSettingsStage()
 
 // Advances the six designer runtimes' mixes and glides.
 void OrvelProcessor::designerRuntimeSample() {}
-
-// The collision rhythm's Euclidean step and hit flags for this sample.
-void OrvelProcessor::euclideanGateSample (double, double) {}
-// The collision engine and the designer impact voices; raises the block's impact strength.
-StereoMixer::Stereo OrvelProcessor::asterismSample() { return {}; }
-// Collision engine state for the interface: wall angle, note and bounce counts, sounding voices.
-void OrvelProcessor::publishAsterism() {}
-// The last collision note and the eight particles' positions and energies.
-void OrvelProcessor::publishParticles() {}
 
 // The waveform preview over the output, ducking the instrument; raises the output peaks.
 void OrvelProcessor::previewMixStage (juce::AudioBuffer<float>&, int) {}

@@ -234,8 +234,45 @@ void OrvelProcessor::grainPitchSample()
     harmonyNow.grainPitch = pitch;
 }
 
-// Impacts and notes of the collision instrument feed the motions; wired when it plays.
-void OrvelProcessor::evolutionWallsSample() {}
+// "ALL WALLS", "CLOCK ONLY", "ODD WALLS", "EVEN WALLS", "WALL 1" .. "WALL 64"; the interface
+// numbers walls from 1, so its odd walls have even indices.
+bool OrvelProcessor::evolutionWallSelected (int selection, int wall)
+{
+    switch (selection)
+    {
+        case 0: return true;
+        case 1: return false;
+        case 2: return wall % 2 == 0;
+        case 3: return wall % 2 == 1;
+        default: return wall == selection - 4;
+    }
+}
+
+namespace
+{
+// Impacts on the selected walls raise a motion's energy; their notes give it a note to follow.
+void feedMotion (HarmonicMotion& motion, int selection, const AsterismEngine& engine)
+{
+    for (int i = 0; i < engine.impactCount; ++i)
+        if (OrvelProcessor::evolutionWallSelected (selection, engine.impacts[i].wall))
+            motion.energy = std::max (motion.energy, juce::jlimit (0.0f, 1.0f, engine.impacts[i].strength));
+    for (int i = 0; i < engine.noteEventCount; ++i)
+        if (engine.noteEvents[i].note >= 0 && OrvelProcessor::evolutionWallSelected (selection, engine.noteEvents[i].wall))
+            motion.heldNote = engine.noteEvents[i].note;
+}
+}
+
+void OrvelProcessor::evolutionWallsSample()
+{
+    const auto& h = harmonyBlock;
+    const auto& e = asterismEngine;
+    if (! h.evolutionActive || (e.impactCount == 0 && e.noteEventCount == 0))
+        return;
+    feedMotion (grainMotion, h.grainWalls, e);
+    feedMotion (padMotion, h.padWalls, e);
+    if (h.bassEvolutionActive)
+        feedMotion (bassMotion, h.bassWalls, e);
+}
 
 void OrvelProcessor::publishEvolution()
 {

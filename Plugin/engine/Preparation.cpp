@@ -94,8 +94,6 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 //==============================================================================
 // Preparation of the layers still to come; empty until their engines play.
 
-// The collision engine: rate-dependent constants, then a reset with the current seed.
-void OrvelProcessor::prepareAsterism (double) {}
 // Sixty seconds of capture buffers per side: the only allocation outside the engines.
 void OrvelProcessor::allocateCapture (double sampleRate)
 {

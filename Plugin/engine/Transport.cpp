@@ -80,9 +80,3 @@ void OrvelProcessor::tempoStage()
     currentTempo = (float) tempo;
     beatPosition = clockBeats;
 }
-
-//==============================================================================
-// Reseeding of the layers still to come; empty until their engines play.
-
-// The collision engine restarts its field and voices from the seed.
-void OrvelProcessor::reseedAsterism (int) {}

@@ -126,6 +126,8 @@ TEST (ReferencedParameterIds, IdTablesNameExistingParameters)
     add ("voiceFilterIds", OrvelProcessor::voiceFilterIds, 40);
     add ("mixerTrimIds", OrvelProcessor::mixerTrimIds, 8);
     add ("harmonyFollowIds", OrvelProcessor::harmonyFollowIds, 7);
+    add ("vertexAngleIds", OrvelProcessor::vertexAngleIds, 8);
+    add ("vertexIds", OrvelProcessor::vertexIds, 8);
     add ("drumTuneIds", OrvelProcessor::drumTuneIds, 4);
     add ("drumRingIds", OrvelProcessor::drumRingIds, 4);
     add ("designPreviousIds", OrvelProcessor::designPreviousIds, 12);

@@ -73,6 +73,7 @@ struct GrainLayer : ::testing::Test
         setPlain (processor, "harmonic", 0.0f);
         setPlain (processor, "pitchScatter", 0.0f);
         setPlain (processor, "pitch", 0.0f);
+        setPlain (processor, "orbOn", 0.0f); // the grains alone
         processor.prepareToPlay (48000.0, 480);
     }
 };

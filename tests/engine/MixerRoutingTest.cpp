@@ -20,6 +20,7 @@ struct MixerRouting : ::testing::Test
         processor.installSample (std::move (sine), 48000.0, "sine");
         set ("playing", 1.0f);
         set ("drone", 1.0f);
+        set ("orbOn", 0.0f); // the grains alone
         processor.prepareToPlay (48000.0, 480);
     }
 

@@ -1,0 +1,151 @@
+// The callback's side of the collision instrument: block settings, the rhythm step and Euclidean
+// gate per sample, the engine per sample, preparation, reseeding and the published field state.
+#include "core/OrvelProcessor.h"
+
+#include "engine/Music.h"
+
+#include <cmath>
+
+namespace
+{
+// "Wall repeat" items after "GLOBAL": "OFF", "100 MS", "250 MS", "500 MS", "1 S".
+constexpr float wallRepeatSeconds[5] = { 0.0f, 0.1f, 0.25f, 0.5f, 1.0f };
+
+int64_t stepOf (double beat, double stepsPerBeat)
+{
+    return (int64_t) std::floor (beat * stepsPerBeat);
+}
+}
+
+void OrvelProcessor::resolveWallParameters()
+{
+    // The first use of the wall ids builds the id tables; here, not on the audio thread.
+    for (int i = 0; i < AsterismEngine::maxWalls; ++i)
+        for (int j = 0; j < 2; ++j)
+            wallValues[i][j] = parameterTable.raw (indexedId ("wall", i, j));
+}
+
+void OrvelProcessor::prepareAsterism (double sampleRate)
+{
+    resolveWallParameters();
+    asterismEngine.prepare (sampleRate);
+}
+
+void OrvelProcessor::reseedAsterism (int seed)
+{
+    asterismEngine.reset ((uint32_t) seed);
+}
+
+void OrvelProcessor::asterismSettingsStage()
+{
+    auto& s = asterismSettings;
+    auto& a = asterismBlock;
+    if (wallValues[0][0] == nullptr)
+        resolveWallParameters();
+
+    s.rangeOn = rawValue ("rangeAsterOn") > 0.5f;
+    s.rangeLow = (int) rawValue ("rangeAsterLow");
+    s.rangeHigh = (int) rawValue ("rangeAsterHigh");
+
+    // Rhythm: free, four note divisions, or a Euclidean pattern.
+    s.active = modulatedValue ("orbOn") > 0.5f && block.playing;
+    const int rhythm = juce::jlimit (0, 5, (int) modulatedValue ("rhythm"));
+    s.rhythmic = rhythm > 0;
+    s.euclid = rhythm == 5;
+    const double stepBeats = s.euclid ? std::ldexp (1.0, juce::jlimit (0, 2, (int) rawValue ("euclidClock")))
+                                      : std::ldexp (1.0, 2 - rhythm);
+    a.stepsPerBeat = 1.0 / stepBeats;
+    const int steps = (int) rawValue ("euclidSteps");
+    a.euclidSteps = steps < 2 ? 1 : std::min (steps, 32);
+    a.euclidHits = juce::jlimit (0, a.euclidSteps, (int) rawValue ("euclidHits"));
+    a.euclidRotation = (int) rawValue ("euclidRotate");
+    // The clock may have jumped since the last sample of the previous block.
+    a.lastStep = stepOf (clockBeats, a.stepsPerBeat);
+
+    // Field.
+    s.balls = (int) modulatedValue ("balls");
+    s.shape = (int) modulatedValue ("shape");
+    s.outline = audioOutline;
+    for (int i = 0; i < 8; ++i)
+    {
+        s.vertexRadius[i] = rawValue (vertexIds[i]);
+        s.vertexAngle[i] = rawValue (vertexAngleIds[i]);
+    }
+    s.swarmOrbit = modulatedValue ("swarmOrbit");
+    s.swarmPull = modulatedValue ("swarmPull");
+    s.swarmDrag = modulatedValue ("swarmDrag");
+    s.swarm = modulatedValue ("swarm");
+    s.gravity = modulatedValue ("gravity");
+    s.bounce = modulatedValue ("bounce");
+    s.rotation = modulatedValue ("rotation") * (1.0f + 0.8f * modulatedValue ("drift"));
+
+    const float globalRepeat = rawValue ("wallRepeat");
+    for (int i = 0; i < AsterismEngine::maxWalls; ++i)
+    {
+        s.wallRole[i] = (int) wallValues[i][0]->load();
+        const int repeat = juce::jlimit (0, 5, (int) wallValues[i][1]->load());
+        s.wallRepeat[i] = repeat == 0 ? globalRepeat : wallRepeatSeconds[repeat - 1];
+    }
+
+    // Notes and voices.
+    s.root = (int) modulatedValue ("root");
+    s.scale = (int) modulatedValue ("scale");
+    s.instrument = (int) modulatedValue ("instrument");
+    s.octave = (int) modulatedValue ("octave");
+    s.gain = 1.0f;
+    s.orbAdsr = modulatedValue ("orbAdsr") > 0.5f;
+    s.orbDecay = modulatedValue ("orbDecay");
+    s.orbSustain = modulatedValue ("orbSustain");
+    s.orbHold = modulatedValue ("orbHold");
+    s.orbAttack = modulatedValue ("orbAttack");
+    s.orbRelease = modulatedValue ("orbRelease") * (1.0f + modulatedValue ("bloom"));
+    s.brightness = modulatedValue ("brightness");
+    s.sensitivity = modulatedValue ("sensitivity");
+    const bool planned = rawValue ("planAsterism") > 0.5f;
+    s.probability = modulatedValue ("probability") * (planned ? 1.0f - 0.75f * harmonyBlock.planReduction : 1.0f);
+}
+
+void OrvelProcessor::euclideanGateSample (double, double beatAfter)
+{
+    auto& s = asterismSettings;
+    auto& a = asterismBlock;
+    // The step before this sample's clock advance is the previous sample's step.
+    s.stepIndex = stepOf (beatAfter, a.stepsPerBeat);
+    s.stepTick = s.stepIndex != a.lastStep;
+    a.lastStep = s.stepIndex;
+
+    s.euclidHit = s.euclid && AsterismEngine::euclideanHit (s.stepIndex, a.euclidSteps, a.euclidHits, a.euclidRotation);
+}
+
+StereoMixer::Stereo OrvelProcessor::asterismSample()
+{
+    auto& s = asterismSettings;
+    s.chordDegree = layerTrackers[1].current;
+    s.inversion = harmonyNow.inversion;
+
+    StereoMixer::Stereo out;
+    asterismEngine.tick (out.left, out.right, s);
+    block.impactStrength = std::max (block.impactStrength, asterismEngine.impactLevel);
+    return out;
+}
+
+void OrvelProcessor::publishAsterism()
+{
+    const auto& e = asterismEngine;
+    wallAngle = e.angle;
+    noteCount = e.notesStarted;
+    bounceCount = e.bounceCount;
+    asterismVoices = e.activeVoices();
+}
+
+void OrvelProcessor::publishParticles()
+{
+    const auto& e = asterismEngine;
+    lastNote = e.lastNote;
+    for (int j = 0; j < maxParticles; ++j)
+    {
+        particleX[j] = e.balls[j].x;
+        particleY[j] = e.balls[j].y;
+        particleEnergy[j] = e.energy[j];
+    }
+}
