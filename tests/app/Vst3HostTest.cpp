@@ -296,6 +296,7 @@ TEST (Vst3Host, PadAndAtmosphereSoundThroughTheirChannels)
 
     set ("playing", 1.0f);
     set ("grainOn", 0.0f);
+    set ("orbOn", 0.0f);
     plugin.prepareToPlay (48000.0, 256);
     EXPECT_LT (rms(), 1e-6);   // pad and atmosphere levels start at 0
 
@@ -303,4 +304,40 @@ TEST (Vst3Host, PadAndAtmosphereSoundThroughTheirChannels)
     set ("textureVolume", 0.8f);
     EXPECT_GT (rms(), 0.01);
     plugin.releaseResources();
+}
+
+// The collision instrument is the only layer left on: the hosted plug-in sounds with it and is
+// silent without it.
+TEST (Vst3Host, TheAsterismSoundsInTheHostedPlugin)
+{
+    for (const bool asterismOn : { false, true })
+    {
+        auto loaded = loadBuiltPlugin();
+        ASSERT_NE (loaded.instance, nullptr);
+        auto& plugin = *loaded.instance;
+        for (const auto& [id, value] : { std::pair { "playing", 1.0f }, std::pair { "grainOn", 0.0f },
+                                         std::pair { "bassMute", 1.0f }, std::pair { "drumsOn", 0.0f },
+                                         std::pair { "padOn", 0.0f }, std::pair { "textureOn", 0.0f },
+                                         std::pair { "textureBOn", 0.0f },
+                                         std::pair { "orbOn", asterismOn ? 1.0f : 0.0f } })
+        {
+            auto* parameter = hostedParameter (plugin, id);
+            ASSERT_NE (parameter, nullptr) << id;
+            parameter->setValueNotifyingHost (value);
+        }
+
+        plugin.prepareToPlay (48000.0, 256);
+        float peak = 0.0f;
+        for (auto v : render (plugin, 48000 * 4 / 256))
+            peak = std::max (peak, std::abs (v));
+        plugin.releaseResources();
+        if (asterismOn)
+        {
+            EXPECT_GT (peak, 0.01f);
+        }
+        else
+        {
+            EXPECT_LT (peak, 1.0e-6f);
+        }
+    }
 }
