@@ -445,7 +445,6 @@ public:
     HarmonyBlock harmonyBlock;
     HarmonyNow harmonyNow;
 
-    // Granular layer (audio thread).
     // Collision instrument (audio thread). The wall parameters are resolved once: the block reads
     // 128 of them.
     AsterismEngine asterismEngine;
@@ -459,6 +458,7 @@ public:
     AsterismBlock asterismBlock;
     const std::atomic<float>* wallValues[AsterismEngine::maxWalls][2] {};
 
+    // Granular layer (audio thread).
     GrainEngine grainEngine;
     GrainEngine::Settings grainSettings;
     float grainDensityBase = 0.0f;

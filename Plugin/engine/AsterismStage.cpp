@@ -129,6 +129,18 @@ StereoMixer::Stereo OrvelProcessor::asterismSample()
     return out;
 }
 
+// The strongest "BASS"-wall pulse of this sample, for the bass accents.
+float OrvelProcessor::collisionPulse() const
+{
+    return asterismEngine.pulse;
+}
+
+// The running impact counter, for the response followers.
+uint64_t OrvelProcessor::collisionImpacts() const
+{
+    return asterismEngine.bounceCount;
+}
+
 void OrvelProcessor::publishAsterism()
 {
     const auto& e = asterismEngine;

@@ -111,5 +111,3 @@ StereoMixer::Stereo OrvelProcessor::bassSample()
     return bass.present ({ voice, voice });
 }
 
-// The collision engine's strongest "BASS"-wall pulse of this sample; none until it plays.
-float OrvelProcessor::collisionPulse() const { return 0.0f; }

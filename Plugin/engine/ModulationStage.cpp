@@ -83,5 +83,3 @@ void OrvelProcessor::responseFollowerStage (int numSamples)
                                 numSamples, preparedSampleRate);
 }
 
-// The collision engine's running impact counter; nothing counts until the collision engine plays.
-uint64_t OrvelProcessor::collisionImpacts() const { return 0; }

@@ -116,9 +116,17 @@ TEST_F (AsterismLayer, MuteChannelAndBassWalls)
     for (int i = 0; i < 64; ++i)
         setPlain (processor, OrvelProcessor::indexedId ("wall", i, 0), 5.0f);
     prepare();
-    EXPECT_LT (channelPeak (3.0), 1.0e-6f);
+    float accent = 0.0f;
+    float peak = 0.0f;
+    render (3.0, [&] (int)
+    {
+        peak = std::max (peak, processor.channelPeaks[asterismChannel].load());
+        accent = std::max (accent, processor.bass.accentLevel);
+    });
+    EXPECT_LT (peak, 1.0e-6f);
     EXPECT_GT (processor.noteCount.load(), 2u);
     EXPECT_EQ (processor.lastNote.load(), -1);
+    EXPECT_GE (accent, 0.15f) << "the pulses accent the generated bass";
 
     // "MUTE" walls: impacts, but nothing counted as a note.
     for (int i = 0; i < 64; ++i)
