@@ -126,6 +126,9 @@ StereoMixer::Stereo OrvelProcessor::asterismSample()
     StereoMixer::Stereo out;
     asterismEngine.tick (out.left, out.right, s);
     block.impactStrength = std::max (block.impactStrength, asterismEngine.impactLevel);
+    if (block.takeActive)
+        for (int i = 0; i < asterismEngine.noteEventCount; ++i)
+            recordCollisionNote (asterismEngine.noteEvents[i].note, asterismEngine.noteEvents[i].velocity);
     return out;
 }
 
