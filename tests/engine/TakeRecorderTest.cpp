@@ -121,14 +121,16 @@ TEST_F (Takes, ATakeWritesNineEqualFloatStemsWhoseSoftClippedSumIsTheMix)
     EXPECT_GT (files[6].getMagnitude (0, (int) frames), 0.01f) << "bass stem";
     EXPECT_GT (files[7].getMagnitude (0, (int) frames), 1.0e-4f) << "drums stem";
 
-    // Both MIDI files exist with the tempo (72 BPM), the collision track without notes.
+    EXPECT_GT (files[1].getMagnitude (0, (int) frames), 0.0f) << "Asterism stem";
+
+    // Both MIDI files exist with the tempo (72 BPM) and the notes the two layers played.
     for (auto* name : { "Asterism.mid", "Bass.mid" })
     {
         const auto midi = readMidi (folders[0].getChildFile (name));
         EXPECT_EQ (midi.format, 0) << name;
         EXPECT_EQ (midi.ticksPerQuarterNote, 960) << name;
         EXPECT_EQ (tempoAtTickZero (midi.events), std::vector<int> { 833333 }) << name;
-        EXPECT_EQ (noteEvents (midi.events).empty(), juce::String (name) == "Asterism.mid") << name;
+        EXPECT_FALSE (noteEvents (midi.events).empty()) << name;
     }
 }
 
@@ -137,6 +139,7 @@ TEST_F (Takes, CollisionAndBassNotesReachTheMidiFilesAtTheirTakeFrames)
     set ("tempo", 120.0f); // 1920 ticks per second, 25 samples a tick
     set ("playing", 1.0f);
     set ("recordTail", 0.0f);
+    set ("orbOn", 0.0f); // only the collision notes fed below
     // The MIDI bass on channel 2, two octaves down: key 60 sounds 36. Velocity 100 plays at
     // sqrt (100 / 127), written as 113.
     set ("bassLevel", 0.8f); // a silent bass channel records rests
