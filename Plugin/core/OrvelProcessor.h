@@ -20,6 +20,7 @@
 #include "engine/Modulation.h"
 #include "engine/SpaceReverb.h"
 #include "engine/StereoMixer.h"
+#include "engine/SynthDesigner.h"
 #include "engine/TextureFX.h"
 #include "engine/HarmonicMotion.h"
 #include "engine/PerformanceRecorder.h"
@@ -458,6 +459,18 @@ public:
     AsterismBlock asterismBlock;
     const std::atomic<float>* wallValues[AsterismEngine::maxWalls][2] {};
 
+    // Synth designer (audio thread): one runtime per layer (grains, Asterism, pad, bass,
+    // atmosphere A, B); voices 0..2 play the pad's chord notes, 3 atmosphere A, 4 atmosphere B,
+    // 5 the bass; the Asterism's notes play in the impact pool.
+    SynthDesigner::Runtime designerRuntimes[SynthDesigner::numLayers];
+    SynthDesigner::Voice designerVoices[6];
+    SynthDesigner::Impacts impacts;
+    float designerAtmosphereFrequencies[2] { 65.406f, 65.406f };  // the last pitch each atmosphere voice played
+
+    // One designer layer's settings from the raw parameter values (also the editor's drawing).
+    SynthDesigner::Settings designerSettings (int layer) const;
+    bool designerLayerEnabled (int layer) const;
+
     // Granular layer (audio thread).
     GrainEngine grainEngine;
     GrainEngine::Settings grainSettings;
@@ -624,6 +637,8 @@ private:
     void publishAsterism();
     void publishParticles();
     void bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere);
+    void designerPadSample (float& left, float& right);
+    void designerAtmosphereSample (int atmosphere, const BedEngine& engine, float& left, float& right);
     StereoMixer::Stereo drumSample (double beatBefore, double beatAfter);
     void publishDrums();
     void takeTimingSample (double beatBefore, double beatAfter);
@@ -635,6 +650,7 @@ private:
     void previewMixStage (juce::AudioBuffer<float>&, int numSamples);
     void responseFollowerStage (int numSamples);
     // Preparation and reseeding of the layers still to come.
+    void prepareDesigner (double sampleRate);
     void prepareAsterism (double sampleRate);
     void resolveWallParameters();
     void prepareBedEngines (double sampleRate);

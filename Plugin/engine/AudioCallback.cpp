@@ -302,7 +302,6 @@ void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numS
 }
 
 // Stages whose engines are not part of the instrument yet.
-void OrvelProcessor::designerLayerStage() {}
 void OrvelProcessor::evolutionSettingsStage()
 {
     harmonyBlockSetUp();
@@ -313,9 +312,6 @@ void OrvelProcessor::evolutionSettingsStage()
 //==============================================================================
 // Per-sample and after-loop steps of the layers still to come. Empty until their engines play;
 // defined here so that the compiler folds them away inside the sample loop meanwhile.
-
-// Advances the six designer runtimes' mixes and glides.
-void OrvelProcessor::designerRuntimeSample() {}
 
 // The waveform preview over the output, ducking the instrument; raises the output peaks.
 void OrvelProcessor::previewMixStage (juce::AudioBuffer<float>&, int) {}

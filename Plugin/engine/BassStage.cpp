@@ -6,8 +6,9 @@
 
 namespace
 {
-constexpr int bassLayer = 3;   // harmony layer and designer range row of the bass
+constexpr int bassLayer = 3;   // harmony layer, designer layer and designer range row of the bass
 constexpr int bassChannel = 6; // mixer channel
+constexpr int bassDesignerVoice = 5;
 }
 
 void OrvelProcessor::resetBassState (double sampleRate)
@@ -106,8 +107,19 @@ StereoMixer::Stereo OrvelProcessor::bassSample()
     const bool planSilent = h.planLastBar && h.planAmount > 0.5f && block.playing && ! bass.isMidi()
                             && rawValue (planPartIds[bassLayer]) > 0.5f;
     const float voice = bass.synthesise (block.playing, planSilent, bassAudible);
-    // The Bass layer's designer voice blends in here, at the bass frequency, once the designer
-    // runtimes play: each side moves toward 0.35 x envelope x voice by the runtime's mix.
-    return bass.present ({ voice, voice });
+    StereoMixer::Stereo out { voice, voice };
+    // The designer voice at the gliding bass pitch: each side moves toward 0.35 x envelope x
+    // voice by the layer's share. A silent envelope needs no tick.
+    const auto& runtime = designerRuntimes[bassLayer];
+    if (runtime.mix > 0.0f)
+    {
+        StereoMixer::Stereo v;
+        const float gain = 0.35f * bass.envelope;
+        if (bassAudible && bass.envelope > 1.0e-6f)
+            v = designerVoices[bassDesignerVoice].tick (bass.frequency, runtime);
+        out.left += runtime.mix * (gain * v.left - out.left);
+        out.right += runtime.mix * (gain * v.right - out.right);
+    }
+    return bass.present (out);
 }
 

@@ -8,6 +8,7 @@ namespace
 {
 constexpr int padChannel = 2, atmosphereChannel = 3;
 constexpr int atmosphereAPresence = 4, atmosphereBPresence = 5;
+constexpr int padLayer = 2, atmosphereALayer = 4;   // designer layers
 
 float smoothing (float milliseconds, double sampleRate)
 {
@@ -108,11 +109,11 @@ void OrvelProcessor::bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& a
     float padLeft, padRight, left, right;
     padEngine.tick (padLeft, padRight, left, right);
 
-    // The pad layer's designer voices blend in here once the synth designer plays.
+    designerPadSample (padLeft, padRight);
     const float evolution = (padEnergySmooth - 0.52f) * harmonyBlock.evolvePad * 0.9f + 1.0f;
     pad = { padLeft * evolution, padRight * evolution };
 
-    // Atmosphere A's designer voice blends in here.
+    designerAtmosphereSample (0, padEngine, left, right);
     auto& presenceA = notePresence[atmosphereAPresence];
     follow (presenceA, presenceTarget (padBedSettings, padEngine));
 
@@ -135,7 +136,7 @@ void OrvelProcessor::bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& a
     {
         float bLeft, bRight;
         atmosphereBEngine.tickTexture (bLeft, bRight);
-        // Atmosphere B's designer voice blends in here.
+        designerAtmosphereSample (1, atmosphereBEngine, bLeft, bRight);
         auto& presenceB = notePresence[atmosphereBPresence];
         follow (presenceB, presenceTarget (atmosphereBSettings, atmosphereBEngine));
         const float g = presenceB.value * gainB;
@@ -143,6 +144,47 @@ void OrvelProcessor::bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& a
         right += bRight * g;
     }
     atmosphere = { left, right };
+}
+
+// The pad's three chord notes on the pad designer voices, each at its oscillator's pitch and
+// under its envelope, blended over the pad by the layer's share.
+void OrvelProcessor::designerPadSample (float& left, float& right)
+{
+    const auto& runtime = designerRuntimes[padLayer];
+    if (! (runtime.mix > 0.0f) || mixer.isSilent (padChannel))
+        return;
+    StereoMixer::Stereo sum;
+    for (int k = 0; k < BedEngine::numVoices; ++k)
+    {
+        const float frequency = BedEngine::lane (padEngine.frequencies, 2 * k);
+        const float gain = padEngine.padGate * 0.15f * BedEngine::lane (padEngine.envelopeLevels, 2 * k);
+        // A closed note adds nothing; its phases wait.
+        if (! (frequency > 0.0f) || gain == 0.0f)
+            continue;
+        const auto v = designerVoices[k].tick (frequency, runtime);
+        sum.left += gain * v.left;
+        sum.right += gain * v.right;
+    }
+    left += runtime.mix * (sum.left - left);
+    right += runtime.mix * (sum.right - right);
+}
+
+// An atmosphere's designer voice at the texture's last pitched note, under the texture's gate
+// and level, blended over the texture by the layer's share.
+void OrvelProcessor::designerAtmosphereSample (int atmosphere, const BedEngine& engine, float& left, float& right)
+{
+    const auto& runtime = designerRuntimes[atmosphereALayer + atmosphere];
+    if (! (runtime.mix > 0.0f))
+        return;
+    auto& frequency = designerAtmosphereFrequencies[atmosphere];
+    if (engine.textureNote >= 0 && engine.pitchFrequency > 0.0f)
+        frequency = engine.pitchFrequency;
+    const float gain = engine.textureGate * engine.level * 0.16f;
+    StereoMixer::Stereo v;
+    if (gain != 0.0f)
+        v = designerVoices[3 + atmosphere].tick (frequency, runtime);
+    left += runtime.mix * (gain * v.left - left);
+    right += runtime.mix * (gain * v.right - right);
 }
 
 void OrvelProcessor::prepareBedEngines (double sampleRate)

@@ -203,6 +203,7 @@ GrainEngine::Grain GrainEngine::grain (int i) const noexcept
     g.loopStart = sl.loopStart[i];
     g.loopEnd = sl.loopEnd[i];
     g.frequency = sl.frequency[i];
+    g.voice = sl.voice[i];
     return g;
 }
 
@@ -254,6 +255,7 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
     }
 
     float sumLeft = 0.0f, sumRight = 0.0f;
+    designer = s.designer != nullptr && s.designer->mix > 0.0f ? s.designer : nullptr;
     if (activeEnd > 0)
     {
         // Mismatched channel lengths would read past the right channel: play the left on both.
@@ -262,7 +264,8 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
                                              { liveLeft.data(), liveRight.data() } };
         const int64_t sourceFrames[2] = { (int64_t) sampleLeft.size(), (int64_t) liveLeft.size() };
 
-        if (wideRendering)
+        // Designer voices render grain by grain.
+        if (wideRendering && designer == nullptr)
             renderWide (sources, sourceFrames, s.speed, sumLeft, sumRight);
         else
             renderScalar (0, activeEnd, sources, sourceFrames, s.speed, sumLeft, sumRight);
@@ -338,6 +341,14 @@ void GrainEngine::renderScalar (int first, int count, const float* const sources
         filtered = flushTiny (filtered + sl.smoothing[slot] * (v - filtered));
         sl.filteredLeft[slot] = filtered[0];
         sl.filteredRight[slot] = filtered[1];
+        // The designer voice takes over the grain's sound by the layer's share, under the
+        // grain's own envelope and pan.
+        if (designer != nullptr)
+        {
+            const auto d = sl.voice[slot].tick (sl.frequency[slot], *designer);
+            const Float4 voice = { 0.4f * d.left, 0.4f * d.right, 0.0f, 0.0f };
+            filtered += designer->mix * (voice - filtered);
+        }
         const Float4 gains = { sl.gainLeft[slot], sl.gainRight[slot], 0.0f, 0.0f };
         const Float4 sum = env * filtered * gains;
         sumLeft += sum[0];
@@ -445,6 +456,7 @@ void GrainEngine::spawn (const Settings& s) noexcept
     sl.loopStart[slot] = g.loopStart;
     sl.loopEnd[slot] = g.loopEnd;
     sl.frequency[slot] = g.frequency;
+    sl.voice[slot].start();
     sl.active[slot] = 1;
     activeEnd = std::max (activeEnd, slot + 1);
 }

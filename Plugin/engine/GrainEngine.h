@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/SynthDesigner.h"
+
 class GrainEngine
 {
 public:
@@ -19,6 +21,7 @@ public:
     {
         bool rangeOn = false;
         int rangeLow = 0, rangeHigh = 127;      // MIDI notes
+        const SynthDesigner::Runtime* designer = nullptr; // the grain layer's designer, blended in by its share
         bool liveInput = false;                 // new grains read the live ring
         bool freeze = false;                    // stop writing the live ring
         bool gate = true;                       // new grains may start
@@ -57,6 +60,7 @@ public:
         bool live = false;        // reads the live ring instead of the sample
         double loopStart = 0.0, loopEnd = 0.0; // the region as set at spawn
         float frequency = 0.0f;   // Hz, the grain's pitch
+        SynthDesigner::Voice voice; // the grain's own designer voice at that pitch
     };
 
     // Slot `slot` as a record.
@@ -82,6 +86,7 @@ public:
         alignas (32) uint8_t live[maxGrains];
         double loopStart[maxGrains], loopEnd[maxGrains];
         float frequency[maxGrains];
+        SynthDesigner::Voice voice[maxGrains];
     };
 
     Slots slots {};
@@ -145,6 +150,8 @@ private:
                       float speed, float& sumLeft, float& sumRight) noexcept;
 
     int activeEnd = 0;  // no slot at or above this index is active; spares the scan of idle slots
+    // The grain layer's designer while its share is above 0, else null: set by each tick.
+    const SynthDesigner::Runtime* designer = nullptr;
 
     // The output gain's target and the settings it was taken from (NaN: none yet).
     float gainTarget = 0.0f;

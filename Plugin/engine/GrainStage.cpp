@@ -23,6 +23,7 @@ void OrvelProcessor::grainSettingsStage()
     s.rangeOn = rawValue ("rangeGrainOn") > 0.5f;
     s.rangeLow = (int) rawValue ("rangeGrainLow");
     s.rangeHigh = (int) rawValue ("rangeGrainHigh");
+    s.designer = &designerRuntimes[0];
     s.liveInput = isApplicationBuild && modulatedValue ("source") > 0.5f;
 
     scrubbing = scrubTarget.load() >= 0.0f && ! s.liveInput && ! grainEngine.sampleLeft.empty();

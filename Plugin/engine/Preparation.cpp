@@ -19,6 +19,8 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     currentBlockSize = samplesPerBlock;
     audioReady = true;
 
+    // Builds the designer's shared tables on the first preparation, never on the audio thread.
+    prepareDesigner (sampleRate);
     grainEngine.prepare (sampleRate);
     prepareAsterism (sampleRate);
     grainFx.prepare (sampleRate);

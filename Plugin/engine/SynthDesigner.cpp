@@ -85,3 +85,6 @@ const char* const SynthDesigner::rangeIds[numRangeLayers][3] = {
     { "rangeAtmosBOn", "rangeAtmosBLow", "rangeAtmosBHigh" },
     { "rangeDrumsOn", "rangeDrumsLow", "rangeDrumsHigh" },
 };
+
+const char* const SynthDesigner::layerNames[9] = { "GRAINS", "ASTERISM", "PAD", "BASS", "ATMOSPHERE A", "ATMOSPHERE B",
+                                                   "DRUMS", "INPUT", "FX RETURN" };

@@ -1,5 +1,9 @@
 // The synth designer: a four-oscillator wavetable voice that can take over six layers' voices.
+// Tables are shared and immutable; a Runtime holds one layer's smoothed oscillator state; a
+// Voice holds the phases of one sounding note; Impacts is the Asterism layer's note pool.
 #pragma once
+
+#include "engine/StereoSample.h"
 
 class SynthDesigner
 {
@@ -8,9 +12,179 @@ public:
     static constexpr int numOscillators = 4;
     static constexpr int numOscFields = 12;   // Bank, Position, Level, Octave, Tune, Fine, Pan, Shape, Width, Ratio, Warp, Detune
     static constexpr int numRangeLayers = 7;  // the designer layers plus Drums
+    static constexpr int numShapes = 10;
+    static constexpr int numBanks = 6;        // the banks the WAVETABLE shape can choose
 
     // Parameter ids, in the order the parameters are created.
     static const char* const oscIds[numLayers][numOscillators][numOscFields];
     static const char* const motionIds[numLayers][2];  // scan rate, scan depth
     static const char* const rangeIds[numRangeLayers][3]; // on, lowest, highest
+    // Layer captions: the six designer layers, then "DRUMS", "INPUT", "FX RETURN".
+    static const char* const layerNames[9];
+    // The value of each layer's voice selector that hands the layer to the designer.
+    static constexpr int designerValues[numLayers] = { 1, 17, 9, 4, 35, 35 };
+
+    // Field positions inside a row of oscIds.
+    enum OscField { fieldBank = 0, fieldPosition, fieldLevel, fieldOctave, fieldTune, fieldFine, fieldPan,
+                    fieldShape, fieldWidth, fieldRatio, fieldWarp, fieldDetune };
+    enum Shape { saw = 0, pulse, triangle, sine, wavetable, supersaw, ring, organ, wavefold, fm };
+
+    //==============================================================================
+    struct OscillatorSettings
+    {
+        int shape = wavetable;
+        int bank = 0;
+        int octave = 0;
+        float width = 0.5f;     // pulse width (PULSE)
+        float ratio = 2.0f;     // second phase's frequency ratio (RING, FM)
+        float warp = 0.25f;     // fold position (WAVEFOLD), FM index limit (FM)
+        float detune = 12.0f;   // cents of the two side phases (SUPERSAW)
+        float position = 0.45f; // wavetable position 0..1 (WAVETABLE)
+        float level = 0.0f;
+        float tune = 0.0f;      // semitones
+        float fine = 0.0f;      // cents
+        float pan = 0.0f;       // -1 left .. +1 right
+    };
+
+    // One layer's designer settings, read from the parameters once per block.
+    struct Settings
+    {
+        bool enabled = false;   // the layer's voice selector holds its designer value
+        float motionRate = 0.025f;
+        float motionDepth = 0.0f;
+        OscillatorSettings oscillators[numOscillators];
+    };
+
+    //==============================================================================
+    // Band-limited single-cycle tables: [bank][frame][level][index]. Each frame is a morph step
+    // of its bank; level L holds the first partials[L] harmonics, so a read picks the richest
+    // level whose top harmonic stays at or below 0.45 of the sample rate.
+    class Tables
+    {
+    public:
+        static constexpr int numTableBanks = 8;   // the six choosable banks, the folded sine, the triangle
+        static constexpr int numFrames = 8;
+        static constexpr int numLevels = 7;
+        static constexpr int size = 1024;         // one cycle; index 1024 repeats index 0
+        static constexpr int partials[numLevels] = { 1, 2, 4, 8, 16, 32, 64 };
+        static constexpr int foldedSineBank = 6, triangleBank = 7;
+
+        // The one shared set, built on the first call from whichever thread asks first (a
+        // concurrent caller waits for it) and never freed. The audio thread never builds it:
+        // preparation asks first.
+        static const Tables& get();
+
+        // Band-limited read at morph `position` (clamped to 0..1), `phase` in [0, 1), for an
+        // oscillator advancing `increment` cycles per sample.
+        float read (int bank, float position, float phase, float increment) const noexcept;
+        // sin(2 pi phase) for any phase, to table accuracy.
+        float sine (float phase) const noexcept;
+
+        float samples[numTableBanks][numFrames][numLevels][size + 1];
+
+        Tables();
+        Tables (const Tables&) = delete;
+        Tables& operator= (const Tables&) = delete;
+    };
+
+    //==============================================================================
+    // Smoothed per-oscillator state of one layer: configured per block, advanced per sample.
+    struct Oscillator
+    {
+        float shape = (float) wavetable, bank = 0.0f, position = 0.45f, level = 0.0f;
+        float pitch = 1.0f;                 // frequency multiplier
+        float panLeft = 1.0f, panRight = 1.0f;
+        float width = 0.5f, ratio = 2.0f, warp = 0.25f;
+        float detune = 1.00696f;            // a frequency factor
+    };
+
+    class Runtime
+    {
+    public:
+        // Binds the shared tables (building them on the first call), 25 ms smoothing, silent.
+        void prepare (double sampleRate);
+        // The block's targets; a silent layer takes them at once instead of gliding.
+        void configure (const Settings& s) noexcept;
+        // One sample toward the targets and one step of the slow scan; nothing while off.
+        void advance() noexcept;
+        // Jumps to the targets and stops every glide, so a drawing starts from a known state.
+        void settle() noexcept;
+        // Off and faded out: advance does nothing and no voice of this layer need render.
+        bool resting() const noexcept { return mix == 0.0f && mixTarget == 0.0f; }
+
+        Oscillator current[numOscillators], target[numOscillators];
+        float modulatedPosition[numOscillators] {};
+        float mix = 0.0f, mixTarget = 0.0f;
+        float sampleRate = 48000.0f, smoothing = 0.001f;
+        float motionPhase = 0.0f, motionRate = 0.025f, motionDepth = 0.0f, motionDepthTarget = 0.0f;
+        const Tables* tables = nullptr;
+
+    private:
+        void updateModulatedPositions() noexcept;
+    };
+
+    //==============================================================================
+    // One sounding note: sixteen phases in [0, 1).
+    struct Voice
+    {
+        float phase[numOscillators] {};
+        float ratioPhase[numOscillators] {};
+        float detuneDownPhase[numOscillators] {};
+        float detuneUpPhase[numOscillators] {};
+
+        // The phases every prepared voice and every new note start from.
+        void start() noexcept;
+        // Advances one sample at `frequency` Hz and renders the runtime's four oscillators; a
+        // frequency of 0 or below gives silence and leaves the phases alone.
+        StereoSample tick (float frequency, const Runtime& runtime) noexcept;
+    };
+
+    // One oscillator shape's value (`shape` 0..9) for the phases of oscillator `i`.
+    static float shapeValue (int shape, const Oscillator& o, const Voice& v, int i, float increment,
+                             float modulatedPosition, const Tables& t) noexcept;
+
+    //==============================================================================
+    // The Asterism layer's designer notes: sixteen one-shot voices, the quietest taken over.
+    class Impacts
+    {
+    public:
+        static constexpr int numSlots = 16;
+
+        // The collision settings' note envelope.
+        struct Envelope
+        {
+            float attackMs = 0.0f, decayMs = 0.0f, sustain = 0.0f, holdMs = 0.0f, releaseSeconds = 0.0f;
+            bool adsr = false;
+        };
+
+        struct Slot
+        {
+            Voice voice;
+            float frequency = 0.0f;
+            float velocity = 0.0f;
+            float level = 0.0f;               // above 0: sounding
+            float attackStep = 1.0f;
+            float releaseCoefficient = 1.0f;
+            float sustain = 0.0f;
+            int counter = 0;
+            int attackSamples = 1;
+            int decaySamples = 1;
+            int holdEnd = 1;                  // samples after the attack at which the release starts
+            int releaseSamples = 1;
+            bool adsr = false;
+            StereoSample lastOutput;
+        };
+
+        // Every slot idle and the residual cleared; cheap when nothing played since the last.
+        void clear() noexcept;
+        // Starts one note in the quietest slot; a slot taken over fades out through the residual.
+        void start (int note, float velocity, const Envelope& e) noexcept;
+        // All slots for one sample against the Asterism layer's runtime.
+        StereoSample render (const Runtime& runtime) noexcept;
+
+        Slot slots[numSlots];
+        float sampleRate = 48000.0f;
+        StereoSample residual;
+        bool active = false;
+    };
 };

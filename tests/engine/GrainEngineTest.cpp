@@ -1,6 +1,7 @@
 #include "engine/GrainEngine.h"
 
 #include "engine/AllocationCounter.h"
+#include "engine/SignalProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -522,4 +523,42 @@ TEST (GrainEngine, TickSpawnAndExchangeNeverAllocate)
     s.liveInput = true;
     run (96000);
     EXPECT_EQ (counter.count(), 0u);
+}
+
+// With the grain layer's designer fully in, a grain over a 500 Hz sample sounds the designer's
+// sine at the grain's pitch (note 48 + 7 = 55, 196 Hz) and nothing of the sample.
+TEST (GrainEngine, DesignerVoiceSoundsAtTheGrainsPitch)
+{
+    SynthDesigner::Settings designer;
+    designer.enabled = true;
+    designer.oscillators[0].shape = SynthDesigner::sine;
+    designer.oscillators[0].level = 1.0f;
+    SynthDesigner::Runtime runtime;
+    runtime.prepare (48000.0);
+    runtime.configure (designer);
+    runtime.settle();
+
+    auto engine = sineEngine (500.0);
+    GrainEngine::Settings s;
+    s.designer = &runtime;
+    s.pitch = 7.0f;
+    s.sampleNote = 48;
+    s.size = 2000.0f;
+    s.density = 1.0f;
+    s.scatter = 0.0f;
+    s.spread = 0.0f;
+    const auto out = render (*engine, s, 48000);
+
+    const double grain = 440.0 * std::exp2 ((55.0 - 69.0) / 12.0);
+    const auto at = [&] (double hz) { return std::abs (SignalProbe::phasorOf (out, hz, 48000.0, 24000)); };
+    EXPECT_GT (at (grain), 0.1);
+    EXPECT_LT (at (500.0), 1.0e-2 * at (grain));
+    EXPECT_LT (at (500.0 * std::exp2 (7.0 / 12.0)), 1.0e-2 * at (grain));
+
+    // Half the share: both sounds, the sample's at its shifted pitch.
+    runtime.mix = 0.5f;
+    auto half = sineEngine (500.0);
+    const auto mixed = render (*half, s, 48000);
+    EXPECT_GT (std::abs (SignalProbe::phasorOf (mixed, 500.0 * std::exp2 (7.0 / 12.0), 48000.0, 24000)), 0.05);
+    EXPECT_GT (std::abs (SignalProbe::phasorOf (mixed, grain, 48000.0, 24000)), 0.05);
 }

@@ -1,0 +1,79 @@
+// The callback's side of the synth designer: each layer's settings from the parameters, the
+// block's configuration, the per-sample advance and preparation.
+#include "core/OrvelProcessor.h"
+
+namespace
+{
+constexpr float atmosphereRestFrequency = 65.406f;  // C2: where an atmosphere voice waits for its first note
+}
+
+SynthDesigner::Settings OrvelProcessor::designerSettings (int layer) const
+{
+    SynthDesigner::Settings s;
+    s.enabled = designerLayerEnabled (layer);
+    s.motionRate = rawValue (SynthDesigner::motionIds[layer][0]);
+    s.motionDepth = rawValue (SynthDesigner::motionIds[layer][1]);
+    for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+    {
+        const auto* ids = SynthDesigner::oscIds[layer][i];
+        auto& o = s.oscillators[i];
+        o.bank = (int) rawValue (ids[SynthDesigner::fieldBank]);
+        o.position = rawValue (ids[SynthDesigner::fieldPosition]);
+        o.level = rawValue (ids[SynthDesigner::fieldLevel]);
+        o.octave = (int) rawValue (ids[SynthDesigner::fieldOctave]);
+        o.tune = rawValue (ids[SynthDesigner::fieldTune]);
+        o.fine = rawValue (ids[SynthDesigner::fieldFine]);
+        o.pan = rawValue (ids[SynthDesigner::fieldPan]);
+        o.shape = (int) rawValue (ids[SynthDesigner::fieldShape]);
+        o.width = rawValue (ids[SynthDesigner::fieldWidth]);
+        o.ratio = rawValue (ids[SynthDesigner::fieldRatio]);
+        o.warp = rawValue (ids[SynthDesigner::fieldWarp]);
+        o.detune = rawValue (ids[SynthDesigner::fieldDetune]);
+    }
+    return s;
+}
+
+bool OrvelProcessor::designerLayerEnabled (int layer) const
+{
+    return (int) rawValue (designPreviousIds[1][layer]) == SynthDesigner::designerValues[layer];
+}
+
+void OrvelProcessor::designerLayerStage()
+{
+    for (int layer = 0; layer < SynthDesigner::numLayers; ++layer)
+    {
+        auto& runtime = designerRuntimes[layer];
+        // A layer that is off and faded out reads nothing more: switched on, its first
+        // configuration takes the settings at once anyway.
+        if (runtime.resting() && ! designerLayerEnabled (layer))
+            continue;
+        auto s = designerSettings (layer);
+        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+        {
+            const auto* ids = SynthDesigner::oscIds[layer][i];
+            auto& o = s.oscillators[i];
+            o.position = modulatedValue (ids[SynthDesigner::fieldPosition]);
+            o.width = modulatedValue (ids[SynthDesigner::fieldWidth]);
+            o.warp = modulatedValue (ids[SynthDesigner::fieldWarp]);
+        }
+        runtime.configure (s);
+    }
+}
+
+void OrvelProcessor::designerRuntimeSample()
+{
+    for (auto& runtime : designerRuntimes)
+        runtime.advance();
+}
+
+void OrvelProcessor::prepareDesigner (double sampleRate)
+{
+    for (auto& runtime : designerRuntimes)
+        runtime.prepare (sampleRate);
+    impacts.sampleRate = (float) sampleRate;
+    impacts.clear();
+    for (auto& voice : designerVoices)
+        voice.start();
+    for (auto& frequency : designerAtmosphereFrequencies)
+        frequency = atmosphereRestFrequency;
+}

@@ -1,0 +1,95 @@
+// The Asterism layer's designer notes: sixteen one-shot voices with their own envelopes; a
+// new note takes the quietest slot, and what that slot last played decays through a residual.
+#include "engine/SynthDesigner.h"
+
+#include <algorithm>
+#include <cmath>
+
+void SynthDesigner::Impacts::clear() noexcept
+{
+    if (! active)
+        return;
+    for (auto& slot : slots)
+        slot = Slot {};
+    residual = {};
+    active = false;
+}
+
+void SynthDesigner::Impacts::start (int note, float velocity, const Envelope& e) noexcept
+{
+    // The first of the lowest levels: a free slot before a sounding one, else the quietest.
+    int chosen = 0;
+    for (int s = 1; s < numSlots; ++s)
+        if (slots[s].level < slots[chosen].level)
+            chosen = s;
+
+    auto& slot = slots[chosen];
+    residual.left += slot.lastOutput.left;
+    residual.right += slot.lastOutput.right;
+
+    const float sr = sampleRate;
+    slot.counter = 0;
+    slot.lastOutput = {};
+    slot.voice.start();
+    slot.frequency = 440.0f * std::exp2 ((float) (note - 69) / 12.0f);
+    slot.velocity = velocity;
+    slot.level = 0.00001f;  // sounding from this very sample
+
+    const int release = (int) (e.releaseSeconds * sr);
+    slot.releaseSamples = release < 2 ? 1 : release;
+    slot.releaseCoefficient = std::exp (-6.9077554f / (float) slot.releaseSamples);  // -60 dB over the release
+    slot.adsr = e.adsr;
+    slot.attackSamples = std::max (1, (int) (e.attackMs * sr * 0.001f));
+    slot.decaySamples = std::max (1, (int) (e.decayMs * sr * 0.001f));
+    slot.attackStep = 1.0f / (float) slot.attackSamples;
+    slot.holdEnd = (int) (sr * e.holdMs * 0.001f) + slot.decaySamples;
+    slot.sustain = e.sustain;
+    active = true;
+}
+
+StereoSample SynthDesigner::Impacts::render (const Runtime& runtime) noexcept
+{
+    StereoSample sum = residual;
+    residual.left *= 0.994f;
+    residual.right *= 0.994f;
+
+    for (auto& slot : slots)
+    {
+        if (! (slot.level > 0.0f))
+            continue;
+        const int c = slot.counter++;
+        float level;
+        if (c < slot.attackSamples)
+        {
+            level = (float) (c + 1) * slot.attackStep;
+            if (level >= 1.0f)
+                level = 1.0f;
+        }
+        else if (slot.adsr)
+        {
+            const int t = c + 1 - slot.attackSamples;
+            if (t < slot.decaySamples)
+                level = 1.0f - (float) t * (1.0f - slot.sustain) / (float) slot.decaySamples;
+            else
+                level = slot.sustain * std::max (0.0f, 1.0f - (float) std::max (0, t - slot.holdEnd) / (float) slot.releaseSamples);
+        }
+        else
+        {
+            level = slot.level * slot.releaseCoefficient;
+        }
+
+        if (level < 0.00001f)
+        {
+            slot.level = 0.0f;
+            slot.lastOutput = {};
+            continue;
+        }
+        slot.level = level;
+        const auto v = slot.voice.tick (slot.frequency, runtime);
+        const float gain = level * slot.velocity * 0.2f;
+        slot.lastOutput = { gain * v.left, gain * v.right };
+        sum.left += slot.lastOutput.left;
+        sum.right += slot.lastOutput.right;
+    }
+    return sum;
+}

@@ -1,0 +1,451 @@
+// The designer's wavetables, runtime, voice shapes and impact pool.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "engine/SynthDesigner.h"
+
+namespace
+{
+using SD = SynthDesigner;
+using Tables = SD::Tables;
+
+// A runtime at 48 kHz playing one oscillator at full level, settled at its settings.
+SD::Runtime playing (const SD::OscillatorSettings& osc, double sampleRate = 48000.0)
+{
+    SD::Settings s;
+    s.enabled = true;
+    s.oscillators[0] = osc;
+    SD::Runtime r;
+    r.prepare (sampleRate);
+    r.configure (s);
+    r.settle();
+    return r;
+}
+
+SD::OscillatorSettings oscillator (int shape, float level = 1.0f)
+{
+    SD::OscillatorSettings o;
+    o.shape = shape;
+    o.level = level;
+    return o;
+}
+
+// Largest magnitude (Blackman-Harris window) in bins at or above `fromHz`, relative to the
+// largest magnitude anywhere.
+double topBandRelative (const std::vector<float>& x, double sampleRate, double fromHz)
+{
+    const size_t n = x.size();
+    const double pi = 3.14159265358979323846;
+    std::vector<double> w (n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double t = 2.0 * pi * (double) i / (double) n;
+        w[i] = x[i] * (0.35875 - 0.48829 * std::cos (t) + 0.14128 * std::cos (2 * t) - 0.01168 * std::cos (3 * t));
+    }
+    double peak = 0.0, top = 0.0;
+    for (size_t k = 1; k < n / 2; ++k)
+    {
+        double re = 0.0, im = 0.0;
+        const double step = 2.0 * pi * (double) k / (double) n;
+        for (size_t i = 0; i < n; ++i)
+        {
+            re += w[i] * std::cos (step * (double) i);
+            im += w[i] * std::sin (step * (double) i);
+        }
+        const double m = std::sqrt (re * re + im * im);
+        peak = std::max (peak, m);
+        if ((double) k * sampleRate / (double) n >= fromHz)
+            top = std::max (top, m);
+    }
+    return peak > 0.0 ? top / peak : 0.0;  // a shape faded to silence has nothing up there either
+}
+}
+
+TEST (DesignerTables, OneSetForEveryCallerEvenWhenTwoThreadsAskFirst)
+{
+    const Tables* seen[2] {};
+    std::thread a ([&] { seen[0] = &Tables::get(); });
+    std::thread b ([&] { seen[1] = &Tables::get(); });
+    a.join();
+    b.join();
+    EXPECT_EQ (seen[0], seen[1]);
+    EXPECT_EQ (seen[0], &Tables::get());
+
+    // A second construction gives the same bits: nothing depends on time or thread.
+    auto again = std::make_unique<Tables>();
+    EXPECT_EQ (0, std::memcmp (again->samples, seen[0]->samples, sizeof (again->samples)));
+}
+
+TEST (DesignerTables, GuardSamplesPureSinesAndFixedFrames)
+{
+    const auto& t = Tables::get();
+    for (int b = 0; b < Tables::numTableBanks; ++b)
+        for (int f = 0; f < Tables::numFrames; ++f)
+            for (int l = 0; l < Tables::numLevels; ++l)
+                ASSERT_EQ (t.samples[b][f][l][Tables::size], t.samples[b][f][l][0]) << b << " " << f << " " << l;
+
+    // Morph 0 of the saw and the sub bank is the fundamental alone, peaking at 0.95.
+    for (int b : { 0, 5 })
+        for (int l = 0; l < Tables::numLevels; ++l)
+        {
+            EXPECT_FLOAT_EQ (t.samples[b][0][l][256], 0.95f);
+            for (int k = 0; k < Tables::size; k += 37)
+                EXPECT_NEAR (t.samples[b][0][l][k], 0.95 * std::sin (2.0 * M_PI * k / 1024.0), 2.0e-6);
+        }
+
+    // The triangle is the same in every frame, so its position does nothing.
+    for (float phase : { 0.1f, 0.37f, 0.8f })
+        EXPECT_EQ (t.read (Tables::triangleBank, 0.0f, phase, 0.001f), t.read (Tables::triangleBank, 0.6f, phase, 0.001f));
+
+    // Duty 0.05 and 0.95 mirror each other: the same peak.
+    const auto peakOf = [&] (int frame)
+    {
+        float p = 0.0f;
+        for (int k = 0; k < Tables::size; ++k)
+            p = std::max (p, std::abs (t.samples[1][frame][6][k]));
+        return p;
+    };
+    EXPECT_NEAR (peakOf (0), peakOf (7), 1.0e-5f);
+
+    // The formant bank's late frames stay below 1 before scaling: scaled by 0.95, not raised.
+    float formantPeak = 0.0f;
+    for (int l = 0; l < Tables::numLevels; ++l)
+        for (int k = 0; k < Tables::size; ++k)
+            formantPeak = std::max (formantPeak, std::abs (t.samples[4][7][l][k]));
+    EXPECT_LT (formantPeak, 0.95f * 0.999f);
+}
+
+TEST (DesignerTables, ReadPicksTheLevelByIncrement)
+{
+    const auto& t = Tables::get();
+    const float phase = 0.3f;  // x = 307.2, between samples 307 and 308
+    const auto level = [&] (int l)
+    {
+        const float* s = t.samples[0][7][l];
+        return s[307] + (s[308] - s[307]) * (phase * 1024.0f - 307.0f);
+    };
+    struct Case { float increment; float expected; };
+    const Case cases[] = {
+        { 0.3f, level (0) },                 // above a quarter of the rate: the fundamental alone
+        { 0.45f / 64.0f, level (5) },        // level 6 with no share yet
+        { 0.0035f, level (6) },              // all 64 harmonics fit
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (t.read (0, 1.0f, phase, c.increment), c.expected) << c.increment;
+
+    // Between: level 2 blended with level 1 by u = 0.45 / inc / 4 - 1.
+    const float inc = 0.075f;  // u = 0.5
+    EXPECT_NEAR (t.read (0, 1.0f, phase, inc), 0.5f * level (2) + 0.5f * level (1), 1.0e-6f);
+
+    // Positions outside 0..1 read the end frames.
+    EXPECT_EQ (t.read (2, -0.5f, phase, 0.001f), t.read (2, 0.0f, phase, 0.001f));
+    EXPECT_EQ (t.read (2, 1.5f, phase, 0.001f), t.read (2, 1.0f, phase, 0.001f));
+}
+
+TEST (DesignerRuntime, ConfigureNormalisesPansAndDetunes)
+{
+    struct Case { float pan, detune; int octave; float tune, fine; float left, right, factor, pitch; };
+    const Case cases[] = {
+        { -1.0f, 12.0f, 0, 0.0f, 0.0f, 1.4142135f, 0.0f, 1.0069556f, 1.0f },
+        { 0.0f, 30.0f, 1, 0.0f, 0.0f, 1.0f, 1.0f, 1.0174797f, 2.0f },
+        { 1.0f, 45.0f, 0, 1.0f, 0.0f, 0.0f, 1.4142135f, 1.0174797f, 1.0594631f },
+        { -3.0f, -4.0f, 0, 0.0f, 100.0f, 1.4142135f, 0.0f, 1.0f, 1.0594631f },
+    };
+    for (const auto& c : cases)
+    {
+        SD::Settings s;
+        auto& o = s.oscillators[0];
+        o.pan = c.pan;
+        o.detune = c.detune;
+        o.octave = c.octave;
+        o.tune = c.tune;
+        o.fine = c.fine;
+        SD::Runtime r;
+        r.prepare (48000.0);
+        r.configure (s);
+        EXPECT_NEAR (r.target[0].panLeft, c.left, 1.0e-6f);
+        EXPECT_NEAR (r.target[0].panRight, c.right, 1.0e-6f);
+        EXPECT_NEAR (r.target[0].detune, c.factor, 1.0e-6f);
+        EXPECT_NEAR (r.target[0].pitch, c.pitch, 1.0e-5f);
+    }
+
+    // Levels are divided by their sum only when it passes 1.
+    SD::Settings loud, soft;
+    for (auto& o : loud.oscillators)
+        o.level = 1.0f;
+    soft.oscillators[0].level = 0.3f;
+    soft.oscillators[1].level = 0.2f;
+    SD::Runtime r;
+    r.prepare (48000.0);
+    r.configure (loud);
+    for (const auto& t : r.target)
+        EXPECT_FLOAT_EQ (t.level, 0.25f);
+    r.configure (soft);
+    EXPECT_FLOAT_EQ (r.target[0].level, 0.3f);
+    EXPECT_FLOAT_EQ (r.target[1].level, 0.2f);
+}
+
+TEST (DesignerRuntime, LayerFadesWithTwentyFiveMillisecondsAndThenRests)
+{
+    SD::Runtime r;
+    r.prepare (48000.0);
+    SD::Settings s;
+    s.enabled = true;
+    s.oscillators[0].level = 0.5f;
+    r.configure (s);
+    // A silent layer takes its targets at once.
+    EXPECT_FLOAT_EQ (r.current[0].level, 0.5f);
+
+    for (int n = 0; n < 1200; ++n)  // one time constant
+        r.advance();
+    EXPECT_NEAR (r.mix, 1.0 - std::exp (-1.0), 1.0e-3);
+
+    // A change while sounding glides: the shape passes through its neighbours.
+    s.oscillators[0].shape = SD::fm;
+    r.configure (s);
+    r.advance();
+    EXPECT_GT (r.current[0].shape, 4.0f);
+    EXPECT_LT (r.current[0].shape, 9.0f);
+
+    s.enabled = false;
+    r.configure (s);
+    int samples = 0;
+    while (! r.resting() && samples < 48000)
+    {
+        r.advance();
+        ++samples;
+    }
+    // Within 0.00001 of 0 after ln(0.6 / 0.00001) time constants, about 0.27 to 0.29 s.
+    EXPECT_GT (samples, (int) (0.25 * 48000));
+    EXPECT_LT (samples, (int) (0.30 * 48000));
+    EXPECT_EQ (r.mix, 0.0f);
+
+    // A resting runtime does not move.
+    const float phase = r.motionPhase;
+    r.advance();
+    EXPECT_EQ (r.motionPhase, phase);
+}
+
+TEST (DesignerRuntime, ScanSweepsThePosition)
+{
+    SD::Settings s;
+    s.enabled = true;
+    s.motionDepth = 1.0f;
+    s.motionRate = 1.0f;
+    s.oscillators[0].position = 0.45f;
+    SD::Runtime r;
+    r.prepare (48000.0);
+    r.configure (s);
+    r.settle();
+    float lo = 1.0f, hi = 0.0f;
+    for (int n = 0; n < 48000; ++n)
+    {
+        r.advance();
+        lo = std::min (lo, r.modulatedPosition[0]);
+        hi = std::max (hi, r.modulatedPosition[0]);
+    }
+    EXPECT_EQ (lo, 0.0f);
+    EXPECT_NEAR (hi, 0.95f, 1.0e-4f);
+}
+
+TEST (DesignerVoice, OneCycleAtTheDrawingPitchIsExactAndRepeatable)
+{
+    for (int shape = 0; shape < SD::numShapes; ++shape)
+    {
+        auto r = playing (oscillator (shape));
+        std::vector<float> first, second;
+        for (auto* out : { &first, &second })
+        {
+            SD::Voice v;
+            for (int n = 0; n < 256; ++n)
+                out->push_back (v.tick (187.5f, r).left);
+            EXPECT_EQ (v.phase[0], 0.0f) << shape;  // 256 steps of 2^-8: exactly one cycle
+        }
+        EXPECT_EQ (first, second) << shape;
+        float peak = 0.0f;
+        for (float x : first)
+            peak = std::max (peak, std::abs (x));
+        EXPECT_GT (peak, 0.3f) << shape;
+        EXPECT_LE (peak, 1.0f) << shape;
+    }
+}
+
+TEST (DesignerVoice, ShapeValuesAtKnownPoints)
+{
+    const auto& t = Tables::get();
+    // SINE is 0.95 sine; FM with warp 0 is a pure sine too: the mean of now and half a
+    // sample earlier, 0.95 cos(pi inc / 2) sin(2 pi (phase - inc / 4)).
+    for (int shape : { (int) SD::sine, (int) SD::fm })
+    {
+        auto o = oscillator (shape);
+        o.warp = 0.0f;
+        auto r = playing (o);
+        SD::Voice v;
+        const double inc = 440.0 / 48000.0;
+        const double delay = shape == SD::fm ? inc / 4.0 : 0.0;
+        const double amplitude = shape == SD::fm ? 0.95 * std::cos (M_PI * inc / 2.0) : 0.95;
+        for (int n = 0; n < 100; ++n)
+        {
+            const float out = v.tick (440.0f, r).left;
+            EXPECT_NEAR (out, amplitude * std::sin (2.0 * M_PI * (v.phase[0] - delay)), 1.0e-4) << shape;
+        }
+    }
+
+    // RING at ratio 1 from equal phases: 0.5 - 0.5 fade(2 inc) cos(4 pi phase).
+    {
+        auto o = oscillator (SD::ring);
+        o.ratio = 1.0f;
+        auto r = playing (o);
+        SD::Voice v;
+        for (int n = 0; n < 100; ++n)
+        {
+            const float out = v.tick (1000.0f, r).left;
+            EXPECT_NEAR (out, 0.5 - 0.5 * std::cos (4.0 * M_PI * v.phase[0]), 1.0e-4);
+        }
+    }
+
+    // PULSE at width 0.5 reads the pulse bank halfway between frames 3 and 4.
+    {
+        auto r = playing (oscillator (SD::pulse));
+        SD::Voice v;
+        const float out = v.tick (100.0f, r).left;
+        const float inc = 100.0f / 48000.0f;
+        EXPECT_FLOAT_EQ (out, t.read (1, 0.5f, v.phase[0], inc));
+        const float a = t.read (1, 3.0f / 7.0f, v.phase[0], inc), b = t.read (1, 4.0f / 7.0f, v.phase[0], inc);
+        EXPECT_NEAR (out, 0.5f * (a + b), 1.0e-5f);
+    }
+
+    // Halfway through a shape change the value is the mean of both shapes.
+    {
+        auto r = playing (oscillator (SD::wavetable));
+        SD::Voice v, w4, w5;
+        r.current[0].shape = 4.5f;
+        const float out = v.tick (220.0f, r).left;
+        r.current[0].shape = 4.0f;
+        const float four = w4.tick (220.0f, r).left;
+        r.current[0].shape = 5.0f;
+        const float five = w5.tick (220.0f, r).left;
+        EXPECT_NEAR (out, 0.5f * (four + five), 1.0e-6f);
+    }
+}
+
+TEST (DesignerVoice, SilenceAtZeroFrequencyAndNearTheTopOfTheBand)
+{
+    auto r = playing (oscillator (SD::saw));
+    SD::Voice v;
+    v.start();
+    const SD::Voice before = v;
+    const auto out = v.tick (0.0f, r);
+    EXPECT_EQ (out.left, 0.0f);
+    EXPECT_EQ (out.right, 0.0f);
+    EXPECT_EQ (0, std::memcmp (&before, &v, sizeof v));
+
+    // 22 kHz at 48 kHz: increment 0.458, silent, but the phases still move.
+    const auto high = v.tick (22000.0f, r);
+    EXPECT_EQ (high.left, 0.0f);
+    EXPECT_NE (v.phase[1], before.phase[1]);
+}
+
+TEST (DesignerVoice, EveryShapeStaysBelowTheTopOfTheBand)
+{
+    constexpr double rate = 48000.0;
+    constexpr int n = 4096;
+    // Two pitches: one with six harmonics below 0.45 of the rate, one with only the fundamental.
+    for (double bin : { 293.0, 1000.0 })
+    {
+        const float frequency = (float) (rate * bin / n);
+        for (int shape = 0; shape < SD::numShapes; ++shape)
+        {
+            auto o = oscillator (shape);
+            o.ratio = shape == SD::ring ? 3.0f : 2.0f;
+            o.warp = 1.0f;
+            auto r = playing (o);
+            SD::Voice v;
+            v.start();
+            std::vector<float> x;
+            for (int i = 0; i < n; ++i)
+                x.push_back (v.tick (frequency, r).left);
+            const double top = topBandRelative (x, rate, 0.45 * rate);
+            EXPECT_LT (20.0 * std::log10 (std::max (top, 1.0e-30)), -60.0) << "shape " << shape << " at " << frequency << " Hz";
+        }
+    }
+}
+
+TEST (DesignerImpacts, QuietestSlotTakenAndItsLastSampleFadesOut)
+{
+    auto r = playing (oscillator (SD::sine));
+    SD::Impacts pool;
+    SD::Impacts::Envelope e;
+    e.releaseSeconds = 2.0f;
+
+    // Seventeen impacts in one sample: sixteen slots, then slot 0 again (first of equal levels).
+    for (int i = 0; i < 16; ++i)
+        pool.start (60 + i, 1.0f, e);
+    for (const auto& slot : pool.slots)
+        EXPECT_EQ (slot.level, 0.00001f);
+    pool.start (40, 1.0f, e);
+    EXPECT_FLOAT_EQ (pool.slots[0].frequency, 440.0f * std::exp2 ((40.0f - 69.0f) / 12.0f));
+
+    // Let them ring, then find the quietest after slot 5 restarts later than the rest.
+    pool.clear();
+    for (int i = 0; i < 16; ++i)
+        pool.start (60 + i, 1.0f, e);
+    for (int n = 0; n < 500; ++n)
+        pool.render (r);
+    pool.slots[5].level = 0.5f;  // the quietest now
+    const auto last = pool.slots[5].lastOutput;
+    ASSERT_NE (last.left, 0.0f);
+    pool.start (80, 1.0f, e);
+    EXPECT_EQ (pool.slots[5].counter, 0);
+    EXPECT_EQ (pool.residual.left, last.left);
+    // The residual decays by 0.994 per sample: below 1% after 766 samples.
+    for (int n = 0; n < 766; ++n)
+        pool.render (r);
+    EXPECT_NEAR (pool.residual.left, last.left * std::pow (0.994, 766), 1.0e-6);
+    EXPECT_LT (std::abs (pool.residual.left), 0.01f * std::abs (last.left));
+
+    // Clearing silences everything at once.
+    pool.clear();
+    const auto silent = pool.render (r);
+    EXPECT_EQ (silent.left, 0.0f);
+    EXPECT_FALSE (pool.active);
+}
+
+TEST (DesignerImpacts, Envelopes)
+{
+    auto r = playing (oscillator (SD::sine));
+    SD::Impacts pool;
+
+    // Attack 0 reaches 1 at once; release 0 falls to 0.001 and ends within two more samples.
+    SD::Impacts::Envelope instant;
+    pool.start (69, 1.0f, instant);
+    pool.render (r);
+    EXPECT_EQ (pool.slots[0].level, 1.0f);
+    pool.render (r);
+    EXPECT_NEAR (pool.slots[0].level, 0.001f, 1.0e-6f);
+    pool.render (r);
+    pool.render (r);
+    EXPECT_EQ (pool.slots[0].level, 0.0f);
+
+    // ADSR at 1 kHz: 2 samples attack, 4 decay to 0.5, hold 3 samples, release over 4.
+    pool.clear();
+    pool.sampleRate = 1000.0f;
+    SD::Impacts::Envelope adsr { 2.0f, 4.0f, 0.5f, 3.0f, 0.004f, true };
+    pool.start (69, 1.0f, adsr);
+    std::vector<float> levels;
+    for (int n = 0; n < 18; ++n)
+    {
+        pool.render (r);
+        levels.push_back (pool.slots[0].level);
+    }
+    // holdEnd = 3 + 4 = 7 samples after the attack; then 4 samples of release.
+    const std::vector<float> expected { 0.5f, 1.0f, 0.875f, 0.75f, 0.625f, 0.5f, 0.5f, 0.5f, 0.5f, 0.375f,
+                                        0.25f, 0.125f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR (levels[i], expected[i], 1.0e-6f) << i;
+}
