@@ -6,6 +6,7 @@
 #include "editor/PaintProbe.h"
 #include "editor/Theme.h"
 #include "surface/AsterismCanvas.h"
+#include "surface/OutlineFixtures.h"
 #include "surface/PointerWindow.h"
 
 #include <cmath>
@@ -13,33 +14,12 @@
 
 namespace
 {
-using Outline = AsterismEngine::Outline;
-using Points = std::vector<std::array<float, 2>>;
+using namespace outline_fixtures;
 
 constexpr int hexagon = 3, drawn = 5;
 
 // 500 x 500 with the walls unrotated: the centre is (250, 260) and outline radius 1 is 190 px.
 juce::Point<float> screen (float x, float y) { return { 250.0f + 190.0f * x, 260.0f + 190.0f * y }; }
-
-Outline outlineOf (const Points& points)
-{
-    Outline outline;
-    outline.count = (int) points.size();
-    for (size_t i = 0; i < points.size(); ++i)
-        outline.points[i] = points[i];
-    return outline;
-}
-
-Points regular (int n, float radius)
-{
-    Points points;
-    for (int i = 0; i < n; ++i)
-    {
-        const double angle = 2.0 * juce::MathConstants<double>::pi * i / n;
-        points.push_back ({ (float) (radius * std::cos (angle)), (float) (radius * std::sin (angle)) });
-    }
-    return points;
-}
 
 // Counter-clockwise in outline space, so validation keeps the order.
 const Points box { { -0.5f, -0.5f }, { 0.5f, -0.5f }, { 0.5f, 0.5f }, { -0.5f, 0.5f } };

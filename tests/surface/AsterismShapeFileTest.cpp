@@ -3,34 +3,14 @@
 #include "core/EditTestSupport.h"
 #include "core/OrvelProcessor.h"
 #include "surface/AsterismCanvas.h"
+#include "surface/OutlineFixtures.h"
 #include "surface/PointerWindow.h"
 
 #include <sys/stat.h>
 
 namespace
 {
-using Outline = AsterismEngine::Outline;
-using Points = std::vector<std::array<float, 2>>;
-
-Outline outlineOf (const Points& points)
-{
-    Outline outline;
-    outline.count = (int) points.size();
-    for (size_t i = 0; i < points.size(); ++i)
-        outline.points[i] = points[i];
-    return outline;
-}
-
-Points regular (int n, float radius)
-{
-    Points points;
-    for (int i = 0; i < n; ++i)
-    {
-        const double angle = 2.0 * juce::MathConstants<double>::pi * i / n;
-        points.push_back ({ (float) (radius * std::cos (angle)), (float) (radius * std::sin (angle)) });
-    }
-    return points;
-}
+using namespace outline_fixtures;
 
 Points pointsOf (const Outline& outline) { return Points (outline.points.begin(), outline.points.begin() + outline.count); }
 
