@@ -126,6 +126,24 @@ StereoMixer::Stereo OrvelProcessor::asterismSample()
     StereoMixer::Stereo out;
     asterismEngine.tick (out.left, out.right, s);
     block.impactStrength = std::max (block.impactStrength, asterismEngine.impactLevel);
+
+    // The designer impact voices play the same notes and take over the modal voices' sound by
+    // the layer's designer share; with no share they fall silent at once.
+    const auto& designer = designerRuntimes[1];
+    if (designer.mix > 0.0f)
+    {
+        const SynthDesigner::Impacts::Envelope envelope { s.orbAttack, s.orbDecay, s.orbSustain, s.orbHold,
+                                                          s.orbRelease, s.orbAdsr };
+        for (int i = 0; i < asterismEngine.noteEventCount; ++i)
+            impacts.start (asterismEngine.noteEvents[i].note, asterismEngine.noteEvents[i].velocity, envelope);
+        const auto voices = impacts.render (designer);
+        out.left += (voices.left - out.left) * designer.mix;
+        out.right += (voices.right - out.right) * designer.mix;
+    }
+    else
+    {
+        impacts.clear();
+    }
     if (block.takeActive)
         for (int i = 0; i < asterismEngine.noteEventCount; ++i)
             recordCollisionNote (asterismEngine.noteEvents[i].note, asterismEngine.noteEvents[i].velocity);

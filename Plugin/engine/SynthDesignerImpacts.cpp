@@ -50,8 +50,9 @@ void SynthDesigner::Impacts::start (int note, float velocity, const Envelope& e)
 StereoSample SynthDesigner::Impacts::render (const Runtime& runtime) noexcept
 {
     StereoSample sum = residual;
-    residual.left *= 0.994f;
-    residual.right *= 0.994f;
+    // Decaying to exactly 0 rather than through the denormal range.
+    residual.left = std::abs (residual.left) < 1.0e-20f ? 0.0f : residual.left * 0.994f;
+    residual.right = std::abs (residual.right) < 1.0e-20f ? 0.0f : residual.right * 0.994f;
 
     for (auto& slot : slots)
     {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
+#include "SignalProbe.h"
 #include "TestSupport.h"
 
 #include <functional>
@@ -255,4 +256,50 @@ TEST_F (AsterismLayer, RendersWithoutAllocating)
     render (3.0);
     EXPECT_EQ (counter.count(), 0u);
     EXPECT_GT (processor.noteCount.load(), 3u);
+}
+
+// "SYNTH DESIGNER": every collision note also plays a designer impact voice, which takes over
+// from the modal voices by the layer's designer share. Every wall plays degree II of C minor
+// (D3, 146.8 Hz); the designer's one sine is tuned a fifth up (A3, 220 Hz), away from every
+// mode of the "BOWED METAL" row the modal voices keep playing.
+TEST_F (AsterismLayer, DesignerImpactVoicesTakeOverTheNotes)
+{
+    for (int i = 0; i < 64; ++i)
+        setPlain (processor, OrvelProcessor::indexedId ("wall", i, 0), 7.0f);  // "II"
+    for (auto [id, value] : { std::pair { "balls", 8.0f }, { "probability", 1.0f }, { "root", 0.0f }, { "scale", 0.0f },
+                              { "octave", 0.0f }, { "reverb", 0.0f }, { "delay", 0.0f }, { "padOn", 0.0f },
+                              { "textureOn", 0.0f }, { "textureBOn", 0.0f }, { "drumsOn", 0.0f }, { "bassLevel", 0.0f },
+                              { "designAster1Shape", 3.0f }, { "designAster1Level", 1.0f }, { "designAster1Tune", 7.0f } })
+        setPlain (processor, id, value);
+    prepare();
+
+    const auto listen = [&] (float instrument)
+    {
+        setPlain (processor, "instrument", instrument);
+        render (1.0);  // the share settles, the previous voices die down
+        std::vector<float> out;
+        render (1.0, [&] (int) { out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize); });
+        return std::pair { SignalProbe::bandEnergy (out, 216, 224, 48000.0, 0), SignalProbe::bandEnergy (out, 143, 150, 48000.0, 0) };
+    };
+
+    const auto [modalFifth, modalNote] = listen (16.0f);  // "BOWED METAL"
+    EXPECT_GT (modalNote, 100.0 * modalFifth);
+    EXPECT_FALSE (processor.impacts.active);
+
+    const auto [designerFifth, designerNote] = listen (17.0f);  // "SYNTH DESIGNER"
+    EXPECT_NEAR (processor.designerRuntimes[1].mix, 1.0f, 1.0e-4f);
+    EXPECT_GT (designerFifth, 100.0 * designerNote);
+    EXPECT_GT (designerFifth, 0.01 * modalNote) << "the designer notes are about as loud";
+    int sounding = 0;
+    for (const auto& slot : processor.impacts.slots)
+        sounding += slot.level > 0.0f ? 1 : 0;
+    EXPECT_GT (sounding, 1);
+
+    // Back to the modal voices: once the share is 0, every designer slot is silent at once.
+    setPlain (processor, "instrument", 16.0f);
+    render (0.5);
+    EXPECT_EQ (processor.designerRuntimes[1].mix, 0.0f);
+    EXPECT_FALSE (processor.impacts.active);
+    for (const auto& slot : processor.impacts.slots)
+        EXPECT_EQ (slot.level, 0.0f);
 }
