@@ -672,7 +672,9 @@ void OrvelProcessor::restoreProjectControls (juce::XmlElement& root)
 
     // Every parameter the document names gets a value it can hold: a missing, non-finite ("nan"
     // and "inf" read as numbers) or out-of-range one takes the default. A value a rounding step
-    // outside the range is the framework's to clamp.
+    // outside the range is the framework's to clamp. A kept value is written back as the number
+    // read: the framework keeps a value's text as it came and writes it out again, so trailing
+    // bytes after the number (say, one that is not UTF-8) would come back as different bytes.
     for (auto& [id, entry] : entries.byId)
     {
         auto* parameter = parameterTable.parameter (id.toRawUTF8());
@@ -681,8 +683,8 @@ void OrvelProcessor::restoreProjectControls (juce::XmlElement& root)
         const auto& range = parameter->getNormalisableRange();
         const double value = doubleAttribute (*entry, "value");
         const double tolerance = 1.0e-6 * ((double) range.end - (double) range.start);
-        if (! (std::isfinite (value) && value >= (double) range.start - tolerance && value <= (double) range.end + tolerance))
-            entry->setAttribute ("value", (double) parameter->convertFrom0to1 (parameter->getDefaultValue()));
+        const bool usable = std::isfinite (value) && value >= (double) range.start - tolerance && value <= (double) range.end + tolerance;
+        entry->setAttribute ("value", usable ? value : (double) parameter->convertFrom0to1 (parameter->getDefaultValue()));
     }
 }
 
