@@ -341,3 +341,67 @@ TEST (Vst3Host, TheAsterismSoundsInTheHostedPlugin)
         }
     }
 }
+
+// No control a host reaches starts a take (the record buttons belong to the interface), so what a
+// host carries of takes is their two settings: it sees them as automatable parameters, keeps them
+// in its saved state and gets their defaults back from a state older than the settings.
+TEST (Vst3Host, TakeSettingsTravelWithTheHostsState)
+{
+    auto first = loadBuiltPlugin();
+    ASSERT_NE (first.instance, nullptr);
+    auto& original = *first.instance;
+    auto* align = hostedParameter (original, "recordAlign");
+    auto* tail = hostedParameter (original, "recordTail");
+    ASSERT_NE (align, nullptr);
+    ASSERT_NE (tail, nullptr);
+    EXPECT_EQ (align->getName (128), juce::String ("Record on bar boundaries"));
+    EXPECT_EQ (tail->getName (128), juce::String ("Recording tail seconds"));
+    EXPECT_TRUE (align->isAutomatable() && tail->isAutomatable());
+    // Off, and 8 of 0..30 seconds.
+    EXPECT_EQ (align->getDefaultValue(), 0.0f);
+    EXPECT_NEAR (tail->getDefaultValue(), 8.0f / 30.0f, 1.0e-6f);
+
+    original.prepareToPlay (48000.0, 256);
+    align->setValueNotifyingHost (1.0f);
+    tail->setValueNotifyingHost (0.5f); // 15 s
+    render (original, 2);
+    juce::MemoryBlock saved;
+    original.getStateInformation (saved);
+
+    auto second = loadBuiltPlugin();
+    ASSERT_NE (second.instance, nullptr);
+    auto& fresh = *second.instance;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (hostedParameter (fresh, "recordAlign")->getValue(), 1.0f);
+    EXPECT_NEAR (hostedParameter (fresh, "recordTail")->getValue(), 0.5f, 1.0e-6f);
+
+    // The same state from before the settings existed: both take their defaults.
+    const auto component = componentState (original);
+    ASSERT_GT (component.getSize(), 8u);
+    const auto* bytes = static_cast<const char*> (component.getData());
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    auto root = juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) length));
+    ASSERT_NE (root, nullptr);
+    int removed = 0;
+    for (auto* child = root->getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+        if (child->getStringAttribute ("id") == "recordAlign" || child->getStringAttribute ("id") == "recordTail")
+        {
+            root->removeChildElement (child, true);
+            ++removed;
+        }
+        child = next;
+    }
+    ASSERT_EQ (removed, 2);
+    const auto text = root->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    juce::MemoryOutputStream older;
+    older.writeInt (juce::ByteOrder::littleEndianInt (bytes));
+    older.writeInt ((int) text.getNumBytesAsUTF8());
+    older.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    older.write (bytes + 8 + length, component.getSize() - 8 - length); // the sample part as it was
+    setComponentState (fresh, older.getMemoryBlock());
+    EXPECT_EQ (hostedParameter (fresh, "recordAlign")->getValue(), 0.0f);
+    EXPECT_NEAR (hostedParameter (fresh, "recordTail")->getValue(), 8.0f / 30.0f, 1.0e-6f);
+    original.releaseResources();
+}

@@ -4,6 +4,8 @@
 #include "EditTestSupport.h"
 #include "TestSupport.h"
 
+#include <thread>
+
 namespace
 {
 using testing_support::renderBlocks;
@@ -201,6 +203,46 @@ TEST (Scenes, InterfaceSeesTheMorphedValuesOfTheLastActiveBlock)
     EXPECT_EQ (m.processor.sceneValueForUI ("rotation"), m.morphed ("rotation", 0.25f));
     setPlain (m.processor, "sceneOn", 0.0f);
     EXPECT_EQ (m.processor.sceneValueForUI ("rotation"), m.raw ("rotation"));
+}
+
+// The audio thread plays a moving morph while the interface reads what it shows, takes controls
+// over, captures a scene and writes the state: what it is shown always lies between the two
+// scenes. (Run under a thread checker, this also proves the sharing free of data races.)
+TEST (Scenes, InterfaceAndAudioThreadShareTheMorph)
+{
+    MorphingProcessor m;
+    const char* shown[] = { "rotation", "gravity", "bounce", "drift", "bloom", "space" };
+    m.block(); // what is shown comes from the last block that played the morph
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+    {
+        while (! done)
+            m.block();
+    });
+
+    for (int round = 0; round < 300; ++round)
+    {
+        setPlain (m.processor, "sceneMorph", (float) (round % 11) / 10.0f);
+        for (auto* id : shown)
+        {
+            const int i = MorphingProcessor::slot (id);
+            const float value = m.processor.sceneValueForUI (id);
+            EXPECT_GE (value, std::min (m.a[(size_t) i], m.b[(size_t) i])) << id;
+            EXPECT_LE (value, std::max (m.a[(size_t) i], m.b[(size_t) i])) << id;
+        }
+        m.processor.takeSceneControl (shown[round % 6]);
+        // The controls still hold scene B's values, so capturing it again keeps it.
+        m.processor.captureScene (1);
+        if (round % 30 == 0)
+        {
+            juce::MemoryBlock state;
+            m.processor.getStateInformation (state);
+            EXPECT_GT (state.getSize(), 0u);
+        }
+        std::this_thread::yield();
+    }
+    done = true;
+    audio.join();
 }
 
 TEST (Scenes, CaptureAndRecallAreOneUndoStepEach)
