@@ -18,6 +18,13 @@ public:
     static constexpr int numExpansionSources = numSources - numCoreSources;
     static constexpr double sampleRate = 48000.0;
 
+    // Factory presets: 0..55 ambient, 56 the init preset, 57..104 dark-synth.
+    static constexpr int numPresets = 105;
+    static constexpr int numPresetBanks = 12;
+    static constexpr int initPreset = 56;
+    static constexpr int numAmbientPresetNames = 19;
+    static constexpr int numCreationNames = 37;
+
     struct ExpansionSource
     {
         const char* name;
@@ -34,6 +41,15 @@ public:
     static const ExpansionSource expansion[numExpansionSources];
     // Cycle period in seconds of sources 36..95, entry f - 36.
     static const float sourcePeriods[numExpansionSources];
+
+    // Bank b holds the presets from presetBankStarts[b] up to, not including, presetBankStarts[b + 1].
+    static const char* const presetBanks[numPresetBanks];
+    static const int presetBankStarts[numPresetBanks + 1];
+    // Names of presets 0..18, and of presets 19..55 at index p - 19.
+    static const char* const ambientPresetNames[numAmbientPresetNames];
+    static const char* const creationNames[numCreationNames];
+    static const char* const initPresetName;
+    static const char* const initPresetCaption;
 
     // Name and caption of source 0..95 (clamped), from the tables above.
     static const char* sourceName (int index);

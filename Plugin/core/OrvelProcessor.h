@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "content/AmbientPatches.h"
 #include "core/ParameterTable.h"
 #include "engine/AsterismEngine.h"
 #include "engine/BassVoice.h"
@@ -204,6 +205,13 @@ public:
     bool lockApplies (const juce::String& parameterId, int group) const;
     void restoreLocked (const EditState& previous);
     void retainPatchPreferences (const EditState& previous, bool keepPlaying);
+
+    // Factory presets and ambient patches (message thread). applyPreset is one undo step
+    // "Load preset"; the others run inside the caller's open edit.
+    void applyPreset (int presetIndex);
+    void resetPatch();
+    void applyAmbientRecipe (const AmbientPatches::Recipe& recipe, int recipeIndex);
+    void makeAmbientScenes();
 
     // State and project files: one block of bytes, an XML document followed by the sample.
     // Refused input changes nothing.
