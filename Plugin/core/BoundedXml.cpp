@@ -92,6 +92,12 @@ bool BoundedXml::withoutInstructions (const juce::String& text, juce::String& re
 
 std::unique_ptr<juce::XmlElement> BoundedXml::parse (const juce::String& text)
 {
+    // The framework steps over a character by the count its first byte announces, so a byte
+    // that is not UTF-8 can carry its parser (and every text search) past the end of the text.
+    const char* utf8 = text.toRawUTF8();
+    if (! juce::CharPointer_UTF8::isValidString (utf8, (int) juce::jmin (std::strlen (utf8), (size_t) std::numeric_limits<int>::max())))
+        return {};
+
     // Processing instructions (the XML declaration among them) carry nothing here, and the
     // framework's parser loops forever on text after one inside an element: wherever one stands,
     // even where the parser would not expect one, it is left out before parsing.

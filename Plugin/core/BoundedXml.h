@@ -12,8 +12,8 @@ public:
     // The framework's parser recurses once per level; real documents here nest three deep.
     static constexpr int maxDepth = 64;
 
-    // The document element of `text`, or nothing when the text declares a document type or an
-    // entity, nests deeper than maxDepth, or is not well-formed XML. Processing instructions
+    // The document element of `text`, or nothing when the text is not UTF-8, declares a document
+    // type or an entity, nests deeper than maxDepth, or is not well-formed XML. Processing instructions
     // are left out, wherever they stand.
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
