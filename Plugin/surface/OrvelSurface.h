@@ -1,0 +1,185 @@
+// The instrument surface: the eleven editing pages inside the editor. Its source is spread over
+// files by concern: OrvelSurface.cpp (members, construction, destruction), SurfaceControls.cpp
+// (the parameter-bound controls and their colours), SurfaceButtons.cpp (tabs, action buttons,
+// library tiles, mixer strips) and SurfaceLayout.cpp (the page frame and the sound pages).
+#pragma once
+
+#include <JuceHeader.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "editor/ChannelStrip.h"
+#include "editor/Choice.h"
+#include "editor/Dial.h"
+#include "editor/InstrumentLook.h"
+#include "editor/LibraryTile.h"
+#include "editor/OrvelChoice.h"
+#include "editor/OrvelPresetPicker.h"
+#include "editor/Switch.h"
+#include "surface/AsterismCanvas.h"
+#include "surface/SampleCanvas.h"
+#include "surface/TapeDeck.h"
+
+class OrvelProcessor;
+
+class OrvelSurface : public juce::Component,
+                     private juce::Timer
+{
+public:
+    explicit OrvelSurface (OrvelProcessor&);
+    ~OrvelSurface() override;
+
+    void resized() override;
+
+    // Places the controls of the current page and view; everything else is hidden.
+    void layout();
+
+    // Run after a new sample has replaced the source: the sound is no longer a preset.
+    void waveformReplaced();
+
+    // Place one control of a map by parameter id and show it. A dial or switch id the surface
+    // does not own throws std::out_of_range; a missing choice (the plug-in's "source") is skipped.
+    void showDial (const char* id, juce::Rectangle<int> bounds);
+    void showSwitch (const char* id, juce::Rectangle<int> bounds);
+    void showChoice (const char* id, juce::Rectangle<int> bounds);
+    // Dials in equal cells, row by row.
+    void grid (std::initializer_list<const char*> ids, juce::Rectangle<int> area, int columns);
+
+    // The favourite factory presets in `file`: the "id" of every child of the root (0 when it
+    // has none). A missing, oversized, unreadable or document-typed file gives the empty set.
+    static std::set<int> readFavourites (const juce::File& file);
+    static juce::File favouritesFile();
+    static constexpr juce::int64 maxFavouritesBytes = 256 * 1024;
+
+    // The factory preset tiles' title ("01  Name") and accent bank, and the source tiles' accent.
+    static constexpr int numPresetTiles = 105;
+    static juce::String presetName (int preset);
+    static juce::String presetTileTitle (int preset);
+    static juce::String presetTileCaption (int preset);
+    static int presetBankOf (int preset);
+    static juce::Colour presetTileAccent (int preset);
+    static juce::Colour sourceTileAccent (int source);
+
+    // Page ids in the order of the editor's section tabs, with their labels.
+    static constexpr std::array<int, 11> pageOrder { 0, 1, 5, 9, 6, 2, 3, 7, 10, 8, 4 };
+    static const char* const pageNames[11];
+    enum Page { sound = 0, asterism, space, tape, library, layers, mixer, mod, phrase, drums, evolve };
+
+    //==============================================================================
+    // Members in construction order; children are owned by value or through these maps and lists.
+    std::function<void()> onLayoutChanged;
+    OrvelProcessor& processor;
+    InstrumentLook look;
+    SampleCanvas sampleCanvas;
+    AsterismCanvas asterismCanvas;
+    TapeDeck tapeDeck;
+    // Where the user waveform bank's browser is shown, with the sample canvas's bounds.
+    juce::Component waveformBrowser;
+
+    juce::TextButton drumSoundTab, drumStepsTab;
+    std::array<std::array<std::unique_ptr<Switch>, 16>, 4> drumStepSwitches;  // [lane][step]
+    juce::TextButton clearGridButton;
+    int drumsView = 0;
+    std::array<juce::TextButton, 3> modTabs;
+    std::array<juce::TextButton, 3> evolveTabs;
+    int evolveView = 0;
+    int modView = 0;
+
+    std::map<juce::String, std::unique_ptr<Dial>> dials;
+    std::map<juce::String, std::unique_ptr<Choice>> choices;
+    std::map<juce::String, std::unique_ptr<Switch>> switches;  // the drum step grid apart
+
+    std::vector<std::unique_ptr<juce::TextButton>> soundTabs;
+    juce::TextButton waveformsButton, saveWavButton, saveUserPresetButton, browseUserPresetsButton, userBankButton;
+    bool waveformBrowserOpen = false;
+    juce::String userPresetName;
+    std::unique_ptr<juce::AlertWindow> nameDialog;
+    std::unique_ptr<OrvelPresetPicker> presetPicker;
+    OrvelChoice sourceBankChoice, presetBankChoice, layerChoice;
+    juce::TextEditor sourceSearch, presetSearch;
+    std::set<int> favourites;
+    int presetPage = 0;
+    bool favouritesOnly = false;
+    juce::TextButton favouritesButton, previousPageButton, nextPageButton, keepButton, revertButton;
+    std::vector<int> sourceResults;
+    int selectedSourceBank = 1;
+    std::vector<std::unique_ptr<LibraryTile>> presetTiles;
+    std::vector<std::unique_ptr<LibraryTile>> sourceTiles;
+    std::vector<std::unique_ptr<ChannelStrip>> channelStrips;
+    juce::TextButton presetNameButton;
+    juce::TextButton resampleButton, recordSourceButton, importAudioButton, exportRegionButton, zoomInButton,
+                     zoomOutButton, replaySeedButton, newSeedButton, ambienceTab, toneTab, saveProjectButton,
+                     openProjectButton, helpButton, variationButton, phraseDiceButton, clearSolosButton,
+                     openMixerButton, captureAButton, captureBButton, editSceneAButton, editSceneBButton;
+    std::array<std::array<OrvelChoice, 6>, 8> phraseCells;  // [step][field]
+    std::array<juce::TextButton, 8> queueButtons;
+    // Declared after the cells, so they let go of them first.
+    std::vector<std::unique_ptr<juce::ComboBoxParameterAttachment>> phraseAttachments;
+    juce::TextButton morphButton, recordStemsButton, exportTakeButton, clearTakeButton, midiLearnButton;
+    int lastMidiLearnTarget = -1;
+    juce::Slider sceneMorphSlider;
+    std::unique_ptr<juce::SliderParameterAttachment> sceneMorphAttachment;
+    juce::TextEditor seedEditor;
+    std::unique_ptr<juce::ParameterAttachment> seedAttachment;
+    juce::TooltipWindow tooltipWindow { this, 650 };
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::TextButton atmosphereEditA, atmosphereEditB;
+    juce::Slider textureBlendSlider;
+    std::unique_ptr<juce::SliderParameterAttachment> textureBlendAttachment;
+    int atmosphereEditLayer = 0;
+    juce::TextButton returnFxTab, layerSendsTab;
+    juce::Rectangle<int> euclidArea;
+    std::array<juce::TextButton, 4> asterismTabs;
+    bool compactChrome = false;
+    juce::TextButton harmonyButton;
+    juce::Rectangle<int> progressionArea;
+    int page = asterism;
+    int soundView = 0;      // 0 grains, 1 movement, 2 shaping
+    int asterismView = 0;   // 0 voice, 1 swarm, 2 ADSR, 3 pulse
+    int statusFlash = 0;    // ticks of the 30 Hz timer left to show statusMessage
+    bool spaceToneView = false, spaceReturnView = false, spaceSendsView = false;
+    bool resampleFromOutput = true;
+    bool resampleStarted = false;
+    juce::String statusMessage;
+
+private:
+    void timerCallback() override;
+
+    // Construction steps, in order.
+    void buildAtmosphereControls();
+    void buildViewTabs();
+    void buildDrumStepGrid();
+    void buildParameterControls();
+    void buildPhraseGrid();
+    void buildLibrarySearch();
+    void buildListedChoicesAndSwitches();
+    void buildActionButtons();
+    void buildSceneMorphSlider();
+    void buildPresetLibraryControls();
+    void buildLibraryButtons();
+    void buildTilesAndStrips();
+    void buildSeedEditor();
+    void styleControls();
+
+    void addDial (const char* id, const juce::String& label, const juce::String& tooltip, juce::Colour colour);
+    void addChoice (const char* id, const juce::String& label);
+    void addSwitch (const char* id, const juce::String& text);
+    void addHidden (juce::Component&);
+
+    // Layout steps.
+    void hideManagedControls();
+    void layoutSound (int W, int H, int lw, int rx, int rw, int ph);
+    void layoutAsterism (int W, int H, int lw, int rx, int rw, int ph);
+    void layoutSpace (int pw, int ph);
+    void layoutTape (int H, int lw, int rx, int rw, int ph);
+    void layoutLayers (int W, int ph);
+    void showButton (juce::Button&, juce::Rectangle<int> bounds);
+    void showTab (juce::Button&, juce::Rectangle<int> bounds, bool on);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvelSurface)
+};

@@ -1,0 +1,219 @@
+// The surface as the editor builds it: every control filed under its parameter, the favourites
+// it reads, what closing it finishes, and what a replaced source clears.
+#include "surface/OrvelSurface.h"
+
+#include "TestSupport.h"
+#include "core/OrvelProcessor.h"
+#include "editor/Theme.h"
+
+#include <memory>
+
+namespace
+{
+using testing_support::plainValue;
+using testing_support::setPlain;
+
+struct SurfaceScene
+{
+    testing_support::ScopedTemporaryHome home;
+    OrvelProcessor processor;
+    std::unique_ptr<OrvelSurface> surface = std::make_unique<OrvelSurface> (processor);
+};
+
+juce::File writeFile (const juce::File& folder, const juce::String& name, const juce::String& text)
+{
+    auto file = folder.getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (text);
+    return file;
+}
+}
+
+TEST (OrvelSurface, FilesEveryControlUnderItsParameter)
+{
+    SurfaceScene scene;
+    auto& surface = *scene.surface;
+
+    // 141 page dials, 16 channel filters, 21 layer sends, 12 LFO rates and depths, 6 phases, 6 route depths.
+    EXPECT_EQ (surface.dials.size(), 202u);
+    EXPECT_EQ (surface.choices.size(), 62u);  // the application's "source" among them
+    EXPECT_EQ (surface.choices.count ("source"), 1u);
+    EXPECT_EQ (surface.switches.size(), 32u);
+
+    // Each control is bound to the parameter it is filed under.
+    for (auto& [id, dial] : surface.dials)
+        EXPECT_EQ (dial->slider.getComponentID(), id);
+    for (auto& [id, choice] : surface.choices)
+        EXPECT_EQ (choice->box.getComponentID(), id);
+    for (auto& [id, button] : surface.switches)
+        EXPECT_EQ (button->getComponentID(), id);
+
+    int steps = 0;
+    for (int lane = 0; lane < 4; ++lane)
+        for (int step = 0; step < 16; ++step)
+        {
+            auto& cell = surface.drumStepSwitches[(size_t) lane][(size_t) step];
+            ASSERT_NE (cell, nullptr);
+            EXPECT_EQ (cell->getComponentID(), OrvelProcessor::drumStepId (lane, step));
+            EXPECT_EQ (cell->getButtonText(), juce::String (step + 1));
+            EXPECT_EQ (cell->findColour (juce::TextButton::buttonColourId), Theme::drumVoices[(size_t) lane]);
+            ++steps;
+        }
+    EXPECT_EQ (steps, 64);
+    EXPECT_EQ (surface.switches.count (OrvelProcessor::drumStepId (0, 0)), 0u) << "the step grid is kept apart";
+
+    // A phrase cell lists its parameter's names from item id 1 and shows the parameter's value.
+    EXPECT_EQ (surface.phraseAttachments.size(), 48u);
+    for (int step = 0; step < 8; ++step)
+        for (int field = 0; field < 6; ++field)
+        {
+            auto& cell = surface.phraseCells[(size_t) step][(size_t) field];
+            auto* parameter = scene.processor.parameters.getParameter (OrvelProcessor::indexedId ("phrase", step, field));
+            const auto names = parameter->getAllValueStrings();
+            ASSERT_EQ (cell.getNumItems(), names.size());
+            EXPECT_EQ (cell.getItemId (0), 1);
+            EXPECT_EQ (cell.getItemText (0), names[0]);
+            EXPECT_EQ (cell.getItemText (names.size() - 1), names[names.size() - 1]);
+        }
+    EXPECT_EQ (surface.phraseCells[2][3].getName(), "Bass role 3");
+    EXPECT_EQ (surface.phraseCells[7][0].getName(), "Chord 8");
+    setPlain (scene.processor, OrvelProcessor::indexedId ("phrase", 4, 1), 2.0f);
+    EXPECT_EQ (surface.phraseCells[4][1].getSelectedId(), 3);
+
+    EXPECT_EQ (surface.presetTiles.size(), 105u);
+    EXPECT_EQ (surface.sourceTiles.size(), 96u);
+    ASSERT_EQ (surface.channelStrips.size(), 8u);
+    EXPECT_EQ (surface.channelStrips[5]->name, "FX RETURN");
+    EXPECT_EQ (surface.channelStrips[5]->sendDial, nullptr) << "the FX return has no send";
+    EXPECT_NE (surface.channelStrips[6]->sendDial, nullptr);
+    EXPECT_TRUE (surface.recordSourceButton.isEnabled()) << "the application can record its input";
+}
+
+TEST (OrvelSurface, OpensOnTheAsterismPageWithTheFirstViews)
+{
+    SurfaceScene scene;
+    auto& surface = *scene.surface;
+    EXPECT_EQ (surface.page, 1);
+    EXPECT_EQ (surface.soundView, 0);
+    EXPECT_EQ (surface.asterismView, 0);
+    EXPECT_EQ (surface.modView, 0);
+    EXPECT_EQ (surface.evolveView, 0);
+    EXPECT_EQ (surface.drumsView, 0);
+    EXPECT_EQ (surface.atmosphereEditLayer, 0);
+    EXPECT_FALSE (surface.spaceToneView || surface.spaceReturnView || surface.spaceSendsView);
+    EXPECT_FALSE (surface.waveformBrowserOpen);
+    EXPECT_EQ (surface.layerChoice.getSelectedId(), 1);
+    EXPECT_EQ (surface.presetBankChoice.getSelectedId(), 100);
+    EXPECT_EQ (surface.presetBankChoice.getNumItems(), 14);
+    EXPECT_EQ (surface.presetNameButton.getButtonText(), "INIT / FELT HORIZON");
+
+    // Every child but the two canvases waits hidden for the layout.
+    EXPECT_TRUE (surface.sampleCanvas.isVisible());
+    EXPECT_TRUE (surface.asterismCanvas.isVisible());
+    EXPECT_FALSE (surface.tapeDeck.isVisible());
+    EXPECT_FALSE (surface.dials.at ("position")->isVisible());
+    EXPECT_FALSE (surface.presetTiles[0]->isVisible());
+}
+
+// The seed field takes at most four digits and shows the parameter's whole part.
+TEST (OrvelSurface, SeedFieldTakesFourDigitsAndFollowsTheSeed)
+{
+    SurfaceScene scene;
+    auto& field = scene.surface->seedEditor;
+    setPlain (scene.processor, "seed", 4711.0f);
+    EXPECT_EQ (field.getText(), "4711");
+
+    field.setText ({}, false);
+    field.insertTextAtCaret ("12a3-456");
+    EXPECT_EQ (field.getText(), "1234");
+}
+
+// The crossfade and the morph read as a percentage towards B, halves away from zero.
+TEST (OrvelSurface, CrossfadeAndMorphReadAsPercentTowardsB)
+{
+    SurfaceScene scene;
+    for (auto* slider : { &scene.surface->textureBlendSlider, &scene.surface->sceneMorphSlider })
+    {
+        EXPECT_EQ (slider->getTextFromValue (0.35), "35% B");
+        EXPECT_EQ (slider->getTextFromValue (0.125), "13% B");
+        EXPECT_DOUBLE_EQ (slider->getValueFromText ("40"), 0.4);
+    }
+    setPlain (scene.processor, "textureBlend", 0.35f);
+    EXPECT_NEAR (scene.surface->textureBlendSlider.getValue(), 0.35, 1e-6);
+}
+
+TEST (OrvelSurface, FavouritesAreTheIdsOfTheFilesChildren)
+{
+    const auto folder = juce::File::createTempFile ("favourites");
+    folder.createDirectory();
+
+    struct Case { const char* what; juce::String text; std::set<int> expected; };
+    const Case cases[] {
+        { "duplicates collapse, out-of-range ids stay", "<Favorites><Preset id=\"3\"/><Preset id=\"3\"/><Preset id=\"200\"/></Favorites>", { 3, 200 } },
+        { "a child without an id adds 0, any tag counts", "<Root><Preset/><Other id=\"12\"/></Root>", { 0, 12 } },
+        { "a document type is refused", "<!DOCTYPE Favorites [<!ENTITY x \"7\">]><Favorites><Preset id=\"5\"/></Favorites>", {} },
+        { "malformed XML", "<Favorites><Preset id=\"5\">", {} },
+        { "an oversized file", "<Favorites><Preset id=\"4\"/>" + juce::String::repeatedString ("<!-- padding -->", 20000) + "</Favorites>", {} },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (OrvelSurface::readFavourites (writeFile (folder, "Favorites.xml", c.text)), c.expected) << c.what;
+    EXPECT_TRUE (OrvelSurface::readFavourites (folder.getChildFile ("missing.xml")).empty());
+    EXPECT_TRUE (OrvelSurface::readFavourites (folder).empty()) << "a folder in the file's place";
+    folder.deleteRecursively();
+
+    // The surface reads the file of the user's application data when it is built.
+    testing_support::ScopedTemporaryHome home;
+    writeFile (OrvelSurface::favouritesFile().getParentDirectory(), "Favorites.xml",
+               "<Favorites><Preset id=\"60\"/><Preset id=\"3\"/></Favorites>");
+    EXPECT_EQ (OrvelSurface::favouritesFile(), home.folder.getChildFile (".config/OrvelGrain/Favorites.xml"));
+    OrvelProcessor processor;
+    OrvelSurface surface (processor);
+    EXPECT_EQ (surface.favourites, (std::set<int> { 3, 60 }));
+}
+
+// Closing the editor disarms a pending MIDI learn and turns a running capture into the source.
+TEST (OrvelSurface, ClosingDisarmsLearnAndFinishesTheCapture)
+{
+    SurfaceScene scene;
+    auto& processor = scene.processor;
+    processor.prepareToPlay (48000.0, 512);
+    setPlain (processor, "playing", 1.0f);
+    processor.midiLearnTarget = 4;
+    ASSERT_TRUE (processor.startResample (true));
+    testing_support::renderBlocks (processor, 512, 20);
+    const auto stepsBefore = processor.undoStack.size();
+
+    scene.surface.reset();
+
+    EXPECT_EQ (processor.midiLearnTarget.load(), -1);
+    EXPECT_FALSE (processor.resampling.load());
+    EXPECT_EQ (processor.currentSample()->buffer.getNumSamples(), 20 * 512);
+    EXPECT_TRUE (processor.currentSample()->name.startsWith ("Recording "));
+    EXPECT_EQ (processor.undoStack.size(), stepsBefore + 1);
+
+    // With no capture running, closing leaves the sample alone.
+    const auto sample = processor.currentSample();
+    {
+        OrvelSurface again (processor);
+    }
+    EXPECT_EQ (processor.currentSample(), sample);
+    processor.releaseResources();
+}
+
+TEST (OrvelSurface, ReplacedWaveformIsNoLongerAPreset)
+{
+    SurfaceScene scene;
+    auto& processor = scene.processor;
+    processor.preset = 7;
+    scene.surface->userPresetName = "Evening";
+    setPlain (processor, "source", 1.0f);
+    const auto steps = processor.undoStack.size();
+
+    scene.surface->waveformReplaced();
+
+    EXPECT_EQ (processor.preset.load(), -1);
+    EXPECT_TRUE (scene.surface->userPresetName.isEmpty());
+    EXPECT_EQ (plainValue (processor, "source"), 0.0f) << "the grains play the new sample";
+    ASSERT_EQ (processor.undoStack.size(), steps + 1) << "one gesture, one step";
+    EXPECT_EQ (processor.undoStack.back().label, processor.parameters.getParameter ("source")->getName (128));
+}
