@@ -55,6 +55,7 @@ inline bool allFinite (const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
+#if JUCE_MODAL_LOOPS_PERMITTED  // the plug-in's own build, which some tests link, runs no modal loops
 // Pumps the message loop so timers and async calls run.
 inline void pumpMessages (int milliseconds)
 {
@@ -74,6 +75,7 @@ inline bool pumpMessagesUntil (const std::function<bool()>& done, int limitMilli
     }
     return true;
 }
+#endif
 
 // Points HOME at a fresh folder for the test's lifetime, so application data lands in it.
 class ScopedTemporaryHome

@@ -4,8 +4,12 @@
 #include "editor/Theme.h"
 
 OrvelEditor::OrvelEditor (OrvelProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p), processor (p), surface (p)
 {
+    surface.setName ("Instrument surface");
+    viewport.setViewedComponent (&surface, false);
+    addAndMakeVisible (viewport);
+
     // The application's window supplies its own corner; a host window needs ours.
     const bool insideApplication = p.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     setResizable (true, ! insideApplication);
@@ -16,7 +20,10 @@ OrvelEditor::OrvelEditor (OrvelProcessor& p)
     startTimerHz (15);
 }
 
-OrvelEditor::~OrvelEditor() = default;
+OrvelEditor::~OrvelEditor()
+{
+    viewport.setViewedComponent (nullptr, false);
+}
 
 void OrvelEditor::paint (juce::Graphics& g)
 {
@@ -26,7 +33,16 @@ void OrvelEditor::paint (juce::Graphics& g)
     g.drawText (processor.getName(), getLocalBounds().removeFromTop (48), juce::Justification::centred);
 }
 
-void OrvelEditor::resized() {}
+void OrvelEditor::resized()
+{
+    // Below the title: the ASTERISM page takes the visible width, the others at least 1140 x 524.
+    viewport.setBounds (getLocalBounds().withTrimmedTop (48));
+    const int width = viewport.getMaximumVisibleWidth(), height = viewport.getMaximumVisibleHeight();
+    if (surface.page == OrvelSurface::asterism)
+        surface.setSize (width, juce::jmax (height, 400));
+    else
+        surface.setSize (juce::jmax (width, 1140), juce::jmax (height, 524));
+}
 
 void OrvelEditor::timerCallback() { refresh(); }
 

@@ -4,6 +4,7 @@
 #include <JuceHeader.h>
 
 #include "editor/OrvelHostControls.h"
+#include "surface/OrvelSurface.h"
 
 class OrvelProcessor;
 
@@ -23,6 +24,8 @@ private:
     void refresh();
 
     OrvelProcessor& processor;
+    OrvelSurface surface;
+    juce::Viewport viewport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvelEditor)
 };

@@ -7,12 +7,11 @@ namespace
 {
 int max0 (int v) { return juce::jmax (0, v); }
 
-// A control never gets a negative size, however small the surface.
-juce::Rectangle<int> sized (juce::Rectangle<int> r) { return { r.getX(), r.getY(), max0 (r.getWidth()), max0 (r.getHeight()) }; }
-
+// The framework gives a negative width or height 0: however small the surface, no control gets
+// a negative size.
 void place (juce::Component& component, juce::Rectangle<int> bounds)
 {
-    component.setBounds (sized (bounds));
+    component.setBounds (bounds);
     component.setVisible (true);
 }
 }
