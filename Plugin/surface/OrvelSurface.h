@@ -57,7 +57,6 @@ public:
     static constexpr juce::int64 maxFavouritesBytes = 256 * 1024;
 
     // The factory preset tiles' title ("01  Name") and accent bank, and the source tiles' accent.
-    static constexpr int numPresetTiles = 105;
     static juce::String presetName (int preset);
     static juce::String presetTileTitle (int preset);
     static juce::String presetTileCaption (int preset);

@@ -2,6 +2,7 @@
 // choices and search fields, the preset and source tiles and the mixer strips.
 #include "surface/OrvelSurface.h"
 
+#include "content/AmbientPatches.h"
 #include "content/SoundLibrary.h"
 #include "core/OrvelProcessor.h"
 #include "editor/Theme.h"
@@ -162,7 +163,7 @@ void OrvelSurface::buildLibraryButtons()
 
 void OrvelSurface::buildTilesAndStrips()
 {
-    for (int p = 0; p < numPresetTiles; ++p)
+    for (int p = 0; p < SoundLibrary::numPresets; ++p)
     {
         presetTiles.push_back (std::make_unique<LibraryTile> (presetTileTitle (p), presetTileCaption (p), presetTileAccent (p)));
         addHidden (*presetTiles.back());
@@ -182,6 +183,49 @@ void OrvelSurface::buildTilesAndStrips()
     }
 }
 
+// The dark-synth presets' names and captions are not in the library yet: their tiles show the
+// number alone until they are.
+static juce::String darkSynthName (bool /*eastCoast*/, int /*index*/) { return {}; }
+static juce::String darkSynthCaption (bool /*eastCoast*/, int /*index*/) { return {}; }
+
+// Names and captions by range: the ambient rows and the creations (0..55), the init preset (56),
+// then the East Coast (57..80) and West Coast (81..104) dark-synth presets, whose eight captions
+// repeat.
+juce::String OrvelSurface::presetName (int preset)
+{
+    using Library = SoundLibrary;
+    const int p = juce::jlimit (0, Library::numPresets - 1, preset);
+    constexpr int east = Library::initPreset + 1, west = east + 24;
+    if (p < Library::numAmbientPresetNames)
+        return Library::ambientPresetNames[p];
+    if (p < Library::initPreset)
+        return Library::creationNames[p - Library::numAmbientPresetNames];
+    if (p == Library::initPreset)
+        return Library::initPresetName;
+    return darkSynthName (p < west, p - (p < west ? east : west));
+}
+
+juce::String OrvelSurface::presetTileCaption (int preset)
+{
+    using Library = SoundLibrary;
+    const int p = juce::jlimit (0, Library::numPresets - 1, preset);
+    constexpr int west = Library::initPreset + 1 + 24;
+    if (p < Library::initPreset)
+        return AmbientPatches::identities[p].caption;
+    if (p == Library::initPreset)
+        return Library::initPresetCaption;
+    return darkSynthCaption (p < west, (p - 1) % 8);
+}
+
+int OrvelSurface::presetBankOf (int preset)
+{
+    int bank = 0;
+    for (int b = 0; b < SoundLibrary::numPresetBanks; ++b)
+        if (SoundLibrary::presetBankStarts[b] <= preset)
+            bank = b;
+    return bank;
+}
+
 juce::String OrvelSurface::presetTileTitle (int preset)
 {
     return juce::String (preset + 1).paddedLeft ('0', 2) + "  " + presetName (preset);
@@ -199,7 +243,3 @@ juce::Colour OrvelSurface::sourceTileAccent (int source)
     return Theme::sourceColours[(size_t) (source / SoundLibrary::sourcesPerBank) % Theme::sourceColours.size()];
 }
 
-// TEMPORARY until the preset tables land.
-juce::String OrvelSurface::presetName (int preset) { return "Preset " + juce::String (preset); }
-juce::String OrvelSurface::presetTileCaption (int) { return "caption"; }
-int OrvelSurface::presetBankOf (int preset) { return preset / 9; }

@@ -3,9 +3,12 @@
 #include "surface/OrvelSurface.h"
 
 #include "TestSupport.h"
+#include "content/AmbientPatches.h"
+#include "content/SoundLibrary.h"
 #include "core/OrvelProcessor.h"
 #include "editor/Theme.h"
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -87,6 +90,51 @@ TEST (OrvelSurface, FilesEveryControlUnderItsParameter)
     EXPECT_EQ (surface.channelStrips[5]->sendDial, nullptr) << "the FX return has no send";
     EXPECT_NE (surface.channelStrips[6]->sendDial, nullptr);
     EXPECT_TRUE (surface.recordSourceButton.isEnabled()) << "the application can record its input";
+}
+
+// Preset p's tile: its number from 01, two spaces and its name from the range's table, its
+// caption, and the colour of its bank (twelve banks share eight colours, eight source banks seven).
+TEST (OrvelSurface, LibraryTilesCarryTheirNamesCaptionsAndBankColours)
+{
+    SurfaceScene scene;
+    auto& tiles = scene.surface->presetTiles;
+    ASSERT_EQ (tiles.size(), 105u);
+
+    EXPECT_EQ (tiles[0]->getButtonText(), "01  Frozen Bloom");
+    EXPECT_EQ (tiles[19]->getButtonText(), "20  Window Seat");
+    EXPECT_EQ (tiles[56]->getButtonText(), "57  Init / Dark Canvas");
+    EXPECT_EQ (tiles[56]->subtitle, "Simple minor pad + felt grains / no motion / ready to build");
+    EXPECT_TRUE (tiles[104]->getButtonText().startsWith ("105  "));
+
+    struct Range { int first, last; std::function<juce::String (int)> name, caption; };
+    const Range ranges[] {
+        { 0, 18, [] (int p) { return SoundLibrary::ambientPresetNames[p]; }, [] (int p) { return AmbientPatches::identities[p].caption; } },
+        { 19, 55, [] (int p) { return SoundLibrary::creationNames[p - 19]; }, [] (int p) { return AmbientPatches::identities[p].caption; } },
+    };
+    for (auto& range : ranges)
+        for (int p = range.first; p <= range.last; ++p)
+        {
+            const auto number = juce::String (p + 1).paddedLeft ('0', 2);
+            EXPECT_EQ (tiles[(size_t) p]->getButtonText(), number + "  " + range.name (p)) << p;
+            EXPECT_EQ (tiles[(size_t) p]->subtitle, range.caption (p)) << p;
+        }
+
+    // Banks start at 0, 12, 19, 29, 35, 38, 44, 47, 50, 56, 57 and 81.
+    const std::pair<int, juce::Colour> accents[] {
+        { 0, Theme::mint }, { 11, Theme::mint }, { 12, Theme::layerB }, { 49, Theme::blue }, { 50, Theme::mint },
+        { 56, Theme::layerB }, { 57, Theme::drums }, { 80, Theme::drums }, { 81, Theme::atmosphere }, { 104, Theme::atmosphere },
+    };
+    for (auto [p, colour] : accents)
+        EXPECT_EQ (tiles[(size_t) p]->accent, colour) << p;
+
+    auto& sources = scene.surface->sourceTiles;
+    ASSERT_EQ (sources.size(), 96u);
+    EXPECT_EQ (sources[0]->getButtonText(), SoundLibrary::coreNames[0]);
+    EXPECT_EQ (sources[0]->subtitle, SoundLibrary::coreCaptions[0]);
+    EXPECT_EQ (sources[40]->getButtonText(), SoundLibrary::expansion[4].name);
+    EXPECT_EQ (sources[40]->subtitle, SoundLibrary::expansion[4].caption);
+    for (auto [s, colour] : { std::pair { 0, Theme::mint }, { 12, Theme::blue }, { 83, Theme::evolve }, { 84, Theme::mint }, { 95, Theme::mint } })
+        EXPECT_EQ (sources[(size_t) s]->accent, colour) << s;
 }
 
 TEST (OrvelSurface, OpensOnTheAsterismPageWithTheFirstViews)

@@ -44,6 +44,8 @@ TEST (SurfaceDeliverable, ControlsOfThisBuild)
 
     // A replaced waveform clears the preset in both; only the application has a source to reset.
     processor.preset = 12;
+    if (auto* source = processor.parameters.getParameter ("source"))
+        source->setValueNotifyingHost (1.0f);  // the live input
     const auto steps = processor.undoStack.size();
     surface.waveformReplaced();
     EXPECT_EQ (processor.preset.load(), -1);
