@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace
 {
@@ -135,6 +136,61 @@ TEST (OrvelSurface, LibraryTilesCarryTheirNamesCaptionsAndBankColours)
     EXPECT_EQ (sources[40]->subtitle, SoundLibrary::expansion[4].caption);
     for (auto [s, colour] : { std::pair { 0, Theme::mint }, { 12, Theme::blue }, { 83, Theme::evolve }, { 84, Theme::mint }, { 95, Theme::mint } })
         EXPECT_EQ (sources[(size_t) s]->accent, colour) << s;
+}
+
+// Captions, tooltips and accents as the pages list them; LFO 4..6 and routes 3..5 repeat the
+// colours of LFO 1..3.
+TEST (OrvelSurface, ControlsCarryTheirCaptionsTooltipsAndAccents)
+{
+    SurfaceScene scene;
+    auto& s = *scene.surface;
+    auto fill = [&] (const char* id) { return s.dials.at (id)->slider.findColour (juce::Slider::rotarySliderFillColourId); };
+
+    auto& position = *s.dials.at ("position");
+    EXPECT_EQ (position.label.getText(), "POSITION");
+    EXPECT_EQ (position.slider.getTooltip(), "Scrub the selected source region. New grains follow a smoothed read head.");
+    EXPECT_EQ (fill ("position"), Theme::mint);
+    EXPECT_EQ (s.dials.at ("orbDecay")->label.getText(), "DECAY");
+    EXPECT_EQ (fill ("orbDecay"), Theme::mod);
+    EXPECT_EQ (fill ("kickTune"), Theme::drumVoices[0]);
+    EXPECT_EQ (fill ("highTomRing"), Theme::drumVoices[3]);
+    EXPECT_EQ (s.dials.at ("padShimmerSend")->label.getText(), "SHIMMER");
+    EXPECT_EQ (fill ("padShimmerSend"), Theme::sendColours[1]);
+    EXPECT_EQ (s.dials.at ("bassLP")->label.getText(), "HIGH CUT");
+
+    for (auto [family, index, first] : { std::tuple { "lfoPhase", 3, 0 }, { "lfoPhase", 5, 0 }, { "response", 3, 2 }, { "response", 1, 2 } })
+    {
+        const auto* id = OrvelProcessor::indexedId (family, index, first);
+        EXPECT_EQ (fill (id), Theme::lfoColours[(size_t) (index % 3)]) << id;
+        EXPECT_EQ (s.dials.at (id)->slider.getSliderStyle(), juce::Slider::LinearHorizontal) << id;
+    }
+    EXPECT_EQ (fill ("lfo4Rate"), Theme::lfoColours[0]);
+    EXPECT_EQ (s.choices.at ("lfo6Target")->box.findColour (juce::ComboBox::focusedOutlineColourId), Theme::lfoColours[2]);
+
+    auto& envelope = s.choices.at ("envelope")->box;
+    EXPECT_EQ (envelope.findColour (juce::ComboBox::outlineColourId), Theme::line.interpolatedWith (Theme::mint, 0.55f));
+    EXPECT_EQ (envelope.findColour (juce::ComboBox::focusedOutlineColourId), Theme::mint);
+    EXPECT_EQ (envelope.findColour (juce::ComboBox::backgroundColourId), Theme::panel);
+    EXPECT_EQ (s.choices.at ("evolveBassWalls")->box.findColour (juce::ComboBox::focusedOutlineColourId), Theme::bass);
+    auto& follow = s.choices.at ("followAtmosB");
+    EXPECT_EQ (follow->label.getText(), "ATMOS B");
+    EXPECT_EQ (follow->box.findColour (juce::ComboBox::focusedOutlineColourId), Theme::evolve);
+    EXPECT_TRUE (follow->box.getTooltip().startsWith ("CHORD follows transitions."));
+    EXPECT_EQ (s.presetBankChoice.findColour (juce::ComboBox::focusedOutlineColourId), Theme::library);
+
+    EXPECT_EQ (s.switches.at ("orbAdsr")->findColour (juce::TextButton::buttonColourId), Theme::mod);
+    EXPECT_EQ (s.switches.at ("textureBOn")->getButtonText(), "LAYER B ON");
+    EXPECT_EQ (s.switches.at ("harmonyVoiceLead")->getTooltip(),
+               "Keep each pad chord voice in the nearest octave to its previous note.");
+    EXPECT_EQ (s.recordStemsButton.findColour (juce::TextButton::buttonColourId), Theme::alert);
+    EXPECT_TRUE ((bool) s.recordStemsButton.getProperties()["primaryAccent"]);
+    EXPECT_FALSE ((bool) s.clearTakeButton.getProperties()["primaryAccent"]);
+    EXPECT_TRUE ((bool) s.asterismTabs[3].getProperties()["primaryAccent"]);
+    EXPECT_EQ (s.asterismTabs[3].findColour (juce::TextButton::buttonColourId), Theme::asterismColours[3]);
+    EXPECT_FALSE ((bool) s.layerSendsTab.getProperties()["primaryAccent"]);
+    EXPECT_EQ (s.queueButtons[7].getButtonText(), "Queue 8");
+    EXPECT_EQ (s.sceneMorphSlider.findColour (juce::Slider::thumbColourId), Theme::mod);
+    EXPECT_EQ (s.seedEditor.findColour (juce::TextEditor::focusedOutlineColourId), Theme::coral);
 }
 
 TEST (OrvelSurface, OpensOnTheAsterismPageWithTheFirstViews)
