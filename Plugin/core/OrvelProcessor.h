@@ -179,6 +179,17 @@ public:
     void loadFactorySample (int index);
     std::shared_ptr<const SampleAsset> currentSample() const { return std::atomic_load (&sampleAsset); }
 
+    // Designer voices (message thread): one layer's voice with its channel filter, a layer's
+    // switch between its designer and the type it had, and the dark-synth dressing of all six
+    // layers (inside the caller's edit). Layers 0..5; any other layer does nothing.
+    void applyDesignerVoice (int layer, int patch, int variant);
+    void enableDesigner (int layer, bool on);
+    void applyDarkSynthPatch (int presetIndex, int patch);
+
+    // Dice (message thread), each one undo step. rollPerformance returns the rolled style's name.
+    juce::String rollPerformance();
+    int lastDiceStyle = -1;   // never the same performance style twice in a row
+
     // Collision outline (message thread). collisionOutline is the custom outline, or the octagon
     // of the eight adjustable vertices when none is set.
     AsterismEngine::Outline collisionOutline() const;
