@@ -63,4 +63,7 @@ public:
     // The recipe of factory row e (clamped to 0..55): the row's identity with shaping fields
     // that follow from the row number alone.
     static Recipe factoryRecipe (int row) noexcept;
+
+    // A whole recipe rolled from one seed (0 rolls as 1): the same seed, the same recipe. Pure.
+    static Recipe roll (uint32_t seed) noexcept;
 };

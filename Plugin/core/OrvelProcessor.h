@@ -189,6 +189,9 @@ public:
     // Dice (message thread), each one undo step. rollPerformance returns the rolled style's name.
     juce::String rollPerformance();
     int lastDiceStyle = -1;   // never the same performance style twice in a row
+    // makeVariation nudges seventeen controls and rolls a new seed.
+    void makeVariation();
+    uint64_t variationCount = 0;   // never reset: each variation differs, whatever the seed
 
     // Collision outline (message thread). collisionOutline is the custom outline, or the octagon
     // of the eight adjustable vertices when none is set.
