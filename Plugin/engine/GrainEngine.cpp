@@ -203,7 +203,8 @@ GrainEngine::Grain GrainEngine::grain (int i) const noexcept
     g.loopStart = sl.loopStart[i];
     g.loopEnd = sl.loopEnd[i];
     g.frequency = sl.frequency[i];
-    g.voice = sl.voice[i];
+    for (int f = 0; f < SynthDesigner::Voice::numFields; ++f)
+        g.voice.field (f) = sl.voicePhases[f][i];
     return g;
 }
 
@@ -264,8 +265,7 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
                                              { liveLeft.data(), liveRight.data() } };
         const int64_t sourceFrames[2] = { (int64_t) sampleLeft.size(), (int64_t) liveLeft.size() };
 
-        // Designer voices render grain by grain.
-        if (wideRendering && designer == nullptr)
+        if (wideRendering)
             renderWide (sources, sourceFrames, s.speed, sumLeft, sumRight);
         else
             renderScalar (0, activeEnd, sources, sourceFrames, s.speed, sumLeft, sumRight);
@@ -345,7 +345,12 @@ void GrainEngine::renderScalar (int first, int count, const float* const sources
         // grain's own envelope and pan.
         if (designer != nullptr)
         {
-            const auto d = sl.voice[slot].tick (sl.frequency[slot], *designer);
+            SynthDesigner::Voice designerVoice;
+            for (int f = 0; f < SynthDesigner::Voice::numFields; ++f)
+                designerVoice.field (f) = sl.voicePhases[f][slot];
+            const auto d = designerVoice.tick (sl.frequency[slot], *designer);
+            for (int f = 0; f < SynthDesigner::Voice::numFields; ++f)
+                sl.voicePhases[f][slot] = designerVoice.field (f);
             const Float4 voice = { 0.4f * d.left, 0.4f * d.right, 0.0f, 0.0f };
             filtered += designer->mix * (voice - filtered);
         }
@@ -456,7 +461,9 @@ void GrainEngine::spawn (const Settings& s) noexcept
     sl.loopStart[slot] = g.loopStart;
     sl.loopEnd[slot] = g.loopEnd;
     sl.frequency[slot] = g.frequency;
-    sl.voice[slot].start();
+    g.voice.start();
+    for (int f = 0; f < SynthDesigner::Voice::numFields; ++f)
+        sl.voicePhases[f][slot] = g.voice.field (f);
     sl.active[slot] = 1;
     activeEnd = std::max (activeEnd, slot + 1);
 }
@@ -659,10 +666,22 @@ __attribute__ ((target ("avx2"), always_inline)) inline void GrainEngine::render
     _mm256_store_ps (sl.filteredLeft + first, _mm256_blendv_ps (_mm256_load_ps (sl.filteredLeft + first), filteredLeft, active));
     _mm256_store_ps (sl.filteredRight + first, _mm256_blendv_ps (_mm256_load_ps (sl.filteredRight + first), filteredRight, active));
 
+    // The designer voices take over the grains' sound by the layer's share, under each grain's
+    // own envelope and pan.
+    __m256 soundLeft = filteredLeft, soundRight = filteredRight;
+    if (designer != nullptr)
+    {
+        alignas (32) float voiceLeft[8], voiceRight[8];
+        SynthDesigner::tickLanes (&sl.voicePhases[0][first], maxGrains, sl.frequency + first, lanes, *designer, voiceLeft, voiceRight);
+        const __m256 mix = _mm256_set1_ps (designer->mix), share = _mm256_set1_ps (0.4f);
+        soundLeft = _mm256_add_ps (soundLeft, _mm256_mul_ps (mix, _mm256_sub_ps (_mm256_mul_ps (share, _mm256_load_ps (voiceLeft)), soundLeft)));
+        soundRight = _mm256_add_ps (soundRight, _mm256_mul_ps (mix, _mm256_sub_ps (_mm256_mul_ps (share, _mm256_load_ps (voiceRight)), soundRight)));
+    }
+
     // Added one by one in slot order, as the scalar path adds them; idle lanes add exact zeros.
     alignas (32) float outLeft[8], outRight[8];
-    _mm256_store_ps (outLeft, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, filteredLeft), _mm256_load_ps (sl.gainLeft + first)), active));
-    _mm256_store_ps (outRight, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, filteredRight), _mm256_load_ps (sl.gainRight + first)), active));
+    _mm256_store_ps (outLeft, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundLeft), _mm256_load_ps (sl.gainLeft + first)), active));
+    _mm256_store_ps (outRight, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundRight), _mm256_load_ps (sl.gainRight + first)), active));
     for (int lane = 0; lane < 8; ++lane)
     {
         sumLeft += outLeft[lane];

@@ -85,8 +85,9 @@ public:
         alignas (32) uint8_t active[maxGrains];
         alignas (32) uint8_t live[maxGrains];
         double loopStart[maxGrains], loopEnd[maxGrains];
-        float frequency[maxGrains];
-        SynthDesigner::Voice voice[maxGrains];
+        alignas (32) float frequency[maxGrains];
+        // The designer voices' sixteen phases, field by field (SynthDesigner::tickLanes).
+        alignas (32) float voicePhases[4 * SynthDesigner::numOscillators][maxGrains];
     };
 
     Slots slots {};

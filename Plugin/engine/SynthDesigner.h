@@ -132,12 +132,30 @@ public:
         float detuneDownPhase[numOscillators] {};
         float detuneUpPhase[numOscillators] {};
 
+        // The sixteen phases as fields 0..15, in declaration order.
+        static constexpr int numFields = 4 * numOscillators;
+        float& field (int f) noexcept
+        {
+            return (f < 4 ? phase : f < 8 ? ratioPhase : f < 12 ? detuneDownPhase : detuneUpPhase)[f % numOscillators];
+        }
+
         // The phases every prepared voice and every new note start from.
         void start() noexcept;
         // Advances one sample at `frequency` Hz and renders the runtime's four oscillators; a
         // frequency of 0 or below gives silence and leaves the phases alone.
         StereoSample tick (float frequency, const Runtime& runtime) noexcept;
     };
+
+    // Up to eight voices of one runtime at once, a voice to a vector lane, where the processor
+    // has AVX2 (else voice by voice through Voice::tick; both agree within rounding). The
+    // phases are kept field by field: the Voice's sixteen floats in their order, field f of
+    // lane v at phases[f * stride + v], so a single Voice is stride 1 with lane 0. Only the
+    // lanes whose bit is set in `lanes` render and move; left and right get all eight lanes'
+    // output, 0 for the others.
+    static void tickLanes (float* phases, int stride, const float* frequency, int lanes, const Runtime& runtime,
+                           float* left, float* right) noexcept;
+    // Set once at start-up; tests switch it off to compare with the voice-by-voice form.
+    static bool wideVoices;
 
     // One oscillator shape's value (`shape` 0..9) for the phases of oscillator `i`.
     static float shapeValue (int shape, const Oscillator& o, const Voice& v, int i, float increment,

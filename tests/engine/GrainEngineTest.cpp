@@ -562,3 +562,65 @@ TEST (GrainEngine, DesignerVoiceSoundsAtTheGrainsPitch)
     EXPECT_GT (std::abs (SignalProbe::phasorOf (mixed, 500.0 * std::exp2 (7.0 / 12.0), 48000.0, 24000)), 0.05);
     EXPECT_GT (std::abs (SignalProbe::phasorOf (mixed, grain, 48000.0, 24000)), 0.05);
 }
+
+// Designer grains eight at a time against one by one: many grains over the whole range of
+// pitches, four oscillators of different shapes, the designer at a partial share. Within
+// rounding (the two forms may round a level choice differently at its exact edge).
+TEST (GrainEngine, DesignerGrainsEightAtATimeAgreeWithOneByOne)
+{
+    SynthDesigner::Settings designer;
+    designer.enabled = true;
+    const int shapes[4] = { SynthDesigner::supersaw, SynthDesigner::fm, SynthDesigner::wavetable, SynthDesigner::ring };
+    for (int i = 0; i < 4; ++i)
+    {
+        designer.oscillators[i].shape = shapes[i];
+        designer.oscillators[i].level = 0.25f;
+        designer.oscillators[i].octave = i - 1;
+        designer.oscillators[i].pan = 0.3f * (float) i - 0.5f;
+    }
+    designer.motionDepth = 0.6f;
+    SynthDesigner::Runtime runtime;
+    runtime.prepare (48000.0);
+    runtime.configure (designer);
+    runtime.settle();
+    runtime.mix = 0.7f;
+
+    GrainEngine::Settings s;
+    s.designer = &runtime;
+    s.density = 100.0f;
+    s.size = 400.0f;
+    s.pitchScatter = 36.0f;
+    s.reverse = 0.3f;
+
+    const bool wide = GrainEngine::wideRendering;
+    std::vector<float> outputs[2];
+    for (bool eightAtATime : { true, false })
+    {
+        GrainEngine::wideRendering = wide && eightAtATime;
+        auto engine = sineEngine (330.0);
+        auto& out = outputs[eightAtATime ? 0 : 1];
+        for (int n = 0; n < 24000; ++n)
+        {
+            runtime.advance();  // the scan moves the wavetable position
+            float l = 0, r = 0;
+            engine->tick (0.0f, 0.0f, l, r, s);
+            out.push_back (l);
+            out.push_back (r);
+        }
+        // Undo the scan for the second pass.
+        runtime.prepare (48000.0);
+        runtime.configure (designer);
+        runtime.settle();
+        runtime.mix = 0.7f;
+    }
+    GrainEngine::wideRendering = wide;
+
+    float peak = 0.0f, worst = 0.0f;
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+    {
+        peak = std::max (peak, std::abs (outputs[1][i]));
+        worst = std::max (worst, std::abs (outputs[0][i] - outputs[1][i]));
+    }
+    EXPECT_GT (peak, 0.1f);
+    EXPECT_LT (worst, 1.0e-5f * peak);
+}

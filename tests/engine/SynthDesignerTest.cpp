@@ -376,6 +376,70 @@ TEST (DesignerVoice, EveryShapeStaysBelowTheTopOfTheBand)
     }
 }
 
+// Eight voices a vector lane each against the voice-by-voice form: every shape, a shape and a
+// bank morph, every table level from a low note up past 0.45 of the rate, a lane at 0 Hz and a
+// lane left out, which keep their phases.
+TEST (DesignerVoice, EightLanesAgreeWithVoiceByVoice)
+{
+    const float frequencies[8] = { 30.0f, 187.5f, 0.0f, 700.0f, 2500.0f, 6100.0f, 11000.0f, 21900.0f };
+    const int lanes = 0xff & ~(1 << 6);  // lane 6 is left out
+    struct Case { float shape, bank; };
+    std::vector<Case> cases;
+    for (int shape = 0; shape < SD::numShapes; ++shape)
+        cases.push_back ({ (float) shape, 2.0f });
+    cases.push_back ({ 4.5f, 1.25f });  // WAVETABLE toward SUPERSAW, between two banks
+    cases.push_back ({ 7.3f, 0.0f });   // ORGAN toward WAVEFOLD
+
+    const bool wide = SD::wideVoices;
+    for (const auto& c : cases)
+    {
+        SD::OscillatorSettings o = oscillator ((int) c.shape, 0.6f);
+        o.ratio = 1.5f;
+        o.warp = 0.7f;
+        o.width = 0.3f;
+        o.position = 0.6f;
+        o.detune = 25.0f;
+        o.pan = -0.4f;
+        auto r = playing (o);
+        r.current[0].shape = c.shape;
+        r.current[0].bank = c.bank;
+        r.current[1] = r.current[0];  // a second oscillator an octave and a fifth up
+        r.current[1].pitch = 3.0f;
+        r.current[1].panLeft = 0.5f;
+
+        // Field f of lane v at columns[f * 8 + v].
+        std::vector<float> columns (SD::Voice::numFields * 8);
+        SD::Voice voices[8];
+        for (int v = 0; v < 8; ++v)
+        {
+            voices[v].start();
+            for (int f = 0; f < SD::Voice::numFields; ++f)
+                columns[(size_t) (f * 8 + v)] = voices[v].field (f) + 0.01f * (float) v;
+        }
+        for (int v = 0; v < 8; ++v)
+            for (int f = 0; f < SD::Voice::numFields; ++f)
+                voices[v].field (f) = columns[(size_t) (f * 8 + v)];
+        const float untouched = columns[6];
+
+        float worst = 0.0f;
+        for (int n = 0; n < 3000; ++n)
+        {
+            float left[8], right[8];
+            SD::tickLanes (columns.data(), 8, frequencies, lanes, r, left, right);
+            for (int v = 0; v < 8; ++v)
+            {
+                const auto expected = (lanes & (1 << v)) != 0 ? voices[v].tick (frequencies[v], r) : StereoSample {};
+                worst = std::max ({ worst, std::abs (left[v] - expected.left), std::abs (right[v] - expected.right) });
+            }
+        }
+        EXPECT_LT (worst, 2.0e-6f) << "shape " << c.shape << (wide ? " eight lanes" : " voice by voice");
+        for (int v = 0; v < 8; ++v)
+            EXPECT_NEAR (columns[(size_t) v], voices[v].phase[0], 1.0e-6f) << c.shape << " lane " << v;
+        EXPECT_EQ (columns[6], untouched);
+        EXPECT_EQ (columns[2], voices[2].phase[0]) << "0 Hz keeps its phase";
+    }
+}
+
 TEST (DesignerImpacts, QuietestSlotTakenAndItsLastSampleFadesOut)
 {
     auto r = playing (oscillator (SD::sine));

@@ -1,0 +1,281 @@
+// Up to eight designer voices of one runtime at once, one voice to a vector lane. Every lane
+// performs the operations of Voice::tick in the same order; the oscillator settings are the
+// runtime's and so the same in every lane, which keeps the shape choice a single branch.
+#include "engine/SynthDesigner.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+ #include <immintrin.h>
+ #define DESIGNER_LANES_WIDE 1
+#else
+ #define DESIGNER_LANES_WIDE 0
+#endif
+
+#if DESIGNER_LANES_WIDE
+bool SynthDesigner::wideVoices = __builtin_cpu_supports ("avx2");
+#else
+bool SynthDesigner::wideVoices = false;
+#endif
+
+namespace
+{
+constexpr int numFields = SynthDesigner::Voice::numFields;
+}
+
+#if DESIGNER_LANES_WIDE
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+namespace
+{
+using Tables = SynthDesigner::Tables;
+constexpr int levelStride = Tables::size + 1;
+constexpr int frameStride = Tables::numLevels * levelStride;
+
+#define WIDE __attribute__ ((target ("avx2"), always_inline)) inline
+
+WIDE __m256 splat (float x) noexcept { return _mm256_set1_ps (x); }
+
+// x - floor(x): a phase back into [0, 1).
+WIDE __m256 wrap (__m256 x) noexcept { return _mm256_sub_ps (x, _mm256_floor_ps (x)); }
+
+// clamp((0.45 - x) / 0.05, 0, 1).
+WIDE __m256 fade (__m256 x) noexcept
+{
+    const __m256 f = _mm256_div_ps (_mm256_sub_ps (splat (0.45f), x), splat (0.05f));
+    return _mm256_min_ps (_mm256_max_ps (f, _mm256_setzero_ps()), splat (1.0f));
+}
+
+// Table index and fraction of a phase in [0, 1): x = phase x 1024, i = min(int x, 1023).
+struct Position
+{
+    __m256i index;
+    __m256 fraction;
+};
+
+WIDE Position position (__m256 phase, __m256i active) noexcept
+{
+    const __m256 x = _mm256_mul_ps (phase, splat ((float) Tables::size));
+    const __m256i i = _mm256_min_epi32 (_mm256_cvttps_epi32 (x), _mm256_set1_epi32 (Tables::size - 1));
+    // Idle lanes may hold anything: they read index 0.
+    return { _mm256_and_si256 (i, active), _mm256_sub_ps (x, _mm256_cvtepi32_ps (i)) };
+}
+
+// Linear read of `table` at the indices (which may reach into the table's further levels).
+WIDE __m256 interpolate (const float* table, __m256i index, __m256 fraction) noexcept
+{
+    const __m256 a = _mm256_i32gather_ps (table, index, 4);
+    const __m256 b = _mm256_i32gather_ps (table + 1, index, 4);
+    return _mm256_add_ps (a, _mm256_mul_ps (_mm256_sub_ps (b, a), fraction));
+}
+
+// Tables::sine lane by lane.
+WIDE __m256 sine (const Tables& t, __m256 phase, __m256i active) noexcept
+{
+    const auto p = position (wrap (phase), active);
+    return _mm256_div_ps (interpolate (t.samples[5][0][0], p.index, p.fraction), splat (0.95f));
+}
+
+// Tables::read lane by lane; the bank and the morph position are the same in every lane.
+WIDE __m256 read (const Tables& t, int bank, float morph, __m256 phase, __m256 increment, __m256i active) noexcept
+{
+    const float pos = std::clamp (morph, 0.0f, 1.0f) * 7.0f;
+    const int f0 = (int) pos;
+    const int f1 = std::min (f0, 6) + 1;
+    const float ff = pos - (float) f0;
+    const auto p = position (phase, active);
+
+    // The richest level h whose top harmonic stays at or below 0.45 of the rate: h counts the
+    // levels 2..6 that still fit, plus 1. Above a quarter of the rate only the fundamental.
+    const __m256 limit = splat (0.45f);
+    __m256i h = _mm256_set1_epi32 (1);
+    for (int level = 2; level < Tables::numLevels; ++level)
+    {
+        const __m256 top = _mm256_mul_ps (splat ((float) Tables::partials[level]), increment);
+        h = _mm256_sub_epi32 (h, _mm256_castps_si256 (_mm256_cmp_ps (top, limit, _CMP_LE_OQ)));
+    }
+    const __m256 fundamentalOnly = _mm256_cmp_ps (_mm256_mul_ps (splat (2.0f), increment), limit, _CMP_GT_OQ);
+    h = _mm256_andnot_si256 (_mm256_castps_si256 (fundamentalOnly), h);
+
+    // u = clamp(0.45 / max(increment, 1e-6) / partials[h] - 1, 0, 1); partials[h] = 2^h.
+    const __m256 partials = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (h, _mm256_set1_epi32 (127)), 23));
+    __m256 u = _mm256_div_ps (_mm256_div_ps (limit, _mm256_max_ps (increment, splat (0.000001f))), partials);
+    u = _mm256_min_ps (_mm256_max_ps (_mm256_sub_ps (u, splat (1.0f)), _mm256_setzero_ps()), splat (1.0f));
+    const __m256 highOnly = _mm256_or_ps (fundamentalOnly, _mm256_cmp_ps (u, splat (0.99999f), _CMP_GE_OQ));
+
+    // Indices of levels h and h - 1 (level 0 twice for the fundamental alone).
+    const __m256i high = _mm256_add_epi32 (_mm256_mullo_epi32 (h, _mm256_set1_epi32 (levelStride)), p.index);
+    const __m256i low = _mm256_max_epi32 (_mm256_sub_epi32 (high, _mm256_set1_epi32 (levelStride)), p.index);
+
+    const float* frame0 = &t.samples[bank][f0][0][0];
+    __m256 vHigh = interpolate (frame0, high, p.fraction);
+    __m256 vLow = interpolate (frame0, low, p.fraction);
+    if (ff != 0.0f)
+    {
+        const float* frame1 = frame0 + (f1 - f0) * frameStride;
+        const __m256 along = splat (ff);
+        vHigh = _mm256_add_ps (vHigh, _mm256_mul_ps (_mm256_sub_ps (interpolate (frame1, high, p.fraction), vHigh), along));
+        vLow = _mm256_add_ps (vLow, _mm256_mul_ps (_mm256_sub_ps (interpolate (frame1, low, p.fraction), vLow), along));
+    }
+    const __m256 blended = _mm256_add_ps (_mm256_mul_ps (u, vHigh), _mm256_mul_ps (_mm256_sub_ps (splat (1.0f), u), vLow));
+    return _mm256_blendv_ps (blended, vHigh, highOnly);
+}
+
+struct OscillatorLanes
+{
+    __m256 phase, ratioPhase, down, up, increment;
+};
+
+WIDE __m256 shapeLanes (int shape, const SynthDesigner::Oscillator& o, const OscillatorLanes& v, float modulatedPosition,
+                        const Tables& t, __m256i active) noexcept
+{
+    const __m256 p = v.phase, inc = v.increment;
+    switch (shape)
+    {
+        case SynthDesigner::saw: return read (t, 0, 1.0f, p, inc, active);
+        case SynthDesigner::pulse: return read (t, 1, (o.width - 0.05f) / 0.9f, p, inc, active);
+        case SynthDesigner::triangle: return read (t, Tables::triangleBank, 0.0f, p, inc, active);
+        case SynthDesigner::sine: return _mm256_mul_ps (splat (0.95f), sine (t, p, active));
+        case SynthDesigner::wavetable:
+        {
+            const int b0 = std::clamp ((int) o.bank, 0, SynthDesigner::numBanks - 1);
+            __m256 value = read (t, b0, modulatedPosition, p, inc, active);
+            const int b1 = std::min ((int) o.bank, SynthDesigner::numBanks - 2) + 1;
+            const float along = o.bank - (float) b0;
+            if (b1 != b0 && along > 0.00001f)
+                value = _mm256_add_ps (value, _mm256_mul_ps (splat (along), _mm256_sub_ps (read (t, b1, modulatedPosition, p, inc, active), value)));
+            return value;
+        }
+        case SynthDesigner::supersaw:
+        {
+            const __m256 centre = read (t, 0, 1.0f, p, inc, active);
+            const __m256 below = read (t, 0, 1.0f, v.down, _mm256_div_ps (inc, splat (o.detune)), active);
+            const __m256 above = read (t, 0, 1.0f, v.up, _mm256_mul_ps (inc, splat (o.detune)), active);
+            return _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (centre, below), above), splat (3.0f));
+        }
+        case SynthDesigner::ring:
+        {
+            const __m256 q = v.ratioPhase;
+            const __m256 difference = _mm256_mul_ps (fade (_mm256_mul_ps (inc, splat (std::abs (1.0f - o.ratio)))),
+                                                     sine (t, _mm256_add_ps (_mm256_sub_ps (p, q), splat (0.25f)), active));
+            const __m256 sum = _mm256_mul_ps (fade (_mm256_mul_ps (inc, splat (1.0f + o.ratio))),
+                                              sine (t, _mm256_add_ps (_mm256_add_ps (p, q), splat (0.25f)), active));
+            return _mm256_mul_ps (splat (0.5f), _mm256_sub_ps (difference, sum));
+        }
+        case SynthDesigner::organ:
+        {
+            const __m256 second = _mm256_mul_ps (_mm256_mul_ps (splat (0.5f), fade (_mm256_mul_ps (splat (2.0f), inc))),
+                                                 sine (t, _mm256_mul_ps (splat (2.0f), p), active));
+            const __m256 fourth = _mm256_mul_ps (_mm256_mul_ps (splat (0.25f), fade (_mm256_mul_ps (splat (4.0f), inc))),
+                                                 sine (t, _mm256_mul_ps (splat (4.0f), p), active));
+            return _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (sine (t, p, active), second), fourth), splat (1.75f));
+        }
+        case SynthDesigner::wavefold: return read (t, Tables::foldedSineBank, o.warp, p, inc, active);
+        default:
+        {
+            // min(warp x 5, max(0, (0.38 / max(inc, 1e-6) - 1) / ratio - 2)) / 2 pi
+            const __m256 limit = _mm256_sub_ps (_mm256_div_ps (_mm256_sub_ps (_mm256_div_ps (splat (0.38f), _mm256_max_ps (inc, splat (0.000001f))),
+                                                                              splat (1.0f)),
+                                                               splat (o.ratio)),
+                                                splat (2.0f));
+            const __m256 index = _mm256_div_ps (_mm256_min_ps (splat (o.warp * 5.0f), _mm256_max_ps (splat (0.0f), limit)), splat (6.2831855f));
+            const __m256 q = v.ratioPhase;
+            const __m256 halfStep = _mm256_mul_ps (splat (0.5f), inc);
+            const __m256 m0 = sine (t, q, active);
+            const __m256 m1 = sine (t, _mm256_sub_ps (q, _mm256_mul_ps (halfStep, splat (o.ratio))), active);
+            const __m256 now = sine (t, _mm256_add_ps (p, _mm256_mul_ps (index, m0)), active);
+            const __m256 before = sine (t, _mm256_add_ps (_mm256_sub_ps (p, halfStep), _mm256_mul_ps (index, m1)), active);
+            return _mm256_mul_ps (splat (0.475f), _mm256_add_ps (now, before));
+        }
+    }
+}
+
+#undef WIDE
+}
+
+__attribute__ ((target ("avx2"))) static void tickWide (float* phases, int stride, const float* frequency, int lanes,
+                                                         const SynthDesigner::Runtime& runtime, float* left, float* right) noexcept
+{
+    const auto& tables = *runtime.tables;
+    const __m256i bits = _mm256_setr_epi32 (1, 2, 4, 8, 16, 32, 64, 128);
+    const __m256i laneBits = _mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_set1_epi32 (lanes), bits), bits);
+
+    // A frequency of 0 or below (or NaN) gives silence and leaves the phases alone.
+    const __m256 hz = _mm256_maskload_ps (frequency, laneBits);
+    const __m256i active = _mm256_and_si256 (laneBits, _mm256_castps_si256 (_mm256_cmp_ps (hz, _mm256_setzero_ps(), _CMP_GT_OQ)));
+    __m256 outLeft = _mm256_setzero_ps(), outRight = _mm256_setzero_ps();
+    if (_mm256_testz_si256 (active, active))
+    {
+        _mm256_storeu_ps (left, outLeft);
+        _mm256_storeu_ps (right, outRight);
+        return;
+    }
+    const __m256 perSample = _mm256_div_ps (hz, _mm256_set1_ps (runtime.sampleRate));
+
+    for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+    {
+        const auto& o = runtime.current[i];
+        float* columns[4] = { phases + i * stride, phases + (4 + i) * stride, phases + (8 + i) * stride, phases + (12 + i) * stride };
+        OscillatorLanes v;
+        v.increment = _mm256_max_ps (_mm256_mul_ps (_mm256_set1_ps (o.pitch), perSample), _mm256_setzero_ps());
+        const __m256 inc = v.increment;
+        v.phase = wrap (_mm256_add_ps (_mm256_maskload_ps (columns[0], active), _mm256_min_ps (inc, _mm256_set1_ps (0.499f))));
+        v.ratioPhase = wrap (_mm256_add_ps (_mm256_maskload_ps (columns[1], active), _mm256_mul_ps (_mm256_set1_ps (o.ratio), inc)));
+        v.down = wrap (_mm256_add_ps (_mm256_maskload_ps (columns[2], active), _mm256_div_ps (inc, _mm256_set1_ps (o.detune))));
+        v.up = wrap (_mm256_add_ps (_mm256_maskload_ps (columns[3], active), _mm256_mul_ps (_mm256_set1_ps (o.detune), inc)));
+        _mm256_maskstore_ps (columns[0], active, v.phase);
+        _mm256_maskstore_ps (columns[1], active, v.ratioPhase);
+        _mm256_maskstore_ps (columns[2], active, v.down);
+        _mm256_maskstore_ps (columns[3], active, v.up);
+
+        if (! (o.level >= 0.000001f))
+            continue;
+        // Lanes at or above 0.45 of the rate add nothing.
+        const __m256i sounding = _mm256_and_si256 (active, _mm256_castps_si256 (_mm256_cmp_ps (inc, _mm256_set1_ps (0.45f), _CMP_LT_OQ)));
+        if (_mm256_testz_si256 (sounding, sounding))
+            continue;
+        const int whole = (int) o.shape;
+        const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
+        const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
+        const float along = o.shape - (float) s0;
+        __m256 value = shapeLanes (s0, o, v, runtime.modulatedPosition[i], tables, sounding);
+        if (s1 != s0 && along > 0.00001f)
+            value = _mm256_add_ps (value, _mm256_mul_ps (_mm256_set1_ps (along),
+                                                         _mm256_sub_ps (shapeLanes (s1, o, v, runtime.modulatedPosition[i], tables, sounding), value)));
+        __m256 g = _mm256_mul_ps (_mm256_mul_ps (fade (inc), _mm256_set1_ps (o.level)), value);
+        g = _mm256_and_ps (g, _mm256_castsi256_ps (sounding));
+        outLeft = _mm256_add_ps (outLeft, _mm256_mul_ps (g, _mm256_set1_ps (o.panLeft)));
+        outRight = _mm256_add_ps (outRight, _mm256_mul_ps (g, _mm256_set1_ps (o.panRight)));
+    }
+    _mm256_storeu_ps (left, outLeft);
+    _mm256_storeu_ps (right, outRight);
+}
+#pragma GCC diagnostic pop
+#endif
+
+void SynthDesigner::tickLanes (float* phases, int stride, const float* frequency, int lanes, const Runtime& runtime,
+                               float* left, float* right) noexcept
+{
+#if DESIGNER_LANES_WIDE
+    if (wideVoices)
+    {
+        tickWide (phases, stride, frequency, lanes & 0xff, runtime, left, right);
+        return;
+    }
+#endif
+    for (int lane = 0; lane < 8; ++lane)
+    {
+        left[lane] = right[lane] = 0.0f;
+        if ((lanes & (1 << lane)) == 0)
+            continue;
+        Voice voice;
+        for (int f = 0; f < numFields; ++f)
+            voice.field (f) = phases[f * stride + lane];
+        const auto out = voice.tick (frequency[lane], runtime);
+        for (int f = 0; f < numFields; ++f)
+            phases[f * stride + lane] = voice.field (f);
+        left[lane] = out.left;
+        right[lane] = out.right;
+    }
+}
