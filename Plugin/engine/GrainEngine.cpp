@@ -672,7 +672,8 @@ __attribute__ ((target ("avx2"), always_inline)) inline void GrainEngine::render
     if (designer != nullptr)
     {
         alignas (32) float voiceLeft[8], voiceRight[8];
-        SynthDesigner::tickLanes (&sl.voicePhases[0][first], maxGrains, sl.frequency + first, lanes, *designer, voiceLeft, voiceRight);
+        SynthDesigner::tickLanes (&sl.voicePhases[0][first], maxGrains, sl.frequency + first, lanes, *designer, voiceLeft, voiceRight,
+                                  &sl.voiceLevels[0][first]);
         const __m256 mix = _mm256_set1_ps (designer->mix), share = _mm256_set1_ps (0.4f);
         soundLeft = _mm256_add_ps (soundLeft, _mm256_mul_ps (mix, _mm256_sub_ps (_mm256_mul_ps (share, _mm256_load_ps (voiceLeft)), soundLeft)));
         soundRight = _mm256_add_ps (soundRight, _mm256_mul_ps (mix, _mm256_sub_ps (_mm256_mul_ps (share, _mm256_load_ps (voiceRight)), soundRight)));

@@ -88,6 +88,7 @@ public:
         alignas (32) float frequency[maxGrains];
         // The designer voices' sixteen phases, field by field (SynthDesigner::tickLanes).
         alignas (32) float voicePhases[4 * SynthDesigner::numOscillators][maxGrains];
+        alignas (32) float voiceLevels[SynthDesigner::levelFields][maxGrains];
     };
 
     Slots slots {};

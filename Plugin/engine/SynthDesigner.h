@@ -151,9 +151,12 @@ public:
     // phases are kept field by field: the Voice's sixteen floats in their order, field f of
     // lane v at phases[f * stride + v], so a single Voice is stride 1 with lane 0. Only the
     // lanes whose bit is set in `lanes` render and move; left and right get all eight lanes'
-    // output, 0 for the others.
+    // output, 0 for the others. `levels`, when given, is the voices' memo of table level
+    // choices (levelFields fields in the same layout, zeroed at first), which spares the choice
+    // while a voice's pitch holds.
+    static constexpr int levelFields = 9 * numOscillators;
     static void tickLanes (float* phases, int stride, const float* frequency, int lanes, const Runtime& runtime,
-                           float* left, float* right) noexcept;
+                           float* left, float* right, float* levels = nullptr) noexcept;
     // Set once at start-up; tests switch it off to compare with the voice-by-voice form.
     static bool wideVoices;
 

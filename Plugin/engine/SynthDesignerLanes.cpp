@@ -77,8 +77,39 @@ WIDE __m256 sine (const Tables& t, __m256 phase, __m256i active) noexcept
     return _mm256_div_ps (interpolate (t.samples[5][0][0], p.index, p.fraction), splat (0.95f));
 }
 
-// Tables::read lane by lane; the bank and the morph position are the same in every lane.
-WIDE __m256 read (const Tables& t, int bank, float morph, __m256 phase, __m256 increment, __m256i active) noexcept
+// The two table levels a read blends and the blend, per lane: level offsets in samples from
+// the frame's first level, and u, the share of the upper level. Where the read takes the upper
+// level alone, u is 1 (and the lower level adds exactly 0).
+struct Levels
+{
+    __m256i high;
+    __m256 u;
+};
+
+// Tables::read's level choice: the richest level h whose top harmonic stays at or below 0.45 of
+// the rate, and the blend u = clamp(0.45 / max(increment, 1e-6) / 2^h - 1, 0, 1) toward it.
+// h is the exponent of 0.45 / increment (the same choice as comparing 2^k x increment with
+// 0.45: where rounding the quotient up reaches the next power of two, u is 0 there and the read
+// is the level below at full share, as the comparison gives). Above a quarter of the rate: the
+// fundamental alone.
+WIDE Levels chooseLevels (__m256 increment) noexcept
+{
+    const __m256 limit = splat (0.45f);
+    const __m256 ratio = _mm256_div_ps (limit, _mm256_max_ps (increment, splat (0.000001f)));
+    __m256i h = _mm256_sub_epi32 (_mm256_srli_epi32 (_mm256_castps_si256 (ratio), 23), _mm256_set1_epi32 (127));
+    h = _mm256_min_epi32 (_mm256_max_epi32 (h, _mm256_set1_epi32 (1)), _mm256_set1_epi32 (Tables::numLevels - 1));
+    const __m256 inverse = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_sub_epi32 (_mm256_set1_epi32 (127), h), 23));
+    __m256 u = _mm256_sub_ps (_mm256_mul_ps (ratio, inverse), splat (1.0f));
+    u = _mm256_min_ps (_mm256_max_ps (u, _mm256_setzero_ps()), splat (1.0f));
+    const __m256 fundamentalOnly = _mm256_cmp_ps (_mm256_mul_ps (splat (2.0f), increment), limit, _CMP_GT_OQ);
+    const __m256 highOnly = _mm256_or_ps (fundamentalOnly, _mm256_cmp_ps (u, splat (0.99999f), _CMP_GE_OQ));
+    h = _mm256_andnot_si256 (_mm256_castps_si256 (fundamentalOnly), h);
+    return { _mm256_mullo_epi32 (h, _mm256_set1_epi32 (levelStride)), _mm256_blendv_ps (u, splat (1.0f), highOnly) };
+}
+
+// Tables::read lane by lane at the chosen levels; the bank and the morph position are the same
+// in every lane.
+WIDE __m256 read (const Tables& t, int bank, float morph, __m256 phase, const Levels& levels, __m256i active) noexcept
 {
     const float pos = std::clamp (morph, 0.0f, 1.0f) * 7.0f;
     const int f0 = (int) pos;
@@ -86,26 +117,8 @@ WIDE __m256 read (const Tables& t, int bank, float morph, __m256 phase, __m256 i
     const float ff = pos - (float) f0;
     const auto p = position (phase, active);
 
-    // The richest level h whose top harmonic stays at or below 0.45 of the rate: h counts the
-    // levels 2..6 that still fit, plus 1. Above a quarter of the rate only the fundamental.
-    const __m256 limit = splat (0.45f);
-    __m256i h = _mm256_set1_epi32 (1);
-    for (int level = 2; level < Tables::numLevels; ++level)
-    {
-        const __m256 top = _mm256_mul_ps (splat ((float) Tables::partials[level]), increment);
-        h = _mm256_sub_epi32 (h, _mm256_castps_si256 (_mm256_cmp_ps (top, limit, _CMP_LE_OQ)));
-    }
-    const __m256 fundamentalOnly = _mm256_cmp_ps (_mm256_mul_ps (splat (2.0f), increment), limit, _CMP_GT_OQ);
-    h = _mm256_andnot_si256 (_mm256_castps_si256 (fundamentalOnly), h);
-
-    // u = clamp(0.45 / max(increment, 1e-6) / partials[h] - 1, 0, 1); partials[h] = 2^h.
-    const __m256 partials = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (h, _mm256_set1_epi32 (127)), 23));
-    __m256 u = _mm256_div_ps (_mm256_div_ps (limit, _mm256_max_ps (increment, splat (0.000001f))), partials);
-    u = _mm256_min_ps (_mm256_max_ps (_mm256_sub_ps (u, splat (1.0f)), _mm256_setzero_ps()), splat (1.0f));
-    const __m256 highOnly = _mm256_or_ps (fundamentalOnly, _mm256_cmp_ps (u, splat (0.99999f), _CMP_GE_OQ));
-
-    // Indices of levels h and h - 1 (level 0 twice for the fundamental alone).
-    const __m256i high = _mm256_add_epi32 (_mm256_mullo_epi32 (h, _mm256_set1_epi32 (levelStride)), p.index);
+    // Idle lanes may hold any level: they read index 0.
+    const __m256i high = _mm256_and_si256 (_mm256_add_epi32 (levels.high, p.index), active);
     const __m256i low = _mm256_max_epi32 (_mm256_sub_epi32 (high, _mm256_set1_epi32 (levelStride)), p.index);
 
     const float* frame0 = &t.samples[bank][f0][0][0];
@@ -118,9 +131,37 @@ WIDE __m256 read (const Tables& t, int bank, float morph, __m256 phase, __m256 i
         vHigh = _mm256_add_ps (vHigh, _mm256_mul_ps (_mm256_sub_ps (interpolate (frame1, high, p.fraction), vHigh), along));
         vLow = _mm256_add_ps (vLow, _mm256_mul_ps (_mm256_sub_ps (interpolate (frame1, low, p.fraction), vLow), along));
     }
-    const __m256 blended = _mm256_add_ps (_mm256_mul_ps (u, vHigh), _mm256_mul_ps (_mm256_sub_ps (splat (1.0f), u), vLow));
-    return _mm256_blendv_ps (blended, vHigh, highOnly);
+    return _mm256_add_ps (_mm256_mul_ps (levels.u, vHigh), _mm256_mul_ps (_mm256_sub_ps (splat (1.0f), levels.u), vLow));
 }
+
+// The level choices of one oscillator's three increments (main, detuned down, detuned up),
+// worked out on first use. With a memo (per lane: the increment each choice was made for, the
+// offset and the blend), a choice is reused while the lane's increment stays the same, as it
+// does for a note at a steady pitch.
+struct LevelSource
+{
+    __m256 increment[3];
+    float* memo = nullptr;  // three fields per increment, field stride `stride`
+    int stride = 0;
+    __m256i active;
+
+    WIDE Levels get (int k) const noexcept
+    {
+        if (memo == nullptr)
+            return chooseLevels (increment[k]);
+        float* key = memo + 3 * k * stride;
+        float* high = key + stride;
+        float* u = high + stride;
+        const __m256 same = _mm256_cmp_ps (_mm256_maskload_ps (key, active), increment[k], _CMP_EQ_OQ);
+        if (_mm256_testc_si256 (_mm256_castps_si256 (same), active))
+            return { _mm256_castps_si256 (_mm256_maskload_ps (high, active)), _mm256_maskload_ps (u, active) };
+        const Levels levels = chooseLevels (increment[k]);
+        _mm256_maskstore_ps (key, active, increment[k]);
+        _mm256_maskstore_ps (high, active, _mm256_castsi256_ps (levels.high));
+        _mm256_maskstore_ps (u, active, levels.u);
+        return levels;
+    }
+};
 
 struct OscillatorLanes
 {
@@ -128,30 +169,31 @@ struct OscillatorLanes
 };
 
 WIDE __m256 shapeLanes (int shape, const SynthDesigner::Oscillator& o, const OscillatorLanes& v, float modulatedPosition,
-                        const Tables& t, __m256i active) noexcept
+                        const Tables& t, const LevelSource& levels, __m256i active) noexcept
 {
     const __m256 p = v.phase, inc = v.increment;
     switch (shape)
     {
-        case SynthDesigner::saw: return read (t, 0, 1.0f, p, inc, active);
-        case SynthDesigner::pulse: return read (t, 1, (o.width - 0.05f) / 0.9f, p, inc, active);
-        case SynthDesigner::triangle: return read (t, Tables::triangleBank, 0.0f, p, inc, active);
+        case SynthDesigner::saw: return read (t, 0, 1.0f, p, levels.get (0), active);
+        case SynthDesigner::pulse: return read (t, 1, (o.width - 0.05f) / 0.9f, p, levels.get (0), active);
+        case SynthDesigner::triangle: return read (t, Tables::triangleBank, 0.0f, p, levels.get (0), active);
         case SynthDesigner::sine: return _mm256_mul_ps (splat (0.95f), sine (t, p, active));
         case SynthDesigner::wavetable:
         {
             const int b0 = std::clamp ((int) o.bank, 0, SynthDesigner::numBanks - 1);
-            __m256 value = read (t, b0, modulatedPosition, p, inc, active);
+            const Levels chosen = levels.get (0);
+            __m256 value = read (t, b0, modulatedPosition, p, chosen, active);
             const int b1 = std::min ((int) o.bank, SynthDesigner::numBanks - 2) + 1;
             const float along = o.bank - (float) b0;
             if (b1 != b0 && along > 0.00001f)
-                value = _mm256_add_ps (value, _mm256_mul_ps (splat (along), _mm256_sub_ps (read (t, b1, modulatedPosition, p, inc, active), value)));
+                value = _mm256_add_ps (value, _mm256_mul_ps (splat (along), _mm256_sub_ps (read (t, b1, modulatedPosition, p, chosen, active), value)));
             return value;
         }
         case SynthDesigner::supersaw:
         {
-            const __m256 centre = read (t, 0, 1.0f, p, inc, active);
-            const __m256 below = read (t, 0, 1.0f, v.down, _mm256_div_ps (inc, splat (o.detune)), active);
-            const __m256 above = read (t, 0, 1.0f, v.up, _mm256_mul_ps (inc, splat (o.detune)), active);
+            const __m256 centre = read (t, 0, 1.0f, p, levels.get (0), active);
+            const __m256 below = read (t, 0, 1.0f, v.down, levels.get (1), active);
+            const __m256 above = read (t, 0, 1.0f, v.up, levels.get (2), active);
             return _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (centre, below), above), splat (3.0f));
         }
         case SynthDesigner::ring:
@@ -171,7 +213,7 @@ WIDE __m256 shapeLanes (int shape, const SynthDesigner::Oscillator& o, const Osc
                                                  sine (t, _mm256_mul_ps (splat (4.0f), p), active));
             return _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (sine (t, p, active), second), fourth), splat (1.75f));
         }
-        case SynthDesigner::wavefold: return read (t, Tables::foldedSineBank, o.warp, p, inc, active);
+        case SynthDesigner::wavefold: return read (t, Tables::foldedSineBank, o.warp, p, levels.get (0), active);
         default:
         {
             // min(warp x 5, max(0, (0.38 / max(inc, 1e-6) - 1) / ratio - 2)) / 2 pi
@@ -195,7 +237,8 @@ WIDE __m256 shapeLanes (int shape, const SynthDesigner::Oscillator& o, const Osc
 }
 
 __attribute__ ((target ("avx2"))) static void tickWide (float* phases, int stride, const float* frequency, int lanes,
-                                                         const SynthDesigner::Runtime& runtime, float* left, float* right) noexcept
+                                                         const SynthDesigner::Runtime& runtime, float* left, float* right,
+                                                         float* levels) noexcept
 {
     const auto& tables = *runtime.tables;
     const __m256i bits = _mm256_setr_epi32 (1, 2, 4, 8, 16, 32, 64, 128);
@@ -239,10 +282,20 @@ __attribute__ ((target ("avx2"))) static void tickWide (float* phases, int strid
         const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
         const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
         const float along = o.shape - (float) s0;
-        __m256 value = shapeLanes (s0, o, v, runtime.modulatedPosition[i], tables, sounding);
+        LevelSource levelSource;
+        levelSource.increment[0] = inc;
+        levelSource.increment[1] = _mm256_div_ps (inc, _mm256_set1_ps (o.detune));
+        levelSource.increment[2] = _mm256_mul_ps (inc, _mm256_set1_ps (o.detune));
+        levelSource.active = sounding;
+        if (levels != nullptr)
+        {
+            levelSource.memo = levels + 9 * i * stride;
+            levelSource.stride = stride;
+        }
+        __m256 value = shapeLanes (s0, o, v, runtime.modulatedPosition[i], tables, levelSource, sounding);
         if (s1 != s0 && along > 0.00001f)
             value = _mm256_add_ps (value, _mm256_mul_ps (_mm256_set1_ps (along),
-                                                         _mm256_sub_ps (shapeLanes (s1, o, v, runtime.modulatedPosition[i], tables, sounding), value)));
+                                                         _mm256_sub_ps (shapeLanes (s1, o, v, runtime.modulatedPosition[i], tables, levelSource, sounding), value)));
         __m256 g = _mm256_mul_ps (_mm256_mul_ps (fade (inc), _mm256_set1_ps (o.level)), value);
         g = _mm256_and_ps (g, _mm256_castsi256_ps (sounding));
         outLeft = _mm256_add_ps (outLeft, _mm256_mul_ps (g, _mm256_set1_ps (o.panLeft)));
@@ -255,12 +308,12 @@ __attribute__ ((target ("avx2"))) static void tickWide (float* phases, int strid
 #endif
 
 void SynthDesigner::tickLanes (float* phases, int stride, const float* frequency, int lanes, const Runtime& runtime,
-                               float* left, float* right) noexcept
+                               float* left, float* right, float* levels) noexcept
 {
 #if DESIGNER_LANES_WIDE
     if (wideVoices)
     {
-        tickWide (phases, stride, frequency, lanes & 0xff, runtime, left, right);
+        tickWide (phases, stride, frequency, lanes & 0xff, runtime, left, right, levels);
         return;
     }
 #endif
