@@ -66,6 +66,16 @@ void designerBass (OrvelProcessor& p)
     fourSupersaws (p, 3);
 }
 
+// Eight balls on every wall's notes with long releases: the modal voices fill up and the
+// sixteen impact voices are taken over again and again.
+void designerAsterism (OrvelProcessor& p)
+{
+    for (auto [id, value] : { std::pair { "orbOn", 1.0f }, { "balls", 8.0f }, { "probability", 1.0f },
+                              { "orbRelease", 6.0f }, { "rotation", 100.0f } })
+        setPlain (p, id, value);
+    fourSupersaws (p, 1);
+}
+
 void designerAtmospheres (OrvelProcessor& p)
 {
     for (auto [id, value] : { std::pair { "textureOn", 1.0f }, { "textureBOn", 1.0f }, { "textureVolume", 0.8f },
@@ -80,9 +90,12 @@ BENCH_CASE ("designer grains block 128") { benchPatch ("designer grains", design
 BENCH_CASE ("designer pad block 128") { benchPatch ("designer pad", designerPad); }
 BENCH_CASE ("designer bass block 128") { benchPatch ("designer bass", designerBass); }
 BENCH_CASE ("designer atmospheres block 128") { benchPatch ("designer atmospheres", designerAtmospheres); }
+BENCH_CASE ("designer asterism block 128") { benchPatch ("designer asterism", designerAsterism); }
 
-// Every designer layer that plays so far, grains dense and long: 160 grain voices of four
-// SUPERSAWs each, designer pad, bass and pitched atmospheres.
+// Every layer on its designer, grains dense and long: 160 grain voices of four SUPERSAWs each,
+// the collision notes on the modal voices and the impact voices, designer pad, bass and pitched
+// atmospheres; every voice filter a driven LOW PASS 24, echo sends, and the return's width,
+// drive and tremolo.
 BENCH_CASE ("designer stress block 128")
 {
     benchPatch ("designer stress", [] (OrvelProcessor& p)
@@ -90,8 +103,20 @@ BENCH_CASE ("designer stress block 128")
         designerGrains (p);
         setPlain (p, "density", 80.0f);
         setPlain (p, "size", 2000.0f);
+        designerAsterism (p);
         designerPad (p);
         designerBass (p);
         designerAtmospheres (p);
+        for (const auto* ids : OrvelProcessor::voiceFilterIds)
+        {
+            setPlain (p, ids[0], 2.0f);  // "LOW PASS 24"
+            setPlain (p, ids[1], 2500.0f);
+            setPlain (p, ids[2], 0.4f);
+            setPlain (p, ids[3], 6.0f);
+        }
+        for (const auto* ids : OrvelProcessor::layerSendIds)
+            setPlain (p, ids[0], 0.4f);
+        for (auto [id, value] : { std::pair { "delay", 0.5f }, { "fxWidth", 1.6f }, { "fxDrive", 0.5f }, { "fxTremolo", 0.5f } })
+            setPlain (p, id, value);
     });
 }

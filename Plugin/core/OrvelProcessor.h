@@ -486,6 +486,7 @@ public:
     // 5 the bass; the Asterism's notes play in the impact pool.
     SynthDesigner::Runtime designerRuntimes[SynthDesigner::numLayers];
     SynthDesigner::Voice designerVoices[6];
+    float designerVoiceLevels[6][SynthDesigner::levelFields] {};  // their level choices (Voice::render)
     SynthDesigner::Impacts impacts;
     float designerAtmosphereFrequencies[2] { 65.406f, 65.406f };  // the last pitch each atmosphere voice played
 

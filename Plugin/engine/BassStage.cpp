@@ -116,7 +116,7 @@ StereoMixer::Stereo OrvelProcessor::bassSample()
         StereoMixer::Stereo v;
         const float gain = 0.35f * bass.envelope;
         if (bassAudible && bass.envelope > 1.0e-6f)
-            v = designerVoices[bassDesignerVoice].tick (bass.frequency, runtime);
+            v = designerVoices[bassDesignerVoice].render (bass.frequency, runtime, designerVoiceLevels[bassDesignerVoice]);
         out.left += runtime.mix * (gain * v.left - out.left);
         out.right += runtime.mix * (gain * v.right - out.right);
     }

@@ -161,7 +161,7 @@ void OrvelProcessor::designerPadSample (float& left, float& right)
         // A closed note adds nothing; its phases wait.
         if (! (frequency > 0.0f) || gain == 0.0f)
             continue;
-        const auto v = designerVoices[k].tick (frequency, runtime);
+        const auto v = designerVoices[k].render (frequency, runtime, designerVoiceLevels[k]);
         sum.left += gain * v.left;
         sum.right += gain * v.right;
     }
@@ -182,7 +182,7 @@ void OrvelProcessor::designerAtmosphereSample (int atmosphere, const BedEngine& 
     const float gain = engine.textureGate * engine.level * 0.16f;
     StereoMixer::Stereo v;
     if (gain != 0.0f)
-        v = designerVoices[3 + atmosphere].tick (frequency, runtime);
+        v = designerVoices[3 + atmosphere].render (frequency, runtime, designerVoiceLevels[3 + atmosphere]);
     left += runtime.mix * (gain * v.left - left);
     right += runtime.mix * (gain * v.right - right);
 }

@@ -144,6 +144,9 @@ public:
         // Advances one sample at `frequency` Hz and renders the runtime's four oscillators; a
         // frequency of 0 or below gives silence and leaves the phases alone.
         StereoSample tick (float frequency, const Runtime& runtime) noexcept;
+        // The same through the vector lanes where the processor has them (tickLanes, one lane),
+        // with the voice's memo of level choices (levelFields floats, zeroed at first).
+        StereoSample render (float frequency, const Runtime& runtime, float* levels) noexcept;
     };
 
     // Up to eight voices of one runtime at once, a voice to a vector lane, where the processor
@@ -178,9 +181,10 @@ public:
             bool adsr = false;
         };
 
+        // One note's envelope and pitch; its designer voice's phases are kept with the other
+        // slots' field by field (`phases`), so eight slots render in one pass.
         struct Slot
         {
-            Voice voice;
             float frequency = 0.0f;
             float velocity = 0.0f;
             float level = 0.0f;               // above 0: sounding
@@ -204,6 +208,8 @@ public:
         StereoSample render (const Runtime& runtime) noexcept;
 
         Slot slots[numSlots];
+        alignas (32) float phases[Voice::numFields][numSlots] {};
+        alignas (32) float levels[levelFields][numSlots] {};  // the voices' level choices (tickLanes)
         float sampleRate = 48000.0f;
         StereoSample residual;
         bool active = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 void SynthDesigner::Impacts::clear() noexcept
 {
@@ -11,6 +12,8 @@ void SynthDesigner::Impacts::clear() noexcept
         return;
     for (auto& slot : slots)
         slot = Slot {};
+    for (auto& field : phases)
+        std::fill (std::begin (field), std::end (field), 0.0f);
     residual = {};
     active = false;
 }
@@ -30,7 +33,10 @@ void SynthDesigner::Impacts::start (int note, float velocity, const Envelope& e)
     const float sr = sampleRate;
     slot.counter = 0;
     slot.lastOutput = {};
-    slot.voice.start();
+    Voice fresh;
+    fresh.start();
+    for (int f = 0; f < Voice::numFields; ++f)
+        phases[f][chosen] = fresh.field (f);
     slot.frequency = 440.0f * std::exp2 ((float) (note - 69) / 12.0f);
     slot.velocity = velocity;
     slot.level = 0.00001f;  // sounding from this very sample
@@ -54,8 +60,13 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime) noexcept
     residual.left = std::abs (residual.left) < 1.0e-20f ? 0.0f : residual.left * 0.994f;
     residual.right = std::abs (residual.right) < 1.0e-20f ? 0.0f : residual.right * 0.994f;
 
-    for (auto& slot : slots)
+    // The envelopes first, then the sounding slots' voices eight at a time, then their sum in
+    // slot order.
+    float frequency[numSlots] {}, gain[numSlots] {};
+    int sounding = 0;
+    for (int s = 0; s < numSlots; ++s)
     {
+        auto& slot = slots[s];
         if (! (slot.level > 0.0f))
             continue;
         const int c = slot.counter++;
@@ -86,9 +97,26 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime) noexcept
             continue;
         }
         slot.level = level;
-        const auto v = slot.voice.tick (slot.frequency, runtime);
-        const float gain = level * slot.velocity * 0.2f;
-        slot.lastOutput = { gain * v.left, gain * v.right };
+        frequency[s] = slot.frequency;
+        gain[s] = level * slot.velocity * 0.2f;
+        sounding |= 1 << s;
+    }
+    if (sounding == 0)
+        return sum;
+
+    float left[numSlots], right[numSlots];
+    for (int first = 0; first < numSlots; first += 8)
+    {
+        const int lanes = (sounding >> first) & 0xff;
+        if (lanes != 0)
+            tickLanes (&phases[0][first], numSlots, frequency + first, lanes, runtime, left + first, right + first, &levels[0][first]);
+    }
+    for (int s = 0; s < numSlots; ++s)
+    {
+        if ((sounding & (1 << s)) == 0)
+            continue;
+        auto& slot = slots[s];
+        slot.lastOutput = { gain[s] * left[s], gain[s] * right[s] };
         sum.left += slot.lastOutput.left;
         sum.right += slot.lastOutput.right;
     }

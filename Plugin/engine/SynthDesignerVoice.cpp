@@ -115,3 +115,11 @@ StereoSample SynthDesigner::Voice::tick (float frequency, const Runtime& runtime
     }
     return out;
 }
+
+StereoSample SynthDesigner::Voice::render (float frequency, const Runtime& runtime, float* levels) noexcept
+{
+    // The sixteen phases lie one after another: field f of the one lane at f.
+    float left[8], right[8];
+    tickLanes (reinterpret_cast<float*> (this), 1, &frequency, 1, runtime, left, right, levels);
+    return { left[0], right[0] };
+}

@@ -420,16 +420,22 @@ TEST (DesignerVoice, EightLanesAgreeWithVoiceByVoice)
             for (int f = 0; f < SD::Voice::numFields; ++f)
                 voices[v].field (f) = columns[(size_t) (f * 8 + v)];
         const float untouched = columns[6];
+        // A lone voice through the lanes, with its memo of level choices, at lane 4's pitch.
+        SD::Voice single = voices[4];
+        std::vector<float> memo (SD::levelFields, 0.0f), laneMemo (SD::levelFields * 8, 0.0f);
 
         float worst = 0.0f;
         for (int n = 0; n < 3000; ++n)
         {
             float left[8], right[8];
-            SD::tickLanes (columns.data(), 8, frequencies, lanes, r, left, right);
+            SD::tickLanes (columns.data(), 8, frequencies, lanes, r, left, right, n < 1500 ? nullptr : laneMemo.data());
+            const auto alone = single.render (frequencies[4], r, memo.data());
             for (int v = 0; v < 8; ++v)
             {
                 const auto expected = (lanes & (1 << v)) != 0 ? voices[v].tick (frequencies[v], r) : StereoSample {};
                 worst = std::max ({ worst, std::abs (left[v] - expected.left), std::abs (right[v] - expected.right) });
+                if (v == 4)
+                    worst = std::max ({ worst, std::abs (alone.left - expected.left), std::abs (alone.right - expected.right) });
             }
         }
         EXPECT_LT (worst, 2.0e-6f) << "shape " << c.shape << (wide ? " eight lanes" : " voice by voice");
