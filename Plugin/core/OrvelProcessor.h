@@ -489,6 +489,9 @@ public:
     float designerVoiceLevels[6][SynthDesigner::levelFields] {};  // their level choices (Voice::render)
     SynthDesigner::Impacts impacts;
     float designerAtmosphereFrequencies[2] { 65.406f, 65.406f };  // the last pitch each atmosphere voice played
+    // The runtimes not at rest after the block's configuration: only these advance per sample.
+    int designerAwake[SynthDesigner::numLayers] {};
+    int numDesignerAwake = 0;
 
     // One designer layer's settings from the raw parameter values (also the editor's drawing).
     SynthDesigner::Settings designerSettings (int layer) const;
@@ -523,7 +526,14 @@ public:
     // its own fade, so entry 3 stays at rest.
     Smoother notePresence[6];
     Smoother textureBlendSmooth, textureTrimASmooth, textureTrimBSmooth;
-    struct BedBlock { bool atmosphereBOn = false; float blendTarget = 0.0f, trimATarget = 1.0f, trimBTarget = 1.0f; };
+    struct BedBlock
+    {
+        bool atmosphereBOn = false;
+        float blendTarget = 0.0f, trimATarget = 1.0f, trimBTarget = 1.0f;
+        // The blend and both trims have landed (a step no longer moves them): their gains hold.
+        bool blendHeld = false;
+        float blendA = 1.0f, blendB = 0.0f;  // the held blend's equal-power gains
+    };
     BedBlock bedBlock;
 
     // Texture effects: the grain insert, the space-send chain and the delay/shimmer-send chain.
@@ -563,15 +573,24 @@ public:
         bool capturing = false, captureOutput = false; // resample switches, read once per block
         float outputPeakLeft = 0.0f, outputPeakRight = 0.0f, inputPeak = 0.0f, impactStrength = 0.0f;
         uint64_t impactsAtSetUp = 0;      // the collision engine's impact counter at the block's set-up
+        // No scene morph, pending controller value or modulation this block: every effective and
+        // modulated read is the raw value. Decided after the route stage; false before it.
+        bool plainReads = false;
+        bool grainIdle = false;           // grains off and silent: the live ring records the block at once
     };
     BlockState block;
 
     // The three ways the callback reads a parameter (audio thread). The id must last for the
     // process (a literal, an id table's entry, an id builder's result): it is found by address.
-    float rawValue (const char* id) const;
+    float rawValue (const char* id) const { return parameterTable.lastingValue (id); }
     float effectiveValue (const char* id) const;
     float effectiveValue (int parameterIndex) const;
-    float modulatedValue (const char* id) const;
+    float modulatedValue (const char* id) const
+    {
+        return block.plainReads ? parameterTable.lastingValue (id) : modulatedRead (id);
+    }
+    float modulatedRead (const char* id) const;
+    void decidePlainReads() noexcept;
 
     // What the scene morph and MIDI learn decide once per block for the effective value.
     struct MidiPending

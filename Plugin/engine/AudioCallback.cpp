@@ -60,12 +60,14 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     const int numSamples = buffer.getNumSamples();
     block.numSamples = numSamples;
+    block.plainReads = false;
 
     midiLearnStage (midi);
     sceneMorphStage();
     transportPreRead();
     lfoStage();
     routeStage();
+    decidePlainReads();
     designerLayerStage();
     bassRangeStage();
     sampleHandoffStage();
@@ -89,6 +91,13 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const float* const* input = buffer.getArrayOfReadPointers();
     float* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
+
+    // Grains off with nothing sounding: no grain can start this block, so nothing reads the
+    // live ring before the block ends and it takes the whole block's input now.
+    block.grainIdle = ! grainBlock.grainOn && grainEngine.isIdle();
+    if (block.grainIdle)
+        grainEngine.recordBlock (numInputChannels > 0 ? input[0] : nullptr, numInputChannels > 1 ? input[1] : numInputChannels > 0 ? input[0] : nullptr,
+                                 numSamples, grainSettings);
 
     auto event = midi.cbegin();
     const auto end = midi.cend();
@@ -164,7 +173,10 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
 
     // L13: the granular engine, then the grain insert.
     StereoMixer::Stereo grains;
-    grainEngine.tick (in.left, in.right, grains.left, grains.right, grainSettings);
+    if (block.grainIdle)
+        grainEngine.idleTick (grainSettings);
+    else
+        grainEngine.tick (in.left, in.right, grains.left, grains.right, grainSettings);
     grainFx.tick (grains.left, grains.right);
 
     // L14: the collision engine and the designer impact voices.

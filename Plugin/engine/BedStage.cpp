@@ -25,6 +25,19 @@ void follow (OrvelProcessor::Smoother& s, float target)
 {
     s.value += (target - s.value) * s.coefficient;
 }
+
+// A step toward a target that holds for the block leaves the value as it is: so does every
+// step after it.
+bool landed (OrvelProcessor::Smoother s, float target)
+{
+    const float before = s.value;
+    follow (s, target);
+    return s.value == before;
+}
+
+// The equal-power blend: A at cos t, B at sin t, t = blend x pi / 2 (a quarter cycle).
+float blendGainA (float blend) { return Lanes::max0 (Lanes::sine (0.25f * blend + 0.25f)); }
+float blendGainB (float blend) { return Lanes::sine (0.25f * blend); }
 }
 
 void OrvelProcessor::bedSettingsStage()
@@ -97,6 +110,14 @@ void OrvelProcessor::bedSettingsStage()
     bedBlock.blendTarget = bOn ? modulatedValue ("textureBlend") : 0.0f;
     bedBlock.trimATarget = modulatedValue ("textureTrimA");
     bedBlock.trimBTarget = modulatedValue ("textureTrimB");
+    auto& bed = bedBlock;
+    bed.blendHeld = textureBlendSmooth.value == bed.blendTarget && landed (textureTrimASmooth, bed.trimATarget)
+                    && landed (textureTrimBSmooth, bed.trimBTarget);
+    if (bed.blendHeld)
+    {
+        bed.blendA = blendGainA (textureBlendSmooth.value);
+        bed.blendB = blendGainB (textureBlendSmooth.value);
+    }
 
     // A layer whose mixer channel gives nothing this block need not render.
     const bool textureHeard = ! mixer.isSilent (atmosphereChannel);
@@ -117,21 +138,25 @@ void OrvelProcessor::bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& a
     auto& presenceA = notePresence[atmosphereAPresence];
     follow (presenceA, presenceTarget (padBedSettings, padEngine));
 
-    // Equal-power blend: A at cos t, B at sin t, t = blend x pi / 2 (a quarter cycle).
-    auto& blend = textureBlendSmooth;
-    follow (blend, bedBlock.blendTarget);
-    if (std::abs (bedBlock.blendTarget - blend.value) < 0.0001f)
-        blend.value = bedBlock.blendTarget;
-    follow (textureTrimASmooth, bedBlock.trimATarget);
-    follow (textureTrimBSmooth, bedBlock.trimBTarget);
-    const float cycles = 0.25f * blend.value;
+    float blendA = bedBlock.blendA, blendB = bedBlock.blendB;
+    if (! bedBlock.blendHeld)
+    {
+        auto& blend = textureBlendSmooth;
+        follow (blend, bedBlock.blendTarget);
+        if (std::abs (bedBlock.blendTarget - blend.value) < 0.0001f)
+            blend.value = bedBlock.blendTarget;
+        follow (textureTrimASmooth, bedBlock.trimATarget);
+        follow (textureTrimBSmooth, bedBlock.trimBTarget);
+        blendA = blendGainA (blend.value);
+        blendB = blendGainB (blend.value);
+    }
 
-    const float gainA = presenceA.value * textureTrimASmooth.value * Lanes::max0 (Lanes::sine (cycles + 0.25f));
+    const float gainA = presenceA.value * textureTrimASmooth.value * blendA;
     left *= gainA;
     right *= gainA;
 
     // Atmosphere B does not run at all while it is off and faded out.
-    const float gainB = textureTrimBSmooth.value * Lanes::sine (cycles);
+    const float gainB = textureTrimBSmooth.value * blendB;
     if (bedBlock.atmosphereBOn || gainB > 0.0001f)
     {
         float bLeft, bRight;

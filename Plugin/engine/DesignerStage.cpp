@@ -40,6 +40,7 @@ bool OrvelProcessor::designerLayerEnabled (int layer) const
 
 void OrvelProcessor::designerLayerStage()
 {
+    numDesignerAwake = 0;
     for (int layer = 0; layer < SynthDesigner::numLayers; ++layer)
     {
         auto& runtime = designerRuntimes[layer];
@@ -57,13 +58,17 @@ void OrvelProcessor::designerLayerStage()
             o.warp = modulatedValue (ids[SynthDesigner::fieldWarp]);
         }
         runtime.configure (s);
+        if (! runtime.resting())
+            designerAwake[numDesignerAwake++] = layer;
     }
 }
 
 void OrvelProcessor::designerRuntimeSample()
 {
-    for (auto& runtime : designerRuntimes)
-        runtime.advance();
+    // Only configuration wakes a runtime, and advancing one at rest does nothing: the runtimes
+    // resting after the block's configuration stay exactly as they are all block.
+    for (int i = 0; i < numDesignerAwake; ++i)
+        designerRuntimes[designerAwake[i]].advance();
 }
 
 void OrvelProcessor::prepareDesigner (double sampleRate)

@@ -225,6 +225,47 @@ void GrainEngine::reseed (uint32_t seed) noexcept
     spawnCountdown = 0.0;
 }
 
+void GrainEngine::glideGain (const Settings& s) noexcept
+{
+    // density x size in seconds is the mean number of overlapping grains. The target only
+    // changes with its settings, so the square root is taken when they do.
+    const int envelope = std::clamp (s.envelope, 0, 3);
+    if (s.gain != gainTargetFor[0] || s.density != gainTargetFor[1] || s.size != gainTargetFor[2] || envelope != gainTargetEnvelope)
+    {
+        gainTargetFor[0] = s.gain;
+        gainTargetFor[1] = s.density;
+        gainTargetFor[2] = s.size;
+        gainTargetEnvelope = envelope;
+        gainTarget = s.gain / std::sqrt (std::max (1.0f, s.density * s.size * 0.001f * overlapFactors[envelope]));
+    }
+    gain = flushTiny (gain + (gainTarget - gain) * gainSmoothing);
+}
+
+void GrainEngine::recordBlock (const float* left, const float* right, int numSamples, const Settings& s) noexcept
+{
+    lastOutput[0] = lastOutput[1] = 0.0f;
+    if (s.freeze || liveLeft.empty() || numSamples <= 0)
+        return;
+    const auto ringLength = (uint64_t) liveLeft.size();
+    for (int n = 0; n < numSamples;)
+    {
+        // Up to the ring's end, then on from its start.
+        const int run = (int) std::min ((uint64_t) (numSamples - n), ringLength - liveWrite);
+        float* l = liveLeft.data() + liveWrite;
+        float* r = liveRight.data() + liveWrite;
+        for (int i = 0; i < run; ++i)
+        {
+            const float inLeft = left != nullptr ? left[n + i] : 0.0f;
+            const float inRight = right != nullptr ? right[n + i] : 0.0f;
+            l[i] = std::isfinite (inLeft) ? inLeft : 0.0f;
+            r[i] = std::isfinite (inRight) ? inRight : 0.0f;
+        }
+        n += run;
+        liveWrite = liveWrite + (uint64_t) run == ringLength ? 0 : liveWrite + (uint64_t) run;
+    }
+    liveFilled = std::min (ringLength, liveFilled + (uint64_t) numSamples);
+}
+
 void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outRight, const Settings& s) noexcept
 {
     if (liveLeft.empty())
@@ -274,18 +315,7 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
             --activeEnd;
     }
 
-    // density x size in seconds is the mean number of overlapping grains. The target only
-    // changes with its settings, so the square root is taken when they do.
-    const int envelope = std::clamp (s.envelope, 0, 3);
-    if (s.gain != gainTargetFor[0] || s.density != gainTargetFor[1] || s.size != gainTargetFor[2] || envelope != gainTargetEnvelope)
-    {
-        gainTargetFor[0] = s.gain;
-        gainTargetFor[1] = s.density;
-        gainTargetFor[2] = s.size;
-        gainTargetEnvelope = envelope;
-        gainTarget = s.gain / std::sqrt (std::max (1.0f, s.density * s.size * 0.001f * overlapFactors[envelope]));
-    }
-    gain = flushTiny (gain + (gainTarget - gain) * gainSmoothing);
+    glideGain (s);
 
     outLeft = sumLeft * gain + declick[0];
     outRight = sumRight * gain + declick[1];

@@ -120,6 +120,16 @@ public:
     // One output sample: records the input, maybe starts a grain, renders the active ones.
     void tick (float inLeft, float inRight, float& outLeft, float& outRight, const Settings& s) noexcept;
 
+    // No grain sounds and the declick has died away: while the caller keeps the gate shut for
+    // a whole block, every output sample is silence whatever the gain.
+    bool isIdle() const noexcept { return activeEnd == 0 && declick[0] == 0.0f && declick[1] == 0.0f && ! liveLeft.empty(); }
+    // An idle block's input recorded at once, as its ticks would have (no grain reads the ring
+    // meanwhile); `right` may equal `left`, null pointers record silence. Each sample of the
+    // block is then an idleTick.
+    void recordBlock (const float* left, const float* right, int numSamples, const Settings& s) noexcept;
+    // One sample of an idle block: the gain glides exactly as in tick, the output is silence.
+    void idleTick (const Settings& s) noexcept { glideGain (s); }
+
     // Starts at most one grain in the first free slot; a full pool drops it.
     void spawn (const Settings& s) noexcept;
 
@@ -140,6 +150,7 @@ public:
 private:
     void clearSlot (int slot) noexcept;
     void deactivateAll() noexcept;
+    void glideGain (const Settings& s) noexcept;
 
     // Renders slots [first, first + count) into the sums, in slot order: each grain as written
     // out one by one, or eight at a time with AVX2 where the processor has it; both give the

@@ -1,16 +1,23 @@
 // The three ways the audio callback reads a parameter: raw, effective and modulated.
 #include "core/OrvelProcessor.h"
 
-float OrvelProcessor::rawValue (const char* id) const
-{
-    // Every id the callback reads is a literal, an id table's entry or an id builder's
-    // result: resolved on its first read, then found by its address. A missing id reads 0.
-    return parameterTable.lastingValue (id);
-}
+// Every id the callback reads is a literal, an id table's entry or an id builder's result:
+// resolved on its first read, then found by its address. A missing id reads 0.
 
 float OrvelProcessor::effectiveValue (const char* id) const
 {
+    if (block.plainReads)
+        return parameterTable.lastingValue (id);
     return effectiveValue (parameterTable.indexOfLasting (id));
+}
+
+void OrvelProcessor::decidePlainReads() noexcept
+{
+    const auto& s = sceneBlock;
+    bool plain = ! s.active && modulation.numActive == 0;
+    for (int i = 0; i < numMidiTargets && plain; ++i)
+        plain = s.midi.value[i] < 0;
+    block.plainReads = plain;
 }
 
 // What the listener hears before modulation: the scene morph where it governs the control,
@@ -38,7 +45,7 @@ float OrvelProcessor::effectiveValue (int parameterIndex) const
     return parameterTable.raw (parameterIndex)->load();
 }
 
-float OrvelProcessor::modulatedValue (const char* id) const
+float OrvelProcessor::modulatedRead (const char* id) const
 {
     const int index = parameterTable.indexOfLasting (id);
     const float value = effectiveValue (index);

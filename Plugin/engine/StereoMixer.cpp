@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -12,6 +13,9 @@ constexpr float coefficientGlide = 0.002f;
 
 // Below this the glide toward an off high-pass ends: coefficient and states become 0.
 constexpr float highpassOff = 0.000001f;
+
+// One bit per source channel (every channel but the FX return).
+constexpr uint32_t sourceBits = 0xffu & ~(1u << StereoMixer::returnChannel);
 }
 
 void StereoMixer::prepare (double newSampleRate) noexcept
@@ -150,6 +154,27 @@ StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources]
 
     Stereo dry;
     const uint32_t skippable = sends == nullptr ? resting : restingWithSends;
+
+    // Every source strip resting and fed silence: the whole mix is silence, decided with one
+    // test of all fourteen sides instead of one per strip.
+    if ((skippable & sourceBits) == sourceBits)
+    {
+        uint64_t bits = 0;
+        for (const auto& x : sources)
+        {
+            uint64_t b;
+            std::memcpy (&b, &x, sizeof (b));
+            bits |= b;
+        }
+        if ((bits & 0x7fffffff7fffffffull) == 0)
+        {
+            if (stems != nullptr)
+                for (const int c : sourceChannels)
+                    stems[c] = {};
+            return dry;
+        }
+    }
+
     for (int k = 0; k < numSources; ++k)
     {
         const int c = sourceChannels[k];

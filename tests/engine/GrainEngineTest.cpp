@@ -624,3 +624,50 @@ TEST (GrainEngine, DesignerGrainsEightAtATimeAgreeWithOneByOne)
     EXPECT_GT (peak, 0.1f);
     EXPECT_LT (worst, 1.0e-5f * peak);
 }
+
+// An idle block (no grain sounding or starting) records its whole input at once: the ring, its
+// write head, its fill and the gain's glide end exactly where the block's ticks leave them,
+// across the ring's end, with non-finite input and under freeze.
+TEST (GrainEngine, IdleBlockRecordsTheRingAsItsTicksWould)
+{
+    struct Case { int before; bool freeze; uint64_t write; uint64_t filled; };
+    // A 48000-frame ring at 4 kHz: 47950 + 128 frames wrap to 78; frozen, nothing moves.
+    for (const Case c : { Case { 0, false, 128, 128 }, Case { 47950, false, 78, 48000 }, Case { 47950, true, 47950, 47950 } })
+    {
+        auto ticked = preparedEngine (4000.0);
+        auto recorded = preparedEngine (4000.0);
+        GrainEngine::Settings s;
+        s.gate = false;
+        s.gain = 0.7f;
+        const std::vector<float> earlier ((size_t) c.before, 0.25f);
+        render (*ticked, s, c.before, &earlier);
+        render (*recorded, s, c.before, &earlier);
+        ASSERT_TRUE (recorded->isIdle());
+
+        s.freeze = c.freeze;
+        s.gain = 0.3f;  // the gain glides through the block
+        std::vector<float> left (128), right (128);
+        for (int n = 0; n < 128; ++n)
+        {
+            left[(size_t) n] = n == 5 ? NAN : 0.001f * (float) n;
+            right[(size_t) n] = n == 90 ? INFINITY : -0.002f * (float) n;
+        }
+        for (int n = 0; n < 128; ++n)
+        {
+            float l, r;
+            ticked->tick (left[(size_t) n], right[(size_t) n], l, r, s);
+            ASSERT_EQ (l, 0.0f);
+        }
+        recorded->recordBlock (left.data(), right.data(), 128, s);
+        for (int n = 0; n < 128; ++n)
+            recorded->idleTick (s);
+
+        EXPECT_EQ (recorded->liveWrite, c.write) << c.before;
+        EXPECT_EQ (recorded->liveFilled, c.filled) << c.before;
+        EXPECT_EQ (ticked->liveWrite, c.write) << c.before;
+        EXPECT_TRUE (recorded->liveLeft == ticked->liveLeft) << c.before;
+        EXPECT_TRUE (recorded->liveRight == ticked->liveRight) << c.before;
+        EXPECT_EQ (recorded->gain, ticked->gain) << c.before;
+        EXPECT_NE (recorded->gain, 0.0f);
+    }
+}
