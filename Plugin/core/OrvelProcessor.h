@@ -577,6 +577,11 @@ public:
         // modulated read is the raw value. Decided after the route stage; false before it.
         bool plainReads = false;
         bool grainIdle = false;           // grains off and silent: the live ring records the block at once
+        bool grainFxRested = false;       // ...and their resting insert took the block's silence at once
+        // The mixer, its send effects and the return rest: a silent sample skips them and is
+        // counted, and the effects take the counted silence at once before anything else.
+        bool mixRests = false;
+        int silentMixSamples = 0;
     };
     BlockState block;
 
@@ -706,6 +711,7 @@ private:
     void reseedAtmosphereB (int seed);
     void resetBassPattern();
     StereoMixer::Stereo mixAndReturn (const StereoMixer::Stereo (&sources)[StereoMixer::numSources]);
+    void restSilentMix() noexcept;
     void publishMeters (int numSamples);
     bool hostPosition (juce::AudioPlayHead::PositionInfo&) const;
     void timerCallback() override;

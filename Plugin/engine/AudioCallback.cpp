@@ -2,6 +2,7 @@
 #include "core/OrvelProcessor.h"
 
 #include "engine/FxMath.h"
+#include "engine/SilenceShortcuts.h"
 
 namespace
 {
@@ -94,10 +95,19 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     // Grains off with nothing sounding: no grain can start this block, so nothing reads the
     // live ring before the block ends and it takes the whole block's input now.
-    block.grainIdle = ! grainBlock.grainOn && grainEngine.isIdle();
+    block.grainIdle = SilenceShortcuts::enabled && ! grainBlock.grainOn && grainEngine.isIdle();
     if (block.grainIdle)
         grainEngine.recordBlock (numInputChannels > 0 ? input[0] : nullptr, numInputChannels > 1 ? input[1] : numInputChannels > 0 ? input[0] : nullptr,
                                  numSamples, grainSettings);
+    block.grainFxRested = block.grainIdle && grainFx.isResting();
+    if (block.grainFxRested)
+        grainFx.restThroughSilence (numSamples);
+
+    // Silence through a resting mixer and resting effects changes nothing but what runs
+    // whatever the sound: that is caught up at once (the stems need the full path).
+    block.mixRests = SilenceShortcuts::enabled && mixer.restsThroughSilence (sendsActive) && spaceSendFx.isResting() && spaceReverb.isResting()
+                     && (! echoSendsActive || delaySendFx.isResting());
+    block.silentMixSamples = 0;
 
     auto event = midi.cbegin();
     const auto end = midi.cend();
@@ -116,6 +126,8 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
         renderSample (input, numInputChannels, left, right, n);
     }
+
+    restSilentMix();
 
     // Channels beyond the stereo pair carry nothing.
     for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
@@ -177,7 +189,8 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
         grainEngine.idleTick (grainSettings);
     else
         grainEngine.tick (in.left, in.right, grains.left, grains.right, grainSettings);
-    grainFx.tick (grains.left, grains.right);
+    if (! block.grainFxRested)
+        grainFx.tick (grains.left, grains.right);
 
     // L14: the collision engine and the designer impact voices.
     const auto asterism = asterismSample();
@@ -198,7 +211,17 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
 
     // L19: the mixer, the send effects and the return.
     const StereoMixer::Stereo sources[StereoMixer::numSources] = { grains, asterism, pad, atmosphere, in, bassVoice, drumKit };
-    const auto mixed = mixAndReturn (sources);
+    StereoMixer::Stereo mixed;
+    if (block.mixRests && ! block.takeActive && isExactlyZero (sources, StereoMixer::numSources))
+    {
+        ++block.silentMixSamples;
+    }
+    else
+    {
+        restSilentMix();
+        block.mixRests = false;
+        mixed = mixAndReturn (sources);
+    }
 
     // L20: the take's note ring.
     if (block.takeActive)

@@ -140,6 +140,7 @@ void GrainEngine::prepare (double rate)
     liveRight.assign (frames, 0.0f);
     gainSmoothing = (float) (1.0 - std::exp (-1.0 / (rate * 0.04)));
     gain = 1.0f;
+    gainHeld = false;
     deactivateAll();
     spawnCountdown = 0.0;
     liveWrite = 0;
@@ -238,7 +239,9 @@ void GrainEngine::glideGain (const Settings& s) noexcept
         gainTargetEnvelope = envelope;
         gainTarget = s.gain / std::sqrt (std::max (1.0f, s.density * s.size * 0.001f * overlapFactors[envelope]));
     }
-    gain = flushTiny (gain + (gainTarget - gain) * gainSmoothing);
+    const float next = flushTiny (gain + (gainTarget - gain) * gainSmoothing);
+    gainHeld = next == gain;
+    gain = next;
 }
 
 void GrainEngine::recordBlock (const float* left, const float* right, int numSamples, const Settings& s) noexcept

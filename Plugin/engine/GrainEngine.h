@@ -2,6 +2,7 @@
 // or from a 12-second ring of the live input.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -128,7 +129,13 @@ public:
     // block is then an idleTick.
     void recordBlock (const float* left, const float* right, int numSamples, const Settings& s) noexcept;
     // One sample of an idle block: the gain glides exactly as in tick, the output is silence.
-    void idleTick (const Settings& s) noexcept { glideGain (s); }
+    // Once a step no longer moves the gain, later steps toward the same target do nothing.
+    void idleTick (const Settings& s) noexcept
+    {
+        if (! (gainHeld && s.density == gainTargetFor[1] && s.gain == gainTargetFor[0] && s.size == gainTargetFor[2]
+               && std::clamp (s.envelope, 0, 3) == gainTargetEnvelope))
+            glideGain (s);
+    }
 
     // Starts at most one grain in the first free slot; a full pool drops it.
     void spawn (const Settings& s) noexcept;
@@ -170,4 +177,5 @@ private:
     float gainTarget = 0.0f;
     float gainTargetFor[3] { __builtin_nanf (""), __builtin_nanf (""), __builtin_nanf ("") };
     int gainTargetEnvelope = -1;
+    bool gainHeld = false;  // the last glide step left the gain where it was
 };

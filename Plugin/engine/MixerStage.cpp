@@ -58,6 +58,18 @@ void OrvelProcessor::mixerSettingsStage()
     mixer.beginBlock (mixerChannels);
 }
 
+void OrvelProcessor::restSilentMix() noexcept
+{
+    const int n = block.silentMixSamples;
+    if (n == 0)
+        return;
+    block.silentMixSamples = 0;
+    spaceSendFx.restThroughSilence (n);
+    if (echoSendsActive)
+        delaySendFx.restThroughSilence (n);
+    spaceReverb.restThroughSilence (n);
+}
+
 StereoMixer::Stereo OrvelProcessor::mixAndReturn (const StereoMixer::Stereo (&sources)[StereoMixer::numSources])
 {
     StereoMixer::Stereo sendBus;

@@ -100,15 +100,28 @@ void SpaceReverb::tick (float& left, float& right) noexcept
     {
         if (isExactlyZero ({ left, right }))
         {
-            // Silence stays silence (dry 0 plus a wet 0); only the modulation phase moves on.
-            phase += 0.13f / sampleRate;
-            if (phase >= 1.0f)
-                phase -= 1.0f;
+            restTick();
             return;
         }
         resting = false;
     }
     process (left, right);
+}
+
+void SpaceReverb::restThroughSilence (int numSamples) noexcept
+{
+    if (network.empty() || ! resting)
+        return;
+    for (int n = 0; n < numSamples; ++n)
+        restTick();
+}
+
+// Silence stays silence (dry 0 plus a wet 0); only the modulation phase moves on.
+inline void SpaceReverb::restTick() noexcept
+{
+    phase += 0.13f / sampleRate;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
 }
 
 ORVEL_WIDE_VECTORS void SpaceReverb::process (float& left, float& right) noexcept

@@ -57,12 +57,16 @@ public:
     // Every line and state is 0 and every glide has landed: silence in gives silence out, and
     // a tick only moves the modulation phase.
     bool isResting() const noexcept { return resting; }
+    // A resting reverb fed `numSamples` of silence, exactly as that many ticks. Does nothing
+    // unless it rests.
+    void restThroughSilence (int numSamples) noexcept;
 
 private:
     float readWrapped (int line, float delay) const noexcept;
     void deriveFromSettings() noexcept;
     void process (float& left, float& right) noexcept;
     bool statesAtRest() const noexcept;
+    void restTick() noexcept;
 
     float sampleRate = 48000.0f;
     Settings settings;

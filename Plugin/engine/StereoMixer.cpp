@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -42,12 +41,17 @@ void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels]) noexc
     anySolo = false;
     for (int c = 0; c < numChannels; ++c)
     {
-        const Channel& channel = channels[c] = blockChannels[c];
-        filters[c].setSettings (channel.filter);  // clamps mode, cutoff, resonance, drive, mix
-
+        // A corner that did not move keeps its coefficient (preparation leaves both matching
+        // the default channel).
         Strip& strip = strips[c];
-        strip.highpassTarget = channel.highpass <= 0.0f ? 0.0f : FxMath::onePole (channel.highpass, sampleRate);
-        strip.lowpassTarget = channel.lowpass >= 19999.0f ? 1.0f : FxMath::onePole (channel.lowpass, sampleRate);
+        const Channel& blockChannel = blockChannels[c];
+        if (! (blockChannel.highpass == channels[c].highpass))
+            strip.highpassTarget = blockChannel.highpass <= 0.0f ? 0.0f : FxMath::onePole (blockChannel.highpass, sampleRate);
+        if (! (blockChannel.lowpass == channels[c].lowpass))
+            strip.lowpassTarget = blockChannel.lowpass >= 19999.0f ? 1.0f : FxMath::onePole (blockChannel.lowpass, sampleRate);
+
+        const Channel& channel = channels[c] = blockChannel;
+        filters[c].setSettings (channel.filter);  // clamps mode, cutoff, resonance, drive, mix
 
         if (c != returnChannel && channel.solo)
             anySolo = true;
@@ -65,6 +69,12 @@ void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels]) noexc
 
     std::fill (std::begin (peaks), std::end (peaks), 0.0f);
     std::fill (std::begin (sumSquares), std::end (sumSquares), 0.0);
+}
+
+bool StereoMixer::restsThroughSilence (bool withSends) const noexcept
+{
+    const uint32_t skippable = withSends ? restingWithSends : resting;
+    return (skippable & sourceBits) == sourceBits && isResting (returnChannel) && duck == duckTarget;
 }
 
 bool StereoMixer::isSilent (int c) const noexcept
@@ -157,22 +167,12 @@ StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources]
 
     // Every source strip resting and fed silence: the whole mix is silence, decided with one
     // test of all fourteen sides instead of one per strip.
-    if ((skippable & sourceBits) == sourceBits)
+    if ((skippable & sourceBits) == sourceBits && isExactlyZero (sources, numSources))
     {
-        uint64_t bits = 0;
-        for (const auto& x : sources)
-        {
-            uint64_t b;
-            std::memcpy (&b, &x, sizeof (b));
-            bits |= b;
-        }
-        if ((bits & 0x7fffffff7fffffffull) == 0)
-        {
-            if (stems != nullptr)
-                for (const int c : sourceChannels)
-                    stems[c] = {};
-            return dry;
-        }
+        if (stems != nullptr)
+            for (const int c : sourceChannels)
+                stems[c] = {};
+        return dry;
     }
 
     for (int k = 0; k < numSources; ++k)

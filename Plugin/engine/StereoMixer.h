@@ -65,6 +65,11 @@ public:
     // The channel's glides have landed and its states are 0: silence costs it nothing.
     bool isResting (int channel) const noexcept { return (resting >> channel & 1u) != 0; }
 
+    // Every strip resting (the source strips with their layer sends when `withSends`) and the
+    // duck landed: while the sources are silent, the mix and both buses are exact silence and
+    // a sample changes nothing in the mixer.
+    bool restsThroughSilence (bool withSends) const noexcept;
+
 private:
     struct Strip
     {

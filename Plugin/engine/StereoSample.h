@@ -19,3 +19,16 @@ inline bool isExactlyZero (StereoSample x) noexcept
     std::memcpy (&bits, &x, sizeof (bits));
     return (bits & 0x7fffffff7fffffffull) == 0;
 }
+
+// Every side of `count` samples exactly 0, with one test.
+inline bool isExactlyZero (const StereoSample* x, int count) noexcept
+{
+    uint64_t bits = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        uint64_t b;
+        std::memcpy (&b, x + i, sizeof (b));
+        bits |= b;
+    }
+    return (bits & 0x7fffffff7fffffffull) == 0;
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -79,9 +80,14 @@ void TextureFX::setSettings (const Settings& newSettings) noexcept
         quietTicks = 0;
         resting = false;
     }
-    settings = newSettings;
-    deriveCoefficients();
-    updateRestLength();
+    // Coefficients depend on the settings and the rate alone, and glides land where the
+    // coefficients say: the same settings again change nothing.
+    if (std::memcmp (&newSettings, &settings, sizeof (Settings)) != 0)
+    {
+        settings = newSettings;
+        deriveCoefficients();
+        updateRestLength();
+    }
     if (resting)
         resting = statesAtRest();
 }
@@ -172,19 +178,32 @@ void TextureFX::tick (float& left, float& right, const StereoSample* shimmerInpu
     {
         if (isExactlyZero ({ left, right }) && (shimmerInput == nullptr || isExactlyZero (*shimmerInput)))
         {
-            // Silence stays silence; only what runs whatever the sound moves on, exactly as it
-            // would in a full tick, and the compressor's released envelope decays.
-            if (! settings.bypassTape)
-                tapeModulation();
-            if (unitRole != Role::insert)
-                advanceShimmerPhases();
-            if (unitRole != Role::send && envelope != 0.0f)
-                envelope = FxMath::flush (releaseCoefficient * envelope + (1.0f - releaseCoefficient) * 0.0f);
+            restTick();
             return;
         }
         resting = false;
     }
     process (left, right, shimmerInput);
+}
+
+void TextureFX::restThroughSilence (int numSamples) noexcept
+{
+    if (delayLine.isEmpty() || ! resting)
+        return;
+    for (int n = 0; n < numSamples; ++n)
+        restTick();
+}
+
+// Silence stays silence; only what runs whatever the sound moves on, exactly as it would in a
+// full tick, and the compressor's released envelope decays.
+inline void TextureFX::restTick() noexcept
+{
+    if (! settings.bypassTape)
+        tapeModulation();
+    if (unitRole != Role::insert)
+        advanceShimmerPhases();
+    if (unitRole != Role::send && envelope != 0.0f)
+        envelope = FxMath::flush (releaseCoefficient * envelope + (1.0f - releaseCoefficient) * 0.0f);
 }
 
 void TextureFX::process (float& left, float& right, const StereoSample* shimmerInput) noexcept

@@ -72,6 +72,10 @@ public:
     // instead of the sample. A unit never prepared leaves the sample untouched.
     void tick (float& left, float& right, const StereoSample* shimmerInput = nullptr) noexcept;
 
+    // A resting unit fed `numSamples` of silence, exactly as that many ticks: what runs whatever
+    // the sound moves on in one loop. Does nothing unless the unit rests.
+    void restThroughSilence (int numSamples) noexcept;
+
     // The last wet output (delay plus shimmer).
     const StereoSample& wet() const noexcept { return wetOut; }
 
@@ -88,6 +92,7 @@ private:
     void process (float& left, float& right, const StereoSample* shimmerInput) noexcept;
     void tapeSection (Float4& x) noexcept;
     void tapeModulation() noexcept;
+    void restTick() noexcept;
     uint32_t echoes (Float4& x, const StereoSample* shimmerInput, bool loud) noexcept;
     void advanceShimmerPhases() noexcept;
     void compressor (Float4& x) noexcept;

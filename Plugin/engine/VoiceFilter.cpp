@@ -44,15 +44,23 @@ void VoiceFilter::setSettings (const Settings& s) noexcept
         mix = settings.mix;
     }
 
-    settings.mode = std::clamp (s.mode, 0, numModes - 1);
-    settings.cutoff = std::clamp (s.cutoff, 20.0f, 20000.0f);
-    settings.resonance = std::clamp (s.resonance, 0.0f, 1.0f);
-    settings.drive = std::clamp (s.drive, 0.0f, 12.0f);
-    settings.mix = std::clamp (s.mix, 0.0f, 1.0f);
+    // Each target is a function of its own setting alone (preparation leaves them matching the
+    // default settings): one that did not move keeps its target.
+    const float cutoff = std::clamp (s.cutoff, 20.0f, 20000.0f);
+    const float resonance = std::clamp (s.resonance, 0.0f, 1.0f);
+    const float drive = std::clamp (s.drive, 0.0f, 12.0f);
+    if (! (cutoff == settings.cutoff))
+        gTarget = warp (cutoff);
+    if (! (resonance == settings.resonance))
+        kTarget = 1.0f / qOf (resonance);
+    if (! (drive == settings.drive))
+        driveGainTarget = FxMath::decibelsToGain (drive);
 
-    gTarget = warp (settings.cutoff);
-    kTarget = 1.0f / qOf (settings.resonance);
-    driveGainTarget = FxMath::decibelsToGain (settings.drive);
+    settings.mode = std::clamp (s.mode, 0, numModes - 1);
+    settings.cutoff = cutoff;
+    settings.resonance = resonance;
+    settings.drive = drive;
+    settings.mix = std::clamp (s.mix, 0.0f, 1.0f);
 }
 
 void VoiceFilter::clearStates() noexcept

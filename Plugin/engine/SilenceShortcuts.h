@@ -1,0 +1,9 @@
+// Whether the audio callback may take a stretch of known silence at once (the idle grain
+// layer's live ring and insert, the resting mixer and its effects) instead of sample by
+// sample. Both forms give the same bits; tests switch it off to compare them.
+#pragma once
+
+struct SilenceShortcuts
+{
+    static inline bool enabled = true;
+};

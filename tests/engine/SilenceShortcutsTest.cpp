@@ -1,0 +1,96 @@
+// Silence taken at once: a session that plays, falls silent until every tail has died and
+// plays again renders the same bits, with the same engine state, whether the callback takes
+// its known silence block by block or sample by sample.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "engine/SilenceShortcuts.h"
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+using testing_support::setPlain;
+
+struct Session
+{
+    std::vector<float> output;
+    int idleGrainBlocks = 0, restedInsertBlocks = 0, restingMixBlocks = 0;
+    float liveRingSum = 0.0f;
+};
+
+Session render (bool shortcuts)
+{
+    SilenceShortcuts::enabled = shortcuts;
+    auto processor = std::make_unique<OrvelProcessor>();
+    setPlain (*processor, "playing", 1.0f);
+    processor->prepareToPlay (48000.0, 128);
+
+    Session session;
+    const char* const layers[] = { "grainOn", "orbOn", "padOn", "textureOn", "textureBOn", "drumsOn" };
+    juce::AudioBuffer<float> buffer (juce::jmax (2, processor->getTotalNumInputChannels()), 128);
+    juce::MidiBuffer midi;
+    constexpr int blocksPerSecond = 375;
+    for (int b = 0; b < 30 * blocksPerSecond; ++b)
+    {
+        // Every layer plays for 2 s, all fall silent for 22 s, then the grains and the pad wake.
+        if (b == 2 * blocksPerSecond)
+            for (auto* id : layers)
+                setPlain (*processor, id, 0.0f);
+        if (b == 24 * blocksPerSecond)
+        {
+            setPlain (*processor, "grainOn", 1.0f);
+            setPlain (*processor, "padOn", 1.0f);
+        }
+        buffer.clear();
+        midi.clear();
+        processor->processBlock (buffer, midi);
+        session.idleGrainBlocks += processor->block.grainIdle ? 1 : 0;
+        session.restedInsertBlocks += processor->block.grainFxRested ? 1 : 0;
+        session.restingMixBlocks += processor->block.mixRests ? 1 : 0;
+        for (int n = 0; n < 128; ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                session.output.push_back (buffer.getSample (ch, n));
+    }
+    for (float v : processor->grainEngine.liveLeft)
+        session.liveRingSum += v;
+    SilenceShortcuts::enabled = true;
+    return session;
+}
+
+double meanSquare (const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += (double) x[i] * x[i];
+    return sum / (double) (to - from);
+}
+}
+
+TEST (SilenceShortcuts, SilenceTakenAtOnceKeepsEveryBit)
+{
+    const auto sampleBySample = render (false);
+    const auto atOnce = render (true);
+
+    // The shortcuts ran for most of the silence (and only there), and never without them.
+    EXPECT_EQ (sampleBySample.idleGrainBlocks + sampleBySample.restingMixBlocks, 0);
+    EXPECT_GT (atOnce.idleGrainBlocks, 20 * 375);
+    EXPECT_GT (atOnce.restedInsertBlocks, 10 * 375);
+    EXPECT_GT (atOnce.restingMixBlocks, 5 * 375);
+    EXPECT_LT (atOnce.idleGrainBlocks, 23 * 375);
+
+    // The session sounds before and after its silence.
+    const size_t perSecond = 2 * 48000;
+    EXPECT_GT (meanSquare (atOnce.output, 0, 2 * perSecond), 1.0e-6);
+    EXPECT_GT (meanSquare (atOnce.output, 26 * perSecond, 30 * perSecond), 1.0e-6);
+    EXPECT_EQ (meanSquare (atOnce.output, 23 * perSecond, 24 * perSecond), 0.0);
+
+    ASSERT_EQ (atOnce.output.size(), sampleBySample.output.size());
+    size_t firstDifference = atOnce.output.size();
+    for (size_t i = 0; i < atOnce.output.size() && firstDifference == atOnce.output.size(); ++i)
+        if (atOnce.output[i] != sampleBySample.output[i])
+            firstDifference = i;
+    EXPECT_EQ (firstDifference, atOnce.output.size()) << "first difference at " << firstDifference / 2 / 48000.0 << " s";
+    EXPECT_EQ (atOnce.liveRingSum, sampleBySample.liveRingSum);
+}
