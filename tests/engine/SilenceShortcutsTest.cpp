@@ -25,6 +25,10 @@ Session render (bool shortcuts)
     SilenceShortcuts::enabled = shortcuts;
     auto processor = std::make_unique<OrvelProcessor>();
     setPlain (*processor, "playing", 1.0f);
+    // Short tails, so that the echoes and the space come to rest well inside the silence.
+    setPlain (*processor, "decay", 0.5f);
+    setPlain (*processor, "feedback", 0.0f);
+    setPlain (*processor, "shimmerFeedback", 0.0f);
     processor->prepareToPlay (48000.0, 128);
 
     Session session;
