@@ -64,7 +64,7 @@ void OrvelProcessor::releaseResources()
     audioReady = false;
     takeRecording = false;
     resampling = false;
-    // The waveform preview stops here once the preview player exists.
+    stopWaveformPreview();
 }
 
 juce::AudioProcessorEditor* OrvelProcessor::createEditor()

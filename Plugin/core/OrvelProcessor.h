@@ -257,6 +257,13 @@ public:
     bool startResample (bool fromOutput);
     juce::String finishRecording();
 
+    // Waveform preview (message thread): plays a user waveform file or a factory source over
+    // the output without touching the sample, the parameters or the undo history. Empty text on
+    // success; on failure the player is left as it was.
+    juce::String startWaveformPreview (const juce::File& file);
+    juce::String previewFactorySource (int index);
+    void stopWaveformPreview();
+
     // The take's note ring (audio thread, loop step L20); nothing is kept unless a take writes.
     // The collision instrument reports each note event of the sample.
     void recordCollisionNote (int note, float velocity) noexcept
@@ -292,6 +299,12 @@ public:
     bool previewWasModified = false;
     std::atomic<bool> previewing { false };
     std::atomic<bool> previewPlaying { false };
+    // The preview player: previewLock guards the buffer, its rate and the read position. The
+    // message thread holds it only to swap buffers; the audio callback only tries it.
+    juce::AudioBuffer<float> previewBuffer { 2, 0 };
+    double previewSourceRate = 48000.0;
+    double previewPosition = 0.0;
+    juce::SpinLock previewLock;
 
     AsterismEngine::Outline customOutline, audioOutline;
     float sceneA[numSceneControls] {}, sceneB[numSceneControls] {};
@@ -694,7 +707,8 @@ private:
     void takeFrameStage();
     void captureSwitchStage();
     void resampleCaptureSample (StereoMixer::Stereo input, StereoMixer::Stereo output);
-    void previewMixStage (juce::AudioBuffer<float>&, int numSamples);
+    void mixWaveformPreview (juce::AudioBuffer<float>& output, float& peakLeft, float& peakRight) noexcept;
+    bool swapInPreview (juce::AudioBuffer<float>& audio, double sampleRate);
     void responseFollowerStage (int numSamples);
     // Preparation and reseeding of the layers still to come.
     void prepareDesigner (double sampleRate);

@@ -310,7 +310,7 @@ void OrvelProcessor::loopSetUpStage()
 
 void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    previewMixStage (buffer, numSamples);
+    mixWaveformPreview (buffer, block.outputPeakLeft, block.outputPeakRight);
     responseFollowerStage (numSamples);
 
     takeFrameStage();
@@ -343,10 +343,3 @@ void OrvelProcessor::evolutionSettingsStage()
     evolutionBlockSetUp();
     bassBlockStage();
 }
-
-//==============================================================================
-// Per-sample and after-loop steps of the layers still to come. Empty until their engines play;
-// defined here so that the compiler folds them away inside the sample loop meanwhile.
-
-// The waveform preview over the output, ducking the instrument; raises the output peaks.
-void OrvelProcessor::previewMixStage (juce::AudioBuffer<float>&, int) {}

@@ -2,17 +2,21 @@
 // and to make large ones fail on request.
 #include "engine/AllocationCounter.h"
 #include "engine/AllocationFailure.h"
+#include "engine/AllocationWatch.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 namespace
 {
 thread_local bool counting = false;
 thread_local size_t allocations = 0;
 thread_local size_t failFrom = SIZE_MAX;
+thread_local size_t watchFrom = SIZE_MAX;
+thread_local AllocationWatch* watch = nullptr;
 
 void countOne()
 {
@@ -22,6 +26,13 @@ void countOne()
 
 bool refused (std::size_t size)
 {
+    if (size >= watchFrom && watch != nullptr)
+    {
+        auto* const fired = std::exchange (watch, nullptr);
+        watchFrom = SIZE_MAX;
+        fired->hasFired = true;
+        fired->action();
+    }
     return size >= failFrom;
 }
 }
@@ -103,3 +114,17 @@ size_t AllocationCounter::count() const { return allocations; }
 
 AllocationFailure::AllocationFailure (std::size_t minimumBytes) { failFrom = minimumBytes; }
 AllocationFailure::~AllocationFailure() { failFrom = SIZE_MAX; }
+
+AllocationWatch::AllocationWatch (std::size_t minimumBytes, std::function<void()> toRun) : action (std::move (toRun))
+{
+    watchFrom = minimumBytes;
+    watch = this;
+}
+AllocationWatch::~AllocationWatch()
+{
+    if (watch == this)
+    {
+        watch = nullptr;
+        watchFrom = SIZE_MAX;
+    }
+}
