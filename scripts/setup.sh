@@ -12,6 +12,7 @@ packages=(
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
   libxrandr-dev libxrender-dev libgl-dev
   libflac-dev libvorbis-dev libogg-dev
+  libglib2.0-dev
   xvfb xauth matchbox-window-manager x11-utils
   fonts-liberation2
   sox lame

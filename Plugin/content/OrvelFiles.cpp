@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gio/gio.h>
+
 juce::String OrvelFiles::importSelection (const juce::FileChooser& chooser,
                                           const std::function<juce::String (const juce::File&)>& import)
 {
@@ -52,4 +54,17 @@ bool OrvelFiles::writeReplacing (const juce::File& target, const void* data, siz
     ok = ::fsync (fd) == 0 && ok;
     ok = ::close (fd) == 0 && ok;
     return ok && replaceByRename (temporary.getFile(), target);
+}
+
+bool OrvelFiles::moveToTrash (const juce::File& item)
+{
+    // The framework's own move leaves no restore record behind, so desktops neither list the
+    // item nor can put it back; GLib writes one.
+    GFile* file = g_file_new_for_path (item.getFullPathName().toRawUTF8());
+    GError* error = nullptr;
+    const bool moved = g_file_trash (file, nullptr, &error) != 0;
+    if (error != nullptr)
+        g_error_free (error);
+    g_object_unref (file);
+    return moved;
 }

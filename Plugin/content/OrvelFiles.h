@@ -23,6 +23,10 @@ public:
     // and a failed write leaves no file behind.
     static bool writeReplacing (const juce::File& target, const void* data, size_t size);
 
+    // Moves a file or a folder with everything inside to the desktop's Trash, where it can be
+    // listed and put back. False when there is no Trash for it; never deletes instead.
+    static bool moveToTrash (const juce::File& item);
+
     // An absolute path naming a regular file: a named pipe or a device would block or never end.
     static bool isRegularFile (const juce::File& file);
 };
