@@ -3,6 +3,7 @@
 #include "surface/OrvelSurface.h"
 
 #include "content/AmbientPatches.h"
+#include "content/DarkSynthPresets.h"
 #include "content/SoundLibrary.h"
 #include "core/OrvelProcessor.h"
 #include "editor/Theme.h"
@@ -183,11 +184,6 @@ void OrvelSurface::buildTilesAndStrips()
     }
 }
 
-// The dark-synth presets' names and captions are not in the library yet: their tiles show the
-// number alone until they are.
-static juce::String darkSynthName (bool /*eastCoast*/, int /*index*/) { return {}; }
-static juce::String darkSynthCaption (bool /*eastCoast*/, int /*index*/) { return {}; }
-
 // Names and captions by range: the ambient rows and the creations (0..55), the init preset (56),
 // then the East Coast (57..80) and West Coast (81..104) dark-synth presets, whose eight captions
 // repeat.
@@ -195,26 +191,27 @@ juce::String OrvelSurface::presetName (int preset)
 {
     using Library = SoundLibrary;
     const int p = juce::jlimit (0, Library::numPresets - 1, preset);
-    constexpr int east = Library::initPreset + 1, west = east + 24;
+    constexpr int east = Library::initPreset + 1, west = east + DarkSynthPresets::numNamedPresets;
     if (p < Library::numAmbientPresetNames)
         return Library::ambientPresetNames[p];
     if (p < Library::initPreset)
         return Library::creationNames[p - Library::numAmbientPresetNames];
     if (p == Library::initPreset)
         return Library::initPresetName;
-    return darkSynthName (p < west, p - (p < west ? east : west));
+    return p < west ? DarkSynthPresets::eastNames[p - east] : DarkSynthPresets::westNames[p - west];
 }
 
 juce::String OrvelSurface::presetTileCaption (int preset)
 {
     using Library = SoundLibrary;
     const int p = juce::jlimit (0, Library::numPresets - 1, preset);
-    constexpr int west = Library::initPreset + 1 + 24;
+    constexpr int west = Library::initPreset + 1 + DarkSynthPresets::numNamedPresets;
     if (p < Library::initPreset)
         return AmbientPatches::identities[p].caption;
     if (p == Library::initPreset)
         return Library::initPresetCaption;
-    return darkSynthCaption (p < west, (p - 1) % 8);
+    const auto caption = (size_t) ((p - 1) % DarkSynthPresets::numCaptions);
+    return p < west ? DarkSynthPresets::eastCaptions[caption] : DarkSynthPresets::westCaptions[caption];
 }
 
 int OrvelSurface::presetBankOf (int preset)

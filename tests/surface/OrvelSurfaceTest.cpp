@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "content/AmbientPatches.h"
+#include "content/DarkSynthPresets.h"
 #include "content/SoundLibrary.h"
 #include "core/OrvelProcessor.h"
 #include "editor/Theme.h"
@@ -111,6 +112,8 @@ TEST (OrvelSurface, LibraryTilesCarryTheirNamesCaptionsAndBankColours)
     const Range ranges[] {
         { 0, 18, [] (int p) { return SoundLibrary::ambientPresetNames[p]; }, [] (int p) { return AmbientPatches::identities[p].caption; } },
         { 19, 55, [] (int p) { return SoundLibrary::creationNames[p - 19]; }, [] (int p) { return AmbientPatches::identities[p].caption; } },
+        { 57, 80, [] (int p) { return DarkSynthPresets::eastNames[p - 57]; }, [] (int p) { return DarkSynthPresets::eastCaptions[(p - 1) % 8]; } },
+        { 81, 104, [] (int p) { return DarkSynthPresets::westNames[p - 81]; }, [] (int p) { return DarkSynthPresets::westCaptions[(p - 1) % 8]; } },
     };
     for (auto& range : ranges)
         for (int p = range.first; p <= range.last; ++p)
@@ -119,6 +122,10 @@ TEST (OrvelSurface, LibraryTilesCarryTheirNamesCaptionsAndBankColours)
             EXPECT_EQ (tiles[(size_t) p]->getButtonText(), number + "  " + range.name (p)) << p;
             EXPECT_EQ (tiles[(size_t) p]->subtitle, range.caption (p)) << p;
         }
+
+    EXPECT_EQ (tiles[57]->subtitle, tiles[65]->subtitle);
+    EXPECT_EQ (tiles[81]->subtitle, tiles[89]->subtitle);
+    EXPECT_NE (tiles[57]->subtitle, tiles[58]->subtitle);
 
     // Banks start at 0, 12, 19, 29, 35, 38, 44, 47, 50, 56, 57 and 81.
     const std::pair<int, juce::Colour> accents[] {
