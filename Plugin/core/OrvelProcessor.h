@@ -192,6 +192,9 @@ public:
     // makeVariation nudges seventeen controls and rolls a new seed.
     void makeVariation();
     uint64_t variationCount = 0;   // never reset: each variation differs, whatever the seed
+    // rollAmbientPatch writes a whole ambient patch rolled from `seed` (0: from the system
+    // generator) as a preset is written, keeps the transport, and returns its status text.
+    juce::String rollAmbientPatch (uint32_t seed);
 
     // Collision outline (message thread). collisionOutline is the custom outline, or the octagon
     // of the eight adjustable vertices when none is set.
