@@ -9,7 +9,7 @@ const char* const OrvelSurface::pageNames[11] { "SOUND", "ASTERISM", "LAYERS", "
                                                 "TAPE", "MOD", "EVOLVE", "PHRASE", "LIBRARY" };
 
 OrvelSurface::OrvelSurface (OrvelProcessor& p)
-    : processor (p), sampleCanvas (p), asterismCanvas (p), tapeDeck (p)
+    : processor (p), sampleCanvas (p), asterismCanvas (p), tapeDeck (p), waveformBrowser (p)
 {
     setLookAndFeel (&look);
     setWantsKeyboardFocus (true);
@@ -17,7 +17,6 @@ OrvelSurface::OrvelSurface (OrvelProcessor& p)
     addAndMakeVisible (sampleCanvas);
     addAndMakeVisible (asterismCanvas);
     addHidden (tapeDeck);
-    waveformBrowser.setName ("User waveform bank");
     addHidden (waveformBrowser);
 
     // Children are added in this order, so later ones lie in front where they overlap.

@@ -24,6 +24,7 @@
 #include "surface/AsterismCanvas.h"
 #include "surface/SampleCanvas.h"
 #include "surface/TapeDeck.h"
+#include "surface/UserWaveformBrowser.h"
 
 class OrvelProcessor;
 
@@ -77,8 +78,8 @@ public:
     SampleCanvas sampleCanvas;
     AsterismCanvas asterismCanvas;
     TapeDeck tapeDeck;
-    // Where the user waveform bank's browser is shown, with the sample canvas's bounds.
-    juce::Component waveformBrowser;
+    // The user waveform bank's browser, shown in the sample canvas's bounds.
+    UserWaveformBrowser waveformBrowser;
 
     juce::TextButton drumSoundTab, drumStepsTab;
     std::array<std::array<std::unique_ptr<Switch>, 16>, 4> drumStepSwitches;  // [lane][step]
