@@ -228,7 +228,11 @@ TEST (FilterCurve, NoPlotIgnoresPressesAndKeys)
     const auto cutoff = plainValue (scene.processor, "grainFilterCutoff");
     const auto mode = plainValue (scene.processor, "grainFilterMode");
 
-    scene.window.click (curve, juce::Point<int> (40, 100));
+    scene.mouse (curve, { 40, 100 }, leftButton);  // held: a press that opened anything would show now
+    EXPECT_FALSE (curve.dragging);
+    EXPECT_EQ (scene.processor.editDepth, 0);
+    scene.mouse (curve, { 40, 100 }, {});
+    curve.update ({ 40.0f, 100.0f });
     curve.grabKeyboardFocus();
     EXPECT_FALSE (scene.window.press (juce::KeyPress::rightKey));
     EXPECT_FALSE (curve.dragging);

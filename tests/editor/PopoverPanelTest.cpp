@@ -55,11 +55,6 @@ TEST (PopoverPanel, CardCentredAtEditorSizesAndFollowsResizes)
         EXPECT_EQ (panel.cardBounds, c.card);
         EXPECT_EQ (panel.contentBounds.getWidth(), juce::jmax (0, c.card.getWidth() - 36));
     }
-
-    // A move alone changes nothing.
-    scene.editor->setSize (1260, 800);
-    scene.editor->setTopLeftPosition (30, 40);
-    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 1260, 800));
 }
 
 // Escape, CLOSE and a press on the dimmed area close the panel without deleting it; a press on

@@ -99,13 +99,19 @@ TEST (VoiceFilterPanel, FilterValueTexts)
 }
 
 // A change made elsewhere (here as a host's automation would) is drawn by the panel's own
-// refresh, without any event reaching the curve.
+// refresh, without any event reaching the curve. The panel covers a quiet component here: the
+// editor's own repaints would redraw the curve too and hide a panel that never refreshes.
 TEST (VoiceFilterPanel, CurveFollowsAutomation)
 {
     editor_scene::Scene scene;
     REQUIRE_WINDOW (scene);
-    OrvelVoiceFilterPanel panel (*scene.editor, scene.processor, 6);
+    scene.window.top.removeChildComponent (scene.editor.get());
+    juce::Component quiet;
+    quiet.setBounds (0, 0, 1260, 800);
+    scene.window.top.addAndMakeVisible (quiet);
+    OrvelVoiceFilterPanel panel (quiet, scene.processor, 6);
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return ! panel.curve.isStale(); }));
+    testing_support::pumpMessages (300);  // the window's first exposures pass
 
     setPlain (scene.processor, "bassFilterCutoff", 345.0f);
     EXPECT_TRUE (panel.curve.isStale());
