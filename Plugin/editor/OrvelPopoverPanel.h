@@ -30,6 +30,9 @@ public:
     // The card inside a panel of the given size: all zero for an empty panel.
     static juce::Rectangle<int> cardWithin (juce::Rectangle<int> panel, const Frame&);
 
+    // The panel's own refresh, run by its timer while open.
+    virtual void tick() = 0;
+
     // A press outside the card closes; one inside it on no child does nothing.
     void mouseDown (const juce::MouseEvent&) override;
     // Escape closes; every other key is left to others.
@@ -53,7 +56,6 @@ protected:
     virtual juce::Colour accent() const = 0;
     virtual void layoutContent (juce::Rectangle<int> content) = 0;
     virtual void paintContent (juce::Graphics&) {}
-    virtual void tick() = 0;
     // Runs first on close, before the panel leaves the screen.
     virtual void closing() {}
 
