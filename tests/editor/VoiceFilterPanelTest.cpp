@@ -132,3 +132,38 @@ TEST (VoiceFilterPanel, CloseButtonClosesWithoutDeleting)
     EXPECT_EQ (panel->getParentComponent(), nullptr);
     delete panel.getComponent();
 }
+
+// The voice and mode lists open their menu over the modal panel and are chosen from it; Escape
+// then closes the menu first and the panel only with a second press.
+TEST (VoiceFilterPanel, ListsChooseThroughTheMenuOverThePanel)
+{
+    editor_scene::Scene scene;
+    REQUIRE_WINDOW (scene);
+    OrvelVoiceFilterPanel panel (*scene.editor, scene.processor, 0);
+    const auto open = [&] (OrvelChoice& list)
+    {
+        scene.window.click (list);
+        testing_support::pumpMessagesUntil ([&] { return list.openPanel != nullptr; }, 5000);
+        return list.openPanel.getComponent();
+    };
+
+    auto* menu = open (panel.voiceChoice);
+    ASSERT_NE (menu, nullptr);
+    scene.window.click (*menu->rowButtons[6]);  // BASS
+    EXPECT_EQ (panel.channel, 6);
+    EXPECT_EQ (panel.curve.channel, 6);
+
+    menu = open (panel.modeChoice);
+    ASSERT_NE (menu, nullptr);
+    scene.window.click (*menu->rowButtons[4]);  // HIGH PASS 24
+    EXPECT_EQ (plainValue (scene.processor, "bassFilterMode"), 4.0f);
+    EXPECT_EQ (scene.processor.undoStack.back().label, scene.processor.parameters.getParameter ("bassFilterMode")->getName (128));
+
+    ASSERT_NE (open (panel.modeChoice), nullptr);
+    scene.window.press (juce::KeyPress::escapeKey);
+    EXPECT_EQ (panel.modeChoice.openPanel, nullptr);
+    EXPECT_TRUE (panel.isOpen());
+    testing_support::pumpMessages (20);  // the menu lets go of the keyboard
+    scene.window.press (juce::KeyPress::escapeKey);
+    EXPECT_FALSE (panel.isOpen());
+}
