@@ -110,11 +110,14 @@ void OrvelProcessor::timerCallback()
     if (auto* retired = retiredSample.exchange (nullptr))
         delete retired;
 
+    // The audio thread raises the finish request before it clears "recording", so reading
+    // "recording" first means a take found stopped here always has its request seen below.
+    const bool stopped = ! takeRecording.load();
     if (takeFinishRequested.exchange (false))
         closeTake (true);
     // A take that stopped without its tail ending (a disk error, or a preparation or release of
     // the audio side) is closed too, leaving the transport alone.
-    else if (recorder.running && (recorder.diskError || ! takeRecording))
+    else if (recorder.running && (recorder.diskError || stopped))
         closeTake (false);
 
     forwardMidiValues();

@@ -90,7 +90,9 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime) noexcept
             level = slot.level * slot.releaseCoefficient;
         }
 
-        if (level < 0.00001f)
+        // Only a note past its attack can end: a long attack at a high rate starts below the
+        // end threshold (2 s at 96 kHz rises by 5.2e-6 per sample).
+        if (level < 0.00001f && c >= slot.attackSamples)
         {
             slot.level = 0.0f;
             slot.lastOutput = {};

@@ -518,4 +518,19 @@ TEST (DesignerImpacts, Envelopes)
                                         0.25f, 0.125f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR (levels[i], expected[i], 1.0e-6f) << i;
+
+    // The longest attack at 96 kHz starts at 1 / 192000, under the end threshold: the note
+    // still sounds through its attack and reaches full level, with or without ADSR.
+    for (const bool withAdsr : { false, true })
+    {
+        pool.clear();
+        pool.sampleRate = 96000.0f;
+        SD::Impacts::Envelope slow { 2000.0f, 10.0f, 0.5f, 0.0f, 1.0f, withAdsr };
+        pool.start (69, 1.0f, slow);
+        pool.render (r);
+        EXPECT_NEAR (pool.slots[0].level, 1.0f / 192000.0f, 1.0e-9f) << withAdsr;
+        for (int n = 1; n < 192000; ++n)
+            pool.render (r);
+        EXPECT_NEAR (pool.slots[0].level, 1.0f, 1.0e-5f) << withAdsr;
+    }
 }
