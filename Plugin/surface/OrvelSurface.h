@@ -1,7 +1,9 @@
 // The instrument surface: the eleven editing pages inside the editor. Its source is spread over
 // files by concern: OrvelSurface.cpp (members, construction, destruction), SurfaceControls.cpp
 // (the parameter-bound controls and their colours), SurfaceButtons.cpp (tabs, action buttons,
-// library tiles, mixer strips) and SurfaceLayout.cpp (the page frame and the sound pages).
+// library tiles, mixer strips), SurfaceLayout.cpp (the page frame and the sound pages),
+// SurfaceHeader.cpp (the compact header row and the HARMONY menu) and SurfacePageLayout.cpp
+// (MIXER, MOD, PHRASE, DRUMS and EVOLVE).
 #pragma once
 
 #include <JuceHeader.h>
@@ -39,6 +41,14 @@ public:
 
     // Places the controls of the current page and view; everything else is hidden.
     void layout();
+
+    // The surface's only header: KEY, SCALE, CHORD JOURNEY, the tempo stepper and HARMONY. The
+    // editor calls it once, right after construction and before the first layout.
+    void useCompactChrome();
+    // Opens the HARMONY menu on the HARMONY button; the answer arrives in harmonyMenuChosen.
+    void showHarmonyMenu();
+    // Acts on an answer of the HARMONY menu (0, dismissed, and unknown ids do nothing).
+    void harmonyMenuChosen (int id);
 
     // Run after a new sample has replaced the source: the sound is no longer a preset.
     void waveformReplaced();
@@ -178,6 +188,12 @@ private:
     void layoutSpace (int pw, int ph);
     void layoutTape (int H, int lw, int rx, int rw, int ph);
     void layoutLayers (int W, int ph);
+    void layoutHeader (int W);
+    void layoutMixer (int W, int pw, int ph);
+    void layoutMod (int W, int H, int pw);
+    void layoutPhrase (int pw, int ph);
+    void layoutDrums (int pw, int ph, int lw, int rx, int rw);
+    void layoutEvolve (int rx, int rw, int ph);
     void showButton (juce::Button&, juce::Rectangle<int> bounds);
     void showTab (juce::Button&, juce::Rectangle<int> bounds, bool on);
 

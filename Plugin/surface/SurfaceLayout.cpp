@@ -1,20 +1,12 @@
-// The surface's layout frame and its sound pages: SOUND, ASTERISM, SPACE, TAPE and LAYERS.
+// The surface's layout frame and its sound pages: SOUND, ASTERISM, SPACE, TAPE and LAYERS
+// (the header row is in SurfaceHeader.cpp, the other pages in SurfacePageLayout.cpp).
 // Every rectangle is a function of the surface's size and the view fields; controls not placed
 // by the current page stay hidden.
 #include "surface/OrvelSurface.h"
+#include "surface/SurfaceGeometry.h"
 
-namespace
-{
-int max0 (int v) { return juce::jmax (0, v); }
-
-// The framework gives a negative width or height 0: however small the surface, no control gets
-// a negative size.
-void place (juce::Component& component, juce::Rectangle<int> bounds)
-{
-    component.setBounds (bounds);
-    component.setVisible (true);
-}
-}
+using surface_geometry::max0;
+using surface_geometry::place;
 
 void OrvelSurface::resized()
 {
@@ -125,6 +117,8 @@ void OrvelSurface::layout()
     asterismCanvas.setVisible (page == asterism);
     tapeDeck.setVisible (page == tape);
 
+    layoutHeader (W);
+
     switch (page)
     {
         case sound:    layoutSound (W, H, lw, rx, rw, ph); break;
@@ -132,6 +126,11 @@ void OrvelSurface::layout()
         case space:    layoutSpace (pw, ph); break;
         case tape:     layoutTape (H, lw, rx, rw, ph); break;
         case layers:   layoutLayers (W, ph); break;
+        case mixer:    layoutMixer (W, pw, ph); break;
+        case mod:      layoutMod (W, H, pw); break;
+        case phrase:   layoutPhrase (pw, ph); break;
+        case drums:    layoutDrums (pw, ph, lw, rx, rw); break;
+        case evolve:   layoutEvolve (rx, rw, ph); break;
         default:       break;
     }
 

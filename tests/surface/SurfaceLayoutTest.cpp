@@ -1,44 +1,14 @@
 // The surface's layout of the SOUND, ASTERISM, SPACE, TAPE and LAYERS pages: rectangles worked
-// out by hand from the page formulas, the views each page shows, and the fit of every page at
-// the sizes the editor gives.
-#include "surface/OrvelSurface.h"
-
-#include "TestSupport.h"
-#include "core/OrvelProcessor.h"
+// out by hand from the page formulas; for every page, the views each shows and the fit at the
+// sizes the editor gives.
+#include "SurfaceLayoutScene.h"
 
 #include <functional>
-#include <memory>
 
 namespace
 {
-using Rect = juce::Rectangle<int>;
-
-struct LayoutScene
-{
-    // Lays the surface out at W x H on `page` after `setUp` has chosen the view; every view
-    // starts from the one a new surface shows.
-    OrvelSurface& at (int W, int H, int page, const std::function<void (OrvelSurface&)>& setUp = {})
-    {
-        surface->page = page;
-        surface->soundView = surface->asterismView = surface->atmosphereEditLayer = 0;
-        surface->spaceToneView = surface->spaceReturnView = surface->spaceSendsView = false;
-        surface->waveformBrowserOpen = false;
-        surface->layerChoice.setSelectedId (1, juce::dontSendNotification);
-        if (setUp)
-            setUp (*surface);
-        surface->setSize (W, H);
-        surface->layout();
-        return *surface;
-    }
-
-    juce::Component& dial (const char* id) { return *surface->dials.at (id); }
-    juce::Component& choice (const char* id) { return *surface->choices.at (id); }
-    juce::Component& button (const char* id) { return *surface->switches.at (id); }
-
-    testing_support::ScopedTemporaryHome home;
-    OrvelProcessor processor;
-    std::unique_ptr<OrvelSurface> surface = std::make_unique<OrvelSurface> (processor);
-};
+using surface_layout::LayoutScene;
+using surface_layout::Rect;
 
 // The visible controls among the surface's children (the tooltip window aside).
 std::vector<juce::Component*> shownControls (OrvelSurface& surface)
@@ -73,27 +43,38 @@ struct PageView
     Counts shown;  // in the application
 };
 
+// Every view also shows the header's tempo dial and its KEY, SCALE and CHORD JOURNEY choices.
 const PageView pageViews[] {
-    { "SOUND GRAINS", 0, [] (OrvelSurface& s) { s.soundView = 0; }, { 6, 2, 3 } },
-    { "SOUND MOVEMENT", 0, [] (OrvelSurface& s) { s.soundView = 1; }, { 6, 2, 3 } },
-    { "SOUND SHAPING", 0, [] (OrvelSurface& s) { s.soundView = 2; }, { 6, 2, 3 } },
-    { "SOUND browser", 0, [] (OrvelSurface& s) { s.waveformBrowserOpen = true; }, { 6, 2, 3 } },
-    { "ASTERISM VOICE", 1, [] (OrvelSurface& s) { s.asterismView = 0; }, { 8, 3, 1 } },
-    { "ASTERISM SWARM", 1, [] (OrvelSurface& s) { s.asterismView = 1; }, { 8, 3, 1 } },
-    { "ASTERISM ADSR", 1, [] (OrvelSurface& s) { s.asterismView = 2; }, { 5, 3, 2 } },
-    { "ASTERISM PULSE", 1, [] (OrvelSurface& s) { s.asterismView = 3; }, { 3, 4, 1 } },
-    { "SPACE AMBIENCE", 2, {}, { 16, 0, 1 } },
-    { "SPACE TONE", 2, [] (OrvelSurface& s) { s.spaceToneView = true; }, { 10, 0, 0 } },
-    { "SPACE RETURN FX", 2, [] (OrvelSurface& s) { s.spaceReturnView = true; }, { 4, 0, 0 } },
-    { "SPACE LAYER SENDS", 2, [] (OrvelSurface& s) { s.spaceSendsView = true; }, { 6, 0, 0 } },
+    { "SOUND GRAINS", 0, [] (OrvelSurface& s) { s.soundView = 0; }, { 7, 5, 3 } },
+    { "SOUND MOVEMENT", 0, [] (OrvelSurface& s) { s.soundView = 1; }, { 7, 5, 3 } },
+    { "SOUND SHAPING", 0, [] (OrvelSurface& s) { s.soundView = 2; }, { 7, 5, 3 } },
+    { "SOUND browser", 0, [] (OrvelSurface& s) { s.waveformBrowserOpen = true; }, { 7, 5, 3 } },
+    { "ASTERISM VOICE", 1, [] (OrvelSurface& s) { s.asterismView = 0; }, { 9, 6, 1 } },
+    { "ASTERISM SWARM", 1, [] (OrvelSurface& s) { s.asterismView = 1; }, { 9, 6, 1 } },
+    { "ASTERISM ADSR", 1, [] (OrvelSurface& s) { s.asterismView = 2; }, { 6, 6, 2 } },
+    { "ASTERISM PULSE", 1, [] (OrvelSurface& s) { s.asterismView = 3; }, { 4, 7, 1 } },
+    { "SPACE AMBIENCE", 2, {}, { 17, 3, 1 } },
+    { "SPACE TONE", 2, [] (OrvelSurface& s) { s.spaceToneView = true; }, { 11, 3, 0 } },
+    { "SPACE RETURN FX", 2, [] (OrvelSurface& s) { s.spaceReturnView = true; }, { 5, 3, 0 } },
+    { "SPACE LAYER SENDS", 2, [] (OrvelSurface& s) { s.spaceSendsView = true; }, { 7, 3, 0 } },
     { "SPACE LAYER SENDS FX Return", 2, [] (OrvelSurface& s)
         {
             s.spaceSendsView = true;
             s.layerChoice.setSelectedId (8, juce::dontSendNotification);
-        }, { 2, 0, 0 } },
-    { "TAPE", 3, {}, { 6, 0, 2 } },
-    { "LAYERS A", 5, [] (OrvelSurface& s) { s.atmosphereEditLayer = 0; }, { 23, 5, 3 } },
-    { "LAYERS B", 5, [] (OrvelSurface& s) { s.atmosphereEditLayer = 1; }, { 23, 5, 3 } },
+        }, { 3, 3, 0 } },
+    { "TAPE", 3, {}, { 7, 3, 2 } },
+    { "LAYERS A", 5, [] (OrvelSurface& s) { s.atmosphereEditLayer = 0; }, { 24, 8, 3 } },
+    { "LAYERS B", 5, [] (OrvelSurface& s) { s.atmosphereEditLayer = 1; }, { 24, 8, 3 } },
+    { "MIXER", 6, {}, { 1, 3, 0 } },
+    { "MOD LFO 1-3", 7, [] (OrvelSurface& s) { s.modView = 0; }, { 10, 12, 3 } },
+    { "MOD LFO 4-6", 7, [] (OrvelSurface& s) { s.modView = 1; }, { 10, 12, 3 } },
+    { "MOD MATRIX", 7, [] (OrvelSurface& s) { s.modView = 2; }, { 7, 15, 6 } },
+    { "PHRASE", 8, {}, { 2, 3, 2 } },
+    { "DRUMS SOUND", 9, [] (OrvelSurface& s) { s.drumsView = 0; }, { 23, 4, 1 } },
+    { "DRUMS STEPS", 9, [] (OrvelSurface& s) { s.drumsView = 1; }, { 3, 4, 2 } },
+    { "EVOLVE CLOCKS", 10, [] (OrvelSurface& s) { s.evolveView = 0; }, { 4, 9, 2 } },
+    { "EVOLVE TRANSITIONS", 10, [] (OrvelSurface& s) { s.evolveView = 1; }, { 5, 4, 2 } },
+    { "EVOLVE LAYER FOLLOW", 10, [] (OrvelSurface& s) { s.evolveView = 2; }, { 1, 10, 1 } },
 };
 
 // The surface sizes the editor gives at 1260 x 800 and at 760 x 600: ASTERISM gets the
@@ -264,7 +245,8 @@ TEST (SurfaceLayout, SpaceViewsByFlagPrecedence)
     for (auto& [id, dial] : s.dials)
         if (dial->isVisible())
             shown.push_back (id);
-    EXPECT_EQ (shown, (std::vector<juce::String> { "returnHP", "returnLP" }));
+    // Besides the header's tempo.
+    EXPECT_EQ (shown, (std::vector<juce::String> { "returnHP", "returnLP", "tempo" }));
     EXPECT_EQ (scene.dial ("returnHP").getBounds(), Rect (666, 221, 150, 140));
 
     scene.at (1140, 524, 2, [] (OrvelSurface& v)
@@ -339,7 +321,7 @@ TEST (SurfaceLayout, TapeAndLayersPages)
 }
 
 // Each view shows exactly its own controls, every id the layout names exists, and a page
-// outside 0..10 places nothing.
+// outside 0..10 places only the header.
 TEST (SurfaceLayout, EachViewShowsItsControlsAndAnUnknownPageNone)
 {
     LayoutScene scene;
@@ -352,10 +334,17 @@ TEST (SurfaceLayout, EachViewShowsItsControlsAndAnUnknownPageNone)
         EXPECT_EQ (counts.switches, view.shown.switches) << view.name;
     }
 
-    auto& s = scene.at (1140, 524, 11);
-    EXPECT_TRUE (shownControls (s).empty());
-    scene.at (1140, 524, -1);
-    EXPECT_TRUE (shownControls (s).empty());
+    for (int page : { 11, -1 })
+    {
+        auto& s = scene.at (1140, 524, page);
+        const std::vector<juce::Component*> header { &scene.choice ("root"), &scene.choice ("scale"),
+                                                     &scene.choice ("progression"), &scene.dial ("tempo"),
+                                                     &s.harmonyButton };
+        auto shown = shownControls (s);
+        EXPECT_EQ (shown.size(), header.size()) << page;
+        for (auto* control : header)
+            EXPECT_NE (std::find (shown.begin(), shown.end(), control), shown.end()) << page << " " << control->getName();
+    }
 }
 
 // At the surface sizes the editor gives, every shown control lies inside the surface and none
