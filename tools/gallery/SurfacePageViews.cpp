@@ -1,6 +1,6 @@
-// Gallery views of the surface's sound pages (SOUND, ASTERISM, SPACE, TAPE, LAYERS) with each
-// of their views, at the surface sizes the editor gives at 1260 x 800 (1260 x 636) and at
-// 760 x 600 (1140 x 524; ASTERISM the viewport's 760 x 424).
+// Gallery views of every surface page with each of its views, at the surface sizes the editor
+// gives at 1260 x 800 (1260 x 636) and at 760 x 600 (1140 x 524; ASTERISM the viewport's
+// 760 x 424), and the compact header row alone at 1140 and 800 wide.
 #include "Gallery.h"
 #include "SurfaceViewStates.h"
 
@@ -38,7 +38,30 @@ const PageState pageStates[] {
     { "tape", OrvelSurface::tape, {} },
     { "layers-edit-a", OrvelSurface::layers, [] (OrvelSurface& s) { s.atmosphereEditLayer = 0; } },
     { "layers-edit-b", OrvelSurface::layers, [] (OrvelSurface& s) { s.atmosphereEditLayer = 1; } },
+    { "mixer", OrvelSurface::mixer, {} },
+    { "mod-lfo-1-3", OrvelSurface::mod, [] (OrvelSurface& s) { s.modView = 0; } },
+    { "mod-lfo-4-6", OrvelSurface::mod, [] (OrvelSurface& s) { s.modView = 1; } },
+    { "mod-matrix", OrvelSurface::mod, [] (OrvelSurface& s) { s.modView = 2; } },
+    { "phrase", OrvelSurface::phrase, {} },
+    { "drums-sound", OrvelSurface::drums, [] (OrvelSurface& s) { s.drumsView = 0; } },
+    { "drums-steps", OrvelSurface::drums, [] (OrvelSurface& s) { s.drumsView = 1; } },
+    { "evolve-clocks", OrvelSurface::evolve, [] (OrvelSurface& s) { s.evolveView = 0; } },
+    { "evolve-transitions", OrvelSurface::evolve, [] (OrvelSurface& s) { s.evolveView = 1; } },
+    { "evolve-layer-follow", OrvelSurface::evolve, [] (OrvelSurface& s) { s.evolveView = 2; } },
 };
+
+// The header row alone: a page id past the last one places nothing below it.
+std::unique_ptr<juce::Component> headerView (int width, bool customPhrase)
+{
+    auto view = std::make_unique<SurfaceView>();
+    view->view.useCompactChrome();
+    view->view.page = 11;
+    if (customPhrase)
+        if (auto* parameter = view->processor.parameterTable.parameter ("customPhrase"))
+            parameter->setValueNotifyingHost (1.0f);
+    view->setSize (width, 68);
+    return view;
+}
 
 struct EditorSize
 {
@@ -63,6 +86,7 @@ const int registered = []
                                  [page, setUp, width, height] (GalleryContext&) -> std::unique_ptr<juce::Component>
                                  {
                                      auto view = std::make_unique<SurfaceView>();
+                                     view->view.useCompactChrome();
                                      view->view.page = page;
                                      if (setUp)
                                          setUp (view->view);
@@ -70,6 +94,11 @@ const int registered = []
                                      return view;
                                  });
         }
+    for (int width : { 1140, 800 })
+        for (bool customPhrase : { false, true })
+            registerGalleryView ((juce::String ("surface-header-") + juce::String (width) + (customPhrase ? "-custom-phrase" : "")).toRawUTF8(),
+                                 GallerySize::natural (width, 68),
+                                 [width, customPhrase] (GalleryContext&) { return headerView (width, customPhrase); });
     return 0;
 }();
 }
