@@ -109,6 +109,9 @@ public:
         void advance() noexcept;
         // Jumps to the targets and stops every glide, so a drawing starts from a known state.
         void settle() noexcept;
+        // Settled, fully mixed in and without scan motion: each oscillator reads its own
+        // Position. A picture of the settings, not of the layer as it sounds.
+        void rest() noexcept;
         // Off and faded out: advance does nothing and no voice of this layer need render.
         bool resting() const noexcept { return mix == 0.0f && mixTarget == 0.0f; }
 

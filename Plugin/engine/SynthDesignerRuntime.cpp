@@ -109,6 +109,14 @@ void SynthDesigner::Runtime::settle() noexcept
         updateModulatedPositions();
 }
 
+void SynthDesigner::Runtime::rest() noexcept
+{
+    settle();
+    mix = 1.0f;
+    for (int i = 0; i < numOscillators; ++i)
+        modulatedPosition[i] = current[i].position;
+}
+
 void SynthDesigner::Runtime::updateModulatedPositions() noexcept
 {
     // The four oscillators' scans run 0.231 of a cycle apart.

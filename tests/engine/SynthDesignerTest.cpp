@@ -534,3 +534,32 @@ TEST (DesignerImpacts, Envelopes)
         EXPECT_NEAR (pool.slots[0].level, 1.0f, 1.0e-5f) << withAdsr;
     }
 }
+
+// A picture of a layer rests at its settings: full mix even while the layer is off, and each
+// scan at its own Position whatever the motion depth (a settled scan sits off it: the second
+// oscillator's scan phase is 0.231 of a cycle, sin = 0.99).
+TEST (SynthDesignerRuntime, RestShowsTheSettingsWithoutMotion)
+{
+    SD::Settings s;
+    s.enabled = false;
+    s.motionDepth = 1.0f;
+    for (int i = 0; i < SD::numOscillators; ++i)
+    {
+        s.oscillators[i] = oscillator (SD::wavetable, 0.5f);
+        s.oscillators[i].position = 0.2f + 0.1f * (float) i;
+        s.oscillators[i].width = 0.3f;
+    }
+    SD::Runtime r;
+    r.prepare (48000.0);
+    r.configure (s);
+    r.settle();
+    EXPECT_GT (std::abs (r.modulatedPosition[1] - 0.3f), 0.4f) << "a settled scan moves with depth 1";
+
+    r.rest();
+    EXPECT_EQ (r.mix, 1.0f);
+    for (int i = 0; i < SD::numOscillators; ++i)
+    {
+        EXPECT_FLOAT_EQ (r.modulatedPosition[i], 0.2f + 0.1f * (float) i) << i;
+        EXPECT_FLOAT_EQ (r.current[i].width, 0.3f) << i;
+    }
+}
