@@ -27,3 +27,15 @@ BENCH_GUI_CASE ("gui tick sound designer panel 1260x800")
     OrvelSoundDesignerPanel panel (editor, processor, 0);
     benchTimer (caseName, [&] { panel.refresh(); }, idleTickTarget);
 }
+
+// What each refresh asks for: the whole panel over the editor, the wave included.
+BENCH_GUI_CASE ("gui paint sound designer panel 1260x800")
+{
+    LookScope scope;
+    OrvelProcessor processor;
+    processor.applyDesignerVoice (0, 9, 0);
+    juce::Component editor;
+    editor.setSize (1260, 800);
+    OrvelSoundDesignerPanel panel (editor, processor, 0);
+    benchPaint (caseName, panel, fullRepaintTarget);
+}
