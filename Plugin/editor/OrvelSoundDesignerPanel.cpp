@@ -400,7 +400,8 @@ void OrvelSoundDesignerPanel::refresh()
 
     wave.repaint();
     curveArea.repaint();
-    repaint();
+    // The dimmed backdrop never changes: only the card is drawn again.
+    repaint (cardBounds);
 }
 
 //==============================================================================
