@@ -538,7 +538,7 @@ TEST (DesignerImpacts, Envelopes)
 // A picture of a layer rests at its settings: full mix even while the layer is off, and each
 // scan at its own Position whatever the motion depth (a settled scan sits off it: the second
 // oscillator's scan phase is 0.231 of a cycle, sin = 0.99).
-TEST (SynthDesignerRuntime, RestShowsTheSettingsWithoutMotion)
+TEST (DesignerRuntime, RestShowsTheSettingsWithoutMotion)
 {
     SD::Settings s;
     s.enabled = false;
