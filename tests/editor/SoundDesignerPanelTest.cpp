@@ -375,3 +375,30 @@ TEST (SoundDesignerPanel, OscillatorChangeEndsAWaveDrag)
     EXPECT_NEAR (plainValue (processor, width2), 0.95f, 1.0e-6f);
     EXPECT_EQ (processor.undoStack.size(), 2u);
 }
+
+// The section list opens as a menu card over the modal panel and a row click reaches it; Escape
+// then closes the designer.
+TEST (SoundDesignerPanel, SectionListOverThePanel)
+{
+    Scene scene (0);
+    window_driver::Window window (1260, 800);
+    REQUIRE_FOCUSED_WINDOW (window);
+    window.top.addAndMakeVisible (scene.editor);
+    auto& p = *scene.panel;
+    window.click (p.sectionChoice);
+    testing_support::pumpMessagesUntil ([&] { return p.sectionChoice.openPanel != nullptr; });
+    auto* menu = p.sectionChoice.openPanel.getComponent();
+    ASSERT_NE (menu, nullptr);
+    juce::TextButton* input = nullptr;
+    for (auto& row : menu->rowButtons)
+        if (row->isVisible() && row->getButtonText().endsWith ("INPUT"))
+            input = row.get();
+    ASSERT_NE (input, nullptr);
+    window.click (*input);
+    EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return p.section == 7; }));
+    EXPECT_EQ (p.page, Panel::filter);
+
+    EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return p.hasKeyboardFocus (true); }));
+    window.press (juce::KeyPress::escapeKey);
+    EXPECT_FALSE (p.isVisible());
+}
