@@ -5,13 +5,11 @@
 #include "core/OrvelProcessor.h"
 #include "editor/BoundParameter.h"
 #include "editor/Theme.h"
-#include "editor/ValueText.h"
+#include "editor/OrvelVoiceFilterPanel.h"
 #include "engine/SynthDesigner.h"
 
 namespace
 {
-constexpr int cardLimitWidth = 784, cardLimitHeight = 644, contentInset = 16;
-
 // Section 0..8 to its voice-filter channel: grains, Asterism, pad, bass, both atmospheres
 // (one shared channel), drums, input, FX return.
 constexpr int sectionChannels[OrvelSoundDesignerPanel::numSections] = { 0, 1, 2, 6, 3, 3, 7, 4, 5 };
@@ -44,37 +42,11 @@ void fill (juce::ComboBox& box, const char* const* names, int count)
 
 // A whole number, halves away from zero.
 juce::String whole (double v) { return juce::String ((juce::int64) std::round (v)); }
-
-// The voice filter's four value texts (cutoff, resonance, drive, blend), read back from typed text.
-void useFilterText (juce::Slider& slider, int index)
-{
-    switch (index)
-    {
-        case 0:
-            slider.textFromValueFunction = [] (double v) { return whole (v) + " Hz"; };
-            slider.valueFromTextFunction = [] (const juce::String& t)
-            { return ValueText::leadingNumber (t) * (t.containsIgnoreCase ("k") ? 1000.0 : 1.0); };
-            break;
-        case 2:
-            slider.textFromValueFunction = [] (double v) { return juce::String (v, 1) + " dB"; };
-            slider.valueFromTextFunction = [] (const juce::String& t) { return ValueText::leadingNumber (t); };
-            break;
-        default:
-            slider.textFromValueFunction = [] (double v) { return whole (v * 100.0) + " %"; };
-            slider.valueFromTextFunction = [] (const juce::String& t) { return ValueText::leadingNumber (t) / 100.0; };
-            break;
-    }
-    slider.updateText();
-}
 }
 
 OrvelSoundDesignerPanel::OrvelSoundDesignerPanel (juce::Component& editor, OrvelProcessor& p, int initialSection)
-    : host (&editor), processor (p), wave (p)
+    : OrvelPopoverPanel (editor, "Sound designer panel", { 784, 644, 16, 12 }), processor (p), wave (p), curve (p)
 {
-    setName ("Sound designer panel");
-    setLookAndFeel (&editor.getLookAndFeel());
-    setWantsKeyboardFocus (true);
-
     closeButton.onClick = [this] { close(); };
     useSynthButton.onClick = [this] { toggleSynth(); };
     Theme::buttonAccent (useSynthButton, Theme::mint, true);
@@ -120,7 +92,7 @@ OrvelSoundDesignerPanel::OrvelSoundDesignerPanel (juce::Component& editor, Orvel
     addAndMakeVisible (limitNotesButton);
     addAndMakeVisible (fullRangeButton);
     addAndMakeVisible (wave);
-    addAndMakeVisible (curveArea);
+    addAndMakeVisible (curve);
 
     // Sections past the designer layers have no oscillator pages: DRUMS opens on its note
     // range, INPUT and FX RETURN on their filter.
@@ -130,20 +102,11 @@ OrvelSoundDesignerPanel::OrvelSoundDesignerPanel (juce::Component& editor, Orvel
     sectionChoice.setSelectedId (section + 1, juce::dontSendNotification);
     rebuild();
 
-    editor.addAndMakeVisible (this);
-    toFront (false);
-    editor.addComponentListener (this);
-    setBounds (editor.getLocalBounds());
-    enterModalState (true, nullptr, false);
-    startTimerHz (12);
+    openOverHost();
 }
 
 OrvelSoundDesignerPanel::~OrvelSoundDesignerPanel()
 {
-    stopTimer();
-    if (host != nullptr)
-        host->removeComponentListener (this);
-    exitModalState (0);
     shapeAttachment.reset();
     wavetableAttachment.reset();
     filterModeAttachment.reset();
@@ -275,7 +238,7 @@ void OrvelSoundDesignerPanel::rebuild()
     shapeChoice.setVisible (oscillatorPage);
     wavetableChoice.setVisible (oscillatorPage);
     wave.setVisible (oscillatorPage);
-    curveArea.setVisible (page == filter);
+    curve.setVisible (page == filter);
     filterModeChoice.setVisible (page == filter);
     limitNotesButton.setVisible (page == noteRange);
     fullRangeButton.setVisible (page == noteRange);
@@ -312,13 +275,20 @@ void OrvelSoundDesignerPanel::rebuild()
     else if (page == filter)
     {
         const auto* ids = OrvelProcessor::voiceFilterIds[filterChannel (section)];
-        curveArea.repaint();
+        curve.finishGesture();
+        curve.channel = filterChannel (section);
+        curve.repaint();
         attach (filterModeAttachment, filterModeChoice, ids[0]);
         const char* labels[] = { "CUTOFF", "RESONANCE", "DRIVE", "BLEND" };
         for (int i = 0; i < 4; ++i)
         {
             addDial (ids[i + 1], labels[i], "Filter the selected mixer voice before its sends.");
-            useFilterText (dials.back()->slider, i);
+        {
+            auto& slider = dials.back()->slider;
+            slider.textFromValueFunction = [i] (double v) { return OrvelVoiceFilterPanel::filterValueText (i, v); };
+            slider.valueFromTextFunction = [i] (const juce::String& t) { return OrvelVoiceFilterPanel::filterValueFromText (i, t); };
+            slider.updateText();
+        }
         }
     }
     else if (page == motion && designerSection())
@@ -399,7 +369,7 @@ void OrvelSoundDesignerPanel::refresh()
         limitNotesButton.setToggleState (value (SynthDesigner::rangeIds[section][0]) > 0.5f, juce::dontSendNotification);
 
     wave.repaint();
-    curveArea.repaint();
+    curve.repaint();
     // The dimmed backdrop never changes: only the card is drawn again.
     repaint (cardBounds);
 }
@@ -414,13 +384,8 @@ void OrvelSoundDesignerPanel::layOutDials (juce::Rectangle<int> block, int colum
                                       cw / columns - 8, block.getHeight() / rows - 4);
 }
 
-void OrvelSoundDesignerPanel::resized()
+void OrvelSoundDesignerPanel::layoutContent (juce::Rectangle<int> content)
 {
-    const int W = getWidth(), H = getHeight();
-    const int cardW = juce::jmin (W, cardLimitWidth) - 24, cardH = juce::jmin (H, cardLimitHeight) - 24;
-    cardBounds = { (W - cardW) / 2, (H - cardH) / 2, cardW, cardH };
-    auto content = cardBounds.reduced (contentInset);
-    content.setSize (juce::jmax (0, content.getWidth()), juce::jmax (0, content.getHeight()));
     const int cx = content.getX(), cw = content.getWidth();
 
     auto header = content.removeFromTop (44);
@@ -469,7 +434,7 @@ void OrvelSoundDesignerPanel::resized()
             filterModeChoice.setBounds (content.removeFromTop (44));
             content.removeFromTop (8);
             layOutDials (content.removeFromBottom (140), 2, cx, cw);
-            curveArea.setBounds (content.withHeight (juce::jmax (0, content.getHeight() - 8)));
+            curve.setBounds (content.withHeight (juce::jmax (0, content.getHeight() - 8)));
             break;
         default:
         {
@@ -504,12 +469,9 @@ juce::String OrvelSoundDesignerPanel::statusText() const
     return noteName (juce::jmin (low, high)) + "  TO  " + noteName (juce::jmax (low, high));
 }
 
-void OrvelSoundDesignerPanel::paint (juce::Graphics& g)
+void OrvelSoundDesignerPanel::paintContent (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (0.45f));
     const auto colour = sectionColour (section);
-    Theme::card (g, cardBounds, colour);
-
     g.setColour (Theme::text);
     g.setFont (Theme::font (17.0f, true));
     g.drawText ("SOUND DESIGNER", juce::Rectangle<int> (cardBounds.getX() + 20, cardBounds.getY() + 16, cardBounds.getWidth() - 250, 44),
@@ -548,35 +510,9 @@ void OrvelSoundDesignerPanel::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-void OrvelSoundDesignerPanel::close()
+void OrvelSoundDesignerPanel::closing()
 {
-    // An open wave drag would otherwise hold its undo step open past the panel.
+    // An open drag would otherwise hold its undo step open past the panel.
     wave.finishDrag();
-    stopTimer();
-    exitModalState (0);
-    setVisible (false);
-    if (auto* parent = getParentComponent())
-        parent->removeChildComponent (this);
-}
-
-void OrvelSoundDesignerPanel::mouseDown (const juce::MouseEvent& e)
-{
-    if (! cardBounds.contains (e.getPosition()))
-        close();
-}
-
-bool OrvelSoundDesignerPanel::keyPressed (const juce::KeyPress& key)
-{
-    if (key != juce::KeyPress::escapeKey)
-        return false;
-    close();
-    return true;
-}
-
-void OrvelSoundDesignerPanel::timerCallback() { refresh(); }
-
-void OrvelSoundDesignerPanel::componentMovedOrResized (juce::Component&, bool, bool wasResized)
-{
-    if (wasResized && host != nullptr)
-        setBounds (host->getLocalBounds());
+    curve.finishGesture();
 }

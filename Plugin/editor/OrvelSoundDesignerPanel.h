@@ -12,13 +12,13 @@
 
 #include "editor/Dial.h"
 #include "editor/OrvelChoice.h"
+#include "editor/OrvelFilterCurve.h"
+#include "editor/OrvelPopoverPanel.h"
 #include "editor/OrvelSynthWave.h"
 
 class OrvelProcessor;
 
-class OrvelSoundDesignerPanel : public juce::Component,
-                                private juce::Timer,
-                                private juce::ComponentListener
+class OrvelSoundDesignerPanel : public OrvelPopoverPanel
 {
 public:
     enum Page { oscillators = 0, shaping, motion, filter, noteRange, numPages };
@@ -28,16 +28,10 @@ public:
     OrvelSoundDesignerPanel (juce::Component& editor, OrvelProcessor&, int initialSection);
     ~OrvelSoundDesignerPanel() override;
 
-    void mouseDown (const juce::MouseEvent&) override;
-    void paint (juce::Graphics&) override;
-    bool keyPressed (const juce::KeyPress&) override;
-    void resized() override;
-
     void rebuild();
     void refresh();
+    void tick() override { refresh(); }
     void addDial (const juce::String& parameterId, const juce::String& label, const juce::String& tooltip);
-    // Hides the panel and takes it off the editor; it stays owned by the editor.
-    void close();
 
     // "C4 (60)": the note name with sharps, middle C being C4, and the number.
     static juce::String noteName (int note);
@@ -52,12 +46,11 @@ public:
     // The mixer channel whose voice filter the section's FILTER page edits.
     static int filterChannel (int section);
 
-    juce::WeakReference<juce::Component> host;
     OrvelProcessor& processor;
     int section = 0;
     int oscillator = 0;
     int page = 0;
-    juce::Rectangle<int> cardBounds, hintBounds, infoBounds;
+    juce::Rectangle<int> hintBounds, infoBounds;
 
     juce::TextButton closeButton { "CLOSE" }, useSynthButton { "USE SYNTH" }, limitNotesButton { "LIMIT NOTES" },
                      fullRangeButton { "FULL RANGE" };
@@ -65,13 +58,15 @@ public:
     juce::TextButton oscillatorButtons[4];
     OrvelChoice sectionChoice, starterChoice, shapeChoice, wavetableChoice, filterModeChoice;
     OrvelSynthWave wave;
-    juce::Component curveArea;  // where the filter response is drawn
+    OrvelFilterCurve curve;
     std::vector<std::unique_ptr<Dial>> dials;
     std::unique_ptr<juce::ComboBoxParameterAttachment> shapeAttachment, wavetableAttachment, filterModeAttachment;
 
 private:
-    void timerCallback() override;
-    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    juce::Colour accent() const override { return sectionColour (section); }
+    void layoutContent (juce::Rectangle<int> content) override;
+    void paintContent (juce::Graphics&) override;
+    void closing() override;
 
     void selectSection (int id);
     void loadStarter();

@@ -102,6 +102,7 @@ TEST (SoundDesignerPanel, SectionsMoveThePage)
     EXPECT_EQ (dialIds (panel), "inputFilterCutoff inputFilterRes inputFilterDrive inputFilterMix");
     scene.choose (panel.sectionChoice, 4);  // BASS filters on the bass channel
     EXPECT_EQ (dialIds (panel), "bassFilterCutoff bassFilterRes bassFilterDrive bassFilterMix");
+    EXPECT_EQ (panel.curve.channel, 6);
 
     // The oscillator number survives section and page changes.
     panel.pageButtons[Panel::oscillators].onClick();
@@ -143,7 +144,7 @@ TEST (SoundDesignerPanel, LayoutAtBothEditorSizes)
 
         p.pageButtons[Panel::filter].onClick();
         EXPECT_EQ (p.filterModeChoice.getBounds(), juce::Rectangle<int> (266, 258, 728, 44));
-        EXPECT_EQ (p.curveArea.getBounds(), juce::Rectangle<int> (266, 310, 728, 204));
+        EXPECT_EQ (p.curve.getBounds(), juce::Rectangle<int> (266, 310, 728, 204));
         ASSERT_EQ (p.dials.size(), 4u);
         EXPECT_EQ (p.dials[0]->getBounds(), juce::Rectangle<int> (266, 522, 356, 66));
         EXPECT_EQ (p.dials[3]->getBounds(), juce::Rectangle<int> (630, 592, 356, 66));
@@ -254,8 +255,10 @@ TEST (SoundDesignerPanel, AtmospheresShareTheirFilter)
     const auto shared = "Atmosphere A and B share this filter. Their oscillators and note limits are independent.";
     EXPECT_EQ (dialIds (p), "textureFilterCutoff textureFilterRes textureFilterDrive textureFilterMix");
     EXPECT_EQ (p.hintText(), shared);
+    EXPECT_EQ (p.curve.channel, 3);
     scene.choose (p.sectionChoice, 6);
     EXPECT_EQ (p.page, Panel::filter);
+    EXPECT_EQ (p.curve.channel, 3);
     EXPECT_EQ (dialIds (p), "textureFilterCutoff textureFilterRes textureFilterDrive textureFilterMix");
     EXPECT_EQ (p.hintText(), shared);
 
