@@ -252,6 +252,12 @@ public:
     // pressRecord: it queues the stop of a recording take, else starts a new one.
     enum class RecordResult { stopQueued, started, unavailable };
     RecordResult pressRecord();
+    // The same press, answered in the caller's own words.
+    struct RecordTexts
+    {
+        juce::String stopQueued, started, unavailable;
+    };
+    juce::String pressRecord (const RecordTexts& texts);
     void clearTake();
     juce::String exportTake (const juce::File& destination);
 
@@ -335,7 +341,8 @@ public:
                       takeFinishRequested { false };
     std::atomic<int64_t> takeTailRemaining { -1 };
     std::atomic<uint64_t> takeFrames { 0 };
-    int takeBassNote = -1; // the bass note last written to the take's note ring (audio thread)
+    // The bass note last written to the take's note ring: the audio thread's, reset by a take's start.
+    std::atomic<int> takeBassNote { -1 };
 
     juce::SpinLock renderLock, sceneLock;
 

@@ -40,6 +40,7 @@ const char* const sceneTags[2] = { "SceneA", "SceneB" };
 
 const char* const cannotSave = "Cannot save project.";
 const char* const cannotLoad = "Invalid or incomplete Orvel Grains project.";
+const char* const tooLarge = "This file is larger than any Orvel Grains project.";
 
 //==============================================================================
 uint32_t readUint32 (const uint8_t* p) noexcept { return juce::ByteOrder::littleEndianInt (p); }
@@ -477,8 +478,11 @@ juce::String OrvelProcessor::loadProject (const juce::File& file)
         return cannotLoad;
     juce::FileInputStream in (file);
     const auto length = in.getTotalLength();
-    if (! in.openedOk() || length < headerBytes || length > maxStateBytes)
+    if (! in.openedOk() || length < headerBytes)
         return cannotLoad;
+    // Refused before anything is read: no valid project is larger than the largest block.
+    if (length > maxStateBytes)
+        return tooLarge;
 
     juce::MemoryBlock data;
     try

@@ -27,6 +27,17 @@ OrvelProcessor::RecordResult OrvelProcessor::pressRecord()
     return RecordResult::started;
 }
 
+juce::String OrvelProcessor::pressRecord (const RecordTexts& texts)
+{
+    switch (pressRecord())
+    {
+        case RecordResult::stopQueued: return texts.stopQueued;
+        case RecordResult::started: return texts.started;
+        case RecordResult::unavailable: break;
+    }
+    return texts.unavailable;
+}
+
 void OrvelProcessor::closeTake (bool tailEnded)
 {
     // After a tail the transport must stay stopped while the writer drains: the tail count

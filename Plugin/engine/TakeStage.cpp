@@ -81,22 +81,26 @@ void OrvelProcessor::recordBassSample (float level, int note, bool restrike) noe
     if (! block.takeActive)
         return;
 
+    // The message thread writes -1 here at a take's start, before the take writes anything.
+    const int held = takeBassNote.load (std::memory_order_relaxed);
     const auto& channel = mixerChannels[bassChannel];
     if (level <= 0.0f || ! (channel.gain > 0.0f) || channel.mute)
     {
-        if (takeBassNote >= 0)
-            recorder.pushNote (1, takeBassNote, 0.0f);
-        takeBassNote = -1;
+        if (held >= 0)
+        {
+            recorder.pushNote (1, held, 0.0f);
+            takeBassNote.store (-1, std::memory_order_relaxed);
+        }
         return;
     }
 
-    if (note != takeBassNote)
+    if (note != held)
     {
-        if (takeBassNote >= 0)
-            recorder.pushNote (1, takeBassNote, 0.0f);
+        if (held >= 0)
+            recorder.pushNote (1, held, 0.0f);
         if (note >= 0)
             recorder.pushNote (1, note, level);
-        takeBassNote = note < 0 ? -1 : note;
+        takeBassNote.store (note < 0 ? -1 : note, std::memory_order_relaxed);
     }
     else if (note >= 0 && restrike)
     {

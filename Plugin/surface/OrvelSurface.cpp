@@ -35,6 +35,7 @@ OrvelSurface::OrvelSurface (OrvelProcessor& p)
     buildTilesAndStrips();
     buildSeedEditor();
     styleControls();
+    buildFileActions();
 
     startTimerHz (30);
 }

@@ -31,7 +31,8 @@
 class OrvelProcessor;
 
 class OrvelSurface : public juce::Component,
-                     private juce::Timer
+                     private juce::Timer,
+                     public juce::FileDragAndDropTarget
 {
 public:
     explicit OrvelSurface (OrvelProcessor&);
@@ -74,6 +75,65 @@ public:
     static int presetBankOf (int preset);
     static juce::Colour presetTileAccent (int preset);
     static juce::Colour sourceTileAccent (int source);
+
+    // Shows `text` in the status line for six seconds of the 30 Hz timer.
+    void postStatus (const juce::String& text);
+
+    // Presets, favourites and the user banks (SurfacePresets.cpp). Loading a factory preset is one
+    // undo step "Load preset" that keeps the transport as it was.
+    void loadPreset (int index);
+    // The picker over the anchor's window (the hidden preset-name button when none is given).
+    void showPresetMenu (juce::Component* anchor);
+    // A folder of the application data folder "OrvelGrain" (not created), and its visible plain
+    // files matching `wildcard`, by path without regard to case.
+    static juce::File userBankFolder (const juce::String& name);
+    static juce::Array<juce::File> userBankFiles (const juce::String& name, const juce::String& wildcard);
+    // 1000 saves the preset; 1001 + i loads files[i]; other ids do nothing.
+    void handleUserPreset (int id, const juce::Array<juce::File>& files);
+    // Asks for a name, then saves the preset (with its source) or the sample (whole or region).
+    void saveToUserBank (bool preset, bool region);
+    // Builds the naming dialog into `nameDialog` with the folders the save goes to; false (with
+    // the reason posted) when there is nothing to save.
+    bool prepareNameDialog (bool preset, bool region, juce::File& root, juce::File& target);
+    // The naming dialog's Save with the typed name: the save itself, into `target` below `root`.
+    void saveNamed (bool preset, bool region, const juce::File& root, const juce::File& target, const juce::String& typed);
+    // Writes through a hidden file in `folder`, then moves it to name + extension, or name(2),
+    // name(3)... with a rename that never replaces: a name taken meanwhile is skipped, never
+    // overwritten. Returns the file written, or none with `error` holding `write`'s text.
+    static juce::File saveWithoutReplacing (const juce::File& folder, const juce::String& name, const juce::String& extension,
+                                            const std::function<juce::String (const juce::File&)>& write, juce::String& error);
+    void showUserPresets();
+    static void addUserPresets (juce::PopupMenu& menu, const juce::Array<juce::File>& files);
+    // Writes `favourites` to the favourites file (through a hidden file) and lays out again.
+    void writeFavourites();
+
+    // Files and the editor's commands (SurfaceFileActions.cpp).
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void chooseAudio();
+    void audioChosen (const juce::File& file);
+    void showWaveformMenu();
+    void waveformMenuChosen (int id);
+    void loadWaveform (int source);
+    void userBankClicked();
+    void closeWaveformBrowser();
+    void showSaveWavMenu();
+    void addWaveformSaveActions (juce::PopupMenu& menu);
+    // Type 0 saves a project, 1 opens one, 2 exports the region, 3 the whole sample.
+    void chooseFile (int type);
+    // A chooser's completion with the file chosen (none when cancelled).
+    void fileChosen (int type, const juce::File& chosen);
+    void writeChosenFile (int type, const juce::File& target);
+    void runToolbarAction (int id);
+    // The menu the surface opened last; empty once it has closed.
+    juce::Component::SafePointer<OrvelMenuPanel> openMenu;
+
+    // Takes, resampling and solos (SurfaceTakes.cpp).
+    void recordStems();
+    void exportTake();
+    void takeFolderChosen (const juce::File& folder);
+    void clearTake();
+    void toggleRecording();
 
     // Page ids in the order of the editor's section tabs, with their labels.
     static constexpr std::array<int, 11> pageOrder { 0, 1, 5, 9, 6, 2, 3, 7, 10, 8, 4 };
@@ -175,6 +235,7 @@ private:
     void buildTilesAndStrips();
     void buildSeedEditor();
     void styleControls();
+    void buildFileActions();
 
     void addDial (const char* id, const juce::String& label, const juce::String& tooltip, juce::Colour colour);
     void addChoice (const char* id, const juce::String& label);

@@ -702,18 +702,24 @@ TEST (StateFormat, LoadProjectRefusesWhatIsNoProject)
     TemporaryFolder folder;
     ASSERT_TRUE (folder["empty.orvelgrain"].create());
     ASSERT_TRUE (folder["text.orvelgrain"].replaceWithText ("not a project"));
+    // Larger than the largest block (20 + 1 000 000 + 8 x 120 x 384 000 bytes) by one byte, and far
+    // larger, without writing a byte of either: refused before anything is read.
+    for (auto [name, size] : { std::pair { "huge.orvelgrain", (off_t) 400 * 1000 * 1000 }, { "over.orvelgrain", (off_t) 369640021 } })
     {
-        // Larger than any state can be, without writing a byte of it.
-        juce::FileOutputStream out (folder["huge.orvelgrain"]);
-        ASSERT_TRUE (out.openedOk());
+        {
+            juce::FileOutputStream out (folder[name]);
+            ASSERT_TRUE (out.openedOk());
+        }
+        ASSERT_EQ (::truncate (folder[name].getFullPathName().toRawUTF8(), size), 0);
     }
-    ASSERT_EQ (::truncate (folder["huge.orvelgrain"].getFullPathName().toRawUTF8(), (off_t) 400 * 1000 * 1000), 0);
     ASSERT_EQ (::mkfifo (folder["pipe.orvelgrain"].getFullPathName().toRawUTF8(), 0600), 0);
 
     OrvelProcessor processor;
     giveItASound (processor);
     const auto before = stateOf (processor);
-    for (auto* name : { "empty.orvelgrain", "text.orvelgrain", "huge.orvelgrain", "pipe.orvelgrain", "missing.orvelgrain", "" })
+    for (auto* name : { "empty.orvelgrain", "text.orvelgrain", "pipe.orvelgrain", "missing.orvelgrain", "" })
         EXPECT_EQ (processor.loadProject (folder[name]), juce::String ("Invalid or incomplete Orvel Grains project.")) << name;
+    for (auto* name : { "huge.orvelgrain", "over.orvelgrain" })
+        EXPECT_EQ (processor.loadProject (folder[name]), juce::String ("This file is larger than any Orvel Grains project.")) << name;
     EXPECT_TRUE (stateOf (processor) == before);
 }

@@ -1,5 +1,6 @@
 // Shape presets: the chooser's completion step with a chosen file: saving, loading, every reader
 // refusal, the forced extension and failed saves.
+#include "AlertAnswers.h"
 #include "core/EditTestSupport.h"
 #include "core/OrvelProcessor.h"
 #include "surface/AsterismCanvas.h"
@@ -40,27 +41,7 @@ juce::String documentOfSize (int bytes)
     return head + "<!--" + juce::String::repeatedString ("x", fill) + "-->\n" + body.substring (head.length());
 }
 
-juce::AlertWindow* currentAlert()
-{
-    auto* modal = juce::ModalComponentManager::getInstance();
-    for (int i = 0; i < modal->getNumModalComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i)))
-            return alert;
-    return nullptr;
-}
-
-// The description of the alert that opens (empty when none opens), which is then closed with `button`.
-juce::String alertText (int button = 0)
-{
-    testing_support::pumpMessagesUntil ([] { return currentAlert() != nullptr; }, 1000);
-    auto* alert = currentAlert();
-    if (alert == nullptr)
-        return {};
-    const auto text = alert->getDescription();
-    alert->exitModalState (button);
-    testing_support::pumpMessages (30);
-    return text;
-}
+juce::String alertText (int button = 0) { return alert_answers::answerAlert (button); }
 
 // Tests run in parallel processes: a name merely free at the moment could be taken by two.
 juce::File uniqueFolder()
