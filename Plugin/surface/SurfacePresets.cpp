@@ -300,13 +300,12 @@ juce::File OrvelSurface::saveWithoutReplacing (const juce::File& folder, const j
     {
         const auto candidate = folder.getChildFile ((attempt == 0 ? name : prefix + "(" + juce::String (++number) + ")")
                                                     + extension);
-        // A dangling symbolic link is a taken name too.
-        if (candidate.exists() || candidate.isSymbolicLink())
-            continue;
+        // The rename itself refuses a taken name, so one taken at any moment is never replaced;
+        // a dangling symbolic link counts as taken too.
         if (UserWaveformBrowser::renameWithoutReplacing (temporary.getFile(), candidate))
             return candidate;
         if (! candidate.exists() && ! candidate.isSymbolicLink())
-            break;  // refused for another reason than a name taken meanwhile
+            break;  // refused for another reason than a taken name
     }
     error = extension == presetExtension ? "Cannot save project." : "Cannot finalize WAV file.";
     return {};
