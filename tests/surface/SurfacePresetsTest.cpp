@@ -278,6 +278,36 @@ TEST (SurfacePresets, WaveformSaves)
     EXPECT_EQ (surface.statusMessage, "The selected region is too short.");
     EXPECT_EQ (entries (scene.bank ("Waveforms")), juce::StringArray ("Felt Horizon.wav"));
 
+    // With the browser open on a folder, the save goes there and the browser shows it; a folder
+    // gone while the dialog was open is refused.
+    surface.userBankClicked();
+    const auto pads = scene.bank ("Waveforms/Pads");
+    ASSERT_TRUE (pads.createDirectory());
+    testing_support::setPlain (processor, "trimEnd", 1.0f);
+    for (bool gone : { false, true })
+    {
+        SCOPED_TRACE (gone);
+        surface.waveformBrowser.currentFolder = pads;
+        surface.waveformBrowser.reload ({}, 0);
+        surface.saveToUserBank (false, false);
+        ASSERT_NE (scene.dialog(), nullptr);
+        EXPECT_TRUE (scene.dialog()->getDescription().contains ("Save the full waveform to User Bank / Pads."));
+        if (gone)
+            ASSERT_TRUE (pads.deleteRecursively());
+        scene.answerDialog ("Low");
+        if (gone)
+        {
+            EXPECT_EQ (surface.statusMessage, "The selected waveform folder is unavailable.");
+            EXPECT_FALSE (pads.exists());
+        }
+        else
+        {
+            EXPECT_EQ (surface.statusMessage, "Saved user waveform Low");
+            EXPECT_EQ (surface.waveformBrowser.selectedFile(), pads.getChildFile ("Low.wav"));
+        }
+    }
+    surface.closeWaveformBrowser();
+
     // A user file named take.WAV proposes "take".
     sample_fixtures::TemporaryFolder files;
     const auto take = files.folder.getChildFile ("take.WAV");
