@@ -25,6 +25,9 @@ OrvelEditor::OrvelEditor (OrvelProcessor& p)
 
     addAndMakeVisible (viewport);
     addAndMakeVisible (masterStrip);
+    // Both fill their whole bounds: the editor's background need not be painted under them.
+    masterStrip.setOpaque (true);
+    performView.setOpaque (true);
 
     editButton.onClick = [this] { showEdit(); };
     performButton.onClick = [this] { showPerform(); };
@@ -77,7 +80,10 @@ OrvelEditor::OrvelEditor (OrvelProcessor& p)
     performView.onOpenPage = [this] (int page) { showPage (page); };
     performView.onPatchPreview = [this] { surface.userPresetName = {}; };
 
-    icon = juce::ImageCache::getFromMemory (OrvelResources::icon_png, OrvelResources::icon_pngSize);
+    // Scaled once: drawing the 256 px picture into 32 px on every repaint costs more than the header.
+    const auto picture = juce::ImageCache::getFromMemory (OrvelResources::icon_png, OrvelResources::icon_pngSize);
+    if (picture.isValid())
+        icon = picture.rescaled (32, 32, juce::Graphics::highResamplingQuality);
 
     // The application's window supplies its own corner; a host window needs ours.
     const bool insideApplication = p.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
@@ -237,7 +243,7 @@ void OrvelEditor::paint (juce::Graphics& g)
 {
     g.fillAll (Theme::bg);
     if (icon.isValid())
-        g.drawImage (icon, juce::Rectangle<float> (10.0f, 14.0f, 32.0f, 32.0f), juce::RectanglePlacement::stretchToFit);
+        g.drawImageAt (icon, 10, 14);
     if (getWidth() >= 1120)
     {
         g.setColour (Theme::text);

@@ -11,9 +11,11 @@
 
 namespace
 {
+// One line, shortened with an ellipsis when too long; the fitted form keeps the laid-out glyphs
+// of texts that repeat from frame to frame.
 void drawLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box)
 {
-    g.drawText (text, box.withWidth (juce::jmax (0, box.getWidth())), juce::Justification::centredLeft, true);
+    g.drawFittedText (text, box.withWidth (juce::jmax (0, box.getWidth())), juce::Justification::centredLeft, 1, 1.0f);
 }
 
 constexpr const char* laneNames[5] { "Grains", "Pad", "Bass", "Atmos A", "Atmos B" };
@@ -95,16 +97,14 @@ void PerformView::paint (juce::Graphics& g)
 {
     g.fillAll (Theme::bg);
 
-    {
-        const auto [x, y, w, h] = std::tuple { motionCard.getX(), motionCard.getY(), motionCard.getWidth(), motionCard.getHeight() };
-        Theme::card (g, motionCard, Theme::coral);
-        g.setColour (Theme::coral);
-        g.setFont (Theme::font (12.0f, true));
-        drawLine (g, "ASTERISM MOTION", { x + 10, y + 6, w - 20, 22 });
-        g.setColour (Theme::text);
-        g.setFont (Theme::font (10.0f, false));
-        drawLine (g, "BPM sets timing; rotation sets speed.", { x + 10, y + h - 22, w - 20, 18 });
-    }
+    Theme::card (g, motionCard, Theme::coral);
+    g.setColour (Theme::coral);
+    g.setFont (Theme::font (12.0f, true));
+    drawLine (g, "ASTERISM MOTION", { motionCard.getX() + 10, motionCard.getY() + 6, motionCard.getWidth() - 20, 22 });
+    g.setColour (Theme::text);
+    g.setFont (Theme::font (10.0f, false));
+    drawLine (g, "BPM sets timing; rotation sets speed.",
+              { motionCard.getX() + 10, motionCard.getBottom() - 22, motionCard.getWidth() - 20, 18 });
 
     Theme::card (g, harmonyCard, Theme::evolve);
     Theme::card (g, sceneCard, Theme::mod);
@@ -116,6 +116,8 @@ void PerformView::paint (juce::Graphics& g)
 
     Theme::card (g, planCard, Theme::evolve);
     Theme::card (g, chordCard, Theme::layerB);
+    for (size_t i = 0; i < rowCards.size(); ++i)
+        Theme::card (g, rowCards[i], Theme::pageColours[i]);
 
     {
         const auto [x, y, w, h] = std::tuple { planCard.getX(), planCard.getY(), planCard.getWidth(), planCard.getHeight() };
@@ -133,8 +135,7 @@ void PerformView::paint (juce::Graphics& g)
     }
 
     {
-        const auto [x, y, w, h] = std::tuple { chordCard.getX(), chordCard.getY(), chordCard.getWidth(), chordCard.getHeight() };
-        juce::ignoreUnused (h);
+        const int x = chordCard.getX(), y = chordCard.getY(), w = chordCard.getWidth();
         g.setColour (Theme::text);
         g.setFont (Theme::font (15.0f, false));
         drawLine (g, chordLine(), { x + 12, y + 12, w - 24, 22 });
@@ -152,7 +153,6 @@ void PerformView::paint (juce::Graphics& g)
     for (int i = 0; i < 8; ++i)
     {
         const auto& card = rowCards[(size_t) i];
-        Theme::card (g, card, Theme::pageColours[(size_t) i]);
         const auto status = rowStatus (i);
         g.setColour (status == "Active" ? Theme::mint : Theme::muted);
         drawLine (g, status, { card.getX() + 10, card.getBottom() - 24, card.getWidth() - 20, 24 });
