@@ -341,3 +341,20 @@ TEST (PerformView, PlanLineAndRowFaders)
     EXPECT_EQ (f.view.muteSwitches[1]->getName(), "ASTERISM mute");
     EXPECT_EQ (f.view.lockSwitches[0]->getButtonText(), "LOCK SOURCE");
 }
+
+// With reduced motion the timer still refreshes the view but no longer feeds the field's trails.
+TEST (PerformView, ReducedMotionStopsTheFieldsTrails)
+{
+    ViewFixture f;
+    auto& trail = f.view.asterismCanvas.trails[0];
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return trail.size >= 2; }));
+
+    setPlain (f.processor, "reducedMotion", 1.0f);
+    const int before = trail.size;
+    // A tick shows itself through the scene buttons, which the same timer refreshes.
+    f.processor.hasSceneA = true;
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return f.view.captureAButton.getToggleState(); }));
+    f.processor.hasSceneA = false;
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return ! f.view.captureAButton.getToggleState(); }));
+    EXPECT_EQ (trail.size, before);
+}
