@@ -95,7 +95,16 @@ juce::String PerformView::rowStatus (int index) const
 //==============================================================================
 void PerformView::paint (juce::Graphics& g)
 {
-    g.fillAll (Theme::bg);
+    {
+        // The cards cover most of the view: their insides (clear of the rounded corners) need no
+        // background under them.
+        const juce::Graphics::ScopedSaveState state (g);
+        for (auto* card : { &motionCard, &harmonyCard, &sceneCard, &planCard, &chordCard })
+            g.excludeClipRegion (card->reduced (12));
+        for (auto& card : rowCards)
+            g.excludeClipRegion (card.reduced (12));
+        g.fillAll (Theme::bg);
+    }
 
     Theme::card (g, motionCard, Theme::coral);
     g.setColour (Theme::coral);
