@@ -21,6 +21,8 @@ OrvelEditor::OrvelEditor (OrvelProcessor& p)
     setLookAndFeel (&look);
     surface.setLookAndFeel (&look);
     performView.setLookAndFeel (&look);
+    // The editor's header stands in for the surface's own page tabs, preset row and transport.
+    surface.useCompactChrome();
     viewport.setViewedComponent (&surface, false);
 
     addAndMakeVisible (viewport);

@@ -200,6 +200,10 @@ TEST (EditorShell, StartsInEditOnTheSurfacesPageWithThePageTable)
     }
     EXPECT_EQ (e.sectionChooser.getName(), "Edit section");
     EXPECT_EQ (e.presetButton.getButtonText(), e.surface.presetNameButton.getButtonText());
+    // The surface only ever shows its compact header; the editor's header carries the rest.
+    EXPECT_TRUE (e.surface.compactChrome);
+    EXPECT_TRUE (e.surface.harmonyButton.isVisible());
+    EXPECT_FALSE (e.surface.presetNameButton.isVisible());
 }
 
 // Requests from the perform view's rows or the chooser land on a page of 0..10, in EDIT mode.
