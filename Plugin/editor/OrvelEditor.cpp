@@ -32,6 +32,9 @@ OrvelEditor::OrvelEditor (OrvelProcessor& p)
     performView.setOpaque (true);
 
     editButton.onClick = [this] { showEdit(); };
+    menuButton.onClick = [this] { showMenu(); };
+    masterStrip.onSoundDesigner = [this] { showSoundDesigner(); };
+    masterStrip.onAudioPerformance = [this] { showAudioPerformance(); };
     performButton.onClick = [this] { showPerform(); };
     initButton.setComponentID ("quickInit");
     initButton.setTooltip ("Load Init / Dark Canvas in one tap. Undo restores your previous sound; playback stays as it is.");

@@ -46,6 +46,19 @@ public:
     void showEdit() { showPage (surface.page); }
     void showPerform();
 
+    // The main menu (EditorMenu.cpp): MENU shows it; its result runs the command chosen. The
+    // three pop-over panels open on the part of the instrument on screen, one at a time: each
+    // opening deletes whichever panel exists first.
+    void showMenu();
+    juce::PopupMenu mainMenu();
+    void menuResult (int id);
+    void showTakes();
+    void showVoiceFilters();
+    void showSoundDesigner();
+    void showAudioPerformance();
+    int panelVoice() const;
+    int designerSection() const;
+
     // Page ids in the order of the section tabs; the labels are OrvelSurface::pageNames.
     static constexpr std::array<int, 11> pageOrder = OrvelSurface::pageOrder;
 
