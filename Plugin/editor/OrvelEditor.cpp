@@ -35,6 +35,7 @@ OrvelEditor::OrvelEditor (OrvelProcessor& p)
     menuButton.onClick = [this] { showMenu(); };
     masterStrip.onSoundDesigner = [this] { showSoundDesigner(); };
     masterStrip.onAudioPerformance = [this] { showAudioPerformance(); };
+    wireHeaderActions();
     performButton.onClick = [this] { showPerform(); };
     initButton.setComponentID ("quickInit");
     initButton.setTooltip ("Load Init / Dark Canvas in one tap. Undo restores your previous sound; playback stays as it is.");
@@ -230,13 +231,7 @@ bool OrvelEditor::keyPressed (const juce::KeyPress& key)
     }
     if (key.getKeyCode() == juce::KeyPress::spaceKey && ! mods.isAnyModifierKeyDown())
     {
-        if (auto* playing = processor.parameterTable.parameter ("playing"))
-        {
-            const float target = processor.parameterTable.lastingValue ("playing") <= 0.5f ? 1.0f : 0.0f;
-            playing->beginChangeGesture();
-            playing->setValueNotifyingHost (playing->convertTo0to1 (target));
-            playing->endChangeGesture();
-        }
+        togglePlaying();
         updateState();
         return true;
     }

@@ -58,6 +58,9 @@ public:
     void showAudioPerformance();
     int panelVoice() const;
     int designerSection() const;
+    // The header's actions (EditorHeaderActions.cpp); PLAY and Space share togglePlaying.
+    void wireHeaderActions();
+    void togglePlaying();
 
     // Page ids in the order of the section tabs; the labels are OrvelSurface::pageNames.
     static constexpr std::array<int, 11> pageOrder = OrvelSurface::pageOrder;

@@ -36,6 +36,8 @@ OrvelSurface::OrvelSurface (OrvelProcessor& p)
     buildSeedEditor();
     styleControls();
     buildFileActions();
+    buildLibraryHandlers();
+    buildCommands();
 
     startTimerHz (30);
 }

@@ -2,8 +2,8 @@
 // files by concern: OrvelSurface.cpp (members, construction, destruction), SurfaceControls.cpp
 // (the parameter-bound controls and their colours), SurfaceButtons.cpp (tabs, action buttons,
 // library tiles, mixer strips), SurfaceLayout.cpp (the page frame and the sound pages),
-// SurfaceHeader.cpp (the compact header row and the HARMONY menu) and SurfacePageLayout.cpp
-// (MIXER, MOD, PHRASE, DRUMS and EVOLVE).
+// SurfaceHeader.cpp (the compact header row and the HARMONY menu), SurfacePageLayout.cpp
+// (MIXER, MOD, PHRASE, DRUMS and EVOLVE) and the LIBRARY page's files.
 #pragma once
 
 #include <JuceHeader.h>
@@ -61,6 +61,24 @@ public:
     void showChoice (const char* id, juce::Rectangle<int> bounds);
     // Dials in equal cells, row by row.
     void grid (std::initializer_list<const char*> ids, juce::Rectangle<int> area, int columns);
+
+    // The LIBRARY page (SurfaceSourceSearch.cpp, SurfaceLibraryLayout.cpp): the factory sources
+    // matching the source search, with the bank or results-page chooser; the factory presets the
+    // preset bank, FAVORITES and the preset search list, in index order.
+    void refreshSourceSearch();
+    std::vector<int> listedPresets() const;
+
+    // Commands (SurfaceCommands.cpp). CLEAR GRID is one undo step; the zoom halves (0.5) or
+    // doubles (2) the sample view's span about the read position; the seed field commits 1..9999.
+    void clearDrumGrid();
+    void zoomSample (float factor);
+    void commitSeed();
+    // AUDIO + MIDI HELP's text, by the deliverable the processor was made for.
+    juce::String helpText() const;
+    // MIDI LEARN: cancels an armed learn, else opens the target menu; its answer arrives in
+    // midiLearnChosen (1..13 arms a target, 100 + i clears mapping i).
+    void midiLearnPressed();
+    void midiLearnChosen (int id);
 
     // The favourite factory presets in `file`: the "id" of every child of the root (0 when it
     // has none). A missing, oversized, unreadable or document-typed file gives the empty set.
@@ -236,6 +254,8 @@ private:
     void buildSeedEditor();
     void styleControls();
     void buildFileActions();
+    void buildLibraryHandlers();
+    void buildCommands();
 
     void addDial (const char* id, const juce::String& label, const juce::String& tooltip, juce::Colour colour);
     void addChoice (const char* id, const juce::String& label);
@@ -255,6 +275,7 @@ private:
     void layoutPhrase (int pw, int ph);
     void layoutDrums (int pw, int ph, int lw, int rx, int rw);
     void layoutEvolve (int rx, int rw, int ph);
+    void layoutLibrary (int lw, int rx, int rw, int ph);
     void showButton (juce::Button&, juce::Rectangle<int> bounds);
     void showTab (juce::Button&, juce::Rectangle<int> bounds, bool on);
 

@@ -103,6 +103,11 @@ void OrvelSurface::hideManagedControls()
 
 void OrvelSurface::layout()
 {
+    // Hiding a control takes the keyboard from it: a search field would lose it after each
+    // letter. The control that had it gets it back when it shows again.
+    juce::Component::SafePointer<juce::Component> focused (juce::Component::getCurrentlyFocusedComponent());
+    if (focused != nullptr && ! isParentOf (focused))
+        focused = nullptr;
     hideManagedControls();
 
     const int W = getWidth(), H = getHeight();
@@ -131,9 +136,12 @@ void OrvelSurface::layout()
         case phrase:   layoutPhrase (pw, ph); break;
         case drums:    layoutDrums (pw, ph, lw, rx, rw); break;
         case evolve:   layoutEvolve (rx, rw, ph); break;
+        case library:  layoutLibrary (lw, rx, rw, ph); break;
         default:       break;
     }
 
+    if (focused != nullptr && focused->isShowing() && ! focused->hasKeyboardFocus (false))
+        focused->grabKeyboardFocus();
     repaint();
 }
 
