@@ -1,6 +1,8 @@
-// What the header's UNDO, REDO and PLAY buttons do; each action brings the header in step at once.
+// What the header's UNDO, REDO, PLAY, RECORD, PRESET, DICE and INIT buttons do; each action brings
+// the header in step at once.
 #include "editor/OrvelEditor.h"
 
+#include "content/SoundLibrary.h"
 #include "core/OrvelProcessor.h"
 
 void OrvelEditor::wireHeaderActions()
@@ -18,6 +20,26 @@ void OrvelEditor::wireHeaderActions()
     playButton.onClick = [this]
     {
         togglePlaying();
+        updateState();
+    };
+    recordButton.onClick = [this]
+    {
+        transientMessage = processor.pressRecord ({ "Finishing the take and its tail", "Recording mix + eight stems",
+                                                    "Recording unavailable. Check the audio device and current take." });
+        transientCountdown = 90;
+        updateState();
+    };
+    presetButton.onClick = [this] { surface.showPresetMenu (&presetButton); };
+    diceButton.onClick = [this]
+    {
+        surface.runToolbarAction (11);
+        updateState();
+    };
+    initButton.onClick = [this]
+    {
+        // A pending audition becomes part of the sound before the init preset replaces it.
+        processor.keepPreview();
+        surface.loadPreset (SoundLibrary::initPreset);
         updateState();
     };
 }

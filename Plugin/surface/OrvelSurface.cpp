@@ -38,6 +38,7 @@ OrvelSurface::OrvelSurface (OrvelProcessor& p)
     buildFileActions();
     buildLibraryHandlers();
     buildCommands();
+    buildTileMenus();
 
     startTimerHz (30);
 }

@@ -80,6 +80,14 @@ public:
     void midiLearnPressed();
     void midiLearnChosen (int id);
 
+    // The LIBRARY tiles' menus (SurfaceLibraryTiles.cpp); the answers arrive in the *Chosen calls.
+    void showPresetTileMenu (int preset);
+    void presetTileChosen (int preset, int id);
+    // Reverts a pending audition, then auditions the preset at the audition level, playing.
+    void auditionPreset (int preset);
+    void showSourceTileMenu (int source);
+    void sourceTileChosen (int source, int id);
+
     // The favourite factory presets in `file`: the "id" of every child of the root (0 when it
     // has none). A missing, oversized, unreadable or document-typed file gives the empty set.
     static std::set<int> readFavourites (const juce::File& file);
@@ -256,6 +264,7 @@ private:
     void buildFileActions();
     void buildLibraryHandlers();
     void buildCommands();
+    void buildTileMenus();
 
     void addDial (const char* id, const juce::String& label, const juce::String& tooltip, juce::Colour colour);
     void addChoice (const char* id, const juce::String& label);

@@ -8,13 +8,6 @@
 
 namespace
 {
-void report (OrvelSurface& surface, const juce::String& text)
-{
-    surface.statusMessage = text;
-    surface.statusFlash = 180;
-    surface.repaint();
-}
-
 // One change gesture: one undo step named after the parameter.
 void setInGesture (OrvelProcessor& processor, const char* id, float value)
 {
@@ -68,12 +61,12 @@ void OrvelSurface::buildCommands()
     variationButton.onClick = [this]
     {
         processor.makeVariation();
-        report (*this, "New variation. Source, key, tempo, mixer levels and mute/solo settings are preserved.");
+        postStatus ("New variation. Source, key, tempo, mixer levels and mute/solo settings are preserved.");
     };
     phraseDiceButton.onClick = [this]
     {
         const auto style = processor.rollPerformance();
-        report (*this, "Rolled " + style
+        postStatus ("Rolled " + style
                            + (processor.rawValue ("bassMode") > 0.5f ? " / In-key phrase, slow motion. MIDI bass stays as set."
                                                                       : " / In-key phrase, sparse bass and slow motion."));
     };
@@ -82,12 +75,12 @@ void OrvelSurface::buildCommands()
         (k == 0 ? captureAButton : captureBButton).onClick = [this, k]
         {
             processor.captureScene (k);
-            report (*this, "Scene captured from the editable controls.");
+            postStatus ("Scene captured from the editable controls.");
         };
         (k == 0 ? editSceneAButton : editSceneBButton).onClick = [this, k]
         {
             processor.recallScene (k);
-            report (*this, "Scene recalled for editing. Capture it again to save your changes.");
+            postStatus ("Scene recalled for editing. Capture it again to save your changes.");
         };
     }
     morphButton.onClick = [this] { setInGesture (processor, "sceneOn", processor.rawValue ("sceneOn") > 0.5f ? 0.0f : 1.0f); };
@@ -103,7 +96,7 @@ void OrvelSurface::buildCommands()
     replaySeedButton.onClick = [this]
     {
         ++processor.replayCounter;
-        report (*this, "Seed replayed. The musical clock and particle motion restart together.");
+        postStatus ("Seed replayed. The musical clock and particle motion restart together.");
     };
     newSeedButton.onClick = [this]
     {
@@ -163,7 +156,7 @@ void OrvelSurface::midiLearnPressed()
     {
         // Keeps the refresh tick from announcing a mapping for the cancelled learn.
         lastMidiLearnTarget = -1;
-        report (*this, "MIDI learn canceled.");
+        postStatus ("MIDI learn canceled.");
         return;
     }
 
@@ -197,7 +190,7 @@ void OrvelSurface::midiLearnChosen (int id)
     if (id >= 1 && id <= OrvelProcessor::numMidiTargets)
     {
         processor.midiLearnTarget = id - 1;
-        report (*this, "Move a MIDI control to assign " + juce::String (OrvelProcessor::midiTargetNames[id - 1]) + ".");
+        postStatus ("Move a MIDI control to assign " + juce::String (OrvelProcessor::midiTargetNames[id - 1]) + ".");
     }
     else if (id >= 100 && id < 100 + OrvelProcessor::numMidiTargets)
     {
@@ -205,6 +198,6 @@ void OrvelSurface::midiLearnChosen (int id)
         processor.midiMappings[i] = -1;
         processor.midiValues[i] = -1;
         processor.midiPickup[i] = false;
-        report (*this, "MIDI mapping cleared.");
+        postStatus ("MIDI mapping cleared.");
     }
 }

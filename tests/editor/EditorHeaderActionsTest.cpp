@@ -85,3 +85,57 @@ TEST (EditorHeaderActions, UndoRedoAndPlay)
     EXPECT_EQ (e.playButton.getButtonText(), "PLAY");
     EXPECT_EQ (scene.processor.undoStack.size(), before + 2);
 }
+
+TEST (EditorHeaderActions, RecordStartsThenQueuesTheStopOnce)
+{
+    HeaderScene scene;
+    REQUIRE_WINDOW (scene);
+    auto& e = *scene.editor;
+    auto& p = scene.processor;
+
+    // No prepared device: the take cannot start; the message lasts 90 ticks of the timer.
+    scene.window.click (e.recordButton);
+    EXPECT_EQ (e.transientMessage, "Recording unavailable. Check the audio device and current take.");
+    EXPECT_GT (e.transientCountdown, 80);
+    EXPECT_FALSE (p.takeRecording.load());
+
+    p.prepareToPlay (48000.0, 480);
+    scene.window.click (e.recordButton);
+    EXPECT_EQ (e.transientMessage, "Recording mix + eight stems");
+    EXPECT_TRUE (p.takeRecording.load());
+    EXPECT_FALSE (p.takeStopQueued.load());
+
+    for (int press = 0; press < 2; ++press)
+    {
+        scene.window.click (e.recordButton);
+        EXPECT_EQ (e.transientMessage, "Finishing the take and its tail");
+        EXPECT_TRUE (p.takeStopQueued.load());
+        EXPECT_TRUE (p.takeRecording.load());
+        EXPECT_EQ (p.takeFrames.load(), 0u);
+    }
+    p.clearTake();
+}
+
+TEST (EditorHeaderActions, DiceAndInitAreUndoableSteps)
+{
+    HeaderScene scene;
+    REQUIRE_WINDOW (scene);
+    auto& e = *scene.editor;
+    auto& p = scene.processor;
+
+    const auto steps = p.undoStack.size();
+    scene.window.click (e.diceButton);
+    EXPECT_TRUE (e.surface.statusMessage.startsWith ("Full ambient patch: ")) << e.surface.statusMessage;
+    EXPECT_EQ (p.undoStack.size(), steps + 1);
+    EXPECT_TRUE (e.undoButton.isEnabled());
+
+    // INIT over a pending audition keeps it first.
+    p.beginPreview();
+    scene.setTempo (133.0f);
+    scene.window.click (e.initButton);
+    ASSERT_EQ (p.undoStack.size(), steps + 3);
+    EXPECT_EQ (p.undoStack[steps + 1].label, "Preview");
+    EXPECT_EQ (p.undoStack[steps + 2].label, "Load preset");
+    EXPECT_EQ (p.preset.load(), 56);
+    EXPECT_EQ (p.previewBase, nullptr);
+}
