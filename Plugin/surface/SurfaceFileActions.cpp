@@ -41,6 +41,24 @@ void OrvelSurface::buildFileActions()
     clearTakeButton.onClick = [this] { clearTake(); };
     clearSolosButton.onClick = [this] { processor.clearSolos(); };
     resampleButton.onClick = [this] { toggleRecording(); };
+
+    // The browser's own CLOSE, and a user waveform chosen in it: the surface owns both outcomes.
+    waveformBrowser.onClose = [this]
+    {
+        if (! waveformBrowserOpen)
+            return;
+        closeWaveformBrowser();
+        userBankButton.grabKeyboardFocus();
+    };
+    waveformBrowser.onLoadWaveform = [this] (const juce::File& file) -> juce::String
+    {
+        // A failure goes back to the browser, which shows it; nothing else changes.
+        if (const auto error = processor.loadSample (file); error.isNotEmpty())
+            return error;
+        waveformReplaced();
+        postStatus ("Loaded user waveform " + file.getFileNameWithoutExtension());
+        return {};
+    };
 }
 
 //==============================================================================

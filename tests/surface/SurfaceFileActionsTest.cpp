@@ -60,6 +60,47 @@ TEST (SurfaceFileActions, DropsOpenProjectsAndImportAudio)
     EXPECT_EQ (scene.processor.preset.load(), -1) << "an imported sample is no preset";
 }
 
+// The browser's hooks: a user waveform chosen in it loads and is reported by name, a file that
+// does not decode goes back to the browser as its text with nothing changed, and its CLOSE
+// closes it (once: a second close does nothing).
+TEST (SurfaceFileActions, WaveformBrowserHooksLoadAndClose)
+{
+    Scene scene;
+    REQUIRE_WINDOW (scene);
+    auto& surface = scene.surface;
+    sample_fixtures::TemporaryFolder files;
+    const auto hum = files["Low Hum.wav"];
+    ASSERT_TRUE (sample_fixtures::writeWav (hum, 48000.0, 2, 4800, 16));
+    ASSERT_TRUE (files["junk.wav"].replaceWithText ("not audio"));
+
+    surface.userBankClicked();
+    ASSERT_TRUE (surface.waveformBrowserOpen);
+    ASSERT_TRUE (surface.waveformBrowser.onLoadWaveform != nullptr);
+    ASSERT_TRUE (surface.waveformBrowser.onClose != nullptr);
+    scene.processor.preset = 5;
+    surface.userPresetName = "Dusk";
+
+    const auto before = scene.processor.sampleName();
+    EXPECT_EQ (surface.waveformBrowser.onLoadWaveform (files["junk.wav"]),
+               "Cannot decode this file. Choose WAV, AIFF, FLAC or MP3.");
+    EXPECT_EQ (scene.processor.sampleName(), before);
+    EXPECT_EQ (scene.processor.preset.load(), 5);
+    EXPECT_EQ (surface.userPresetName, "Dusk");
+
+    EXPECT_EQ (surface.waveformBrowser.onLoadWaveform (hum), juce::String());
+    EXPECT_EQ (surface.statusMessage, "Loaded user waveform Low Hum");
+    EXPECT_EQ (scene.processor.sampleName(), "Low Hum.wav");
+    EXPECT_EQ (scene.processor.preset.load(), -1);
+    EXPECT_EQ (surface.userPresetName, "");
+
+    surface.waveformBrowser.onClose();
+    EXPECT_FALSE (surface.waveformBrowserOpen);
+    EXPECT_FALSE (surface.waveformBrowser.isVisible());
+    EXPECT_TRUE (surface.sampleCanvas.isVisible() || surface.page != OrvelSurface::sound);
+    surface.waveformBrowser.onClose();
+    EXPECT_FALSE (surface.waveformBrowserOpen);
+}
+
 // The choosers' completion: cancel says nothing; projects open; the written file carries the
 // forced extension and is the one named; a different file holding the forced name is asked
 // about and kept unless the user agrees.
