@@ -36,8 +36,18 @@ void LibraryTile::paintFace (juce::Graphics& g, const ButtonFlags& state)
     }
 
     g.setColour (Theme::text);
+    auto title = getButtonText();
+    if (title.startsWith (favouriteMark))
+    {
+        // The interface font has no star glyph, so a favourite's mark is drawn.
+        const auto mark = titleArea.removeFromLeft (16).toFloat();
+        juce::Path star;
+        star.addStar ({ mark.getX() + 6.0f, mark.getCentreY() }, 5, 2.6f, 6.0f);
+        g.fillPath (star);
+        title = title.substring (favouriteMark.length());
+    }
     g.setFont (Theme::font (13.0f, true));
-    g.drawFittedText (getButtonText(), titleArea, juce::Justification::centredLeft, 1, 0.8f);
+    g.drawFittedText (title, titleArea, juce::Justification::centredLeft, 1, 0.8f);
 
     if (subtitle.isNotEmpty())
     {

@@ -14,6 +14,9 @@ public:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
     void paintFace (juce::Graphics&, const ButtonFlags&);
 
+    // A favourite preset's title begins with this mark.
+    static inline const juce::String favouriteMark { juce::CharPointer_UTF8 ("\xe2\x98\x85 ") };
+
     juce::String subtitle;  // may be empty: the title then takes the whole height
     juce::Colour accent;
 

@@ -148,7 +148,7 @@ void OrvelSurface::layoutLibrary (int lw, int rx, int rw, int ph)
     {
         const int p = listed[(size_t) (presetPage * presetsPerPage + j)];
         auto& tile = *presetTiles[(size_t) p];
-        tile.setButtonText (favourites.count (p) != 0 ? juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85 ")) + presetName (p)
+        tile.setButtonText (favourites.count (p) != 0 ? LibraryTile::favouriteMark + presetName (p)
                                                       : presetName (p));
         place (tile, { rx + 12 + ((j % 2) != 0 ? pcw : 0), 273 + (j / 2) * pch, pcw - 7, pch - 6 });
     }

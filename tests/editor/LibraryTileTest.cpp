@@ -60,3 +60,16 @@ TEST (LibraryTile, TitleCentresInTheFullHeightWithoutSubtitle)
         }
     }
 }
+
+// A favourite's mark is drawn, not left to the font (which has no star glyph and would show an
+// empty box): the star's solid middle sits 6 px into the title area, and the name follows it.
+TEST (LibraryTile, FavouriteMarkIsDrawnBeforeTheName)
+{
+    LibraryTile tile (LibraryTile::favouriteMark + "Glass Choir", "Slow air", Theme::fx);
+    tile.setSize (220, 96);
+    const auto canvas = paint_probe::paint (220, 96, 4.0f, Theme::bg, [&] (juce::Graphics& g)
+        { tile.paintFace (g, { false, false, false, true, false }); });
+    EXPECT_TRUE (near (canvas.at (19.0f, 25.0f), Theme::text)) << "the star's middle";
+    EXPECT_TRUE (near (canvas.at (19.0f, 17.0f), Theme::panel)) << "above the star's top point";
+    EXPECT_GT (paint_probe::inkCentreY (canvas, { 29, 2, 180, 46 }, Theme::text, 12), 0.0f) << "the name after it";
+}

@@ -1,6 +1,6 @@
 // Gallery views of the surface's preset and file traffic at both editor sizes: the picker's User
 // bank with saved presets, the naming dialogs of a preset and a waveform save, the factory
-// waveform menu and the SAVE WAV menu.
+// waveform menu, the SAVE WAV menu, the LIBRARY tiles' menus and the MIDI-learn menu.
 #include "Gallery.h"
 
 #include "core/OrvelProcessor.h"
@@ -118,6 +118,25 @@ void registerViews()
                 s.surface.showSaveWavMenu();
             } },
         { "surface-save-wav-menu-no-sample", [] (SurfaceScene& s) { s.surface.showSaveWavMenu(); } },
+        { "surface-library-preset-tile-menu", [] (SurfaceScene& s)
+            {
+                s.surface.favourites = { 3 };
+                s.surface.page = OrvelSurface::library;
+                s.surface.layout();
+                s.surface.showPresetTileMenu (3);
+            } },
+        { "surface-library-source-tile-menu", [] (SurfaceScene& s)
+            {
+                s.surface.page = OrvelSurface::library;
+                s.surface.layout();
+                s.surface.showSourceTileMenu (4);
+            } },
+        { "surface-midi-learn-menu", [] (SurfaceScene& s)
+            {
+                s.surface.page = OrvelSurface::mixer;
+                s.surface.layout();
+                s.surface.midiLearnPressed();
+            } },
     };
     for (auto& entry : entries)
     {
