@@ -329,17 +329,27 @@ TEST (TapeDeck, HoldingBrakeOrBSlowsTheGrainsUntilReleased)
     EXPECT_FALSE (brake.load());
     EXPECT_FALSE (f.deck.brakeButton.getToggleState());
 
-    ASSERT_TRUE (window.focus());
-    ASSERT_TRUE (window.keyDown (x_key_events::keyB));
-    EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return brake.load(); }));
+    // The window can lose the display's keyboard between taking it and the key arriving (a
+    // window of another test process appearing): B is pressed again after focusing anew.
+    const auto holdB = [&]
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (! window.focus() || ! window.keyDown (x_key_events::keyB))
+                continue;
+            if (testing_support::pumpMessagesUntil ([&] { return brake.load(); }, 3000))
+                return true;
+            window.keyUp (x_key_events::keyB);
+        }
+        return false;
+    };
+    EXPECT_TRUE (holdB());
     EXPECT_TRUE (f.deck.brakeButton.getToggleState());
     window.keyUp (x_key_events::keyB);
     EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return ! brake.load(); }));
     EXPECT_FALSE (f.deck.brakeButton.getToggleState());
 
-    ASSERT_TRUE (window.focus());
-    window.keyDown (x_key_events::keyB);
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return brake.load(); }));
+    ASSERT_TRUE (holdB());
     f.deck.setVisible (false);
     EXPECT_FALSE (brake.load());
     EXPECT_FALSE (f.deck.brakeButton.getToggleState());
