@@ -3,7 +3,8 @@
 // (the parameter-bound controls and their colours), SurfaceButtons.cpp (tabs, action buttons,
 // library tiles, mixer strips), SurfaceLayout.cpp (the page frame and the sound pages),
 // SurfaceHeader.cpp (the compact header row and the HARMONY menu), SurfacePageLayout.cpp
-// (MIXER, MOD, PHRASE, DRUMS and EVOLVE) and the LIBRARY page's files.
+// (MIXER, MOD, PHRASE, DRUMS and EVOLVE), the LIBRARY page's files and the painting files
+// (SurfacePainting.cpp and one per page painter).
 #pragma once
 
 #include <JuceHeader.h>
@@ -39,6 +40,9 @@ public:
     ~OrvelSurface() override;
 
     void resized() override;
+    // Background, header marker and the current page's cards and read-outs (SurfacePainting.cpp);
+    // the page painters below draw the pages that have files of their own.
+    void paint (juce::Graphics&) override;
 
     // Places the controls of the current page and view; everything else is hidden.
     void layout();
@@ -270,6 +274,15 @@ private:
     void addChoice (const char* id, const juce::String& label);
     void addSwitch (const char* id, const juce::String& text);
     void addHidden (juce::Component&);
+
+    // Page painters, called by paint over the background (SurfaceEvolutionPainting.cpp,
+    // SurfaceDrumsPainting.cpp, SurfacePagePainting.cpp).
+    void paintEffects (juce::Graphics&);
+    void paintTape (juce::Graphics&);
+    void paintProject (juce::Graphics&);
+    void paintLayers (juce::Graphics&);
+    void paintDrums (juce::Graphics&);
+    void paintEvolution (juce::Graphics&);
 
     // Layout steps.
     void hideManagedControls();
