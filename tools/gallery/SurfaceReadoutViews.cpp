@@ -1,6 +1,6 @@
-// Gallery views of the EVOLVE, DRUMS, LAYERS and LIBRARY pages with their live read-outs in
-// typical states (evolution running mid-bar, a drum step with hits, an atmosphere sounding a chord
-// tone, a source search without matches), at the surface sizes of both editor sizes.
+// Gallery views of the EVOLVE, DRUMS and LAYERS pages with their live read-outs in typical states
+// (evolution running mid-bar, a drum step with hits, an atmosphere sounding a chord tone), at the
+// surface sizes of both editor sizes.
 #include "Gallery.h"
 #include "SurfaceViewStates.h"
 
@@ -65,11 +65,6 @@ const ReadoutState readoutStates[] {
             set (s.processor, "textureTypeB", 27.0f);
             set (s.processor, "evolveTextureRateB", 1.0f);
             s.processor.atmosphereNotes[1] = 64;
-        } },
-    { "library-no-match", OrvelSurface::library, [] (OrvelSurface& s)
-        {
-            s.sourceSearch.setText ("zzzz", juce::dontSendNotification);
-            s.refreshSourceSearch();
         } },
 };
 
