@@ -4,21 +4,11 @@
 
 #include "core/OrvelProcessor.h"
 #include "editor/Theme.h"
+#include "surface/SurfacePaintKit.h"
 
 namespace
 {
 constexpr const char* voiceNames[4] { "KICK", "LOW TOM", "MID TOM", "HIGH TOM" };
-
-// One line in `box`, shortened with an ellipsis when too long; nothing for an empty box.
-void drawLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box, float size, bool bold, juce::Colour colour,
-               juce::Justification justification = juce::Justification::centredLeft)
-{
-    if (box.getWidth() <= 0 || box.getHeight() <= 0)
-        return;
-    g.setColour (colour);
-    g.setFont (Theme::font (size, bold));
-    g.drawFittedText (text, box, justification, 1, 1.0f);
-}
 
 void box (juce::Graphics& g, juce::Rectangle<int> area, float corner, juce::Colour fill, juce::Colour outline)
 {
@@ -33,7 +23,7 @@ void box (juce::Graphics& g, juce::Rectangle<int> area, float corner, juce::Colo
 void OrvelSurface::paintDrums (juce::Graphics& g)
 {
     const int W = getWidth(), H = getHeight();
-    const int CW = W - 32, L = (int) (0.57 * CW);
+    const int CW = W - 32, L = SurfacePaintKit::leftColumnWidth (W);
     const int a = juce::jmax (0, H - 126);
 
     if (drumsView == 1)
@@ -43,25 +33,26 @@ void OrvelSurface::paintDrums (juce::Graphics& g)
         for (int i = 0; i < 4; ++i)
         {
             const int h = juce::jmin (58, left);
-            drawLine (g, voiceNames[i], { 32, y, juce::jmin (juce::jmax (0, W - 64), 92), h }, 12.0f, true, Theme::drumVoices[(size_t) i]);
+            SurfacePaintKit::text (g, voiceNames[i], { 32, y, juce::jmin (juce::jmax (0, W - 64), 92), h }, 12.0f,
+                                   Theme::drumVoices[(size_t) i], true);
             left -= h;
             y += h;
         }
         const bool steps = processor.parameterTable.lastingValue ("drumSequencer") > 0.5f;
-        drawLine (g, steps ? "STEP MODE / one bar, 16 steps / tap a cell to add or remove a hit"
-                           : "GENERATIVE MODE / tap a step or enable USE STEPS to play your grid",
-                  { 32, 188, juce::jmax (0, W - 64), 24 }, 12.0f, false, Theme::text);
+        SurfacePaintKit::text (g, steps ? "STEP MODE / one bar, 16 steps / tap a cell to add or remove a hit"
+                                        : "GENERATIVE MODE / tap a step or enable USE STEPS to play your grid",
+                               { 32, 188, juce::jmax (0, W - 64), 24 }, 12.0f, Theme::text);
         const int foot = juce::jmin (a, 25);
-        drawLine (g, "Steps follow Tempo + Swing, chord tuning, and the Phrase Plan's rests. Sound controls are on DRUM SOUND.",
-                  { 32, 118 + a - foot, juce::jmax (0, W - 64), foot }, 12.0f, false, Theme::muted);
+        SurfacePaintKit::text (g, "Steps follow Tempo + Swing, chord tuning, and the Phrase Plan's rests. Sound controls are on DRUM SOUND.",
+                               { 32, 118 + a - foot, juce::jmax (0, W - 64), foot }, 12.0f, Theme::muted);
         return;
     }
 
     Theme::card (g, { 16, 118, L, a }, Theme::drums);
     Theme::card (g, { L + 32, 118, W - L - 48, a }, Theme::drums);
     const int sw = juce::jmax (0, L - 48);
-    drawLine (g, "LO-FI DRUMS", { 40, 142, sw, 28 }, 18.0f, true, Theme::text);
-    drawLine (g, "Chord-tuned kick + toms / individual pitch and decay", { 40, 174, sw, 24 }, 13.0f, false, Theme::muted);
+    SurfacePaintKit::text (g, "LO-FI DRUMS", { 40, 142, sw, 28 }, 18.0f, Theme::text, true);
+    SurfacePaintKit::text (g, "Chord-tuned kick + toms / individual pitch and decay", { 40, 174, sw, 24 }, 13.0f, Theme::muted);
 
     const int step = processor.drumStep.load();
     const int cw = sw / 16;
@@ -71,12 +62,12 @@ void OrvelSurface::paintDrums (juce::Graphics& g)
         if (s == step)
         {
             box (g, cell, 4.0f, Theme::raised.interpolatedWith (Theme::drums, 0.18f), Theme::drums);
-            drawLine (g, juce::String (s + 1), cell, 12.0f, true, Theme::text, juce::Justification::centred);
+            SurfacePaintKit::text (g, juce::String (s + 1), cell, 12.0f, Theme::text, true, juce::Justification::centred);
         }
         else if (s % 4 == 0)
         {
             box (g, cell, 4.0f, Theme::raised, Theme::line);
-            drawLine (g, juce::String (s + 1), cell, 12.0f, true, Theme::muted, juce::Justification::centred);
+            SurfacePaintKit::text (g, juce::String (s + 1), cell, 12.0f, Theme::muted, true, juce::Justification::centred);
         }
         else
         {
@@ -93,13 +84,13 @@ void OrvelSurface::paintDrums (juce::Graphics& g)
         const auto voice = Theme::drumVoices[(size_t) i];
         g.setColour (hit ? Theme::raised : Theme::bg);
         g.fillRoundedRectangle (juce::Rectangle<int> (x + 4, 235, juce::jmax (0, w - 8), 28).toFloat(), 5.0f);
-        g.setColour (hit ? voice : voice.withAlpha (0.55f));
+        g.setColour (hit ? voice : SurfacePaintKit::atAlpha (voice, 0.55f));
         g.fillEllipse ((float) (x + 12), 247.0f, 4.0f, 4.0f);
-        drawLine (g, voiceNames[i], { x + 16, 235, juce::jmax (0, w - 20), 28 }, 12.0f, true, hit ? Theme::text : Theme::muted,
-                  juce::Justification::centred);
+        SurfacePaintKit::text (g, voiceNames[i], { x + 16, 235, juce::jmax (0, w - 20), 28 }, 12.0f,
+                               hit ? Theme::text : Theme::muted, true, juce::Justification::centred);
         x += w;
         left -= w;
     }
 
-    drawLine (g, "SEED", { L + 52, a + 75, 55, 22 }, 10.0f, false, Theme::muted);
+    SurfacePaintKit::text (g, "SEED", { L + 52, a + 75, 55, 22 }, 10.0f, Theme::muted);
 }
