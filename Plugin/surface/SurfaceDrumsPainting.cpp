@@ -10,8 +10,11 @@ namespace
 {
 constexpr const char* voiceNames[4] { "KICK", "LOW TOM", "MID TOM", "HIGH TOM" };
 
+// A box without width draws nothing: its outline alone would leave a hairline in a narrow strip.
 void box (juce::Graphics& g, juce::Rectangle<int> area, float corner, juce::Colour fill, juce::Colour outline)
 {
+    if (area.isEmpty())
+        return;
     const auto r = area.toFloat();
     g.setColour (fill);
     g.fillRoundedRectangle (r, corner);

@@ -1,6 +1,6 @@
 // The page painters' geometry and colours, probed in the surface painted into an image (children
-// apart): the DRUMS position strip and hit lights, the fixed RETURN FX card, the LIBRARY no-match
-// hint and the LAYERS texture status colour.
+// apart): the DRUMS position strip and hit lights, the EVOLVE energy bars, the fixed RETURN FX
+// card, the LIBRARY no-match hint and the LAYERS texture status colour.
 #include "SurfaceLayoutScene.h"
 
 #include <functional>
@@ -84,6 +84,41 @@ TEST (SurfacePagePainting, DrumHitsLightTheirVoices)
         EXPECT_EQ (count (image, { xs[i] + 16, 235, ws[i] - 20, 28 }, textBright) > 0, lit[i]) << i;
         EXPECT_GT (count (image, { xs[i] + 16, 235, ws[i] - 20, 28 }, anyGlyph), 0) << i;
     }
+}
+
+TEST (SurfacePagePainting, NarrowDrumColumnSplitsWhatIsLeft)
+{
+    // 208 wide: L = 100, sw = 52; strip cells of 3 px leave boxes without width, the hit cells
+    // take 13 px each with boxes 5 px wide from x + 4.
+    LayoutScene scene;
+    auto& surface = scene.at (208, 636, OrvelSurface::drums);
+    scene.processor.drumStep = 0;
+    scene.processor.drumHits = 15;
+    const auto image = paintPage (surface);
+    const auto cardFill = image.getPixelAt (60, 300);
+    EXPECT_EQ (count (image, { 40, 197, 52, 26 }, [cardFill] (juce::Colour p) { return ! near (p, cardFill); }), 0);
+    for (int i = 0; i < 4; ++i)
+    {
+        const int x = 40 + 13 * i;
+        EXPECT_TRUE (near (image.getPixelAt (x + 6, 240), raisedCell)) << i;
+        EXPECT_TRUE (near (image.getPixelAt (x + 2, 240), cardFill)) << i;
+    }
+}
+
+TEST (SurfacePagePainting, EnergyBarsFillTheirShare)
+{
+    // 1260 wide: c1 = 319 from x 36, c2 = 330 from x 365; energies 0.5 and 0.25 fill 159.5 and 82.5 px.
+    LayoutScene scene;
+    auto& surface = scene.at (1260, 636, OrvelSurface::evolve);
+    scene.processor.grainEnergy = 0.5f;
+    scene.processor.padEnergy = 0.25f;
+    const auto image = paintPage (surface);
+    EXPECT_TRUE (near (image.getPixelAt (36 + 150, 281), Theme::mint));
+    EXPECT_TRUE (near (image.getPixelAt (36 + 170, 281), Theme::line));
+    EXPECT_TRUE (near (image.getPixelAt (36 + 310, 281), Theme::line));
+    EXPECT_TRUE (near (image.getPixelAt (365 + 75, 281), Theme::blue));
+    EXPECT_TRUE (near (image.getPixelAt (365 + 95, 281), Theme::line));
+    EXPECT_TRUE (near (image.getPixelAt (365 + 320, 281), Theme::line));
 }
 
 TEST (SurfacePagePainting, ReturnFxCardKeepsItsSize)
