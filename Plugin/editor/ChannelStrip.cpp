@@ -114,7 +114,7 @@ void ChannelStrip::paint (juce::Graphics& g)
     const auto meterX = (float) (w - 32);
     const auto meterHeight = (float) (h - 265);
     g.setColour (Theme::line);
-    g.fillRoundedRectangle (meterX, 174.0f, 8.0f, meterHeight, 2.0f);
+    Theme::fillRounded (g, { meterX, 174.0f, 8.0f, meterHeight }, 2.0f);
 
     if (const float f = ValueText::meterFraction (rms); f > 0.0f)
     {

@@ -52,18 +52,18 @@ void InstrumentLook::drawTextButtonBackground (juce::Graphics& g, juce::Button& 
     constexpr float corner = 6.0f;
 
     g.setColour (base.interpolatedWith (accent, tint));
-    g.fillRoundedRectangle (r, corner);
+    Theme::fillRounded (g, r, corner);
 
     if (playhead)
     {
         g.setColour (Theme::text);
-        g.drawRoundedRectangle (r, corner, 2.0f);
+        Theme::outlineRounded (g, r, corner, 2.0f);
     }
     else
     {
         g.setColour (state.focused || state.on ? accent.withAlpha (0.85f)
                                                : Theme::line.brighter (state.highlighted ? 0.5f : 0.2f));
-        g.drawRoundedRectangle (r, corner, state.focused ? 1.4f : 1.0f);
+        Theme::outlineRounded (g, r, corner, state.focused ? 1.4f : 1.0f);
     }
 
     if (! ((state.on || workspaceTab) && state.enabled))

@@ -25,13 +25,13 @@ void OrvelHeaderButton::paintFace (juce::Graphics& g, const ButtonFlags& state)
     const auto bounds = getLocalBounds().toFloat();
     const auto r = bounds.reduced (1.0f);
     g.setColour (fill);
-    g.fillRoundedRectangle (r, 7.0f);
+    Theme::fillRounded (g, r, 7.0f);
     g.setColour (accent);
-    g.drawRoundedRectangle (r, 7.0f, state.on ? 2.0f : 1.3f);
+    Theme::outlineRounded (g, r, 7.0f, state.on ? 2.0f : 1.3f);
 
     g.setColour (ink);
     if (state.focused)
-        g.drawRoundedRectangle (r.reduced (2.0f), 5.0f, 1.5f);
+        Theme::outlineRounded (g, r.reduced (2.0f), 5.0f, 1.5f);
 
     g.setFont (Theme::font (14.0f, true));
     g.drawText (getButtonText(), bounds.reduced (6.0f, 0.0f), juce::Justification::centred, true);

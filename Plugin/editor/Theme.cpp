@@ -1,5 +1,7 @@
 #include "editor/Theme.h"
 
+#include <cmath>
+
 // Named colours first, then the arrays copied from them: one translation unit keeps that order.
 const juce::Colour Theme::bg         { 0xff10141c };
 const juce::Colour Theme::panel      { 0xff202936 };
@@ -71,9 +73,9 @@ void Theme::card (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour acc
     constexpr float corner = 12.0f;
 
     g.setColour (plain ? panel : panel.interpolatedWith (accent, 0.11f));
-    g.fillRoundedRectangle (r, corner);
+    fillRounded (g, r, corner);
     g.setColour (plain ? line : line.interpolatedWith (accent, 0.6f));
-    g.drawRoundedRectangle (r, corner, 1.35f);
+    outlineRounded (g, r, corner, 1.35f);
 
     if (plain)
         return;
@@ -85,4 +87,119 @@ void Theme::card (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour acc
         return;
     g.setColour (accent.withAlpha (0.95f));
     g.fillRoundedRectangle ({ r.getX() + 16.0f, r.getY(), barWidth, barHeight }, 1.5f);
+}
+
+namespace
+{
+// The corners of a rounded rectangle as the framework's Path::addRoundedRectangle curves them, and
+// the whole-pixel rows and columns where the straight parts begin: `top`/`bottom` bound the
+// straight sides, `left`/`right` the straight top and bottom edges.
+struct RoundedSeams
+{
+    float x, y, x2, y2, cx, cy, cx45, cy45;
+    float top, bottom, left, right;
+
+    RoundedSeams (juce::Rectangle<float> r, float corner)
+        : x (r.getX()), y (r.getY()), x2 (r.getRight()), y2 (r.getBottom()),
+          cx (juce::jmin (corner, r.getWidth() * 0.5f)), cy (juce::jmin (corner, r.getHeight() * 0.5f)),
+          cx45 (cx * 0.45f), cy45 (cy * 0.45f),
+          top (std::ceil (y + cy)), bottom (std::floor (y2 - cy)), left (std::ceil (x + cx)), right (std::floor (x2 - cx))
+    {
+    }
+
+    bool hasStraightParts() const { return top < bottom && left < right; }
+
+    // Top corners and edge down to `top` (or the bottom ones up to `bottom`), as one closed shape.
+    juce::Path cap (bool upper) const
+    {
+        juce::Path p;
+        if (upper)
+        {
+            p.startNewSubPath (x, top);
+            p.lineTo (x, y + cy);
+            p.cubicTo (x, y + cy45, x + cx45, y, x + cx, y);
+            p.lineTo (x2 - cx, y);
+            p.cubicTo (x2 - cx45, y, x2, y + cy45, x2, y + cy);
+            p.lineTo (x2, top);
+        }
+        else
+        {
+            p.startNewSubPath (x2, bottom);
+            p.lineTo (x2, y2 - cy);
+            p.cubicTo (x2, y2 - cy45, x2 - cx45, y2, x2 - cx, y2);
+            p.lineTo (x + cx, y2);
+            p.cubicTo (x + cx45, y2, x, y2 - cy45, x, y2 - cy);
+            p.lineTo (x, bottom);
+        }
+        p.closeSubPath();
+        return p;
+    }
+
+    // The two corner arcs of one side as open lines running to the seams, in the direction the
+    // framework's outline runs, so their stroke is the same stretch of the whole outline's stroke.
+    // Butt ends at whole pixels meet the straight pieces without a shared pixel. A line of no
+    // length is left out: the stroker would give it an end of its own.
+    juce::Path arcs (bool upper) const
+    {
+        juce::Path p;
+        const auto arc = [&p] (juce::Point<float> from, juce::Point<float> start, juce::Point<float> c1,
+                               juce::Point<float> c2, juce::Point<float> end, juce::Point<float> to)
+        {
+            p.startNewSubPath (from);
+            if (from != start)
+                p.lineTo (start);
+            p.cubicTo (c1, c2, end);
+            if (to != end)
+                p.lineTo (to);
+        };
+        if (upper)
+        {
+            arc ({ x, top }, { x, y + cy }, { x, y + cy45 }, { x + cx45, y }, { x + cx, y }, { left, y });
+            arc ({ right, y }, { x2 - cx, y }, { x2 - cx45, y }, { x2, y + cy45 }, { x2, y + cy }, { x2, top });
+        }
+        else
+        {
+            arc ({ x2, bottom }, { x2, y2 - cy }, { x2, y2 - cy45 }, { x2 - cx45, y2 }, { x2 - cx, y2 }, { right, y2 });
+            arc ({ left, y2 }, { x + cx, y2 }, { x + cx45, y2 }, { x, y2 - cy45 }, { x, y2 - cy }, { x, bottom });
+        }
+        return p;
+    }
+};
+
+bool pixelAligned (juce::Graphics& g)
+{
+    return g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+}
+}
+
+void Theme::fillRounded (juce::Graphics& g, juce::Rectangle<float> area, float corner)
+{
+    const RoundedSeams s (area, corner);
+    if (! pixelAligned (g) || ! s.hasStraightParts() || corner <= 0.0f)
+    {
+        g.fillRoundedRectangle (area, corner);
+        return;
+    }
+    g.fillPath (s.cap (true));
+    g.fillRect (juce::Rectangle<float> (s.x, s.top, area.getWidth(), s.bottom - s.top));
+    g.fillPath (s.cap (false));
+}
+
+void Theme::outlineRounded (juce::Graphics& g, juce::Rectangle<float> area, float corner, float thickness)
+{
+    const float half = thickness * 0.5f;
+    const RoundedSeams s (area, corner);
+    if (! pixelAligned (g) || ! s.hasStraightParts() || corner <= 0.0f || thickness <= 0.0f)
+    {
+        g.drawRoundedRectangle (area, corner, thickness);
+        return;
+    }
+    const juce::PathStrokeType stroke (thickness);
+    g.strokePath (s.arcs (true), stroke);
+    g.strokePath (s.arcs (false), stroke);
+    const float across = s.bottom - s.top, along = s.right - s.left;
+    g.fillRect (juce::Rectangle<float> (s.x - half, s.top, thickness, across));
+    g.fillRect (juce::Rectangle<float> (s.x2 - half, s.top, thickness, across));
+    g.fillRect (juce::Rectangle<float> (s.left, s.y - half, along, thickness));
+    g.fillRect (juce::Rectangle<float> (s.left, s.y2 - half, along, thickness));
 }

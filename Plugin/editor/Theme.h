@@ -39,4 +39,12 @@ struct Theme
     // The rounded card (corner 12) every page section, panel and strip sits on; a transparent
     // accent gives a plain panel card without the accent bar.
     static void card (juce::Graphics&, juce::Rectangle<int> area, juce::Colour accent);
+
+    // fillRoundedRectangle and drawRoundedRectangle (same corner curves, same stroke) in the
+    // current colour at a fraction of their cost: only the corners go through the path renderer,
+    // the straight parts are rectangles split from them at whole pixels, so the picture matches
+    // within the renderer's rounding. Scaled contexts and shapes without straight parts take the
+    // framework's own path.
+    static void fillRounded (juce::Graphics&, juce::Rectangle<float> area, float corner);
+    static void outlineRounded (juce::Graphics&, juce::Rectangle<float> area, float corner, float thickness);
 };

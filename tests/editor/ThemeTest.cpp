@@ -108,3 +108,57 @@ TEST (Theme, DegenerateCardsStayInsideTheirRectangle)
     for (int x = 60; x < 120; ++x)
         ASSERT_TRUE (near (narrow.at ((float) x, 2), Theme::bg, 0)) << x;
 }
+
+// The cheap rounded rectangle against the framework's path fill and stroke it stands in for, over
+// the shapes the interface draws (cards, buttons, header buttons) at whole and half pixel
+// positions, and over shapes too small for straight parts.
+TEST (Theme, RoundedFillAndOutlineMatchTheFrameworksPaths)
+{
+    struct Case { juce::Rectangle<float> area; float corner, thickness; };
+    const Case cases[] {
+        { { 0.5f, 0.5f, 199.0f, 119.0f }, 12.0f, 1.35f },   // a card
+        { { 3.5f, 2.5f, 130.0f, 363.0f }, 12.0f, 1.35f },   // a channel strip
+        { { 0.7f, 0.7f, 108.6f, 32.6f }, 6.0f, 1.0f },      // a text button
+        { { 0.7f, 0.7f, 108.6f, 32.6f }, 6.0f, 1.4f },      // the same, focused
+        { { 0.7f, 0.7f, 108.6f, 32.6f }, 6.0f, 2.0f },      // the same, as the playhead
+        { { 1.0f, 1.0f, 86.0f, 42.0f }, 7.0f, 1.3f },       // a header button
+        { { 1.0f, 1.0f, 86.0f, 42.0f }, 7.0f, 2.0f },       // the same, on
+        { { 10.25f, 7.8f, 60.3f, 20.1f }, 9.5f, 1.5f },     // nothing on whole pixels
+        { { 2.0f, 2.0f, 40.0f, 12.0f }, 8.0f, 1.0f },       // corner limited by the height
+        { { 2.0f, 2.0f, 20.0f, 20.0f }, 12.0f, 1.0f },      // a circle: no straight parts
+        { { 2.0f, 2.0f, 0.0f, 0.0f }, 12.0f, 1.0f },        // empty
+    };
+    const auto ink = juce::Colour (0xffe3979d), wash = juce::Colour (0x80bbd3ff);
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.area.toString() + " corner " + juce::String (c.corner) + " stroke " + juce::String (c.thickness));
+        for (auto colour : { ink, wash })
+        {
+            const auto draw = [&] (bool cheap)
+            {
+                return paint_probe::paint (220, 380, 1.0f, Theme::bg, [&] (juce::Graphics& g)
+                {
+                    g.setColour (colour);
+                    if (cheap)
+                        Theme::fillRounded (g, c.area, c.corner);
+                    else
+                        g.fillRoundedRectangle (c.area, c.corner);
+                    g.setColour (colour.contrasting());
+                    if (cheap)
+                        Theme::outlineRounded (g, c.area, c.corner, c.thickness);
+                    else
+                        g.drawRoundedRectangle (c.area, c.corner, c.thickness);
+                }).image;
+            };
+            const auto expected = draw (false), actual = draw (true);
+            int worst = 0;
+            for (int y = 0; y < expected.getHeight(); ++y)
+                for (int x = 0; x < expected.getWidth(); ++x)
+                {
+                    worst = std::max (worst, paint_probe::distance (actual.getPixelAt (x, y), expected.getPixelAt (x, y)));
+                }
+            // A few levels at most, where a seam falls on a corner's last row.
+            EXPECT_LE (worst, 3);
+        }
+    }
+}
