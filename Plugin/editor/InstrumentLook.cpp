@@ -51,6 +51,12 @@ void InstrumentLook::drawTextButtonBackground (juce::Graphics& g, juce::Button& 
     const auto r = button.getLocalBounds().toFloat().reduced (0.7f);
     constexpr float corner = 6.0f;
 
+    // A button marked opaque stands on the interface's background and paints it round its face
+    // itself: the framework then keeps its picture without an alpha channel, which copies several
+    // times faster than a transparent one, and skips the parent's painting under it.
+    if (button.isOpaque())
+        g.fillAll (Theme::bg);
+
     g.setColour (base.interpolatedWith (accent, tint));
     Theme::fillRounded (g, r, corner);
 

@@ -11,6 +11,9 @@ void OrvelDiceButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
 
 void OrvelDiceButton::paintFace (juce::Graphics& g, const ButtonFlags& state)
 {
+    // Opaque on the interface's background, as a text button (InstrumentLook) paints it.
+    if (isOpaque())
+        g.fillAll (Theme::bg);
     const auto bounds = getLocalBounds().toFloat();
     g.setColour (state.down ? Theme::mint.darker (0.2f) : state.highlighted ? Theme::mint.brighter (0.1f) : Theme::mint);
     g.fillRoundedRectangle (bounds.reduced (1.0f), 6.0f);

@@ -5,6 +5,17 @@
 #include "core/OrvelProcessor.h"
 #include "editor/Theme.h"
 
+namespace
+{
+// Header buttons and tabs stand on the background and change only with their own state: each
+// keeps an opaque picture of itself, which the framework redraws when the button repaints.
+void keepPicture (juce::Button& button)
+{
+    button.setOpaque (true);
+    button.setBufferedToImage (true);
+}
+}
+
 OrvelEditor::OrvelEditor (OrvelProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
@@ -51,7 +62,10 @@ OrvelEditor::OrvelEditor (OrvelProcessor& p)
                                   (juce::Button*) &redoButton, (juce::Button*) &playButton, (juce::Button*) &recordButton,
                                   (juce::Button*) &presetButton, (juce::Button*) &menuButton, (juce::Button*) &diceButton,
                                   (juce::Button*) &initButton })
+    {
         addAndMakeVisible (*button);
+        keepPicture (*button);
+    }
 
     for (int i = 0; i < 11; ++i)
     {
@@ -60,6 +74,7 @@ OrvelEditor::OrvelEditor (OrvelProcessor& p)
         tab.setButtonText (OrvelSurface::pageNames[i]);
         tab.onClick = [this, page] { showPage (page); };
         addAndMakeVisible (tab);
+        keepPicture (tab);
         Theme::buttonAccent (tab, Theme::pageColours[(size_t) page], true);
         tab.getProperties().set ("workspaceTab", true);
         sectionChooser.addItem (OrvelSurface::pageNames[i], page + 1);
@@ -238,7 +253,6 @@ bool OrvelEditor::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-//==============================================================================
 void OrvelEditor::paint (juce::Graphics& g)
 {
     g.fillAll (Theme::bg);

@@ -22,6 +22,9 @@ void OrvelHeaderButton::paintFace (juce::Graphics& g, const ButtonFlags& state)
     if (state.down)
         fill = fill.darker (0.12f);
 
+    // Opaque on the interface's background, as a text button (InstrumentLook) paints it.
+    if (isOpaque())
+        g.fillAll (Theme::bg);
     const auto bounds = getLocalBounds().toFloat();
     const auto r = bounds.reduced (1.0f);
     g.setColour (fill);

@@ -20,6 +20,9 @@ void OrvelTransportButton::paintFace (juce::Graphics& g, const ButtonFlags& stat
     if (state.down)
         fill = fill.darker (0.12f);
 
+    // Opaque on the interface's background, as a text button (InstrumentLook) paints it.
+    if (isOpaque())
+        g.fillAll (Theme::bg);
     const auto bounds = getLocalBounds().toFloat();
     g.setColour (fill.withMultipliedAlpha (state.enabled ? 1.0f : 0.45f));
     g.fillRoundedRectangle (bounds.reduced (0.7f), 6.0f);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "PaintProbe.h"
 #include "TestSupport.h"
 #include "WindowDriver.h"
 #include "core/OrvelProcessor.h"
@@ -179,6 +180,57 @@ TEST (EditorShell, TitleOnlyWhereItHasRoom)
     EXPECT_TRUE (paintsInto (*f.editor, icon));
     f.editor->setSize (1120, 800);
     EXPECT_TRUE (paintsInto (*f.editor, title));
+}
+
+// Header buttons and tabs keep opaque pictures of themselves: the header must look as it does
+// painted directly, also after a page change turns one tab off and another on.
+TEST (EditorShell, HeaderPicturesLookAsPaintedDirectly)
+{
+    EditorFixture f;
+    auto& e = *f.editor;
+    const Rect header (0, 0, 1260, 100);
+    const auto paintHeader = [&]
+    {
+        juce::Image image (juce::Image::ARGB, header.getWidth(), header.getHeight(), true);
+        juce::Graphics g (image);
+        e.paintEntireComponent (g, true);
+        return image;
+    };
+    const auto directly = [&]
+    {
+        std::vector<juce::Component*> kept;
+        for (auto* child : e.getChildren())
+            if (child->isOpaque() && child->getCachedComponentImage() != nullptr)
+                kept.push_back (child);
+        for (auto* child : kept)
+        {
+            child->setBufferedToImage (false);
+            child->setOpaque (false);
+        }
+        auto image = paintHeader();
+        for (auto* child : kept)
+        {
+            child->setOpaque (true);
+            child->setBufferedToImage (true);
+        }
+        return image;
+    };
+    // Within a level: blending into a picture without alpha rounds a level apart here and there.
+    const auto expectSame = [] (const juce::Image& a, const juce::Image& b, const char* when)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                ASSERT_LE (paint_probe::distance (a.getPixelAt (x, y), b.getPixelAt (x, y)), 1) << when << " at " << x << ", " << y;
+    };
+
+    e.setSize (1260, 800);
+    ASSERT_TRUE (f.tab ("SOUND").isOpaque());
+    ASSERT_NE (f.tab ("SOUND").getCachedComponentImage(), nullptr);
+    paintHeader();  // the pictures are made
+    expectSame (paintHeader(), directly(), "first");
+    e.showPage (6);  // MIXER
+    ASSERT_TRUE (f.tab ("MIXER").getToggleState());
+    expectSame (paintHeader(), directly(), "after a page change");
 }
 
 TEST (EditorShell, StartsInEditOnTheSurfacesPageWithThePageTable)
