@@ -2,8 +2,33 @@
 
 #include "editor/Theme.h"
 
+#include <vector>
+
+namespace
+{
+// The software renderer keeps the outlines of 120 glyphs and grows that store only when misses
+// outnumber half its hits. A page here draws more distinct glyphs than that (several sizes, bold
+// and plain) and settles just under the growth rule, rebuilding about a third of its glyphs from
+// their outlines on every repaint. Asking for glyphs while holding the ones already made forces the
+// store to add room; let go, the slots serve whatever the pages draw.
+void reserveGlyphSlots (int slots)
+{
+    using namespace juce::RenderingHelpers;
+    using Cache = GlyphCache<CachedGlyphEdgeTable<SoftwareRendererSavedState>, SoftwareRendererSavedState>;
+    auto& cache = Cache::getInstance();
+    // Characters the interface's font lacks: making their slots costs no outline.
+    const auto font = Theme::font (9.0f, false);
+    std::vector<juce::ReferenceCountedObjectPtr<CachedGlyphEdgeTable<SoftwareRendererSavedState>>> held;
+    held.reserve ((size_t) slots);
+    for (int i = 0; i < slots; ++i)
+        held.push_back (cache.findOrCreateGlyph (font, 0xe000 + i));
+}
+}
+
 InstrumentLook::InstrumentLook()
 {
+    reserveGlyphSlots (256);
+
     setColour (juce::Label::textColourId, Theme::text);
     // Transparent, so a button without a colour of its own is drawn with the mint accent.
     setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);

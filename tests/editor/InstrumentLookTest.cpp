@@ -218,3 +218,56 @@ TEST (InstrumentLook, IncrementDecrementLayout)
         EXPECT_EQ (layout.sliderBounds, c.buttons) << c.width << " x " << c.height;
     }
 }
+
+namespace
+{
+// A face whose glyphs are squares, counting how often the renderer asks for a glyph's outline.
+struct CountingTypeface : juce::CustomTypeface
+{
+    CountingTypeface()
+    {
+        setCharacteristics ("Counting", 0.8f, false, false, ' ');
+        for (juce::juce_wchar c = 'A'; c < 'A' + 60; ++c)
+        {
+            juce::Path square;
+            square.addRectangle (0.1f, 0.2f, 0.5f, 0.6f);
+            addGlyph (c, square, 0.7f);
+        }
+    }
+
+    juce::EdgeTable* getEdgeTableForGlyph (int glyph, const juce::AffineTransform& transform, float height) override
+    {
+        ++outlines;
+        return CustomTypeface::getEdgeTableForGlyph (glyph, transform, height);
+    }
+
+    int outlines = 0;
+};
+}
+
+// A page draws more distinct glyphs than the renderer's own 120 slots hold: with the look in place
+// a second repaint of 240 glyphs finds every one of them kept.
+TEST (InstrumentLook, GlyphStoreHoldsAPagesGlyphsBetweenRepaints)
+{
+    InstrumentLook look;
+    juce::ReferenceCountedObjectPtr<CountingTypeface> face (new CountingTypeface());
+    juce::String letters;
+    for (juce::juce_wchar c = 'A'; c < 'A' + 60; ++c)
+        letters += juce::String::charToString (c);
+
+    juce::Image image (juce::Image::ARGB, 1200, 200, true);
+    const auto repaint = [&]
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        for (int size = 0; size < 4; ++size)
+        {
+            g.setFont (juce::Font (juce::Typeface::Ptr (face.get())).withHeight (10.0f + 2.0f * (float) size));
+            g.drawSingleLineText (letters, 4, 20 + 40 * size);
+        }
+    };
+    repaint();
+    EXPECT_EQ (face->outlines, 240);
+    repaint();
+    EXPECT_EQ (face->outlines, 240);
+}
