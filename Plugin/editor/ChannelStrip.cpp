@@ -6,6 +6,7 @@
 #include "core/OrvelProcessor.h"
 #include "editor/BoundParameter.h"
 #include "editor/Theme.h"
+#include "editor/TrimmedPicture.h"
 #include "editor/ValueText.h"
 
 namespace
@@ -81,7 +82,7 @@ ChannelStrip::ChannelStrip (OrvelProcessor& p, int channel, const juce::String& 
     // The strip repaints with its meter many times a second while its controls rarely move: they
     // keep their pictures (the dials keep theirs already).
     for (auto* control : std::initializer_list<juce::Component*> { &fader, &trim, &muteSwitch, &soloSwitch })
-        control->setBufferedToImage (true);
+        TrimmedPicture::keep (*control);
 }
 
 ChannelStrip::~ChannelStrip()

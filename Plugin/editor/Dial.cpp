@@ -3,6 +3,7 @@
 #include "core/OrvelProcessor.h"
 #include "editor/BoundParameter.h"
 #include "editor/Theme.h"
+#include "editor/TrimmedPicture.h"
 
 namespace
 {
@@ -70,7 +71,7 @@ Dial::Dial (OrvelProcessor& processor, const juce::String& parameterId, const ju
     // Pages repaint far more often than a knob moves, and a knob costs several times more to
     // draw than to copy: the dial keeps its picture and draws it again only where its value,
     // hover or text changed.
-    setBufferedToImage (true);
+    TrimmedPicture::keep (*this);
 }
 
 Dial::~Dial()
@@ -83,7 +84,7 @@ void Dial::makeHorizontal (int valueBoxWidth, int valueBoxHeight)
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
     slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, valueBoxWidth, valueBoxHeight);
     // A bar draws in less than it takes to copy its picture.
-    setBufferedToImage (false);
+    setCachedComponentImage (nullptr);
 }
 
 void Dial::resized()

@@ -4,6 +4,7 @@
 #include "surface/OrvelSurface.h"
 
 #include "core/OrvelProcessor.h"
+#include "editor/TrimmedPicture.h"
 #include "surface/SurfaceGeometry.h"
 
 using surface_geometry::max0;
@@ -151,7 +152,7 @@ void OrvelSurface::layoutDrums (int pw, int ph, int lw, int rx, int rw)
         {
             dial.slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
             dial.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 84, 21);
-            dial.setBufferedToImage (true);
+            TrimmedPicture::keep (dial);
         }
     }
 
