@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+ #include <valgrind/callgrind.h>
+ #define PRESET_BENCH_ZERO_COUNTS() CALLGRIND_ZERO_STATS
+#else
+ #define PRESET_BENCH_ZERO_COUNTS() ((void) 0)
+#endif
+
 namespace
 {
 // Loads the preset, then plays it from its first bar: the sample is installed at the first block.
@@ -40,6 +47,8 @@ void applyOnce (int preset)
     juce::ScopedJuceInitialiser_GUI framework;
     OrvelProcessor processor;
     processor.applyPreset (preset > 0 ? preset - 1 : 1);
+    // Only the measured load counts: the one before it goes through the same function.
+    PRESET_BENCH_ZERO_COUNTS();
     const double seconds = cpuSecondsOf ([&] { processor.applyPreset (preset); });
     addMeasuredCalls (1);
     char text[160];

@@ -178,17 +178,33 @@ void OrvelProcessor::designerPadSample (float& left, float& right)
     const auto& runtime = designerRuntimes[padLayer];
     if (! (runtime.mix > 0.0f) || mixer.isSilent (padChannel))
         return;
+    static_assert (BedEngine::numVoices <= 8);
     StereoMixer::Stereo sum;
+    float frequency[8] {}, gain[8] {};
+    int lanes = 0;
     for (int k = 0; k < BedEngine::numVoices; ++k)
     {
-        const float frequency = BedEngine::lane (padEngine.frequencies, 2 * k);
-        const float gain = padEngine.padGate * 0.15f * BedEngine::lane (padEngine.envelopeLevels, 2 * k);
+        frequency[k] = BedEngine::lane (padEngine.frequencies, 2 * k);
+        gain[k] = padEngine.padGate * 0.15f * BedEngine::lane (padEngine.envelopeLevels, 2 * k);
         // A closed note adds nothing; its phases wait.
-        if (! (frequency > 0.0f) || gain == 0.0f)
-            continue;
-        const auto v = designerVoices[k].render (frequency, runtime, designerVoiceLevels[k]);
-        sum.left += gain * v.left;
-        sum.right += gain * v.right;
+        if (frequency[k] > 0.0f && gain[k] != 0.0f)
+            lanes |= 1 << k;
+    }
+    if (lanes != 0)
+    {
+        // The three notes render together, a vector lane each: designer voices 0..2 hold their
+        // phases field by field (field f of note k at f x 3 + k), and their level memos alike.
+        static_assert (sizeof (SynthDesigner::Voice) == SynthDesigner::Voice::numFields * sizeof (float));
+        float voiceLeft[8], voiceRight[8];
+        SynthDesigner::tickLanes (reinterpret_cast<float*> (designerVoices), BedEngine::numVoices, frequency, lanes, runtime,
+                                  voiceLeft, voiceRight, designerVoiceLevels[0]);
+        for (int k = 0; k < BedEngine::numVoices; ++k)
+        {
+            if ((lanes & (1 << k)) == 0)
+                continue;
+            sum.left += gain[k] * voiceLeft[k];
+            sum.right += gain[k] * voiceRight[k];
+        }
     }
     left += runtime.mix * (sum.left - left);
     right += runtime.mix * (sum.right - right);

@@ -79,6 +79,13 @@ void OrvelProcessor::prepareDesigner (double sampleRate)
     impacts.clear();
     for (auto& voice : designerVoices)
         voice.start();
+    // The pad's three notes (voices 0..2) keep their phases field by field, field f of note k at
+    // f x 3 + k, so they render in one pass (designerPadSample).
+    auto started = designerVoices[0];
+    float* padPhases = reinterpret_cast<float*> (designerVoices);
+    for (int f = 0; f < SynthDesigner::Voice::numFields; ++f)
+        for (int k = 0; k < BedEngine::numVoices; ++k)
+            padPhases[f * BedEngine::numVoices + k] = started.field (f);
     for (auto& frequency : designerAtmosphereFrequencies)
         frequency = atmosphereRestFrequency;
 }

@@ -355,25 +355,32 @@ void GrainEngine::renderScalar (int first, int count, const float* const sources
         const float* table = &envelopes[0][0] + sl.envelopeStart[slot];
         const float env = table[i] + (table[i + 1] - table[i]) * (x - (float) i);
 
-        const float* l = sources[source][0];
-        const float* r = sources[source][1];
-        Float4 v = Taps (position, a, b).read (l, r);
-
-        // Over the last 10% of the region (at most 128 frames) fade into the matching point after
-        // the region start, so looping grains do not click.
-        const double fade = std::min ((b - a) * 0.1, 128.0);
-        const double fadeStart = b - fade;
-        if (position > fadeStart)
+        // With the designer's share full the grain's own sound adds nothing: no read, and the
+        // smoothing filter waits where it was.
+        const bool voiceOnly = designer != nullptr && designer->mix == 1.0f;
+        Float4 filtered = { 0.0f, 0.0f, 0.0f, 0.0f };
+        if (! voiceOnly)
         {
-            const auto k = (float) ((position - fadeStart) / fade);
-            const Float4 mirror = Taps (a + position - fadeStart, a, b).read (l, r);
-            v = v * (1.0f - k) + mirror * k;
-        }
+            const float* l = sources[source][0];
+            const float* r = sources[source][1];
+            Float4 v = Taps (position, a, b).read (l, r);
 
-        Float4 filtered = { sl.filteredLeft[slot], sl.filteredRight[slot], 0.0f, 0.0f };
-        filtered = flushTiny (filtered + sl.smoothing[slot] * (v - filtered));
-        sl.filteredLeft[slot] = filtered[0];
-        sl.filteredRight[slot] = filtered[1];
+            // Over the last 10% of the region (at most 128 frames) fade into the matching point after
+            // the region start, so looping grains do not click.
+            const double fade = std::min ((b - a) * 0.1, 128.0);
+            const double fadeStart = b - fade;
+            if (position > fadeStart)
+            {
+                const auto k = (float) ((position - fadeStart) / fade);
+                const Float4 mirror = Taps (a + position - fadeStart, a, b).read (l, r);
+                v = v * (1.0f - k) + mirror * k;
+            }
+
+            filtered = Float4 { sl.filteredLeft[slot], sl.filteredRight[slot], 0.0f, 0.0f };
+            filtered = flushTiny (filtered + sl.smoothing[slot] * (v - filtered));
+            sl.filteredLeft[slot] = filtered[0];
+            sl.filteredRight[slot] = filtered[1];
+        }
         // The designer voice takes over the grain's sound by the layer's share, under the
         // grain's own envelope and pan.
         if (designer != nullptr)
@@ -385,7 +392,10 @@ void GrainEngine::renderScalar (int first, int count, const float* const sources
             for (int f = 0; f < SynthDesigner::Voice::numFields; ++f)
                 sl.voicePhases[f][slot] = designerVoice.field (f);
             const Float4 voice = { 0.4f * d.left, 0.4f * d.right, 0.0f, 0.0f };
-            filtered += designer->mix * (voice - filtered);
+            if (voiceOnly)
+                filtered = voice;
+            else
+                filtered += designer->mix * (voice - filtered);
         }
         const Float4 gains = { sl.gainLeft[slot], sl.gainRight[slot], 0.0f, 0.0f };
         const Float4 sum = env * filtered * gains;
@@ -667,49 +677,67 @@ __attribute__ ((target ("avx2"), always_inline)) inline void GrainEngine::render
     const __m256 e1 = _mm256_i32gather_ps (&envelopes[0][0] + 1, entry, 4);
     const __m256 env = _mm256_add_ps (e0, _mm256_mul_ps (_mm256_sub_ps (e1, e0), _mm256_sub_ps (x, _mm256_cvtepi32_ps (whole))));
 
-    const float* leftChannel = sources[source][0];
-    const float* rightChannel = sources[source][1];
-    EightTaps v = readEight (p0, p1, a, b, lanes, leftChannel, rightChannel);
-
-    // Loop cross-fade over the last 10% of the region (at most 128 frames).
-    const __m256d tenth = _mm256_set1_pd (0.1), most = _mm256_set1_pd (128.0);
-    const __m256d fade0 = _mm256_min_pd (_mm256_mul_pd (_mm256_cvtepi32_pd (_mm256_castsi256_si128 (_mm256_sub_epi32 (b, a))), tenth), most);
-    const __m256d fade1 = _mm256_min_pd (_mm256_mul_pd (_mm256_cvtepi32_pd (_mm256_extracti128_si256 (_mm256_sub_epi32 (b, a), 1)), tenth), most);
-    const __m256d fadeStart0 = _mm256_sub_pd (b0, fade0), fadeStart1 = _mm256_sub_pd (b1, fade1);
-    const __m256d inFade0 = _mm256_cmp_pd (p0, fadeStart0, _CMP_GT_OQ), inFade1 = _mm256_cmp_pd (p1, fadeStart1, _CMP_GT_OQ);
-    const int fading = (_mm256_movemask_pd (inFade0) | (_mm256_movemask_pd (inFade1) << 4)) & lanes;
-    if (fading != 0)
-    {
-        const __m256 k = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_div_pd (_mm256_sub_pd (p1, fadeStart1), fade1)),
-                                          _mm256_cvtpd_ps (_mm256_div_pd (_mm256_sub_pd (p0, fadeStart0), fade0)));
-        const __m256d m0 = _mm256_sub_pd (_mm256_add_pd (a0, p0), fadeStart0);
-        const __m256d m1 = _mm256_sub_pd (_mm256_add_pd (a1, p1), fadeStart1);
-        const EightTaps mirror = readEight (m0, m1, a, b, fading, leftChannel, rightChannel);
-        const __m256 keep = _mm256_sub_ps (_mm256_set1_ps (1.0f), k);
-        const __m256 blend = _mm256_castsi256_ps (laneMask (fading));
-        v.left = _mm256_blendv_ps (v.left, _mm256_add_ps (_mm256_mul_ps (v.left, keep), _mm256_mul_ps (mirror.left, k)), blend);
-        v.right = _mm256_blendv_ps (v.right, _mm256_add_ps (_mm256_mul_ps (v.right, keep), _mm256_mul_ps (mirror.right, k)), blend);
-    }
-
-    // Smoothing filter (magnitudes below 1e-20 become 0), envelope and gains.
-    const __m256 smoothing = _mm256_load_ps (sl.smoothing + first);
+    // With the designer's share full the grains' own sound adds nothing: no read, and the
+    // smoothing filter waits where it was.
+    const bool voiceOnly = designer != nullptr && designer->mix == 1.0f;
     const __m256 active = _mm256_castsi256_ps (laneMask (lanes));
-    const __m256 filteredLeft = smoothEight (_mm256_load_ps (sl.filteredLeft + first), v.left, smoothing);
-    const __m256 filteredRight = smoothEight (_mm256_load_ps (sl.filteredRight + first), v.right, smoothing);
-    _mm256_store_ps (sl.filteredLeft + first, _mm256_blendv_ps (_mm256_load_ps (sl.filteredLeft + first), filteredLeft, active));
-    _mm256_store_ps (sl.filteredRight + first, _mm256_blendv_ps (_mm256_load_ps (sl.filteredRight + first), filteredRight, active));
+    __m256 soundLeft = _mm256_setzero_ps(), soundRight = _mm256_setzero_ps();
+    if (! voiceOnly)
+    {
+        const float* leftChannel = sources[source][0];
+        const float* rightChannel = sources[source][1];
+        EightTaps v = readEight (p0, p1, a, b, lanes, leftChannel, rightChannel);
+
+        // Loop cross-fade over the last 10% of the region (at most 128 frames).
+        const __m256d tenth = _mm256_set1_pd (0.1), most = _mm256_set1_pd (128.0);
+        const __m256d fade0 = _mm256_min_pd (_mm256_mul_pd (_mm256_cvtepi32_pd (_mm256_castsi256_si128 (_mm256_sub_epi32 (b, a))), tenth), most);
+        const __m256d fade1 = _mm256_min_pd (_mm256_mul_pd (_mm256_cvtepi32_pd (_mm256_extracti128_si256 (_mm256_sub_epi32 (b, a), 1)), tenth), most);
+        const __m256d fadeStart0 = _mm256_sub_pd (b0, fade0), fadeStart1 = _mm256_sub_pd (b1, fade1);
+        const __m256d inFade0 = _mm256_cmp_pd (p0, fadeStart0, _CMP_GT_OQ), inFade1 = _mm256_cmp_pd (p1, fadeStart1, _CMP_GT_OQ);
+        const int fading = (_mm256_movemask_pd (inFade0) | (_mm256_movemask_pd (inFade1) << 4)) & lanes;
+        if (fading != 0)
+        {
+            const __m256 k = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_div_pd (_mm256_sub_pd (p1, fadeStart1), fade1)),
+                                              _mm256_cvtpd_ps (_mm256_div_pd (_mm256_sub_pd (p0, fadeStart0), fade0)));
+            const __m256d m0 = _mm256_sub_pd (_mm256_add_pd (a0, p0), fadeStart0);
+            const __m256d m1 = _mm256_sub_pd (_mm256_add_pd (a1, p1), fadeStart1);
+            const EightTaps mirror = readEight (m0, m1, a, b, fading, leftChannel, rightChannel);
+            const __m256 keep = _mm256_sub_ps (_mm256_set1_ps (1.0f), k);
+            const __m256 blend = _mm256_castsi256_ps (laneMask (fading));
+            v.left = _mm256_blendv_ps (v.left, _mm256_add_ps (_mm256_mul_ps (v.left, keep), _mm256_mul_ps (mirror.left, k)), blend);
+            v.right = _mm256_blendv_ps (v.right, _mm256_add_ps (_mm256_mul_ps (v.right, keep), _mm256_mul_ps (mirror.right, k)), blend);
+        }
+
+        // Smoothing filter (magnitudes below 1e-20 become 0), envelope and gains.
+        const __m256 smoothing = _mm256_load_ps (sl.smoothing + first);
+        const __m256 filteredLeft = smoothEight (_mm256_load_ps (sl.filteredLeft + first), v.left, smoothing);
+        const __m256 filteredRight = smoothEight (_mm256_load_ps (sl.filteredRight + first), v.right, smoothing);
+        _mm256_store_ps (sl.filteredLeft + first, _mm256_blendv_ps (_mm256_load_ps (sl.filteredLeft + first), filteredLeft, active));
+        _mm256_store_ps (sl.filteredRight + first, _mm256_blendv_ps (_mm256_load_ps (sl.filteredRight + first), filteredRight, active));
+        soundLeft = filteredLeft;
+        soundRight = filteredRight;
+    }
 
     // The designer voices take over the grains' sound by the layer's share, under each grain's
     // own envelope and pan.
-    __m256 soundLeft = filteredLeft, soundRight = filteredRight;
     if (designer != nullptr)
     {
         alignas (32) float voiceLeft[8], voiceRight[8];
         SynthDesigner::tickLanes (&sl.voicePhases[0][first], maxGrains, sl.frequency + first, lanes, *designer, voiceLeft, voiceRight,
                                   &sl.voiceLevels[0][first]);
-        const __m256 mix = _mm256_set1_ps (designer->mix), share = _mm256_set1_ps (0.4f);
-        soundLeft = _mm256_add_ps (soundLeft, _mm256_mul_ps (mix, _mm256_sub_ps (_mm256_mul_ps (share, _mm256_load_ps (voiceLeft)), soundLeft)));
-        soundRight = _mm256_add_ps (soundRight, _mm256_mul_ps (mix, _mm256_sub_ps (_mm256_mul_ps (share, _mm256_load_ps (voiceRight)), soundRight)));
+        const __m256 share = _mm256_set1_ps (0.4f);
+        const __m256 voiceL = _mm256_mul_ps (share, _mm256_load_ps (voiceLeft)), voiceR = _mm256_mul_ps (share, _mm256_load_ps (voiceRight));
+        if (voiceOnly)
+        {
+            soundLeft = voiceL;
+            soundRight = voiceR;
+        }
+        else
+        {
+            const __m256 mix = _mm256_set1_ps (designer->mix);
+            soundLeft = _mm256_add_ps (soundLeft, _mm256_mul_ps (mix, _mm256_sub_ps (voiceL, soundLeft)));
+            soundRight = _mm256_add_ps (soundRight, _mm256_mul_ps (mix, _mm256_sub_ps (voiceR, soundRight)));
+        }
     }
 
     // Added one by one in slot order, as the scalar path adds them; idle lanes add exact zeros.

@@ -84,7 +84,17 @@ struct Levels
 {
     __m256i high;
     __m256 u;
+    bool upperOnly = false;  // every sounding lane reads the upper level alone (u is 1)
 };
+
+// Marks levels whose lower level adds exactly 0 in every sounding lane, as it does for every
+// note below about 170 Hz (the richest level at full share), so the read can skip it.
+WIDE Levels marked (Levels levels, __m256i active) noexcept
+{
+    const __m256 full = _mm256_cmp_ps (levels.u, _mm256_set1_ps (1.0f), _CMP_EQ_OQ);
+    levels.upperOnly = _mm256_testc_si256 (_mm256_castps_si256 (full), active) != 0;
+    return levels;
+}
 
 // Tables::read's level choice: the richest level h whose top harmonic stays at or below 0.45 of
 // the rate, and the blend u = clamp(0.45 / max(increment, 1e-6) / 2^h - 1, 0, 1) toward it.
@@ -104,7 +114,7 @@ WIDE Levels chooseLevels (__m256 increment) noexcept
     const __m256 fundamentalOnly = _mm256_cmp_ps (_mm256_mul_ps (splat (2.0f), increment), limit, _CMP_GT_OQ);
     const __m256 highOnly = _mm256_or_ps (fundamentalOnly, _mm256_cmp_ps (u, splat (0.99999f), _CMP_GE_OQ));
     h = _mm256_andnot_si256 (_mm256_castps_si256 (fundamentalOnly), h);
-    return { _mm256_mullo_epi32 (h, _mm256_set1_epi32 (levelStride)), _mm256_blendv_ps (u, splat (1.0f), highOnly) };
+    return { _mm256_mullo_epi32 (h, _mm256_set1_epi32 (levelStride)), _mm256_blendv_ps (u, splat (1.0f), highOnly), false };
 }
 
 // Tables::read lane by lane at the chosen levels; the bank and the morph position are the same
@@ -123,6 +133,16 @@ WIDE __m256 read (const Tables& t, int bank, float morph, __m256 phase, const Le
 
     const float* frame0 = &t.samples[bank][f0][0][0];
     __m256 vHigh = interpolate (frame0, high, p.fraction);
+    if (levels.upperOnly)
+    {
+        // u x high + (1 - u) x low with u = 1 and a finite low is high itself.
+        if (ff != 0.0f)
+        {
+            const float* frame1 = frame0 + (f1 - f0) * frameStride;
+            vHigh = _mm256_add_ps (vHigh, _mm256_mul_ps (_mm256_sub_ps (interpolate (frame1, high, p.fraction), vHigh), splat (ff)));
+        }
+        return vHigh;
+    }
     __m256 vLow = interpolate (frame0, low, p.fraction);
     if (ff != 0.0f)
     {
@@ -148,18 +168,18 @@ struct LevelSource
     WIDE Levels get (int k) const noexcept
     {
         if (memo == nullptr)
-            return chooseLevels (increment[k]);
+            return marked (chooseLevels (increment[k]), active);
         float* key = memo + 3 * k * stride;
         float* high = key + stride;
         float* u = high + stride;
         const __m256 same = _mm256_cmp_ps (_mm256_maskload_ps (key, active), increment[k], _CMP_EQ_OQ);
         if (_mm256_testc_si256 (_mm256_castps_si256 (same), active))
-            return { _mm256_castps_si256 (_mm256_maskload_ps (high, active)), _mm256_maskload_ps (u, active) };
+            return marked ({ _mm256_castps_si256 (_mm256_maskload_ps (high, active)), _mm256_maskload_ps (u, active) }, active);
         const Levels levels = chooseLevels (increment[k]);
         _mm256_maskstore_ps (key, active, increment[k]);
         _mm256_maskstore_ps (high, active, _mm256_castsi256_ps (levels.high));
         _mm256_maskstore_ps (u, active, levels.u);
-        return levels;
+        return marked (levels, active);
     }
 };
 

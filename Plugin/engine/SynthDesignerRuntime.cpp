@@ -62,40 +62,48 @@ void SynthDesigner::Runtime::configure (const Settings& s) noexcept
         std::copy (std::begin (target), std::end (target), std::begin (current));
 }
 
+namespace
+{
+// One 25 ms glide step that lands on its target once single precision stops moving it (a
+// plain step stalls a few hundred ulps short of the target and keeps working for nothing).
+inline float glide (float value, float target, float k) noexcept
+{
+    const float next = value + (target - value) * k;
+    return next == value ? target : next;
+}
+}
+
 void SynthDesigner::Runtime::advance() noexcept
 {
     if (resting())
         return;
 
     const float k = smoothing;
+    // The share lands exactly: near its target a single-precision step stops moving it (about
+    // 4e-5 short of 1), and a share that never reads full keeps both sounds rendering.
+    const float before = mix;
     mix += (mixTarget - mix) * k;
-    if (std::abs (mixTarget - mix) < 0.00001f)
+    if (mix == before || std::abs (mixTarget - mix) < 0.00001f)
         mix = mixTarget;
-    motionDepth += (motionDepthTarget - motionDepth) * k;
+    motionDepth = glide (motionDepth, motionDepthTarget, k);
     motionPhase += motionRate / sampleRate;
     if (motionPhase >= 1.0f)
         motionPhase -= 1.0f;
 
+    // Every oscillator value glides alike: the four records as one run of floats, which the
+    // compiler renders a vector at a time.
+    static_assert (sizeof (current) == numOscillators * sizeof (Oscillator) && sizeof (Oscillator) == 11 * sizeof (float));
+    float* c = &current[0].shape;
+    const float* t = &target[0].shape;
+    for (int j = 0; j < numOscillators * 11; ++j)
+        c[j] = glide (c[j], t[j], k);
     for (int i = 0; i < numOscillators; ++i)
     {
-        auto& c = current[i];
-        const auto& t = target[i];
-        c.shape += (t.shape - c.shape) * k;
-        c.bank += (t.bank - c.bank) * k;
-        c.position += (t.position - c.position) * k;
-        c.level += (t.level - c.level) * k;
-        c.pitch += (t.pitch - c.pitch) * k;
-        c.panLeft += (t.panLeft - c.panLeft) * k;
-        c.panRight += (t.panRight - c.panRight) * k;
-        c.width += (t.width - c.width) * k;
-        c.ratio += (t.ratio - c.ratio) * k;
-        c.warp += (t.warp - c.warp) * k;
-        c.detune += (t.detune - c.detune) * k;
         // Shapes and banks land exactly, so a finished change stops morphing.
-        if (std::abs (t.shape - c.shape) < 0.001f)
-            c.shape = t.shape;
-        if (std::abs (t.bank - c.bank) < 0.001f)
-            c.bank = t.bank;
+        if (std::abs (target[i].shape - current[i].shape) < 0.001f)
+            current[i].shape = target[i].shape;
+        if (std::abs (target[i].bank - current[i].bank) < 0.001f)
+            current[i].bank = target[i].bank;
     }
     updateModulatedPositions();
 }
@@ -119,8 +127,18 @@ void SynthDesigner::Runtime::rest() noexcept
 
 void SynthDesigner::Runtime::updateModulatedPositions() noexcept
 {
-    // The four oscillators' scans run 0.231 of a cycle apart.
     for (int i = 0; i < numOscillators; ++i)
-        modulatedPosition[i] = std::clamp (current[i].position + tables->sine (motionPhase + 0.231f * (float) i) * motionDepth * 0.5f,
-                                           0.0f, 1.0f);
+    {
+        // Only a sounding WAVETABLE oscillator (or one morphing from or into it) reads its
+        // position: the others' positions wait until it does.
+        const auto& o = current[i];
+        const int whole = (int) o.shape;
+        const bool morphing = o.shape - (float) std::clamp (whole, 0, numShapes - 1) > 0.00001f;
+        if (! (o.level >= 0.000001f) || ! (whole == wavetable || (whole == wavetable - 1 && morphing)))
+            continue;
+        // The four oscillators' scans run 0.231 of a cycle apart; without depth the scan adds
+        // exactly nothing.
+        const float scan = motionDepth == 0.0f ? 0.0f : tables->sine (motionPhase + 0.231f * (float) i) * motionDepth * 0.5f;
+        modulatedPosition[i] = std::clamp (o.position + scan, 0.0f, 1.0f);
+    }
 }

@@ -46,8 +46,8 @@ TEST_F (DesignerLayer, TheBassDesignerFadesInPlaysTheNoteAndFadesOut)
     render (5, midi);  // 25 ms: one time constant
     EXPECT_NEAR (runtime.mix, 1.0 - std::exp (-1.0), 0.01);
     render (200);
-    // In single precision the glide toward 1 stalls about 4e-5 short of it; that is inaudible.
-    EXPECT_NEAR (runtime.mix, 1.0f, 1.0e-4f);
+    // The share lands exactly on 1 (a plain single-precision glide stalls about 4e-5 short).
+    EXPECT_EQ (runtime.mix, 1.0f);
     EXPECT_GT (processor.channelPeaks[6].load(), 0.05f) << "the designer bass sounds";
 
     // Back to an internal timbre: the share falls to exactly 0 within 0.3 s and rests.

@@ -566,6 +566,8 @@ TEST (GrainEngine, DesignerVoiceSoundsAtTheGrainsPitch)
 // Designer grains eight at a time against one by one: many grains over the whole range of
 // pitches, four oscillators of different shapes, the designer at a partial share. Within
 // rounding (the two forms may round a level choice differently at its exact edge).
+// Eight grains at a time against one by one, at a partial designer share and at a full one;
+// and a full share, where the grains' own sound is never read, against the blend just below it.
 TEST (GrainEngine, DesignerGrainsEightAtATimeAgreeWithOneByOne)
 {
     SynthDesigner::Settings designer;
@@ -579,26 +581,25 @@ TEST (GrainEngine, DesignerGrainsEightAtATimeAgreeWithOneByOne)
         designer.oscillators[i].pan = 0.3f * (float) i - 0.5f;
     }
     designer.motionDepth = 0.6f;
-    SynthDesigner::Runtime runtime;
-    runtime.prepare (48000.0);
-    runtime.configure (designer);
-    runtime.settle();
-    runtime.mix = 0.7f;
 
     GrainEngine::Settings s;
-    s.designer = &runtime;
     s.density = 100.0f;
     s.size = 400.0f;
     s.pitchScatter = 36.0f;
     s.reverse = 0.3f;
 
     const bool wide = GrainEngine::wideRendering;
-    std::vector<float> outputs[2];
-    for (bool eightAtATime : { true, false })
+    auto play = [&] (bool eightAtATime, float share)
     {
+        SynthDesigner::Runtime runtime;
+        runtime.prepare (48000.0);
+        runtime.configure (designer);
+        runtime.settle();
+        runtime.mix = runtime.mixTarget = share;
+        s.designer = &runtime;
         GrainEngine::wideRendering = wide && eightAtATime;
         auto engine = sineEngine (330.0);
-        auto& out = outputs[eightAtATime ? 0 : 1];
+        std::vector<float> out;
         for (int n = 0; n < 24000; ++n)
         {
             runtime.advance();  // the scan moves the wavetable position
@@ -607,22 +608,27 @@ TEST (GrainEngine, DesignerGrainsEightAtATimeAgreeWithOneByOne)
             out.push_back (l);
             out.push_back (r);
         }
-        // Undo the scan for the second pass.
-        runtime.prepare (48000.0);
-        runtime.configure (designer);
-        runtime.settle();
-        runtime.mix = 0.7f;
-    }
-    GrainEngine::wideRendering = wide;
-
-    float peak = 0.0f, worst = 0.0f;
-    for (size_t i = 0; i < outputs[0].size(); ++i)
+        GrainEngine::wideRendering = wide;
+        return out;
+    };
+    auto expectClose = [] (const std::vector<float>& a, const std::vector<float>& b, const char* what)
     {
-        peak = std::max (peak, std::abs (outputs[1][i]));
-        worst = std::max (worst, std::abs (outputs[0][i] - outputs[1][i]));
-    }
-    EXPECT_GT (peak, 0.1f);
-    EXPECT_LT (worst, 1.0e-5f * peak);
+        float peak = 0.0f, worst = 0.0f;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            peak = std::max (peak, std::abs (b[i]));
+            worst = std::max (worst, std::abs (a[i] - b[i]));
+        }
+        EXPECT_GT (peak, 0.1f) << what;
+        EXPECT_LT (worst, 1.0e-5f * peak) << what;
+    };
+
+    expectClose (play (true, 0.7f), play (false, 0.7f), "eight at a time, share 0.7");
+    const auto full = play (true, 1.0f);
+    expectClose (full, play (false, 1.0f), "eight at a time, full share");
+    const float justBelow = std::nextafter (1.0f, 0.0f);
+    expectClose (full, play (true, justBelow), "full share against the blend, eight at a time");
+    expectClose (play (false, 1.0f), play (false, justBelow), "full share against the blend, one by one");
 }
 
 // An idle block (no grain sounding or starting) records its whole input at once: the ring, its

@@ -204,13 +204,27 @@ TEST (DesignerRuntime, LayerFadesWithTwentyFiveMillisecondsAndThenRests)
     for (int n = 0; n < 1200; ++n)  // one time constant
         r.advance();
     EXPECT_NEAR (r.mix, 1.0 - std::exp (-1.0), 1.0e-3);
+    // Twenty time constants later the share reads exactly full (a single-precision glide alone
+    // stops about 4e-5 short of it).
+    for (int n = 0; n < 20 * 1200; ++n)
+        r.advance();
+    EXPECT_EQ (r.mix, 1.0f);
 
     // A change while sounding glides: the shape passes through its neighbours.
     s.oscillators[0].shape = SD::fm;
+    s.oscillators[0].tune = 7.0f;
+    s.oscillators[1].level = 0.3f;
+    s.motionDepth = 0.4f;
     r.configure (s);
     r.advance();
     EXPECT_GT (r.current[0].shape, 4.0f);
     EXPECT_LT (r.current[0].shape, 9.0f);
+    // Every glide lands exactly on its target.
+    for (int n = 0; n < 48000; ++n)
+        r.advance();
+    for (int i = 0; i < SD::numOscillators; ++i)
+        EXPECT_EQ (std::memcmp (&r.current[i], &r.target[i], sizeof (SD::Oscillator)), 0) << "oscillator " << i;
+    EXPECT_EQ (r.motionDepth, 0.4f);
 
     s.enabled = false;
     r.configure (s);
@@ -238,6 +252,7 @@ TEST (DesignerRuntime, ScanSweepsThePosition)
     s.motionDepth = 1.0f;
     s.motionRate = 1.0f;
     s.oscillators[0].position = 0.45f;
+    s.oscillators[0].level = 0.5f;  // a sounding WAVETABLE oscillator: only such a one reads its position
     SD::Runtime r;
     r.prepare (48000.0);
     r.configure (s);
@@ -420,9 +435,10 @@ TEST (DesignerVoice, EightLanesAgreeWithVoiceByVoice)
             for (int f = 0; f < SD::Voice::numFields; ++f)
                 voices[v].field (f) = columns[(size_t) (f * 8 + v)];
         const float untouched = columns[6];
-        // A lone voice through the lanes, with its memo of level choices, at lane 4's pitch.
-        SD::Voice single = voices[4];
-        std::vector<float> memo (SD::levelFields, 0.0f), laneMemo (SD::levelFields * 8, 0.0f);
+        // Lone voices through the lanes, with their memos of level choices, at lane 4's pitch
+        // and at lane 0's low one, where every read takes the richest level alone.
+        SD::Voice single = voices[4], low = voices[0];
+        std::vector<float> memo (SD::levelFields, 0.0f), lowMemo (SD::levelFields, 0.0f), laneMemo (SD::levelFields * 8, 0.0f);
 
         float worst = 0.0f;
         for (int n = 0; n < 3000; ++n)
@@ -430,12 +446,15 @@ TEST (DesignerVoice, EightLanesAgreeWithVoiceByVoice)
             float left[8], right[8];
             SD::tickLanes (columns.data(), 8, frequencies, lanes, r, left, right, n < 1500 ? nullptr : laneMemo.data());
             const auto alone = single.render (frequencies[4], r, memo.data());
+            const auto lowAlone = low.render (frequencies[0], r, n < 1500 ? nullptr : lowMemo.data());
             for (int v = 0; v < 8; ++v)
             {
                 const auto expected = (lanes & (1 << v)) != 0 ? voices[v].tick (frequencies[v], r) : StereoSample {};
                 worst = std::max ({ worst, std::abs (left[v] - expected.left), std::abs (right[v] - expected.right) });
                 if (v == 4)
                     worst = std::max ({ worst, std::abs (alone.left - expected.left), std::abs (alone.right - expected.right) });
+                if (v == 0)
+                    worst = std::max ({ worst, std::abs (lowAlone.left - expected.left), std::abs (lowAlone.right - expected.right) });
             }
         }
         EXPECT_LT (worst, 2.0e-6f) << "shape " << c.shape << (wide ? " eight lanes" : " voice by voice");
