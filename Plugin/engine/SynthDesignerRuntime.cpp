@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 void SynthDesigner::Runtime::prepare (double rate)
@@ -92,9 +93,16 @@ void SynthDesigner::Runtime::advance() noexcept
 
     // Every oscillator value glides alike: the four records as one run of floats, which the
     // compiler renders a vector at a time.
+    // Once every value has landed (exactly, see glide) the records are equal and stay so until
+    // the next configuration moves a target.
     static_assert (sizeof (current) == numOscillators * sizeof (Oscillator) && sizeof (Oscillator) == 11 * sizeof (float));
-    float* c = &current[0].shape;
-    const float* t = &target[0].shape;
+    if (std::memcmp (current, target, sizeof (current)) == 0)
+    {
+        updateModulatedPositions();
+        return;
+    }
+    float* __restrict c = &current[0].shape;
+    const float* __restrict t = &target[0].shape;
     for (int j = 0; j < numOscillators * 11; ++j)
         c[j] = glide (c[j], t[j], k);
     for (int i = 0; i < numOscillators; ++i)
