@@ -13,6 +13,8 @@ OrvelSurface::OrvelSurface (OrvelProcessor& p)
 {
     setLookAndFeel (&look);
     setWantsKeyboardFocus (true);
+    // paint fills every pixel with the background, so nothing beneath needs painting.
+    setOpaque (true);
 
     addAndMakeVisible (sampleCanvas);
     addAndMakeVisible (asterismCanvas);
@@ -62,12 +64,6 @@ void OrvelSurface::addHidden (juce::Component& component)
 {
     component.setVisible (false);
     addChildComponent (component);
-}
-
-void OrvelSurface::timerCallback()
-{
-    if (statusFlash > 0)
-        --statusFlash;
 }
 
 void OrvelSurface::waveformReplaced()

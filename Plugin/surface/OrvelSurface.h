@@ -247,8 +247,12 @@ public:
     bool resampleStarted = false;
     juce::String statusMessage;
 
-private:
+    // The 30 Hz refresh (SurfaceRefresh.cpp); public so that tests can drive it tick by tick.
     void timerCallback() override;
+    // Space toggles "playing"; every other key goes on to the editor.
+    bool keyPressed (const juce::KeyPress&) override;
+
+private:
 
     // Construction steps, in order.
     void buildAtmosphereControls();

@@ -10,6 +10,12 @@ namespace
 {
 using SurfaceView = ViewWithProcessor<OrvelSurface>;
 
+void setParameter (OrvelSurface& s, const char* id, float value)
+{
+    if (auto* parameter = s.processor.parameterTable.parameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
 struct PageState
 {
     const char* name;
@@ -21,11 +27,24 @@ const PageState pageStates[] {
     { "sound-grains", OrvelSurface::sound, [] (OrvelSurface& s) { s.soundView = 0; } },
     { "sound-movement", OrvelSurface::sound, [] (OrvelSurface& s) { s.soundView = 1; } },
     { "sound-shaping", OrvelSurface::sound, [] (OrvelSurface& s) { s.soundView = 2; } },
+    { "sound-input-level", OrvelSurface::sound, [] (OrvelSurface& s) { s.processor.inputPeak = 0.35f; } },
     { "sound-browser-open", OrvelSurface::sound, [] (OrvelSurface& s) { s.waveformBrowserOpen = true; } },
     { "asterism-voice", OrvelSurface::asterism, [] (OrvelSurface& s) { s.asterismView = 0; } },
     { "asterism-swarm", OrvelSurface::asterism, [] (OrvelSurface& s) { s.asterismView = 1; } },
     { "asterism-adsr", OrvelSurface::asterism, [] (OrvelSurface& s) { s.asterismView = 2; } },
     { "asterism-pulse", OrvelSurface::asterism, [] (OrvelSurface& s) { s.asterismView = 3; } },
+    { "asterism-pulse-euclidean", OrvelSurface::asterism, [] (OrvelSurface& s)
+        {
+            s.asterismView = 3;
+            for (auto [id, value] : { std::pair { "rhythm", 5.0f }, { "euclidSteps", 13.0f }, { "euclidHits", 5.0f }, { "euclidRotate", 2.0f } })
+                setParameter (s, id, value);
+        } },
+    { "asterism-pulse-32-steps", OrvelSurface::asterism, [] (OrvelSurface& s)
+        {
+            s.asterismView = 3;
+            for (auto [id, value] : { std::pair { "rhythm", 5.0f }, { "euclidSteps", 32.0f }, { "euclidHits", 11.0f } })
+                setParameter (s, id, value);
+        } },
     { "space-ambience", OrvelSurface::space, {} },
     { "space-tone", OrvelSurface::space, [] (OrvelSurface& s) { s.spaceToneView = true; } },
     { "space-return-fx", OrvelSurface::space, [] (OrvelSurface& s) { s.spaceReturnView = true; } },
@@ -42,7 +61,34 @@ const PageState pageStates[] {
     { "mod-lfo-1-3", OrvelSurface::mod, [] (OrvelSurface& s) { s.modView = 0; } },
     { "mod-lfo-4-6", OrvelSurface::mod, [] (OrvelSurface& s) { s.modView = 1; } },
     { "mod-matrix", OrvelSurface::mod, [] (OrvelSurface& s) { s.modView = 2; } },
+    { "mod-lfo-live", OrvelSurface::mod, [] (OrvelSurface& s)
+        {
+            setParameter (s, OrvelProcessor::lfoIds[0][2], 1.0f);
+            setParameter (s, OrvelProcessor::lfoIds[1][2], 4.0f);
+            const float values[] { -0.7f, 0.15f, 0.9f };
+            for (size_t i = 0; i < 3; ++i)
+                s.processor.lfoValues[i] = values[i];
+        } },
+    { "mod-matrix-live", OrvelSurface::mod, [] (OrvelSurface& s)
+        {
+            s.modView = 2;
+            const float values[] { -1.0f, -0.4f, 0.0f, 0.35f, 0.8f, 1.0f };
+            for (size_t i = 0; i < 6; ++i)
+                s.processor.routeValues[i] = values[i];
+        } },
     { "phrase", OrvelSurface::phrase, {} },
+    { "phrase-custom-playing", OrvelSurface::phrase, [] (OrvelSurface& s)
+        {
+            setParameter (s, "customPhrase", 1.0f);
+            setParameter (s, "phraseLength", 6.0f);
+            setParameter (s, "playing", 1.0f);
+            const float bars[] { 1, 0, 3, 1, 7, 0 };
+            for (int step = 0; step < 6; ++step)
+                setParameter (s, OrvelProcessor::indexedId ("phrase", step, 1), bars[step]);
+            s.processor.chordStep = 2;
+            s.processor.queuedPhraseStep = 4;
+            s.timerCallback();
+        } },
     { "drums-sound", OrvelSurface::drums, [] (OrvelSurface& s) { s.drumsView = 0; } },
     { "drums-steps", OrvelSurface::drums, [] (OrvelSurface& s) { s.drumsView = 1; } },
     { "evolve-clocks", OrvelSurface::evolve, [] (OrvelSurface& s) { s.evolveView = 0; } },
