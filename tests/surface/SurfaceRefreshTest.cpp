@@ -86,8 +86,14 @@ TEST (SurfaceRefresh, ScenesAndTakes)
     EXPECT_FALSE (s.morphButton.getToggleState());
     EXPECT_TRUE (s.captureAButton.isEnabled() && s.captureBButton.isEnabled());
 
-    // Both scenes morphing: capturing is locked.
+    // Both scenes: capturing is locked only while they morph.
     processor.hasSceneB = true;
+    setPlain (processor, "sceneOn", 0.0f);
+    scene.tick();
+    EXPECT_TRUE (s.morphButton.isEnabled());
+    EXPECT_FALSE (s.morphButton.getToggleState());
+    EXPECT_TRUE (s.captureAButton.isEnabled() && s.captureBButton.isEnabled());
+    setPlain (processor, "sceneOn", 1.0f);
     scene.tick();
     EXPECT_TRUE (s.morphButton.isEnabled() && s.morphButton.getToggleState() && s.sceneMorphSlider.isEnabled());
     EXPECT_FALSE (s.captureAButton.isEnabled() || s.captureBButton.isEnabled());
@@ -132,6 +138,7 @@ TEST (SurfaceRefresh, PhraseStepsFollowLengthStepAndQueue)
     EXPECT_EQ (s.queueButtons[2].getButtonText(), "Playing");
     EXPECT_EQ (s.queueButtons[6].getButtonText(), "Queued");
     EXPECT_EQ (s.queueButtons[7].getButtonText(), "Queue 8");
+    EXPECT_FALSE (s.choices.at ("progression")->isVisible()) << "the painter's CUSTOM PHRASE marker stands there";
 
     setPlain (processor, "playing", 0.0f);
     scene.tick();
