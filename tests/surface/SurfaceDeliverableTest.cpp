@@ -19,6 +19,8 @@ TEST (SurfaceDeliverable, ControlsOfThisBuild)
     EXPECT_EQ (surface.choices.count ("source"), application ? 1u : 0u);
     EXPECT_EQ (surface.switches.size(), 32u);
     EXPECT_EQ (surface.recordSourceButton.isEnabled(), application) << "REC: OUTPUT needs the live input";
+    surface.timerCallback();
+    EXPECT_EQ (surface.recordSourceButton.isEnabled(), application) << "and the refresh keeps it so";
 
     // Every page and view of the layout finds its ids; the plug-in's SOUND page leaves the
     // source's place empty.
