@@ -27,6 +27,8 @@ void playPreset (int preset, int blockSize, double seconds)
     juce::ScopedJuceInitialiser_GUI framework;
     OrvelProcessor processor;
     processor.applyPreset (preset);
+    if (auto* playing = processor.parameters.getParameter ("playing"))   // presets are heard playing
+        playing->setValueNotifyingHost (1.0f);
     processor.prepareToPlay (48000.0, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

@@ -35,7 +35,8 @@ while (($#)); do
   esac
 done
 BUILD_DIR="${BUILD_DIR:-build}"
-BUILD_TARGETS=orvel_bench scripts/setup.sh >/dev/null
+# A caller that built the bench already (and runs several of these at once) sets COST_NO_BUILD.
+[ -n "${COST_NO_BUILD:-}" ] || BUILD_TARGETS=orvel_bench scripts/setup.sh >/dev/null
 bench="$BUILD_DIR/orvel_bench"
 
 for text in "${matching[@]}"; do

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "content/SoundLibrary.h"
 #include "engine/AllocationCounter.h"
 
 #include <vector>
@@ -153,7 +154,10 @@ TEST (AudioCallback, AllSoundOffAndAllNotesOffReleaseTheGrainKeys)
     }
 }
 
-TEST (AudioCallback, NoAllocationInsideProcessBlockAfterPreparation)
+namespace
+{
+// The counter must see both kinds of allocation, or a zero count proves nothing.
+void expectCounterSeesAllocations()
 {
     {
         AllocationCounter sanity;
@@ -170,6 +174,12 @@ TEST (AudioCallback, NoAllocationInsideProcessBlockAfterPreparation)
         std::free (sink);
         ASSERT_EQ (sanity.count(), 1u) << "the counter must see the framework's own allocations";
     }
+}
+}
+
+TEST (AudioCallback, NoAllocationInsideProcessBlockAfterPreparation)
+{
+    ASSERT_NO_FATAL_FAILURE (expectCounterSeesAllocations());
 
     // System-exclusive messages of 3, 64 and 1,000 bytes in all, start and end bytes included.
     std::vector<juce::MidiMessage> sysEx;
@@ -201,4 +211,42 @@ TEST (AudioCallback, NoAllocationInsideProcessBlockAfterPreparation)
             EXPECT_EQ (counter.count(), 0u) << "block size " << blockSize << ", block " << b;
         }
     }
+}
+
+// Every factory preset playing, prepared at small, common, large and odd block sizes: the first
+// blocks take over the preset's sample, designer voices and scenes, later ones run its layers,
+// sends and morph; none of them may allocate. Each preset renders about a third of a second per
+// size (the presets' ten-second renders live with the factory preset tests), which keeps the
+// sweep to seconds.
+TEST (AudioCallback, NoAllocationInsideProcessBlockForEveryPresetAndBlockSize)
+{
+    ASSERT_NO_FATAL_FAILURE (expectCounterSeesAllocations());
+    OrvelProcessor processor;
+    juce::MidiBuffer midi;
+    midi.ensureSize (256);
+    constexpr int blockSizes[] = { 16, 128, 1024, 333 };
+    for (int p = 0; p < SoundLibrary::numPresets; ++p)
+        for (int k = 0; k < 4; ++k)
+        {
+            // The preset is loaded into a prepared processor, at a different first size for each
+            // preset, so that the sample and voice hand-over is counted at every size.
+            const int blockSize = blockSizes[(p + k) % 4];
+            processor.prepareToPlay (48000.0, blockSize);
+            if (k == 0)
+            {
+                processor.applyPreset (p);
+                setPlain (processor, "playing", 1.0f);
+            }
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            for (int b = 0, blocks = 16000 / blockSize + 2; b < blocks; ++b)
+            {
+                buffer.clear();
+                midi.clear();
+                if (b == 1)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0);
+                AllocationCounter counter;
+                processor.processBlock (buffer, midi);
+                ASSERT_EQ (counter.count(), 0u) << "preset " << p << ", block size " << blockSize << ", block " << b;
+            }
+        }
 }

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The whole engine's cost, one line per case: instructions per output sample (callgrind) with
+# the real-time factor of a native run beside it. Every factory preset playing (then their
+# median and worst), the stress patch, idle, 60 s of tails into silence, block sizes 16 to 1024,
+# 44.1, 48 and 96 kHz, then the block-time distribution of plain timing runs.
+#
+#   scripts/engine-cost.sh [--jobs N] [--presets "0 5 17"]    (default: 2 jobs, every preset)
+#
+# Targets at 48 kHz, block 128: typical preset 2,500, worst preset 8,000, stress 20,000, idle 125;
+# tails no costlier than playing; the per-block share at 16-sample blocks under 5%; block-time
+# p99.9 at most twice the median.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=2
+presets=""
+while (($#)); do
+  case "$1" in
+    --jobs) jobs="$2"; shift 2 ;;
+    --presets) presets="$2"; shift 2 ;;
+    *) sed -n '2,12p' "$0"; exit 2 ;;
+  esac
+done
+BUILD_DIR="${BUILD_DIR:-build}"
+BUILD_TARGETS=orvel_bench scripts/setup.sh >/dev/null
+bench="$BUILD_DIR/orvel_bench"
+export COST_NO_BUILD=1 BUILD_DIR
+[ -n "$presets" ] || presets="$(seq 0 $(($("$bench" --list | grep -c '^preset [0-9]* block 128$') - 1)))"
+
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+
+# One cost.sh run per case, a few at once; each writes its own file, read back in order.
+cost() {  # FILE ARGS...
+  local file="$1"; shift
+  scripts/cost.sh "$@" >"$file" 2>&1 || echo "FAILED: $*" >>"$file"
+}
+export -f cost
+{
+  for p in $presets; do echo "$out/preset-$p|preset $p block 128"; done
+  echo "$out/stress|designer stress block 128"
+  for b in 16 32 64 128 256 512 1024; do echo "$out/block-$b|engine playing block $b"; done
+  echo "$out/rate-44|engine playing 44.1 kHz block 128"
+  echo "$out/rate-96|engine playing 96 kHz block 128"
+  echo "$out/idle-128|idle block 128"
+  echo "$out/idle-16|idle block 16"
+} | xargs -P "$jobs" -I{} bash -c 'line="{}"; cost "${line%%|*}" "${line#*|}"'
+# The tails are counted from the stop on, for their whole minute.
+cost "$out/tails" --warmup 0 --seconds 60 "tails into silence block 128"
+
+count() { sed -n 's/.* \([0-9][0-9]*\) instructions per sample.*/\1/p' "$1" | tail -1; }
+show() { grep -v '^$' "$1" | sed 's/^/  /'; }
+
+echo "== Factory presets, 48 kHz, block 128, playing"
+for p in $presets; do show "$out/preset-$p"; done
+for p in $presets; do c="$(count "$out/preset-$p")"; [ -z "$c" ] || echo "$c $p"; done | sort -n | awk '
+  { v[NR] = $1; id[NR] = $2 }
+  END { if (NR == 0) exit
+        m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "  presets: median %.0f (target 2,500: %s), worst %d, preset %s (target 8,000: %s), best %d, preset %s, over %d presets\n",
+               m, m <= 2500 ? "within" : "OVER", v[NR], id[NR], v[NR] <= 8000 ? "within" : "OVER", v[1], id[1], NR }'
+echo "== Stress patch"
+show "$out/stress"
+echo "== Block sizes, default patch playing, 48 kHz"
+for b in 16 32 64 128 256 512 1024; do show "$out/block-$b"; done
+c16="$(count "$out/block-16")"; c1024="$(count "$out/block-1024")"
+[ -z "$c16" ] || [ -z "$c1024" ] || awk -v a="$c16" -v b="$c1024" 'BEGIN {
+  printf "  per-block share at 16-sample blocks: %.1f%% of the cost beyond 1024-sample blocks (target under 5%%)\n", 100 * (a - b) / a }'
+echo "== Sample rates, default patch playing, block 128"
+show "$out/rate-44"; show "$out/block-128"; show "$out/rate-96"
+echo "== Idle: stopped, tails finished"
+show "$out/idle-128"; show "$out/idle-16"
+echo "== Tails: the minute after the stop, against the same patch playing"
+show "$out/tails"
+ct="$(count "$out/tails")"; cp="$(count "$out/block-128")"
+[ -z "$ct" ] || [ -z "$cp" ] || awk -v t="$ct" -v p="$cp" 'BEGIN {
+  printf "  tails %d against playing %d instructions per sample: %s\n", t, p, t <= p ? "no costlier" : "COSTLIER" }'
+echo "== Block-time distribution (plain timing, 30 s at 48 kHz, block 128)"
+"$bench" "block time distribution" | sed 's/^/  /'
