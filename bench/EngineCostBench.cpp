@@ -13,6 +13,13 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+ #include <valgrind/callgrind.h>
+ #define ORVEL_DUMP_COUNTS(name) CALLGRIND_DUMP_STATS_AT (name)
+#else
+ #define ORVEL_DUMP_COUNTS(name) ((void) 0)
+#endif
+
 namespace
 {
 void setPlain (OrvelProcessor& processor, const char* id, float value)
@@ -143,8 +150,30 @@ void distribution (const std::string& name, int preset)
     printNote (name, text);
 }
 
+// Factory presets first to last, each loaded into a fresh processor and played: a cost run
+// writes one count per preset (a callgrind dump named after it), so that one process under
+// callgrind measures a whole range instead of one start-up per preset.
+void presetRange (int first, int last)
+{
+    for (int p = first; p <= last; ++p)
+    {
+        Rig rig (48000.0, 128);
+        rig.processor.applyPreset (p);
+        setPlain (rig.processor, "playing", 1.0f);
+        const auto name = "preset " + std::to_string (p) + " block 128";
+        printLine (rig.time (name, 10.0));
+        ORVEL_DUMP_COUNTS (name.c_str());
+    }
+}
+
 [[maybe_unused]] const int registered = []
 {
+    for (int first = 0; first < SoundLibrary::numPresets; first += 15)
+    {
+        const int last = std::min (first + 14, SoundLibrary::numPresets - 1);
+        registerBench (("presets " + std::to_string (first) + " to " + std::to_string (last) + " block 128").c_str(),
+                       [first, last] { presetRange (first, last); });
+    }
     for (int blockSize : { 16, 32, 64, 128, 256, 512, 1024 })
         registerBench (caseName ("engine playing", 48000.0, blockSize).c_str(), [blockSize] { playing (48000.0, blockSize); });
     for (double rate : { 44100.0, 96000.0 })

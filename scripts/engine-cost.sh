@@ -4,19 +4,19 @@
 # median and worst), the stress patch, idle, 60 s of tails into silence, block sizes 16 to 1024,
 # 44.1, 48 and 96 kHz, then the block-time distribution of plain timing runs.
 #
-#   scripts/engine-cost.sh [--jobs N] [--presets "0 5 17"]    (default: 2 jobs, every preset)
+#   scripts/engine-cost.sh [--jobs N] [--warmup S]    (default: 3 jobs; presets settle 2 s, then 1 s counted)
 #
 # Targets at 48 kHz, block 128: typical preset 2,500, worst preset 8,000, stress 20,000, idle 125;
 # tails no costlier than playing; the per-block share at 16-sample blocks under 5%; block-time
 # p99.9 at most twice the median.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=2
-presets=""
+jobs=3
+warmup=2
 while (($#)); do
   case "$1" in
     --jobs) jobs="$2"; shift 2 ;;
-    --presets) presets="$2"; shift 2 ;;
+    --warmup) warmup="$2"; shift 2 ;;
     *) sed -n '2,12p' "$0"; exit 2 ;;
   esac
 done
@@ -24,7 +24,6 @@ BUILD_DIR="${BUILD_DIR:-build}"
 BUILD_TARGETS=orvel_bench scripts/setup.sh >/dev/null
 bench="$BUILD_DIR/orvel_bench"
 export COST_NO_BUILD=1 BUILD_DIR
-[ -n "$presets" ] || presets="$(seq 0 $(($("$bench" --list | grep -c '^preset [0-9]* block 128$') - 1)))"
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
@@ -34,25 +33,41 @@ cost() {  # FILE ARGS...
   local file="$1"; shift
   scripts/cost.sh "$@" >"$file" 2>&1 || echo "FAILED: $*" >>"$file"
 }
-export -f cost
+# The presets in ranges, one process per range: callgrind writes a count per preset (a dump named
+# after it) and the native run prints each preset's real-time line.
+presetRange() {  # FILE CASE
+  local file="$1" name="$2"
+  "$bench" --case "$name" --seconds 3 | grep '^preset' >"$file.native" || true
+  valgrind --tool=callgrind --toggle-collect="$("$bench" --counted "$name")" --callgrind-out-file="$file.cg" \
+    "$bench" --case "$name" --warmup "$warmup" --seconds 1 >/dev/null 2>&1 || echo "FAILED: $name" >>"$file.native"
+  for dump in "$file".cg.*; do
+    [ -f "$dump" ] || continue
+    sed -n 's/^desc: Trigger: Client Request: \(.*\)$/\1/p; s/^\(totals\|summary\): *\([0-9]*\).*/= \2/p' "$dump" | paste -sd' '
+  done >"$file.counts"
+}
+export -f cost presetRange
+export bench warmup
 {
-  for p in $presets; do echo "$out/preset-$p|preset $p block 128"; done
-  echo "$out/stress|designer stress block 128"
-  for b in 16 32 64 128 256 512 1024; do echo "$out/block-$b|engine playing block $b"; done
-  echo "$out/rate-44|engine playing 44.1 kHz block 128"
-  echo "$out/rate-96|engine playing 96 kHz block 128"
-  echo "$out/idle-128|idle block 128"
-  echo "$out/idle-16|idle block 16"
-} | xargs -P "$jobs" -I{} bash -c 'line="{}"; cost "${line%%|*}" "${line#*|}"'
-# The tails are counted from the stop on, for their whole minute.
-cost "$out/tails" --warmup 0 --seconds 60 "tails into silence block 128"
+  "$bench" --list | grep '^presets [0-9]* to [0-9]* block 128$' | while read -r name; do
+    echo "presetRange|$out/$(echo "$name" | tr ' ' '_')|$name"
+  done
+  echo "cost|$out/stress|designer stress block 128"
+  for b in 16 32 64 128 256 512 1024; do echo "cost|$out/block-$b|engine playing block $b"; done
+  echo "cost|$out/rate-44|engine playing 44.1 kHz block 128"
+  echo "cost|$out/rate-96|engine playing 96 kHz block 128"
+  echo "cost|$out/idle-128|idle block 128"
+  echo "cost|$out/idle-16|idle block 16"
+  # The tails are counted from the stop on, for their whole minute.
+  echo "cost|$out/tails|--warmup|0|--seconds|60|tails into silence block 128"
+} | xargs -P "$jobs" -I{} bash -c 'IFS="|" read -r -a a <<< "{}"; "${a[@]}"'
 
 count() { sed -n 's/.* \([0-9][0-9]*\) instructions per sample.*/\1/p' "$1" | tail -1; }
 show() { grep -v '^$' "$1" | sed 's/^/  /'; }
 
-echo "== Factory presets, 48 kHz, block 128, playing"
-for p in $presets; do show "$out/preset-$p"; done
-for p in $presets; do c="$(count "$out/preset-$p")"; [ -z "$c" ] || echo "$c $p"; done | sort -n | awk '
+echo "== Factory presets, 48 kHz, block 128, playing (instructions per sample over 1 s after ${warmup} s)"
+cat "$out"/*.native 2>/dev/null | sed 's/^/  /'
+cat "$out"/*.counts 2>/dev/null | awk '/^preset/ && NF >= 6 { printf "  %-46s %9.0f instructions per sample\n", $1 " " $2 " " $3 " " $4, $6 / 48000 }'
+cat "$out"/*.counts 2>/dev/null | awk '/^preset/ && NF >= 6 { print int ($6 / 48000 + 0.5), $2 }' | sort -n | awk '
   { v[NR] = $1; id[NR] = $2 }
   END { if (NR == 0) exit
         m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
