@@ -9,7 +9,18 @@ Switch::Switch (OrvelProcessor& processor, const juce::String& parameterId, cons
     setComponentID (parameterId);
     setName (parameter.getName (128));
     setClickingTogglesState (true);
-    attachment = std::make_unique<juce::ButtonParameterAttachment> (parameter, *this, nullptr);
+    attachment = std::make_unique<juce::ParameterAttachment> (parameter, [this] (float value)
+    {
+        const juce::ScopedValueSetter<bool> following (followingParameter, true);
+        setToggleState (value >= 0.5f, juce::sendNotificationSync);
+    }, nullptr);
+    attachment->sendInitialUpdate();
+}
+
+void Switch::clicked()
+{
+    if (! followingParameter)
+        attachment->setValueAsCompleteGesture (getToggleState() ? 1.0f : 0.0f);
 }
 
 Switch::~Switch()

@@ -50,10 +50,14 @@ void OrvelSurface::buildCommands()
     view (openMixerButton, [this] { page = mixer; });
     layerChoice.onChange = [this] { layout(); };
 
-    // Editing a step selects the step mode.
+    // Editing a step selects the step mode; a step a preset, an undo or a host sets does not.
     for (auto& lane : drumStepSwitches)
         for (auto& cell : lane)
-            cell->onClick = [this] { setInGesture (processor, "drumSequencer", 1.0f); };
+            cell->onClick = [this, &step = *cell]
+            {
+                if (! step.isFollowingParameter())
+                    setInGesture (processor, "drumSequencer", 1.0f);
+            };
     clearGridButton.onClick = [this] { clearDrumGrid(); };
     for (int s = 0; s < (int) queueButtons.size(); ++s)
         queueButtons[(size_t) s].onClick = [this, s] { processor.queuedPhraseStep = s; };
