@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "X11Display.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -117,10 +118,11 @@ juce::String runTool (const juce::StringArray& command)
 
 juce::String windowTree() { return runTool ({ "xwininfo", "-root", "-tree" }); }
 
-// True when a top-level window of the given process carries this title. Other tests may show
-// windows on the same display at the same time, hence the process check; the window manager
-// marks a repeated title with " <n>", which is not part of the application's title.
-bool hasWindowTitled (const juce::String& title, int pid)
+// The top-level window of the given process that carries this title, as xwininfo names it
+// ("0x..."); empty when there is none. Other tests may show windows on the same display at the
+// same time, hence the process check; the window manager marks a repeated title with " <n>",
+// which is not part of the application's title.
+juce::String windowTitled (const juce::String& title, int pid)
 {
     for (const auto& line : juce::StringArray::fromLines (windowTree()))
     {
@@ -136,37 +138,42 @@ bool hasWindowTitled (const juce::String& title, int pid)
         if (name.endsWithChar ('>') && name.contains (" <"))
             name = name.upToLastOccurrenceOf (" <", false, false);
         if (name == title)
-            return true;
+            return id;
     }
-    return false;
+    return {};
 }
 
-bool waitForWindowTitled (const juce::String& title, AppProcess& app, int timeoutMs)
+juce::String waitForWindowTitled (const juce::String& title, AppProcess& app, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (juce::Time::getMillisecondCounterHiRes() < end)
     {
-        if (hasWindowTitled (title, app.processId()))
-            return true;
+        if (auto id = windowTitled (title, app.processId()); id.isNotEmpty())
+            return id;
         if (app.waitForExit (0))
-            return false;
+            return {};
         juce::Thread::sleep (100);
     }
-    return false;
+    return {};
 }
 }
 
-TEST (StandaloneProcess, StartsAndQuitsCleanlyOnTerminationSignals)
+// Quitting by a termination signal or by closing the window (the window manager's close request)
+// ends the process with status 0, and a session in which the user asked for nothing leaves
+// nothing in the home folder.
+TEST (StandaloneProcess, StartsAndQuitsCleanlyOnSignalsAndWhenTheWindowCloses)
 {
     if (! app_testing::hasDisplay())
         GTEST_SKIP() << "the application needs a display (run under xvfb-run)";
     ASSERT_TRUE (windowTree().isNotEmpty()) << "xwininfo (x11-utils) is needed to find the window";
     app_testing::ScopedWindowTurn turn;
 
+    constexpr int closeWindow = 0;
     struct Case { std::vector<std::string> arguments; const char* title; int settleMs; int signal; };
     const Case cases[] = {
         { { "--offline" }, "Orvel Grains - offline preview", 300, SIGTERM },
         { { "--offline" }, "Orvel Grains - offline preview", 300, SIGINT },
+        { { "--offline" }, "Orvel Grains - offline preview", 300, closeWindow },
         // Past the delayed device open; this machine may have no sound card at all.
         { {}, "Orvel Grains", 800, SIGTERM },
         { {}, "Orvel Grains", 800, SIGINT },
@@ -174,21 +181,31 @@ TEST (StandaloneProcess, StartsAndQuitsCleanlyOnTerminationSignals)
     for (const auto& c : cases)
     {
         const auto description = juce::String (c.arguments.empty() ? "(no arguments)" : c.arguments[0])
-                                  + (c.signal == SIGTERM ? " SIGTERM" : " SIGINT");
+                                  + (c.signal == SIGTERM ? " SIGTERM" : c.signal == SIGINT ? " SIGINT" : " window closed");
         app_testing::ScopedTemporaryHome home;
-        const auto log = home.folder.getChildFile ("app.log");
+        const auto log = home.folder.getSiblingFile (home.folder.getFileName() + ".log");
 
         AppProcess app (c.arguments, home.folder, log);
         ASSERT_TRUE (app.started()) << ORVEL_APP_BINARY;
-        ASSERT_TRUE (waitForWindowTitled (c.title, app, 20000))
+        const auto window = waitForWindowTitled (c.title, app, 20000);
+        ASSERT_TRUE (window.isNotEmpty())
             << description << (app.running() ? ": no such window" : ": exited with status " + juce::String (app.rawStatus()))
             << "\n" << windowTree() << "\n" << log.loadFileAsString();
         juce::Thread::sleep (c.settleMs);
         ASSERT_TRUE (app.running()) << description << "\n" << log.loadFileAsString();
 
-        app.signal (c.signal);
+        if (c.signal == closeWindow)
+            EXPECT_TRUE (x11_display::requestClose ((x11_display::WindowId) window.getHexValue64())) << description;
+        else
+            app.signal (c.signal);
         // The renderer may take up to 3000 ms to stop before it would be killed; a clean quit is far quicker.
-        EXPECT_TRUE (app.waitForExit (3000)) << description << ": still running 3 s after the signal";
+        EXPECT_TRUE (app.waitForExit (3000)) << description << ": still running 3 s after the request";
         EXPECT_TRUE (app.exitedCleanly()) << description << ": status " << app.rawStatus() << "\n" << log.loadFileAsString();
+        // The desktop's libraries (fonts, settings) keep their caches there; the application
+        // itself writes nothing.
+        const auto systemCaches = home.folder.getChildFile (".cache");
+        for (const auto& left : home.folder.findChildFiles (juce::File::findFiles, true))
+            EXPECT_TRUE (left.isAChildOf (systemCaches)) << description << ": left " << left.getFullPathName();
+        log.deleteFile();
     }
 }

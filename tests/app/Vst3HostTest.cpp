@@ -2,11 +2,17 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "app/AppTestSupport.h"
+#include "app/X11Display.h"
 #include "core/ExpectedParameterLayout.h"
 #include "core/OrvelProcessor.h"
+#include "editor/OrvelEditor.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -404,4 +410,163 @@ TEST (Vst3Host, TakeSettingsTravelWithTheHostsState)
     EXPECT_EQ (hostedParameter (fresh, "recordAlign")->getValue(), 0.0f);
     EXPECT_NEAR (hostedParameter (fresh, "recordTail")->getValue(), 8.0f / 30.0f, 1.0e-6f);
     original.releaseResources();
+}
+
+//==============================================================================
+namespace
+{
+// The plug-in's own window inside the host's editor: the deepest window below the host's of the
+// given size (the framework embeds it in a window of its own of the same size).
+x11_display::WindowId pluginWindowIn (juce::Component& hostEditor, int width, int height)
+{
+    auto* peer = hostEditor.getPeer();
+    if (peer == nullptr)
+        return 0;
+    x11_display::WindowId found = 0;
+    std::vector<x11_display::WindowId> queue = x11_display::children ((x11_display::WindowId) (juce::pointer_sized_uint) peer->getNativeHandle());
+    for (size_t i = 0; i < queue.size(); ++i)
+    {
+        int w = 0, h = 0;
+        if (x11_display::size (queue[i], w, h) && w == width && h == height)
+            found = queue[i];
+        for (auto child : x11_display::children (queue[i]))
+            queue.push_back (child);
+    }
+    return found;
+}
+
+std::vector<uint32_t> pixelsOf (x11_display::WindowId window, juce::Rectangle<int> area)
+{
+    return x11_display::pixels (window, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+}
+}
+
+// A host keeps rendering on its audio thread while the musician opens the editor, resizes it
+// from its smallest to its largest size, clicks through every page and PERFORM, closes it and
+// opens it again; a state saved with the editor open then plays the same in a fresh instance.
+TEST (Vst3Host, EditorOpenWhileAudioRendersOnAnotherThread)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "editor needs a display (run under xvfb-run)";
+    auto loaded = loadBuiltPlugin();
+    ASSERT_NE (loaded.instance, nullptr);
+    auto& plugin = *loaded.instance;
+    hostedParameter (plugin, "playing")->setValueNotifyingHost (1.0f);
+    plugin.prepareToPlay (48000.0, 256);
+
+    // Sixty seconds of audio as fast as the machine renders them, and on until the editor's
+    // part is over, so the two overlap from start to end.
+    constexpr int minimumBlocks = 60 * 48000 / 256;
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> editorDone { false }, allFinite { true };
+    std::thread audioThread ([&]
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumOutputChannels()), 256);
+        juce::MidiBuffer midi;
+        while (blocks.load() < minimumBlocks || ! editorDone.load())
+        {
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+            if (! testing_support::allFinite (buffer))
+                allFinite = false;
+            ++blocks;
+        }
+    });
+    // Ends the audio thread whatever the steps below assert.
+    struct Join
+    {
+        ~Join()
+        {
+            done = true;
+            if (thread.joinable())
+                thread.join();
+        }
+        std::atomic<bool>& done;
+        std::thread& thread;
+    } join { editorDone, audioThread };
+
+    app_testing::ScopedWindowTurn turn;
+    // The same editor code in this process tells where the plug-in's tabs and buttons are.
+    OrvelProcessor referenceProcessor;
+    OrvelEditor reference (referenceProcessor);
+    reference.setSize (1260, 800);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    x11_display::WindowId window = 0;
+    auto open = [&]
+    {
+        editor.reset (plugin.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setVisible (true);
+        editor->addToDesktop (0);
+        editor->setTopLeftPosition (0, 0);
+        ASSERT_TRUE (testing_support::pumpMessagesUntil ([&]
+        {
+            window = pluginWindowIn (*editor, 1260, 800);
+            return window != 0 && ! pixelsOf (window, { 0, 0, 8, 8 }).empty();
+        })) << "the plug-in's window never showed at its default size";
+    };
+    open();
+
+    // Resizes reach the plug-in within its limits, 760 x 600 to 2400 x 1700.
+    struct Size { int asked, askedHeight, width, height; };
+    for (const auto& s : { Size { 760, 600, 760, 600 }, Size { 2400, 1700, 2400, 1700 }, Size { 700, 500, 760, 600 },
+                           Size { 3000, 2000, 2400, 1700 }, Size { 1260, 800, 1260, 800 } })
+    {
+        editor->setSize (s.asked, s.askedHeight);
+        EXPECT_EQ (editor->getWidth(), s.width) << s.asked;
+        EXPECT_EQ (editor->getHeight(), s.height) << s.asked;
+        EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return pluginWindowIn (*editor, s.width, s.height) != 0; }))
+            << "the plug-in did not follow to " << s.width << " x " << s.height;
+    }
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return (window = pluginWindowIn (*editor, 1260, 800)) != 0; }));
+
+    // Every page through its tab, then PERFORM: each click reaches the plug-in and lights its tab.
+    std::vector<juce::Component*> targets;
+    for (auto& tab : reference.tabs)
+        targets.push_back (&tab);
+    targets.push_back (&reference.performButton);
+    auto look = [&] (int k) { return pixelsOf (window, targets[(size_t) k]->getBounds().reduced (4)); };
+    std::vector<std::vector<uint32_t>> before;
+    for (int k = 0; k < (int) targets.size(); ++k)
+        before.push_back (look (k));
+    const int shownFirst = 1;  // the plug-in opens on ASTERISM, the second tab
+    for (int i = 0; i < (int) targets.size(); ++i)
+    {
+        SCOPED_TRACE ("target " + juce::String (i));
+        const auto centre = targets[(size_t) i]->getBounds().getCentre();
+        ASSERT_TRUE (x11_display::click (window, centre.x, centre.y));
+        if (i != shownFirst)
+        {
+            EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return look (i) != before[(size_t) i]; }, 5000)) << "did not light up";
+        }
+    }
+
+    // Closed and opened again, then the state saved with the editor open.
+    editor.reset();
+    testing_support::pumpMessages (50);
+    open();
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    testing_support::pumpMessages (200);
+    editor.reset();
+    editorDone = true;
+    audioThread.join();
+    EXPECT_GE (blocks.load(), minimumBlocks);
+    EXPECT_TRUE (allFinite.load());
+
+    auto second = loadBuiltPlugin();
+    ASSERT_NE (second.instance, nullptr);
+    auto& fresh = *second.instance;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+    plugin.setStateInformation (saved.getData(), (int) saved.getSize());
+    plugin.releaseResources();
+    plugin.prepareToPlay (48000.0, 256);
+    fresh.prepareToPlay (48000.0, 256);
+    const auto a = render (plugin, 400), b = render (fresh, 400);
+    float peak = 0.0f;
+    for (auto v : a)
+        peak = std::max (peak, std::abs (v));
+    EXPECT_GT (peak, 0.01f) << "the instrument plays";
+    EXPECT_TRUE (a == b) << "the state saved with the editor open plays the same in a fresh instance";
 }
