@@ -16,9 +16,9 @@ void LibraryTile::paintFace (juce::Graphics& g, const ButtonFlags& state)
 {
     const auto r = getLocalBounds().toFloat().reduced (1.0f);
     g.setColour (state.on || state.highlighted || state.down ? Theme::raised : Theme::panel);
-    g.fillRoundedRectangle (r, 6.0f);
+    Theme::fillRounded (g, r, 6.0f);
     g.setColour (state.focused ? accent : Theme::line);
-    g.drawRoundedRectangle (r, 6.0f, 1.0f);
+    Theme::outlineRounded (g, r, 6.0f, 1.0f);
 
     if (state.on)
     {
@@ -46,13 +46,10 @@ void LibraryTile::paintFace (juce::Graphics& g, const ButtonFlags& state)
         g.fillPath (star);
         title = title.substring (favouriteMark.length());
     }
-    g.setFont (Theme::font (13.0f, true));
-    g.drawFittedText (title, titleArea, juce::Justification::centredLeft, 1, 0.8f);
+    titleText.draw (g, title, Theme::font (13.0f, true), Theme::text, titleArea, juce::Justification::centredLeft, 1, 0.8f);
 
     if (subtitle.isNotEmpty())
     {
-        g.setColour (Theme::muted);
-        g.setFont (Theme::font (11.0f, false));
-        g.drawFittedText (subtitle, subtitleArea, juce::Justification::centredLeft, 1, 0.8f);
+        subtitleText.draw (g, subtitle, Theme::font (11.0f, false), Theme::muted, subtitleArea, juce::Justification::centredLeft, 1, 0.8f);
     }
 }

@@ -5,6 +5,7 @@
 #include <JuceHeader.h>
 
 #include "editor/ButtonFlags.h"
+#include "editor/TextPicture.h"
 
 class LibraryTile : public juce::TextButton
 {
@@ -19,6 +20,9 @@ public:
 
     juce::String subtitle;  // may be empty: the title then takes the whole height
     juce::Colour accent;
+
+private:
+    TextPicture titleText, subtitleText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryTile)
 };
