@@ -605,6 +605,9 @@ public:
         // counted, and the effects take the counted silence at once before anything else.
         bool mixRests = false;
         int silentMixSamples = 0;
+        // The collision engine rests off: its samples give this output, its ticks are skipped.
+        bool asterismRests = false;
+        StereoSample asterismRestOutput;
     };
     BlockState block;
 
@@ -704,6 +707,7 @@ private:
     void designerRuntimeSample();
     void euclideanGateSample (double beatBefore, double beatAfter);
     StereoMixer::Stereo asterismSample();
+    void asterismRestEnd();
     void publishAsterism();
     void publishParticles();
     void bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere);

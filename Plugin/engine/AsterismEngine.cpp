@@ -133,11 +133,7 @@ void AsterismEngine::tick (float& left, float& right, const Settings& s) noexcep
     impactLevel = 0.0f;
     pulse = 0.0f;
 
-    if (s.stepIndex != stepIndex)
-    {
-        stepIndex = s.stepIndex;
-        stepFired = false;
-    }
+    followStep (s.stepIndex);
 
     if (s.active)
     {
@@ -186,6 +182,17 @@ void AsterismEngine::tick (float& left, float& right, const Settings& s) noexcep
     gain += (s.gain - gain) * gainSmoothing;
     left = l * gain * 0.14f;
     right = r * gain * 0.14f;
+}
+
+void AsterismEngine::restBlock (float& left, float& right) noexcept
+{
+    impactCount = 0;
+    noteEventCount = 0;
+    impactLevel = 0.0f;
+    pulse = 0.0f;
+    std::fill (std::begin (pending), std::end (pending), 0.0f);
+    left = declick[0] * gain * 0.14f;
+    right = declick[1] * gain * 0.14f;
 }
 
 const AsterismEngine::Outline* AsterismEngine::drawnOutline (const Outline& given) noexcept

@@ -158,6 +158,28 @@ public:
     // One output sample: the physics step when due, deferred notes at a step boundary, the voices.
     void tick (float& left, float& right, const Settings& s) noexcept;
 
+    // Switched off with no voice, no declick offset and its gain landed (a step of its glide no
+    // longer moves it, so no later step will): every tick of a block would only clear the
+    // sample's events, follow the rhythm step and give the same output.
+    bool restsWhileOff (const Settings& s) const noexcept
+    {
+        return ! s.active && activeGroups == 0 && declick[0] == 0.0f && declick[1] == 0.0f
+               && gain + (s.gain - gain) * gainSmoothing == gain;
+    }
+    // What those ticks leave behind, taken at the block's start: no events, nothing pending.
+    // `left` and `right` get the output every one of them gives.
+    void restBlock (float& left, float& right) noexcept;
+    // The rhythm step of a sample; a new one may fire again. The block's ticks above all see
+    // forward steps (the clock only moves forward within a block), so their last step is theirs.
+    void followStep (int64_t index) noexcept
+    {
+        if (index != stepIndex)
+        {
+            stepIndex = index;
+            stepFired = false;
+        }
+    }
+
     // One physics step of 1/240 s.
     void physics (const Settings& s) noexcept;
 

@@ -3,6 +3,7 @@
 #include "core/OrvelProcessor.h"
 
 #include "engine/Music.h"
+#include "engine/SilenceShortcuts.h"
 
 #include <cmath>
 
@@ -103,6 +104,27 @@ void OrvelProcessor::asterismSettingsStage()
     s.sensitivity = modulatedValue ("sensitivity");
     const bool planned = rawValue ("planAsterism") > 0.5f;
     s.probability = modulatedValue ("probability") * (planned ? 1.0f - 0.75f * harmonyBlock.planReduction : 1.0f);
+
+    // Off and silent with no designer share: the block's samples give one known output and
+    // send no pulse to the bass; what their ticks leave behind is taken now and after the loop.
+    block.asterismRests = SilenceShortcuts::enabled && asterismEngine.restsWhileOff (s) && ! (designerRuntimes[1].mix > 0.0f);
+    if (block.asterismRests)
+    {
+        impacts.clear();
+        asterismEngine.restBlock (block.asterismRestOutput.left, block.asterismRestOutput.right);
+    }
+}
+
+void OrvelProcessor::asterismRestEnd()
+{
+    if (! block.asterismRests || block.numSamples <= 0)
+        return;
+    auto& s = asterismSettings;
+    s.stepIndex = stepOf (clockBeats, asterismBlock.stepsPerBeat);
+    asterismBlock.lastStep = s.stepIndex;
+    s.chordDegree = layerTrackers[1].current;
+    s.inversion = harmonyNow.inversion;
+    asterismEngine.followStep (s.stepIndex);
 }
 
 void OrvelProcessor::euclideanGateSample (double, double beatAfter)

@@ -128,6 +128,7 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     }
 
     restSilentMix();
+    asterismRestEnd();
 
     // Channels beyond the stereo pair carry nothing.
     for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
@@ -165,7 +166,8 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     bassNoteSample (clockBeats);
 
     // L8: the collision rhythm's Euclidean gate.
-    euclideanGateSample (beatBefore, clockBeats);
+    if (! block.asterismRests)
+        euclideanGateSample (beatBefore, clockBeats);
 
     // L9-L10: grain position, pitch target and gate.
     grainPositionSample();
@@ -193,11 +195,14 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
         grainFx.tick (grains.left, grains.right);
 
     // L14: the collision engine and the designer impact voices.
-    const auto asterism = asterismSample();
+    const auto asterism = block.asterismRests ? block.asterismRestOutput : asterismSample();
 
     // L15: evolution walls and the pulse-wall bass accents.
-    evolutionWallsSample();
-    bassAccentSample();
+    if (! block.asterismRests)
+    {
+        evolutionWallsSample();
+        bassAccentSample();
+    }
 
     // L16: pad and atmospheres with their designer voices, and the A/B blend.
     StereoMixer::Stereo pad, atmosphere;

@@ -188,10 +188,70 @@ void TextureFX::tick (float& left, float& right, const StereoSample* shimmerInpu
 
 void TextureFX::restThroughSilence (int numSamples) noexcept
 {
-    if (delayLine.isEmpty() || ! resting)
+    if (delayLine.isEmpty() || ! resting || numSamples <= 0)
         return;
-    for (int n = 0; n < numSamples; ++n)
-        restTick();
+
+    // The three things a resting tick moves share no state, so each takes the whole stretch in
+    // its own loop, held in registers, with the same arithmetic in the same order as restTick.
+    if (! settings.bypassTape)
+    {
+        const float wowStep = 0.4f / sampleRate, flutterStep = 9.0f / sampleRate;
+        float wow = wowPhase, flutter = flutterPhase;
+        float hissLeft = hissNoise[0], hissRight = hissNoise[1];
+        uint32_t state = random;
+        for (int n = 0; n < numSamples; ++n)
+        {
+            wow += wowStep;
+            flutter += flutterStep;
+            if (wow >= 1.0f)
+            {
+                wow -= 1.0f;
+                wowStart = wowEnd;
+                wowEnd = 2.0f * Xorshift::uniform (state) - 1.0f;
+                dropoutRandom = Xorshift::uniform (state);
+            }
+            if (flutter >= 1.0f)
+            {
+                flutter -= 1.0f;
+                flutterStart = flutterEnd;
+                flutterEnd = 2.0f * Xorshift::uniform (state) - 1.0f;
+            }
+            const float u1 = Xorshift::uniform (state);
+            const float u2 = Xorshift::uniform (state);
+            hissLeft += ((2.0f * u1 - 1.0f) - hissLeft) * 0.12f;
+            hissRight += ((2.0f * u2 - 1.0f) - hissRight) * 0.12f;
+        }
+        wowPhase = wow;
+        flutterPhase = flutter;
+        hissNoise[0] = hissLeft;
+        hissNoise[1] = hissRight;
+        random = state;
+    }
+
+    if (unitRole != Role::insert)
+    {
+        const float window = 0.09f * sampleRate;
+        for (int voice = 0; voice < 2; ++voice)
+        {
+            const float step = (1.0f - shimmerRatio[voice]) / window;
+            float phase = shimmerPhase[voice];
+            for (int n = 0; n < numSamples; ++n)
+            {
+                phase += step;
+                if (phase >= 1.0f)
+                    phase -= 1.0f;
+                else if (phase < 0.0f)
+                    phase += 1.0f;
+                if (phase >= 1.0f)
+                    phase = 0.0f;
+            }
+            shimmerPhase[voice] = phase;
+        }
+    }
+
+    if (unitRole != Role::send)
+        for (int n = 0; n < numSamples && envelope != 0.0f; ++n)
+            envelope = FxMath::flush (releaseCoefficient * envelope + (1.0f - releaseCoefficient) * 0.0f);
 }
 
 // Silence stays silence; only what runs whatever the sound moves on, exactly as it would in a

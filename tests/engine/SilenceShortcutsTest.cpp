@@ -16,7 +16,7 @@ using testing_support::setPlain;
 struct Session
 {
     std::vector<float> output;
-    int idleGrainBlocks = 0, restedInsertBlocks = 0, restingMixBlocks = 0;
+    int idleGrainBlocks = 0, restedInsertBlocks = 0, restingMixBlocks = 0, restingAsterismBlocks = 0;
     float liveRingSum = 0.0f;
 };
 
@@ -38,21 +38,23 @@ Session render (bool shortcuts)
     constexpr int blocksPerSecond = 375;
     for (int b = 0; b < 30 * blocksPerSecond; ++b)
     {
-        // Every layer plays for 2 s, all fall silent for 22 s, then the grains and the pad wake.
+        // Every layer plays for 2 s, all fall silent for 22 s, then the grains, the pad, the
+        // collision field and the bass wake: each resumes from the state its silence left.
         if (b == 2 * blocksPerSecond)
             for (auto* id : layers)
                 setPlain (*processor, id, 0.0f);
         if (b == 24 * blocksPerSecond)
-        {
-            setPlain (*processor, "grainOn", 1.0f);
-            setPlain (*processor, "padOn", 1.0f);
-        }
+            for (auto* id : { "grainOn", "padOn", "orbOn" })
+                setPlain (*processor, id, 1.0f);
+        if (b == 25 * blocksPerSecond)
+            setPlain (*processor, "bassLevel", 0.8f);
         buffer.clear();
         midi.clear();
         processor->processBlock (buffer, midi);
         session.idleGrainBlocks += processor->block.grainIdle ? 1 : 0;
         session.restedInsertBlocks += processor->block.grainFxRested ? 1 : 0;
         session.restingMixBlocks += processor->block.mixRests ? 1 : 0;
+        session.restingAsterismBlocks += processor->block.asterismRests ? 1 : 0;
         for (int n = 0; n < 128; ++n)
             for (int ch = 0; ch < 2; ++ch)
                 session.output.push_back (buffer.getSample (ch, n));
@@ -78,7 +80,9 @@ TEST (SilenceShortcuts, SilenceTakenAtOnceKeepsEveryBit)
     const auto atOnce = render (true);
 
     // The shortcuts ran for most of the silence (and only there), and never without them.
-    EXPECT_EQ (sampleBySample.idleGrainBlocks + sampleBySample.restingMixBlocks, 0);
+    EXPECT_EQ (sampleBySample.idleGrainBlocks + sampleBySample.restingMixBlocks + sampleBySample.restingAsterismBlocks, 0);
+    EXPECT_GT (atOnce.restingAsterismBlocks, 18 * 375);  // its voices ring out first
+    EXPECT_LT (atOnce.restingAsterismBlocks, 23 * 375);
     EXPECT_GT (atOnce.idleGrainBlocks, 20 * 375);
     EXPECT_GT (atOnce.restedInsertBlocks, 10 * 375);
     EXPECT_GT (atOnce.restingMixBlocks, 5 * 375);
