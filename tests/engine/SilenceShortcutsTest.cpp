@@ -18,6 +18,7 @@ struct Session
     std::vector<float> output;
     int idleGrainBlocks = 0, restedInsertBlocks = 0, restingMixBlocks = 0, restingAsterismBlocks = 0;
     float liveRingSum = 0.0f;
+    int64_t asterismStepBeforeWaking = 0;  // the rhythm step the resting collision engine last saw
 };
 
 Session render (bool shortcuts)
@@ -38,19 +39,24 @@ Session render (bool shortcuts)
     constexpr int blocksPerSecond = 375;
     for (int b = 0; b < 30 * blocksPerSecond; ++b)
     {
-        // Every layer plays for 2 s, all fall silent for 22 s, then the grains, the pad, the
-        // collision field and the bass wake: each resumes from the state its silence left.
+        // Every layer plays for 2 s, all fall silent for 22 s, then the grains with tape hiss, the
+        // pad, the collision field and the bass wake: each resumes from the state its silence left.
         if (b == 2 * blocksPerSecond)
             for (auto* id : layers)
                 setPlain (*processor, id, 0.0f);
         if (b == 24 * blocksPerSecond)
+        {
             for (auto* id : { "grainOn", "padOn", "orbOn" })
                 setPlain (*processor, id, 1.0f);
+            setPlain (*processor, "hiss", 0.5f);  // the tape noise drawn through the silence is heard
+        }
         if (b == 25 * blocksPerSecond)
             setPlain (*processor, "bassLevel", 0.8f);
         buffer.clear();
         midi.clear();
         processor->processBlock (buffer, midi);
+        if (b == 24 * blocksPerSecond - 1)
+            session.asterismStepBeforeWaking = processor->asterismEngine.stepIndex;
         session.idleGrainBlocks += processor->block.grainIdle ? 1 : 0;
         session.restedInsertBlocks += processor->block.grainFxRested ? 1 : 0;
         session.restingMixBlocks += processor->block.mixRests ? 1 : 0;
@@ -101,4 +107,5 @@ TEST (SilenceShortcuts, SilenceTakenAtOnceKeepsEveryBit)
             firstDifference = i;
     EXPECT_EQ (firstDifference, atOnce.output.size()) << "first difference at " << firstDifference / 2 / 48000.0 << " s";
     EXPECT_EQ (atOnce.liveRingSum, sampleBySample.liveRingSum);
+    EXPECT_EQ (atOnce.asterismStepBeforeWaking, sampleBySample.asterismStepBeforeWaking);
 }
