@@ -118,6 +118,37 @@ juce::Font InstrumentLook::getTextButtonFont (juce::TextButton& button, int butt
     return Theme::font (juce::jmin (0.42f * (float) buttonHeight, 13.0f), true);
 }
 
+void InstrumentLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+{
+    const auto text = button.getButtonText();
+    if (text.getLastCharacter() != (juce::juce_wchar) 0x25be)
+    {
+        LookAndFeel_V4::drawButtonText (g, button, highlighted, down);
+        return;
+    }
+
+    const auto font = getTextButtonFont (button, button.getHeight());
+    const auto colourId = button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId;
+    g.setFont (font);
+    g.setColour (button.findColour (colourId).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    // The text keeps the spaces before the arrow; text and arrow are centred together and the
+    // text gives way (with an ellipsis) when both do not fit.
+    const auto body = text.dropLastCharacters (1);
+    const float arrow = juce::jmax (5.0f, font.getHeight() * 0.55f);
+    const auto area = button.getLocalBounds().toFloat().reduced (juce::jmin (font.getHeight(), 2.0f + 0.25f * (float) button.getHeight()),
+                                                                  juce::jmin (4.0f, 0.3f * (float) button.getHeight()));
+    const float bodyWidth = juce::jmin (font.getStringWidthFloat (body), juce::jmax (0.0f, area.getWidth() - arrow));
+    const float left = area.getCentreX() - 0.5f * (bodyWidth + arrow);
+    g.drawText (body, juce::Rectangle<float> (left, area.getY(), bodyWidth + 1.0f, area.getHeight()),
+                juce::Justification::centredLeft, true);
+
+    const float x = left + bodyWidth, y = area.getCentreY();
+    juce::Path triangle;
+    triangle.addTriangle (x, y - 0.3f * arrow, x + arrow, y - 0.3f * arrow, x + 0.5f * arrow, y + 0.3f * arrow);
+    g.fillPath (triangle);
+}
+
 //==============================================================================
 void InstrumentLook::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                        float minSliderPos, float maxSliderPos,

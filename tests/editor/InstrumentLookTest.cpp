@@ -271,3 +271,39 @@ TEST (InstrumentLook, GlyphStoreHoldsAPagesGlyphsBetweenRepaints)
     repaint();
     EXPECT_EQ (face->outlines, 240);
 }
+
+// The preset button's text ends in a menu arrow the interface font has no glyph for (it drew as
+// an empty box): the arrow is a filled triangle after the text, and text and arrow sit centred.
+TEST (InstrumentLook, MenuArrowIsDrawnAsAFilledTriangleAfterTheText)
+{
+    InstrumentLook look;
+    juce::TextButton button;
+    button.setLookAndFeel (&look);
+    button.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    button.setBounds (0, 0, 320, 40);
+    button.setButtonText ("INIT / FELT HORIZON  " + juce::String::charToString ((juce::juce_wchar) 0x25be));
+
+    juce::Image image (juce::Image::RGB, 320, 40, true);
+    {
+        juce::Graphics g (image);
+        look.drawButtonText (g, button, false, false);
+    }
+    const auto inked = [&] (int x, int y) { return image.getPixelAt (x, y).getBrightness() > 0.5f; };
+    int left = -1, right = -1;
+    for (int x = 0; x < 320; ++x)
+        for (int y = 0; y < 40; ++y)
+            if (inked (x, y))
+            {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+    ASSERT_GE (left, 0);
+
+    const float arrow = juce::jmax (5.0f, look.getTextButtonFont (button, 40).getHeight() * 0.55f);
+    const int middle = right - juce::roundToInt (0.5f * arrow);
+    EXPECT_TRUE (inked (middle, 19) || inked (middle, 20)) << "the arrow's middle is filled";
+    EXPECT_FALSE (inked (middle, 20 + juce::roundToInt (0.3f * arrow) + 2)) << "nothing below its tip";
+    EXPECT_NEAR (0.5f * (float) (left + right), 160.0f, 3.0f);
+    button.setLookAndFeel (nullptr);
+}
