@@ -8,6 +8,19 @@
 
 namespace
 {
+// phase - floor(phase) for a phase in [-1, 2): a step is far below one window. The last check
+// catches a tiny negative phase that rounds up to 1 when 1 is added.
+inline float wrapShimmerPhase (float phase) noexcept
+{
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+    else if (phase < 0.0f)
+        phase += 1.0f;
+    if (phase >= 1.0f)
+        phase = 0.0f;
+    return phase;
+}
+
 constexpr float pi = 3.1415927f;
 
 float smoothstep (float from, float to, float p) noexcept { return from + (to - from) * (3.0f - 2.0f * p) * p * p; }
@@ -237,13 +250,7 @@ void TextureFX::restThroughSilence (int numSamples) noexcept
             float phase = shimmerPhase[voice];
             for (int n = 0; n < numSamples; ++n)
             {
-                phase += step;
-                if (phase >= 1.0f)
-                    phase -= 1.0f;
-                else if (phase < 0.0f)
-                    phase += 1.0f;
-                if (phase >= 1.0f)
-                    phase = 0.0f;
+                phase = wrapShimmerPhase (phase + step);
             }
             shimmerPhase[voice] = phase;
         }
@@ -382,15 +389,7 @@ void TextureFX::advanceShimmerPhases() noexcept
     const float window = 0.09f * sampleRate;
     for (int voice = 0; voice < 2; ++voice)
     {
-        // phase - floor(phase) for a phase in [-1, 2): a step is far below one window.
-        float& phase = shimmerPhase[voice];
-        phase += (1.0f - shimmerRatio[voice]) / window;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-        else if (phase < 0.0f)
-            phase += 1.0f;
-        if (phase >= 1.0f)
-            phase = 0.0f;
+        shimmerPhase[voice] = wrapShimmerPhase (shimmerPhase[voice] + (1.0f - shimmerRatio[voice]) / window);
     }
 }
 
