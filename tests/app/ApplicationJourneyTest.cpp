@@ -340,6 +340,9 @@ TEST_F (ApplicationJourney, FromPlayToClosingTheWindow)
     pumpMessages (30);
     ASSERT_GE (p.preset.load(), 0);
     EXPECT_EQ (OrvelSurface::presetName (p.preset.load()), chosenName);
+    // The header names the loaded preset in capitals, marked unsaved: a load is a recorded change.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return e.presetButton.getButtonText().startsWith (chosenName.toUpperCase() + " *  "); }))
+        << e.presetButton.getButtonText();
     const auto presetSound = soundOf (p);
     EXPECT_NE (presetSound, beforePreset);
 
