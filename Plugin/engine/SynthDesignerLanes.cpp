@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__)
  #include <immintrin.h>
@@ -324,6 +326,230 @@ __attribute__ ((target ("avx2"))) static void tickWide (float* phases, int strid
     _mm256_storeu_ps (left, outLeft);
     _mm256_storeu_ps (right, outRight);
 }
+
+namespace
+{
+// One voice through the operations of tickWide's lane, in scalar registers: a lone voice uses
+// one lane of eight, and the eight-lane form's masks, gathers and idle lanes cost as much as
+// the voice itself. Each step is the lane's operation on one float (maxOf and minOf return
+// what _mm256_max_ps and _mm256_min_ps return, second operand on a tie or a NaN), so the bits
+// are the lanes' bits.
+#define ONE __attribute__ ((target ("avx2"), always_inline)) inline
+
+ONE float maxOf (float a, float b) noexcept { return a > b ? a : b; }
+ONE float minOf (float a, float b) noexcept { return a < b ? a : b; }
+ONE float wrapOne (float x) noexcept { return x - std::floor (x); }
+ONE float fadeOne (float x) noexcept { return minOf (maxOf ((0.45f - x) / 0.05f, 0.0f), 1.0f); }
+
+struct LevelOne
+{
+    int high;
+    float u;
+};
+
+ONE LevelOne chooseOne (float increment) noexcept
+{
+    const float ratio = 0.45f / maxOf (increment, 0.000001f);
+    uint32_t bits;
+    std::memcpy (&bits, &ratio, sizeof (bits));
+    int h = std::min (std::max ((int) (bits >> 23) - 127, 1), Tables::numLevels - 1);
+    const uint32_t inverseBits = (uint32_t) (127 - h) << 23;
+    float inverse;
+    std::memcpy (&inverse, &inverseBits, sizeof (inverse));
+    const float u = minOf (maxOf (ratio * inverse - 1.0f, 0.0f), 1.0f);
+    const bool fundamentalOnly = 2.0f * increment > 0.45f;
+    if (fundamentalOnly)
+        h = 0;
+    return { h * levelStride, fundamentalOnly || u >= 0.99999f ? 1.0f : u };
+}
+
+// The level choice of increment k (main, detuned down, detuned up) through the voice's memo,
+// as LevelSource keeps it for a voice of stride 1.
+ONE LevelOne levelOne (float increment, float* memo, int stride) noexcept
+{
+    if (memo == nullptr)
+        return chooseOne (increment);
+    if (memo[0] == increment)
+    {
+        LevelOne kept;
+        std::memcpy (&kept.high, memo + stride, sizeof (kept.high));
+        kept.u = memo[2 * stride];
+        return kept;
+    }
+    const LevelOne chosen = chooseOne (increment);
+    memo[0] = increment;
+    std::memcpy (memo + stride, &chosen.high, sizeof (chosen.high));
+    memo[2 * stride] = chosen.u;
+    return chosen;
+}
+
+ONE float interpolateOne (const float* table, int index, float fraction) noexcept
+{
+    const float a = table[index];
+    return a + (table[index + 1] - a) * fraction;
+}
+
+ONE int positionOne (float phase, float& fraction) noexcept
+{
+    const float x = phase * (float) Tables::size;
+    const int i = std::min (_mm_cvttss_si32 (_mm_set_ss (x)), Tables::size - 1);
+    fraction = x - (float) i;
+    return i;
+}
+
+ONE float sineOne (const Tables& t, float phase) noexcept
+{
+    float fraction;
+    const int i = positionOne (wrapOne (phase), fraction);
+    return interpolateOne (t.samples[5][0][0], i, fraction) / 0.95f;
+}
+
+ONE float readOne (const Tables& t, int bank, float morph, float phase, LevelOne levels) noexcept
+{
+    const float pos = std::clamp (morph, 0.0f, 1.0f) * 7.0f;
+    const int f0 = (int) pos;
+    const int f1 = std::min (f0, 6) + 1;
+    const float ff = pos - (float) f0;
+    float fraction;
+    const int i = positionOne (phase, fraction);
+    const int high = levels.high + i;
+    const int low = std::max (high - levelStride, i);
+
+    const float* frame0 = &t.samples[bank][f0][0][0];
+    const float* frame1 = frame0 + (f1 - f0) * frameStride;
+    float vHigh = interpolateOne (frame0, high, fraction);
+    if (levels.u == 1.0f)
+    {
+        if (ff != 0.0f)
+            vHigh = vHigh + (interpolateOne (frame1, high, fraction) - vHigh) * ff;
+        return vHigh;
+    }
+    float vLow = interpolateOne (frame0, low, fraction);
+    if (ff != 0.0f)
+    {
+        vHigh = vHigh + (interpolateOne (frame1, high, fraction) - vHigh) * ff;
+        vLow = vLow + (interpolateOne (frame1, low, fraction) - vLow) * ff;
+    }
+    return levels.u * vHigh + (1.0f - levels.u) * vLow;
+}
+
+struct PhasesOne
+{
+    float phase, ratioPhase, down, up, increment, detune;
+    float* memo;  // this oscillator's nine memo fields (field stride `stride`), or none
+    int stride;
+
+    ONE LevelOne level (int k) const noexcept
+    {
+        const float increment_k = k == 0 ? increment : k == 1 ? increment / detune : increment * detune;
+        return levelOne (increment_k, memo == nullptr ? nullptr : memo + 3 * k * stride, stride);
+    }
+};
+
+ONE float shapeOne (int shape, const SynthDesigner::Oscillator& o, const PhasesOne& v, float modulatedPosition,
+                    const Tables& t) noexcept
+{
+    const float p = v.phase, inc = v.increment;
+    switch (shape)
+    {
+        case SynthDesigner::saw: return readOne (t, 0, 1.0f, p, v.level (0));
+        case SynthDesigner::pulse: return readOne (t, 1, (o.width - 0.05f) / 0.9f, p, v.level (0));
+        case SynthDesigner::triangle: return readOne (t, Tables::triangleBank, 0.0f, p, v.level (0));
+        case SynthDesigner::sine: return 0.95f * sineOne (t, p);
+        case SynthDesigner::wavetable:
+        {
+            const int b0 = std::clamp ((int) o.bank, 0, SynthDesigner::numBanks - 1);
+            const LevelOne chosen = v.level (0);
+            float value = readOne (t, b0, modulatedPosition, p, chosen);
+            const int b1 = std::min ((int) o.bank, SynthDesigner::numBanks - 2) + 1;
+            const float along = o.bank - (float) b0;
+            if (b1 != b0 && along > 0.00001f)
+                value = value + along * (readOne (t, b1, modulatedPosition, p, chosen) - value);
+            return value;
+        }
+        case SynthDesigner::supersaw:
+        {
+            const float centre = readOne (t, 0, 1.0f, p, v.level (0));
+            const float below = readOne (t, 0, 1.0f, v.down, v.level (1));
+            const float above = readOne (t, 0, 1.0f, v.up, v.level (2));
+            return (centre + below + above) / 3.0f;
+        }
+        case SynthDesigner::ring:
+        {
+            const float q = v.ratioPhase;
+            const float difference = fadeOne (inc * std::abs (1.0f - o.ratio)) * sineOne (t, p - q + 0.25f);
+            const float sum = fadeOne (inc * (1.0f + o.ratio)) * sineOne (t, p + q + 0.25f);
+            return 0.5f * (difference - sum);
+        }
+        case SynthDesigner::organ:
+        {
+            const float second = 0.5f * fadeOne (2.0f * inc) * sineOne (t, 2.0f * p);
+            const float fourth = 0.25f * fadeOne (4.0f * inc) * sineOne (t, 4.0f * p);
+            return (sineOne (t, p) + second + fourth) / 1.75f;
+        }
+        case SynthDesigner::wavefold: return readOne (t, Tables::foldedSineBank, o.warp, p, v.level (0));
+        default:
+        {
+            const float limit = (0.38f / maxOf (inc, 0.000001f) - 1.0f) / o.ratio - 2.0f;
+            const float index = minOf (o.warp * 5.0f, maxOf (0.0f, limit)) / 6.2831855f;
+            const float q = v.ratioPhase;
+            const float halfStep = 0.5f * inc;
+            const float m0 = sineOne (t, q);
+            const float m1 = sineOne (t, q - halfStep * o.ratio);
+            const float now = sineOne (t, p + index * m0);
+            const float before = sineOne (t, p - halfStep + index * m1);
+            return 0.475f * (now + before);
+        }
+    }
+}
+
+#undef ONE
+}
+
+// tickWide for one lane: `phases` and `levels` point at the lane's first field.
+__attribute__ ((target ("avx2"))) static void tickOne (float* phases, int stride, float frequency, const SynthDesigner::Runtime& runtime,
+                                                        float* levels, float& left, float& right) noexcept
+{
+    left = right = 0.0f;
+    if (! (frequency > 0.0f))
+        return;
+    const auto& tables = *runtime.tables;
+    const float perSample = frequency / runtime.sampleRate;
+    float outLeft = 0.0f, outRight = 0.0f;
+    for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+    {
+        const auto& o = runtime.current[i];
+        PhasesOne v;
+        v.increment = maxOf (o.pitch * perSample, 0.0f);
+        const float inc = v.increment;
+        v.detune = o.detune;
+        float& phase = phases[i * stride];
+        float& ratioPhase = phases[(4 + i) * stride];
+        float& down = phases[(8 + i) * stride];
+        float& up = phases[(12 + i) * stride];
+        v.phase = phase = wrapOne (phase + minOf (inc, 0.499f));
+        v.ratioPhase = ratioPhase = wrapOne (ratioPhase + o.ratio * inc);
+        v.down = down = wrapOne (down + inc / o.detune);
+        v.up = up = wrapOne (up + o.detune * inc);
+
+        if (! (o.level >= 0.000001f) || ! (inc < 0.45f))
+            continue;
+        const int whole = (int) o.shape;
+        const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
+        const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
+        const float along = o.shape - (float) s0;
+        v.memo = levels == nullptr ? nullptr : levels + 9 * i * stride;
+        v.stride = stride;
+        float value = shapeOne (s0, o, v, runtime.modulatedPosition[i], tables);
+        if (s1 != s0 && along > 0.00001f)
+            value = value + along * (shapeOne (s1, o, v, runtime.modulatedPosition[i], tables) - value);
+        const float g = fadeOne (inc) * o.level * value;
+        outLeft = outLeft + g * o.panLeft;
+        outRight = outRight + g * o.panRight;
+    }
+    left = outLeft;
+    right = outRight;
+}
 #pragma GCC diagnostic pop
 #endif
 
@@ -331,6 +557,16 @@ void SynthDesigner::tickLanes (float* phases, int stride, const float* frequency
                                float* left, float* right, float* levels) noexcept
 {
 #if DESIGNER_LANES_WIDE
+    const int sounding = lanes & 0xff;
+    if (wideVoices && sounding != 0 && (sounding & (sounding - 1)) == 0)
+    {
+        // A lone voice: one lane's operations without the other seven.
+        const int lane = __builtin_ctz ((unsigned) sounding);
+        for (int other = 0; other < 8; ++other)
+            left[other] = right[other] = 0.0f;
+        tickOne (phases + lane, stride, frequency[lane], runtime, levels == nullptr ? nullptr : levels + lane, left[lane], right[lane]);
+        return;
+    }
     if (wideVoices)
     {
         tickWide (phases, stride, frequency, lanes & 0xff, runtime, left, right, levels);
