@@ -62,7 +62,8 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime) noexcept
 
     // The envelopes first, then the sounding slots' voices eight at a time, then their sum in
     // slot order.
-    float frequency[numSlots] {}, gain[numSlots] {};
+    // Only the sounding slots' entries are read.
+    float frequency[numSlots], gain[numSlots];
     int sounding = 0;
     for (int s = 0; s < numSlots; ++s)
     {
@@ -113,10 +114,9 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime) noexcept
         if (lanes != 0)
             tickLanes (&phases[0][first], numSlots, frequency + first, lanes, runtime, left + first, right + first, &levels[0][first]);
     }
-    for (int s = 0; s < numSlots; ++s)
+    for (int rest = sounding; rest != 0; rest &= rest - 1)
     {
-        if ((sounding & (1 << s)) == 0)
-            continue;
+        const int s = __builtin_ctz ((unsigned) rest);
         auto& slot = slots[s];
         slot.lastOutput = { gain[s] * left[s], gain[s] * right[s] };
         sum.left += slot.lastOutput.left;

@@ -562,8 +562,8 @@ void SynthDesigner::tickLanes (float* phases, int stride, const float* frequency
     {
         // A lone voice: one lane's operations without the other seven.
         const int lane = __builtin_ctz ((unsigned) sounding);
-        for (int other = 0; other < 8; ++other)
-            left[other] = right[other] = 0.0f;
+        std::memset (left, 0, 8 * sizeof (float));
+        std::memset (right, 0, 8 * sizeof (float));
         tickOne (phases + lane, stride, frequency[lane], runtime, levels == nullptr ? nullptr : levels + lane, left[lane], right[lane]);
         return;
     }

@@ -1,6 +1,7 @@
 // One designer layer's runtime: block targets from the settings, per-sample 25 ms glides of
 // every oscillator value and of the layer's share, and the slow wavetable scan.
 #include "engine/SynthDesigner.h"
+#include "engine/Vector4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +75,8 @@ inline float glide (float value, float target, float k) noexcept
 }
 }
 
-void SynthDesigner::Runtime::advance() noexcept
+// The glide runs over 44 floats a sample: eight at a time where the processor has AVX2.
+ORVEL_WIDE_VECTORS void SynthDesigner::Runtime::advance() noexcept
 {
     if (resting())
         return;
@@ -141,8 +143,9 @@ void SynthDesigner::Runtime::updateModulatedPositions() noexcept
         // position: the others' positions wait until it does.
         const auto& o = current[i];
         const int whole = (int) o.shape;
-        const bool morphing = o.shape - (float) std::clamp (whole, 0, numShapes - 1) > 0.00001f;
-        if (! (o.level >= 0.000001f) || ! (whole == wavetable || (whole == wavetable - 1 && morphing)))
+        if ((whole != wavetable && whole != wavetable - 1) || ! (o.level >= 0.000001f))
+            continue;
+        if (whole == wavetable - 1 && ! (o.shape - (float) (wavetable - 1) > 0.00001f))
             continue;
         // The four oscillators' scans run 0.231 of a cycle apart; without depth the scan adds
         // exactly nothing.
