@@ -553,6 +553,27 @@ __attribute__ ((target ("avx2"))) static void tickOne (float* phases, int stride
 #pragma GCC diagnostic pop
 #endif
 
+// Voice by voice through Voice::tick, kept out of line so that the vector paths' dispatch
+// stays a few instructions.
+[[gnu::noinline]] static void tickEach (float* phases, int stride, const float* frequency, int lanes,
+                                        const SynthDesigner::Runtime& runtime, float* left, float* right) noexcept
+{
+    for (int lane = 0; lane < 8; ++lane)
+    {
+        left[lane] = right[lane] = 0.0f;
+        if ((lanes & (1 << lane)) == 0)
+            continue;
+        SynthDesigner::Voice voice;
+        for (int f = 0; f < numFields; ++f)
+            voice.field (f) = phases[f * stride + lane];
+        const auto out = voice.tick (frequency[lane], runtime);
+        for (int f = 0; f < numFields; ++f)
+            phases[f * stride + lane] = voice.field (f);
+        left[lane] = out.left;
+        right[lane] = out.right;
+    }
+}
+
 void SynthDesigner::tickLanes (float* phases, int stride, const float* frequency, int lanes, const Runtime& runtime,
                                float* left, float* right, float* levels) noexcept
 {
@@ -569,22 +590,9 @@ void SynthDesigner::tickLanes (float* phases, int stride, const float* frequency
     }
     if (wideVoices)
     {
-        tickWide (phases, stride, frequency, lanes & 0xff, runtime, left, right, levels);
+        tickWide (phases, stride, frequency, sounding, runtime, left, right, levels);
         return;
     }
 #endif
-    for (int lane = 0; lane < 8; ++lane)
-    {
-        left[lane] = right[lane] = 0.0f;
-        if ((lanes & (1 << lane)) == 0)
-            continue;
-        Voice voice;
-        for (int f = 0; f < numFields; ++f)
-            voice.field (f) = phases[f * stride + lane];
-        const auto out = voice.tick (frequency[lane], runtime);
-        for (int f = 0; f < numFields; ++f)
-            phases[f * stride + lane] = voice.field (f);
-        left[lane] = out.left;
-        right[lane] = out.right;
-    }
+    tickEach (phases, stride, frequency, lanes, runtime, left, right);
 }
