@@ -1,6 +1,7 @@
 // Sample assets: install and publish (the message-thread side of the mailbox), decoding user files, import and export.
 #include "core/OrvelProcessor.h"
 #include "content/OrvelFiles.h"
+#include "engine/Vector4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,27 +21,44 @@ const char* const outOfLimits = "Choose an audio file up to 120 seconds.";
 const char* const decodeFailed = "Audio decode failed.";
 
 // NaN and infinities have all exponent bits set; tested on the bits so no compiler mode can fold it away.
+// Four samples at a time: an install scans a million and more.
 void zeroNonFinite (std::vector<float>& samples) noexcept
 {
-    for (auto& sample : samples)
+    const auto nonFinite = [] (Int4 bits) { return (bits & 0x7f800000) == 0x7f800000; };
+    const size_t n = samples.size();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const Int4 bits = (Int4) Vector4::load (&samples[i]);
+        Vector4::store (&samples[i], (Float4) (bits & ~nonFinite (bits)));
+    }
+    for (; i < n; ++i)
     {
         uint32_t bits;
-        std::memcpy (&bits, &sample, sizeof bits);
+        std::memcpy (&bits, &samples[i], sizeof bits);
         if ((bits & 0x7f800000u) == 0x7f800000u)
-            sample = 0.0f;
+            samples[i] = 0.0f;
     }
 }
 
+// Largest magnitude of each bin of frames, over both channels (all finite here). Four frames at a
+// time, each lane keeping its own largest: the largest of them all is the same whatever the order.
 std::array<float, peakBins> peakOverview (const std::vector<float>& left, const std::vector<float>& right) noexcept
 {
+    const auto magnitude = [] (Float4 x) { return (Float4) ((Int4) x & 0x7fffffff); };
+    const auto larger = [] (Float4 a, Float4 b) { return (Float4) (((Int4) a & (a >= b)) | ((Int4) b & ~(a >= b))); };
     std::array<float, peakBins> peaks {};
     const uint64_t n = left.size();
     for (uint64_t bin = 0; bin < (uint64_t) peakBins; ++bin)
     {
         const uint64_t start = n * bin / peakBins;
         const uint64_t end = std::min (n, std::max (n * (bin + 1) / peakBins, start + 1));
-        float peak = 0.0f;
-        for (uint64_t j = start; j < end; ++j)
+        Float4 lanes {};
+        uint64_t j = start;
+        for (; j + 4 <= end; j += 4)
+            lanes = larger (lanes, larger (magnitude (Vector4::load (&left[j])), magnitude (Vector4::load (&right[j]))));
+        float peak = std::max ({ lanes[0], lanes[1], lanes[2], lanes[3] });
+        for (; j < end; ++j)
             peak = std::max ({ peak, std::abs (left[j]), std::abs (right[j]) });
         peaks[bin] = peak;
     }

@@ -6,7 +6,9 @@
 #if defined(__clang__)
  #pragma clang fp contract(off)
 #elif defined(__GNUC__)
- #pragma GCC optimize ("fp-contract=off", "no-trapping-math")
+ // The sources call the library's sine some 15 million times each: calls through the global
+ // offset table skip a jump through the procedure linkage table on every one.
+ #pragma GCC optimize ("fp-contract=off", "no-trapping-math", "no-plt")
 #endif
 
 #include "content/SoundLibrary.h"
@@ -201,8 +203,8 @@ struct Setup
     float period = 1.0f;
     bool noiseSide = false;
     float sideRatio = 1.0f;
-    std::vector<float>* left = nullptr;
-    std::vector<float>* right = nullptr;
+    float* left = nullptr;   // numFrames each
+    float* right = nullptr;
 };
 
 // Time in seconds of frame i: the float of i divided by 48000.
@@ -392,8 +394,8 @@ float renderFrames (const Setup& setup, Recipe&& recipe, BlockWork&& blockWork =
 
             const float l = mid + side;
             const float r = mid - side;
-            setup.left->push_back (l);
-            setup.right->push_back (r);
+            setup.left[i] = l;
+            setup.right[i] = r;
             peak = std::max (peak, std::max (std::fabs (l), std::fabs (r)));
         }
     }
@@ -946,11 +948,9 @@ std::pair<std::vector<float>, std::vector<float>> SoundLibrary::generate (int re
 {
     const int index = clampIndex (requested);
     const int numFrames = lengthInFrames (requested);
-    // Every frame is written once in order, so the vectors grow into reserved
-    // storage instead of being zero-filled first.
-    std::vector<float> left, right;
-    left.reserve ((size_t) numFrames);
-    right.reserve ((size_t) numFrames);
+    // Every frame is written once, in order, through plain pointers: a growing vector would
+    // test its capacity on every frame.
+    std::vector<float> left ((size_t) numFrames), right ((size_t) numFrames);
 
     const SynthesisFloatingPointMode floatingPointMode;
 
@@ -962,8 +962,8 @@ std::pair<std::vector<float>, std::vector<float>> SoundLibrary::generate (int re
     // The side tone follows the pitch the loader announces; the recipes stay at their written pitch.
     const int transpose = setup.noiseSide ? 0 : sampleNote (index) - 48;
     setup.sideRatio = std::pow (2.0f, (float) transpose / 12.0f);
-    setup.left = &left;
-    setup.right = &right;
+    setup.left = left.data();
+    setup.right = right.data();
 
     const float peak = synthesise (setup);
 

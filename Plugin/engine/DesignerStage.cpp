@@ -49,13 +49,14 @@ void OrvelProcessor::designerLayerStage()
         if (runtime.resting() && ! designerLayerEnabled (layer))
             continue;
         auto s = designerSettings (layer);
-        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+        // With plain reads this block a modulated read is the raw value designerSettings took.
+        for (int i = 0; i < SynthDesigner::numOscillators && ! block.plainReads; ++i)
         {
             const auto* ids = SynthDesigner::oscIds[layer][i];
             auto& o = s.oscillators[i];
-            o.position = modulatedValue (ids[SynthDesigner::fieldPosition]);
-            o.width = modulatedValue (ids[SynthDesigner::fieldWidth]);
-            o.warp = modulatedValue (ids[SynthDesigner::fieldWarp]);
+            o.position = modulatedRead (ids[SynthDesigner::fieldPosition]);
+            o.width = modulatedRead (ids[SynthDesigner::fieldWidth]);
+            o.warp = modulatedRead (ids[SynthDesigner::fieldWarp]);
         }
         runtime.configure (s);
         if (! runtime.resting())

@@ -25,6 +25,7 @@ void VoiceFilter::prepare (double newSampleRate) noexcept
     k = kTarget = butterworthDamping;
     driveGain = driveGainTarget = 1.0f;
     mix = 1.0f;
+    glidesLanded = weightsSteady = false;
 }
 
 float VoiceFilter::warp (float cutoff) const noexcept
@@ -42,6 +43,7 @@ void VoiceFilter::setSettings (const Settings& s) noexcept
         k = kTarget;
         driveGain = driveGainTarget;
         mix = settings.mix;
+        glidesLanded = false;
     }
 
     // Each target is a function of its own setting alone (preparation leaves them matching the
@@ -50,33 +52,45 @@ void VoiceFilter::setSettings (const Settings& s) noexcept
     const float resonance = std::clamp (s.resonance, 0.0f, 1.0f);
     const float drive = std::clamp (s.drive, 0.0f, 12.0f);
     if (! (cutoff == settings.cutoff))
+    {
         gTarget = warp (cutoff);
+        glidesLanded = false;
+    }
     if (! (resonance == settings.resonance))
+    {
         kTarget = 1.0f / qOf (resonance);
+        glidesLanded = false;
+    }
     if (! (drive == settings.drive))
+    {
         driveGainTarget = FxMath::decibelsToGain (drive);
+        glidesLanded = false;
+    }
 
-    settings.mode = std::clamp (s.mode, 0, numModes - 1);
+    const int mode = std::clamp (s.mode, 0, numModes - 1);
+    const float newMix = std::clamp (s.mix, 0.0f, 1.0f);
+    if (mode != settings.mode)
+        weightsSteady = false;
+    if (! (newMix == settings.mix))
+        glidesLanded = false;
+    settings.mode = mode;
     settings.cutoff = cutoff;
     settings.resonance = resonance;
     settings.drive = drive;
-    settings.mix = std::clamp (s.mix, 0.0f, 1.0f);
+    settings.mix = newMix;
 }
 
 void VoiceFilter::clearStates() noexcept
 {
-    for (auto& stage : stages)
-        stage[0] = stage[1] = {};
+    stateA1 = stateA2 = stateBC1 = stateBC2 = Float4 {};
 }
 
 bool VoiceFilter::isAtRest() const noexcept
 {
     if (isBypassed())
         return true;
-    for (const auto& stage : stages)
-        for (const auto& side : stage)
-            if (side.s1 != 0.0f || side.s2 != 0.0f)
-                return false;
+    if (Vector4::anyNonzero (stateA1) | Vector4::anyNonzero (stateA2) | Vector4::anyNonzero (stateBC1) | Vector4::anyNonzero (stateBC2))
+        return false;
     if (g != gTarget || k != kTarget || driveGain != driveGainTarget || mix != settings.mix)
         return false;
     // The mode weights glide without landing: at rest once a step leaves each where it is.
@@ -87,32 +101,39 @@ bool VoiceFilter::isAtRest() const noexcept
     return mode != 0;  // a fading-out "off" clears its states when it finishes: not at rest
 }
 
-StereoSample VoiceFilter::tick (StereoSample x) noexcept
+void VoiceFilter::followGlides() noexcept
+{
+    // A landed glide steps to itself: only the moving ones step (usually the cutoff alone).
+    const float c = smoothing;
+    if (g != gTarget)
+        FxMath::follow (g, gTarget, c);
+    if (k != kTarget)
+        FxMath::follow (k, kTarget, c);
+    if (driveGain != driveGainTarget)
+        FxMath::follow (driveGain, driveGainTarget, c);
+    if (mix != settings.mix)
+        FxMath::follow (mix, settings.mix, c);
+    a1 = 1.0f / (g * (g + k) + 1.0f);
+    a2 = 1.0f / (g * (g + butterworthDamping) + 1.0f);
+    // Landed glides stay landed until the settings move a target.
+    glidesLanded = g == gTarget && k == kTarget && driveGain == driveGainTarget && mix == settings.mix;
+}
+
+// One glide step of the mode weights; false once a fade to "off" has finished (states cleared).
+bool VoiceFilter::stepWeights() noexcept
 {
     const int mode = settings.mode;
-
-    // An "off" filter that has finished fading costs one comparison and is bit-exact.
-    if (mode == 0 && weights[0] == 1.0f)
-    {
-        g = gTarget;
-        k = kTarget;
-        driveGain = driveGainTarget;
-        mix = settings.mix;
-        return x;
-    }
-
     const float c = smoothing;
-    FxMath::follow (g, gTarget, c);
-    FxMath::follow (k, kTarget, c);
-    FxMath::follow (driveGain, driveGainTarget, c);
-    FxMath::follow (mix, settings.mix, c);
 
     // Plain glides here: weight 0 must not land on 1 before the others have faded, or the
     // fast bypass would take over with the states still ringing.
     float others = 0.0f;
+    bool moved = false;
     for (int m = 0; m < numModes; ++m)
     {
-        weights[m] = FxMath::flush (weights[m] + ((m == mode ? 1.0f : 0.0f) - weights[m]) * c);
+        const float next = FxMath::flush (weights[m] + ((m == mode ? 1.0f : 0.0f) - weights[m]) * c);
+        moved |= next != weights[m];
+        weights[m] = next;
         if (m > 0)
             others += weights[m];
     }
@@ -122,50 +143,70 @@ StereoSample VoiceFilter::tick (StereoSample x) noexcept
         std::fill (std::begin (weights), std::end (weights), 0.0f);
         weights[0] = 1.0f;
         clearStates();
-        return x;
+        return false;
+    }
+    // A step that moved nothing moves nothing next time either.
+    weightsSteady = ! moved && mode != 0;
+    return true;
+}
+
+// The drive, the three stages and the mode blend of one stereo sample; each lane computes what
+// the same expression on one side's floats would.
+[[gnu::always_inline]] inline StereoSample VoiceFilter::filterPair (StereoSample x) noexcept
+{
+    using namespace Vector4;
+    const Float4 dry { x.left, x.right, 0.0f, 0.0f };
+    Float4 driven = dry;
+    if (driveGain > 1.0001f)
+    {
+        const Float4 gain = splat (driveGain);
+        driven = FxMath::tanh (driven * gain) / gain;
     }
 
-    const float a1 = 1.0f / (g * (g + k) + 1.0f);
-    const float a2 = 1.0f / (g * (g + butterworthDamping) + 1.0f);
-
-    // One trapezoidal two-pole stage; returns hp, bp, lp.
-    const auto run = [this] (Stage& st, float in, float damping, float a, float& bp, float& lp)
+    // One trapezoidal two-pole stage on every lane; returns hp, bp, lp.
+    const Float4 gv = splat (g);
+    const auto run = [gv] (Float4 in, Float4& s1, Float4& s2, Float4 gPlusDamping, Float4 a, Float4& bp, Float4& lp)
     {
-        const float hp = (in - (g + damping) * st.s1 - st.s2) * a;
-        bp = g * hp + st.s1;
-        lp = g * bp + st.s2;
-        st.s1 = FxMath::flush (g * hp + bp);
-        st.s2 = FxMath::flush (g * bp + lp);
+        const Float4 hp = (in - gPlusDamping * s1 - s2) * a;
+        bp = gv * hp + s1;
+        lp = gv * bp + s2;
+        s1 = flush (gv * hp + bp);
+        s2 = flush (gv * bp + lp);
         return hp;
     };
 
-    const float in[2] = { x.left, x.right };
-    float driven[2] = { in[0], in[1] };
-    if (driveGain > 1.0001f)
-    {
-        driven[0] *= driveGain;
-        driven[1] *= driveGain;
-        FxMath::tanh (driven, 2);
-        driven[0] /= driveGain;
-        driven[1] /= driveGain;
-    }
+    Float4 bp, lp, bpBC, lpBC;
+    const Float4 hp = run (driven, stateA1, stateA2, splat (g + k), splat (a1), bp, lp);
+    // B takes A's low pass, C its high pass.
+    const Float4 hpBC = run (__builtin_shufflevector (lp, hp, 0, 1, 4, 5), stateBC1, stateBC2,
+                             splat (g + butterworthDamping), splat (a2), bpBC, lpBC);
+    const Float4 hpC = __builtin_shufflevector (hpBC, hpBC, 2, 3, 0, 1);
 
-    float out[2];
-    for (int side = 0; side < 2; ++side)
-    {
-        const float dry = in[side];
-        const float xd = driven[side];
-
-        float bp, lp, bpB, lpB, bpC, lpC;
-        const float hp = run (stages[0][side], xd, k, a1, bp, lp);
-        run (stages[1][side], lp, butterworthDamping, a2, bpB, lpB);
-        const float hpC = run (stages[2][side], hp, butterworthDamping, a2, bpC, lpC);
-
-        const float y = weights[0] * dry + weights[1] * lp + weights[2] * lpB + weights[3] * hp
-                      + weights[4] * hpC + weights[5] * k * bp + weights[6] * (hp + lp);
-        out[side] = dry + (y - dry) * mix;
-    }
+    const Float4 y = splat (weights[0]) * dry + splat (weights[1]) * lp + splat (weights[2]) * lpBC
+                   + splat (weights[3]) * hp + splat (weights[4]) * hpC + splat (weights[5] * k) * bp
+                   + splat (weights[6]) * (hp + lp);
+    const Float4 out = dry + (y - dry) * splat (mix);
     return { out[0], out[1] };
+}
+
+ORVEL_WIDE_VECTORS StereoSample VoiceFilter::tick (StereoSample x) noexcept
+{
+    // An "off" filter that has finished fading costs one comparison and is bit-exact.
+    if (! weightsSteady && settings.mode == 0 && weights[0] == 1.0f)
+    {
+        g = gTarget;
+        k = kTarget;
+        driveGain = driveGainTarget;
+        mix = settings.mix;
+        glidesLanded = false;
+        return x;
+    }
+
+    if (! glidesLanded)
+        followGlides();
+    if (! weightsSteady && ! stepWeights())
+        return x;
+    return filterPair (x);
 }
 
 std::complex<double> VoiceFilter::response (const Settings& s, double frequency, double rate) noexcept

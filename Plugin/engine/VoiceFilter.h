@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/StereoSample.h"
+#include "engine/Vector4.h"
 
 #include <complex>
 
@@ -44,21 +45,28 @@ public:
     static std::complex<double> response (const Settings& settings, double frequency, double sampleRate) noexcept;
 
 private:
-    struct Stage
-    {
-        float s1 = 0.0f, s2 = 0.0f;
-    };
-
     void clearStates() noexcept;
     float warp (float cutoff) const noexcept;
+    void followGlides() noexcept;
+    bool stepWeights() noexcept;
+    StereoSample filterPair (StereoSample x) noexcept;
 
     double sampleRate = 48000.0;
     Settings settings;
-    Stage stages[3][2];  // stage A, B, C; left and right
+    // Stage A's left and right in lanes 0 and 1 (2 and 3 stay 0); stages B and C share their
+    // coefficients, so they run together: B's left and right in lanes 0 and 1, C's in 2 and 3.
+    Float4 stateA1 {}, stateA2 {}, stateBC1 {}, stateBC2 {};
     float weights[numModes] {};
     float smoothing = 0.001f;
     float g = 0.1f, gTarget = 0.1f;
     float k = 1.4142135f, kTarget = 1.4142135f;
     float driveGain = 1.0f, driveGainTarget = 1.0f;
     float mix = 1.0f;
+    float a1 = 0.0f, a2 = 0.0f;  // the stages' gains at the current g and k
+
+    // What a step no longer changes is not stepped: the glides once each is on its target (a1
+    // and a2 then hold), the mode weights once a step leaves every one where it is. Each holds
+    // until the settings move what it covers.
+    bool glidesLanded = false;
+    bool weightsSteady = false;
 };

@@ -406,6 +406,36 @@ TEST (SampleAssets, PeakOverviewRepeatsShortSamplesAndIsZeroWhenEmpty)
     EXPECT_EQ (processor.sampleName(), juce::String ("No sample loaded"));
 }
 
+// Bins of 13 frames: each bin's loudest frame sits at a different place in it (any of four
+// neighbours, or the odd one after them), on either side and with either sign; non-finite
+// values in the last frames become zeros and never count.
+TEST (SampleAssets, PeakOverviewFindsTheLoudestFrameAnywhereInItsBin)
+{
+    constexpr int perBin = 13, frames = 1024 * perBin;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    OrvelProcessor processor;
+    processor.installSample (makeBuffer (frames, [=] (int channel, int frame)
+    {
+        const int bin = frame / perBin;
+        if (frame >= frames - 3)
+            return channel == 0 ? nan : -inf;
+        if (frame % perBin == bin % perBin && channel == bin % 2)
+            return (bin % 3 == 0 ? -1.0f : 1.0f) * (float) (bin + 1) / 2048.0f;
+        return 1.0f / 4096.0f;
+    }), 48000.0, "Bins");
+    const auto asset = processor.currentSample();
+    for (int bin = 0; bin < 1024; ++bin)
+    {
+        // The last bin's loudest frame, 9 of 13 (1023 % 13), comes before the cut values.
+        ASSERT_EQ (asset->peaks[(size_t) bin], (float) (bin + 1) / 2048.0f) << "bin " << bin;
+    }
+    for (int frame = frames - 3; frame < frames; ++frame)
+    {
+        EXPECT_EQ (asset->buffer.getSample (0, frame), 0.0f);
+        EXPECT_EQ (asset->buffer.getSample (1, frame), 0.0f);
+    }
+}
+
 // The mailbox through the real audio callback: one block takes the pending record at most.
 struct MailboxFixture
 {

@@ -1,8 +1,12 @@
 #include "engine/VoiceFilter.h"
 
+#include "PlainVoiceFilter.h"
 #include "SignalProbe.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
 
 namespace
 {
@@ -167,4 +171,77 @@ TEST (VoiceFilter, DriveSaturatesAtTwelveDecibels)
     for (size_t n = 12000; n < y.size(); ++n)
         peak = std::max (peak, std::abs (y[n]));
     EXPECT_NEAR (peak, 1.0f / 3.98107f, 0.01f);
+}
+
+// The filter steps only what still moves (held glides, settled mode weights, stereo and stages in
+// vector lanes): every output bit must stay that of the plain filter stepping everything.
+TEST (VoiceFilter, KeepsThePlainFiltersBits)
+{
+    using Settings = VoiceFilter::Settings;
+    struct Case
+    {
+        const char* name;
+        std::function<Settings (int block, Settings)> settingsAt;  // called at each block start
+        float amplitude;
+        int silentFrom, silentTo;  // input 0 over these blocks: the states decay to exact zeros
+    };
+    uint32_t dice = 99;
+    const auto roll = [&dice] (int sides)
+    {
+        dice ^= dice << 13;
+        dice ^= dice >> 17;
+        dice ^= dice << 5;
+        return (int) (dice % (uint32_t) sides);
+    };
+    const Case cases[] = {
+        { "driven low pass 24 held", [] (int, Settings) { return Settings { 2, 20000.0f, 1.0f, 12.0f, 1.0f }; }, 4.0f, -1, -1 },
+        { "cutoff and resonance moving every block", [] (int b, Settings) {
+              return Settings { 2, 300.0f + 40.0f * (float) (b % 200), 0.3f + 0.002f * (float) (b % 300), 6.0f, 1.0f }; }, 1.0f, -1, -1 },
+        { "every mode in turn, off between, blend moving", [] (int b, Settings) {
+              const int step = b / 90;  // about a quarter second each
+              return Settings { step % 8 == 7 ? 0 : step % 7, 900.0f, 0.6f, (float) (step % 3) * 4.0f, step % 2 ? 0.4f : 1.0f }; },
+          2.0f, -1, -1 },
+        { "drive switched, silence between", [] (int b, Settings) {
+              return Settings { 4, 2500.0f, 0.9f, (b / 120) % 2 ? 12.0f : 0.0f, 0.5f }; }, 3.0f, 400, 800 },
+        { "settings changed at random", [&roll] (int, Settings s) {
+              switch (roll (40))
+              {
+                  case 0: s.mode = roll (VoiceFilter::numModes); break;
+                  case 1: s.cutoff = 20.0f + (float) roll (20000); break;
+                  case 2: s.resonance = (float) roll (11) / 10.0f; break;
+                  case 3: s.drive = (float) roll (13); break;
+                  case 4: s.mix = (float) roll (5) / 4.0f; break;
+                  default: break;
+              }
+              return s; }, 2.0f, 1000, 1300 },
+    };
+
+    for (const auto& c : cases)
+    {
+        VoiceFilter filter;
+        PlainVoiceFilter plain;
+        filter.prepare (48000.0);
+        plain.prepare (48000.0);
+        SignalProbe::Noise noise;
+        noise.amplitude = c.amplitude;
+        Settings settings;
+        int mismatches = 0;
+        for (int block = 0; block < 1600 && mismatches == 0; ++block)
+        {
+            settings = c.settingsAt (block, settings);
+            filter.setSettings (settings);
+            plain.setSettings (settings);
+            ASSERT_EQ (filter.isBypassed(), plain.isBypassed()) << c.name << " block " << block;
+            const bool silent = block >= c.silentFrom && block < c.silentTo;
+            for (int n = 0; n < 128; ++n)
+            {
+                const StereoSample x = silent ? StereoSample {} : StereoSample { noise.next(), noise.next() };
+                const auto a = filter.tick (x);
+                const auto b = plain.tick (x);
+                if (std::memcmp (&a, &b, sizeof (a)) != 0 && mismatches++ == 0)
+                    ADD_FAILURE() << c.name << ": block " << block << " sample " << n << ": " << a.left << ", " << a.right
+                                  << " for " << b.left << ", " << b.right;
+            }
+        }
+    }
 }
