@@ -114,9 +114,10 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime) noexcept
         if (lanes != 0)
             tickLanes (&phases[0][first], numSlots, frequency + first, lanes, runtime, left + first, right + first, &levels[0][first]);
     }
-    for (int rest = sounding; rest != 0; rest &= rest - 1)
+    for (int s = 0; s < numSlots; ++s)
     {
-        const int s = __builtin_ctz ((unsigned) rest);
+        if ((sounding & (1 << s)) == 0)
+            continue;
         auto& slot = slots[s];
         slot.lastOutput = { gain[s] * left[s], gain[s] * right[s] };
         sum.left += slot.lastOutput.left;
