@@ -608,6 +608,9 @@ public:
         // The collision engine rests off: its samples give this output, its ticks are skipped.
         bool asterismRests = false;
         StereoSample asterismRestOutput;
+        // Stopped with no event left: the clock, harmony, trackers and grain glue see one beat
+        // for the rest of the block and have landed, so later samples skip them.
+        bool glueRests = false;
     };
     BlockState block;
 
@@ -697,6 +700,7 @@ private:
     float collisionPulse() const;
     uint64_t collisionImpacts() const;
     void renderSample (const float* const* input, int numInputChannels, float* left, float* right, int n);
+    void glueSample (double beatBefore);
     void afterLoopStages (juce::AudioBuffer<float>&, int numSamples);
 
     // Steps of the layers still to come, in callback order within each layer.

@@ -4,6 +4,9 @@
 #include "engine/FxMath.h"
 #include "engine/SilenceShortcuts.h"
 
+#include <array>
+#include <cstring>
+
 namespace
 {
 // Releases the render lock on every way out of a rendered block, exceptions included.
@@ -93,9 +96,11 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     float* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
 
-    // Grains off with nothing sounding: no grain can start this block, so nothing reads the
-    // live ring before the block ends and it takes the whole block's input now.
-    block.grainIdle = SilenceShortcuts::enabled && ! grainBlock.grainOn && grainEngine.isIdle();
+    // Grains off, or their gate shut all block (stopped, no scrub), with nothing sounding: no
+    // grain can start this block, so nothing reads the live ring before the block ends and it
+    // takes the whole block's input now.
+    const bool grainGateShut = ! grainBlock.grainOn || (! block.playing && ! scrubbing);
+    block.grainIdle = SilenceShortcuts::enabled && grainGateShut && grainEngine.isIdle();
     if (block.grainIdle)
         grainEngine.recordBlock (numInputChannels > 0 ? input[0] : nullptr, numInputChannels > 1 ? input[1] : numInputChannels > 0 ? input[0] : nullptr,
                                  numSamples, grainSettings);
@@ -111,6 +116,15 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     auto event = midi.cbegin();
     const auto end = midi.cend();
+    // The glue's smoothers, compared bit for bit before and after a sample (the evolution's
+    // energies fall on through a resting glue: see renderSample).
+    const auto glueLevels = [this]
+    {
+        return std::array<float, 3> { playbackSpeedValue, grainPosition, grainSettings.density };
+    };
+    block.glueRests = false;
+    // The clock only ever stops within a block: a block that starts playing keeps its glue.
+    const bool glueMayRest = SilenceShortcuts::enabled && ! block.playing;
     for (int n = 0; n < numSamples; ++n)
     {
         // L1: events at or before this sample, in buffer order.
@@ -124,7 +138,17 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
             handleMidiEvent (metadata.data, metadata.numBytes);
         }
 
+        if (! glueMayRest || block.glueRests)
+        {
+            renderSample (input, numInputChannels, left, right, n);
+            continue;
+        }
+        const auto before = glueLevels();
         renderSample (input, numInputChannels, left, right, n);
+        // With the clock stopped every glue step of a later sample repeats this one's: what it
+        // decides stays decided, and smoothers that did not move this sample will not move.
+        block.glueRests = event == end && ! takeRecording.load()
+                          && std::memcmp (glueLevels().data(), before.data(), sizeof (before)) == 0;
     }
 
     restSilentMix();
@@ -148,31 +172,17 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     // L2: tape speed and the musical clock; later steps find beat and bar boundaries between the
     // clock before and after this step.
     const double beatBefore = clockBeats;
-    playbackSpeedValue += (block.speedTarget - playbackSpeedValue) * playbackSpeedCoefficient;
-    if (block.playing)
-        clockBeats += block.beatsPerSample;
-
-    // L3: take start at the bar, queued stop, tail count-down.
-    takeTimingSample (beatBefore, clockBeats);
-
-    // L4-L6: chord step, layer trackers, evolution, atmosphere clocks and the bed engines' chords.
-    chordStepSample (clockBeats);
-    layerTrackerSample (clockBeats);
-    evolutionSample (clockBeats);
-    atmosphereClockSample (clockBeats);
-    deliverBedChordsSample();
-
-    // L7: the generated bass note.
-    bassNoteSample (clockBeats);
-
-    // L8: the collision rhythm's Euclidean gate.
-    if (! block.asterismRests)
-        euclideanGateSample (beatBefore, clockBeats);
-
-    // L9-L10: grain position, pitch target and gate.
-    grainPositionSample();
-    grainPitchSample();
-    grainGateSample();
+    if (! block.glueRests)
+    {
+        glueSample (beatBefore);
+    }
+    else
+    {
+        // Stopped, the evolution is inactive: its energies fall toward 0 for seconds, as its step
+        // takes them, and what reads them weighs them by 0 meanwhile.
+        grainEnergySmooth += (0.0f - grainEnergySmooth) * energyCoefficient;
+        padEnergySmooth += (0.0f - padEnergySmooth) * energyCoefficient;
+    }
 
     // L11: the live input pair; a mono input feeds both sides, no input bus reads silence.
     StereoMixer::Stereo in;
@@ -257,6 +267,36 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     scope[scopeIndex % scopeSize].store (0.5f * (out.left + out.right), std::memory_order_relaxed);
     ++scopeIndex;
     block.inputPeak = juce::jmax (block.inputPeak, std::abs (in.left), std::abs (in.right));
+}
+
+// L2-L10: tape speed, the clock and every step that follows it up to the grains' gate.
+void OrvelProcessor::glueSample (double beatBefore)
+{
+    playbackSpeedValue += (block.speedTarget - playbackSpeedValue) * playbackSpeedCoefficient;
+    if (block.playing)
+        clockBeats += block.beatsPerSample;
+
+    // L3: take start at the bar, queued stop, tail count-down.
+    takeTimingSample (beatBefore, clockBeats);
+
+    // L4-L6: chord step, layer trackers, evolution, atmosphere clocks and the bed engines' chords.
+    chordStepSample (clockBeats);
+    layerTrackerSample (clockBeats);
+    evolutionSample (clockBeats);
+    atmosphereClockSample (clockBeats);
+    deliverBedChordsSample();
+
+    // L7: the generated bass note.
+    bassNoteSample (clockBeats);
+
+    // L8: the collision rhythm's Euclidean gate.
+    if (! block.asterismRests)
+        euclideanGateSample (beatBefore, clockBeats);
+
+    // L9-L10: grain position, pitch target and gate.
+    grainPositionSample();
+    grainPitchSample();
+    grainGateSample();
 }
 
 void OrvelProcessor::handleMidiEvent (const uint8_t* data, int size)

@@ -72,7 +72,7 @@ void OrvelProcessor::routeStage()
     // destination without a parameter matches no read.
     for (int a = 0; a < modulation.numActive; ++a)
     {
-        const int index = parameterTable.indexOf (modTargetIds[modulation.active[a]]);
+        const int index = parameterTable.indexOfLasting (modTargetIds[modulation.active[a]]);
         modulatedIndices[a] = index >= 0 ? index : -2;
     }
 }

@@ -109,3 +109,105 @@ TEST (SilenceShortcuts, SilenceTakenAtOnceKeepsEveryBit)
     EXPECT_EQ (atOnce.liveRingSum, sampleBySample.liveRingSum);
     EXPECT_EQ (atOnce.asterismStepBeforeWaking, sampleBySample.asterismStepBeforeWaking);
 }
+
+namespace
+{
+// A stop with its tails, a wait at rest, moves and notes while stopped, and a start again.
+struct StopSession
+{
+    std::vector<float> output;
+    int restingGlueBlocks = 0;
+    double silentAfter = -1.0;   // seconds from the stop to the first exactly silent block of a silent run to the wait's end
+};
+
+StopSession renderStop (bool shortcuts, int blockSize)
+{
+    SilenceShortcuts::enabled = shortcuts;
+    auto processor = std::make_unique<OrvelProcessor>();
+    setPlain (*processor, "playing", 1.0f);
+    setPlain (*processor, "decay", 0.5f);
+    setPlain (*processor, "feedback", 0.0f);
+    setPlain (*processor, "shimmerFeedback", 0.0f);
+    setPlain (*processor, "bassChannel", 2.0f);
+    processor->prepareToPlay (48000.0, blockSize);
+
+    StopSession session;
+    juce::AudioBuffer<float> buffer (juce::jmax (2, processor->getTotalNumInputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    const int blocksPerSecond = 48000 / blockSize;
+    const auto at = [&] (double seconds) { return (int) (seconds * blocksPerSecond); };
+    int firstSilentBlock = -1;
+    for (int b = 0; b < at (24.0); ++b)
+    {
+        midi.clear();
+        if (b == at (2.0))
+            setPlain (*processor, "playing", 0.0f);
+        // Moves while stopped: a glide of the grains' position, the output gain, the key and the
+        // tempo; then the bass played from MIDI sounds and rings out, the clock still stopped.
+        if (b == at (16.0))
+        {
+            setPlain (*processor, "position", 0.8f);
+            setPlain (*processor, "gain", 0.6f);
+            setPlain (*processor, "root", 3.0f);
+            setPlain (*processor, "tempo", 100.0f);
+            setPlain (*processor, "bassMode", 1.0f);
+            setPlain (*processor, "bassLevel", 0.8f);
+        }
+        if (b == at (17.0))
+            midi.addEvent (juce::MidiMessage::noteOn (2, 40, (juce::uint8) 100), 7);
+        if (b == at (17.5))
+            midi.addEvent (juce::MidiMessage::noteOff (2, 40), blockSize / 2 + 1);
+        if (b == at (21.0))
+        {
+            setPlain (*processor, "bassMode", 0.0f);
+            setPlain (*processor, "playing", 1.0f);
+        }
+        buffer.clear();
+        processor->processBlock (buffer, midi);
+        session.restingGlueBlocks += processor->block.glueRests ? 1 : 0;
+        const bool silent = buffer.getMagnitude (0, 0, blockSize) == 0.0f && buffer.getMagnitude (1, 0, blockSize) == 0.0f;
+        if (b >= at (2.0) && b < at (16.0))
+            firstSilentBlock = silent ? (firstSilentBlock < 0 ? b : firstSilentBlock) : -1;
+        for (int n = 0; n < blockSize; ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                session.output.push_back (buffer.getSample (ch, n));
+    }
+    if (firstSilentBlock >= 0)
+        session.silentAfter = (double) (firstSilentBlock - at (2.0)) / blocksPerSecond;
+    SilenceShortcuts::enabled = true;
+    return session;
+}
+}
+
+// At the smallest and a usual block size: the stopped instrument falls to exact silence in the
+// same time, the shortcuts take most of the stopped blocks, and every bit matches the full path,
+// through moves and notes while stopped and the first blocks after the start.
+TEST (SilenceShortcuts, StoppedBlocksKeepEveryBitAndFallSilent)
+{
+    double silentAfter[2] {};
+    for (int size : { 16, 128 })
+    {
+        SCOPED_TRACE (size);
+        const auto full = renderStop (false, size);
+        const auto shortcut = renderStop (true, size);
+        silentAfter[size == 128] = shortcut.silentAfter;
+
+        EXPECT_EQ (full.restingGlueBlocks, 0);
+        EXPECT_GT (shortcut.restingGlueBlocks, 15 * 48000 / size);
+        EXPECT_GT (shortcut.silentAfter, 0.0);
+        EXPECT_LT (shortcut.silentAfter, 12.0);
+
+        const size_t perSecond = 2 * 48000;
+        EXPECT_GT (meanSquare (shortcut.output, 17 * perSecond, 18 * perSecond), 1.0e-6);   // the MIDI bass while stopped
+        EXPECT_GT (meanSquare (shortcut.output, 21 * perSecond, 22 * perSecond), 1.0e-6);   // started again
+
+        ASSERT_EQ (shortcut.output.size(), full.output.size());
+        size_t firstDifference = full.output.size();
+        for (size_t i = 0; i < full.output.size() && firstDifference == full.output.size(); ++i)
+            if (shortcut.output[i] != full.output[i])
+                firstDifference = i;
+        EXPECT_EQ (firstDifference, full.output.size()) << "first difference at " << firstDifference / 2 / 48000.0 << " s";
+    }
+    // Counted per sample, not per block: the same second at either size.
+    EXPECT_NEAR (silentAfter[0], silentAfter[1], 128.0 / 48000.0);
+}
