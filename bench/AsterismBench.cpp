@@ -41,6 +41,7 @@ void runAsterismCase (const char* name, const AsterismEngine::Settings& s)
     long long voices = 0, samples = 0;
     const auto line = timeBlocks (name, 48000.0, 128, 20.0, [&] (int numSamples)
     {
+        engine->beginBlock (numSamples);
         for (int n = 0; n < numSamples; ++n)
         {
             float l, r;

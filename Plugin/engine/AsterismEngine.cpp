@@ -92,6 +92,7 @@ void AsterismEngine::prepare (double newSampleRate) noexcept
     for (int v = 0; v < numVoices; ++v)
         silenceVoice (v);
     declick[0] = declick[1] = 0.0f;
+    aheadCount = aheadRead = aheadVoiced = blockRemaining = 0;
     reset (seed);
     gainSmoothing = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.03)));
     gain = 0.0f;
@@ -171,13 +172,32 @@ void AsterismEngine::tick (float& left, float& right, const Settings& s) noexcep
             declick[0] = declick[1] = 0.0f;
     }
 
-    if (activeGroups != 0)
+    if (aheadRead == aheadCount && activeGroups != 0)
     {
-        float voicesLeft = 0.0f, voicesRight = 0.0f;
-        renderVoices (voicesLeft, voicesRight);
-        l += voicesLeft;
-        r += voicesRight;
+        const int run = runLength (s);
+        if (run > 1)
+        {
+            renderRun (run);
+        }
+        else
+        {
+            float voicesLeft = 0.0f, voicesRight = 0.0f;
+            renderVoices (voicesLeft, voicesRight);
+            l += voicesLeft;
+            r += voicesRight;
+        }
     }
+    if (aheadRead < aheadCount)
+    {
+        if (aheadRead < aheadVoiced)
+        {
+            l += aheadLeft[aheadRead];
+            r += aheadRight[aheadRead];
+        }
+        ++aheadRead;
+    }
+    if (blockRemaining > 0)
+        --blockRemaining;
 
     gain += (s.gain - gain) * gainSmoothing;
     left = l * gain * 0.14f;

@@ -24,6 +24,7 @@ public:
     // the six partials of eight voices run as six vector lanes of eight.
     static constexpr int groupSize = 8;
     static constexpr int numGroups = numVoices / groupSize;
+    static constexpr int maxRun = 64;  // samples the voices are rendered ahead at most
 
     // A custom collision outline in field coordinates (centre at the origin); count 0 means none.
     // Only the first `count` corners are used.
@@ -158,6 +159,14 @@ public:
     // One output sample: the physics step when due, deferred notes at a step boundary, the voices.
     void tick (float& left, float& right, const Settings& s) noexcept;
 
+    // The caller's block: its next `numSamples` ticks come with the same settings, and nothing
+    // else touches the engine before they are done. Between two physics steps (and with no note
+    // waiting for a step boundary) nothing then reaches the voices, so one tick renders them for
+    // the samples up to the next step at once and the ticks after it take those samples; the
+    // bits are those of rendering them one sample at a time. Without a block every tick renders
+    // its own sample.
+    void beginBlock (int numSamples) noexcept { blockRemaining = numSamples; }
+
     // Switched off with no voice, no declick offset and its gain landed (a step of its glide no
     // longer moves it, so no later step will): every tick of a block would only clear the
     // sample's events, follow the rhythm step and give the same output.
@@ -201,6 +210,8 @@ private:
     void silenceVoice (int index) noexcept;
     void cutVoicesIntoDeclick() noexcept;
     void renderVoices (float& left, float& right) noexcept;
+    int runLength (const Settings& s) const noexcept;
+    void renderRun (int count) noexcept;
     const Outline* drawnOutline (const Outline& given) noexcept;
 
     // A changed drawn outline is validated once on the audio thread, so a broken one can never
@@ -208,4 +219,10 @@ private:
     Outline outlineSeen, outlineWalls;
     bool outlineUsable = false;
     uint32_t activeGroups = 0;       // bit per group with an active voice
+
+    // Voices rendered ahead by renderRun: samples [aheadRead, aheadCount) are still to be taken,
+    // and those before aheadVoiced had a voice sounding (the later ones add nothing).
+    float aheadLeft[maxRun] {}, aheadRight[maxRun] {};
+    int aheadCount = 0, aheadRead = 0, aheadVoiced = 0;
+    int blockRemaining = 0;          // ticks left in the caller's block, this one included
 };

@@ -107,6 +107,7 @@ void OrvelProcessor::asterismSettingsStage()
 
     // Off and silent with no designer share: the block's samples give one known output and
     // send no pulse to the bass; what their ticks leave behind is taken now and after the loop.
+    asterismEngine.beginBlock (block.numSamples);
     block.asterismRests = SilenceShortcuts::enabled && asterismEngine.restsWhileOff (s) && ! (designerRuntimes[1].mix > 0.0f);
     if (block.asterismRests)
     {

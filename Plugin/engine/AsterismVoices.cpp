@@ -2,6 +2,7 @@
 // so a full group costs about what one voice would cost done partial by partial.
 #include "engine/AsterismEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -57,6 +58,139 @@ typedef int32_t Int8 __attribute__ ((vector_size (32)));
 {
     return ((v[0] + v[4]) + (v[2] + v[6])) + ((v[1] + v[5]) + (v[3] + v[7]));
 }
+
+// A group's envelopes at `age` with the attack ramp at `fade`: the ramp itself for plain voices,
+// attack, decay, hold and release for ADSR voices; `adsrEnded` gets the ADSR voices whose release
+// is over.
+[[gnu::always_inline]] inline Float8 envelopeOf (const AsterismEngine::VoiceGroup& group, Int8 age, Float8 fade,
+                                                 Int8& adsrEnded) noexcept
+{
+    if (group.adsr == 0)
+        return fade;
+    const Float8 one = Float8 {} + 1.0f;
+    const Float8 zero = Float8 {};
+    const Int8 adsr = laneMask (group.adsr);
+    const Int8 attack = load (group.attack), decay = load (group.decay);
+    const Int8 holdEnd = load (group.holdEnd), release = load (group.release);
+    const Float8 sustain = load (group.sustain);
+    const Int8 t = age - attack;
+    const Float8 tf = __builtin_convertvector (t, Float8);
+    const Float8 falling = one - tf * (one - sustain) / __builtin_convertvector (decay, Float8);
+    const Float8 past = tf - __builtin_convertvector (holdEnd, Float8);
+    const Float8 releasing = one - (past > zero ? past : zero) / __builtin_convertvector (release, Float8);
+    const Float8 held = sustain * (releasing > zero ? releasing : zero);
+    const Float8 shaped = t < 0 ? fade : (t < decay ? falling : held);
+    adsrEnded = adsr & (age >= holdEnd + attack + release);
+    return adsr ? shaped : fade;
+}
+// Lane `lane` of each phasor back to unit length.
+[[gnu::always_inline]] inline void renormalise (Float8& re, Float8& im, uint32_t lanes) noexcept
+{
+    for (; lanes != 0; lanes &= lanes - 1)
+    {
+        const int lane = __builtin_ctz (lanes);
+        const float length = std::sqrt (std::max (re[lane] * re[lane] + im[lane] * im[lane], 0.5f));
+        re[lane] /= length;
+        im[lane] /= length;
+    }
+}
+
+// One bit per all-ones lane.
+[[gnu::always_inline]] inline uint32_t bitsOf (Int8 mask) noexcept
+{
+    uint32_t bits = 0;
+    for (int lane = 0; lane < AsterismEngine::groupSize; ++lane)
+        bits |= mask[lane] != 0 ? 1u << lane : 0u;
+    return bits;
+}
+
+// What changes in a group at some samples of a run: lanes whose phasors go back to unit length,
+// and plain voices whose attack ramp completes, so they ring down freely from that sample on.
+struct RunEvents
+{
+    uint64_t samples = 0;   // bit j: something changes at sample j
+    uint32_t renormalise[AsterismEngine::maxRun];
+    uint32_t rampEnds[AsterismEngine::maxRun];
+
+    void add (int j, uint32_t renormaliseLanes, uint32_t rampLanes) noexcept
+    {
+        if (((samples >> j) & 1) == 0)
+        {
+            samples |= uint64_t { 1 } << j;
+            renormalise[j] = rampEnds[j] = 0;
+        }
+        renormalise[j] |= renormaliseLanes;
+        rampEnds[j] |= rampLanes;
+    }
+};
+
+// Three partials of a group through `count` samples: c[j] and a[j] get each sample's partials
+// and amplitudes added in the order renderVoices adds them (the first pass starts them at 0).
+template <bool firstPass>
+[[gnu::always_inline]] inline void partialsRun (AsterismEngine::Mode* m, int count, const RunEvents& events, Float8* c, Float8* a) noexcept
+{
+    const Float8 zero = Float8 {};
+    Float8 re0 = load (m[0].re), im0 = load (m[0].im), amplitude0 = load (m[0].amplitude), ringing0 = load (m[0].ringing);
+    Float8 re1 = load (m[1].re), im1 = load (m[1].im), amplitude1 = load (m[1].amplitude), ringing1 = load (m[1].ringing);
+    Float8 re2 = load (m[2].re), im2 = load (m[2].im), amplitude2 = load (m[2].amplitude), ringing2 = load (m[2].ringing);
+    const Float8 cosine0 = load (m[0].cosine), sine0 = load (m[0].sine);
+    const Float8 cosine1 = load (m[1].cosine), sine1 = load (m[1].sine);
+    const Float8 cosine2 = load (m[2].cosine), sine2 = load (m[2].sine);
+    uint64_t pending = events.samples;
+    int next = pending != 0 ? __builtin_ctzll (pending) : count;
+    for (int j = 0; j < count; ++j)
+    {
+        Float8 nextRe0 = re0 * cosine0 + im0 * sine0;
+        Float8 nextIm0 = im0 * cosine0 - re0 * sine0;
+        Float8 nextRe1 = re1 * cosine1 + im1 * sine1;
+        Float8 nextIm1 = im1 * cosine1 - re1 * sine1;
+        Float8 nextRe2 = re2 * cosine2 + im2 * sine2;
+        Float8 nextIm2 = im2 * cosine2 - re2 * sine2;
+        if (j == next)
+        {
+            if (const uint32_t lanes = events.renormalise[j]; lanes != 0)
+            {
+                renormalise (nextRe0, nextIm0, lanes);
+                renormalise (nextRe1, nextIm1, lanes);
+                renormalise (nextRe2, nextIm2, lanes);
+            }
+            if (const uint32_t lanes = events.rampEnds[j]; lanes != 0)
+            {
+                const Int8 ends = laneMask (lanes);
+                ringing0 = ends ? load (m[0].decay) : ringing0;
+                ringing1 = ends ? load (m[1].decay) : ringing1;
+                ringing2 = ends ? load (m[2].decay) : ringing2;
+            }
+            pending &= pending - 1;
+            next = pending != 0 ? __builtin_ctzll (pending) : count;
+        }
+        re0 = nextRe0;
+        im0 = nextIm0;
+        re1 = nextRe1;
+        im1 = nextIm1;
+        re2 = nextRe2;
+        im2 = nextIm2;
+        amplitude0 = amplitude0 * ringing0;
+        amplitude1 = amplitude1 * ringing1;
+        amplitude2 = amplitude2 * ringing2;
+        const Float8 c0 = firstPass ? zero : c[j];
+        const Float8 a0 = firstPass ? zero : a[j];
+        c[j] = ((c0 + re0 * amplitude0) + re1 * amplitude1) + re2 * amplitude2;
+        a[j] = ((a0 + amplitude0) + amplitude1) + amplitude2;
+    }
+    store (m[0].re, re0);
+    store (m[0].im, im0);
+    store (m[0].amplitude, amplitude0);
+    store (m[0].ringing, ringing0);
+    store (m[1].re, re1);
+    store (m[1].im, im1);
+    store (m[1].amplitude, amplitude1);
+    store (m[1].ringing, ringing1);
+    store (m[2].re, re2);
+    store (m[2].im, im2);
+    store (m[2].amplitude, amplitude2);
+    store (m[2].ringing, ringing2);
+}
 }
 
 // The loader picks the AVX2 build where the processor has it. Thread sanitizer builds leave the
@@ -101,24 +235,8 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderVoices (float& left, float& rig
             }
         }
 
-        Float8 envelope = fade;
         Int8 adsrEnded = Int8 {};
-        if (group.adsr != 0)
-        {
-            const Int8 adsr = laneMask (group.adsr);
-            const Int8 attack = load (group.attack), decay = load (group.decay);
-            const Int8 holdEnd = load (group.holdEnd), release = load (group.release);
-            const Float8 sustain = load (group.sustain);
-            const Int8 t = age - attack;
-            const Float8 tf = __builtin_convertvector (t, Float8);
-            const Float8 falling = one - tf * (one - sustain) / __builtin_convertvector (decay, Float8);
-            const Float8 past = tf - __builtin_convertvector (holdEnd, Float8);
-            const Float8 releasing = one - (past > zero ? past : zero) / __builtin_convertvector (release, Float8);
-            const Float8 held = sustain * (releasing > zero ? releasing : zero);
-            const Float8 shaped = t < 0 ? fade : (t < decay ? falling : held);
-            envelope = adsr ? shaped : fade;
-            adsrEnded = adsr & (age >= holdEnd + attack + release);
-        }
+        const Float8 envelope = envelopeOf (group, age, fade, adsrEnded);
 
         // Every 1024 samples of a voice's age its phasors go back to unit length.
         const Int8 renormalise = running & ((age & 1023) == 0);
@@ -164,4 +282,133 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderVoices (float& left, float& rig
 
     left = sum (sumLeft);
     right = sum (sumRight);
+}
+
+int AsterismEngine::runLength (const Settings& s) const noexcept
+{
+    int limit = std::min (blockRemaining, maxRun);
+    if (s.active)
+    {
+        // A note waiting for its step boundary may start at any sample; the next physics step
+        // may start or steal voices.
+        if (s.rhythmic && ! s.euclid)
+            for (const float strength : pending)
+                if (strength > 0.0f)
+                    return 1;
+        if (physicsCountdown < (double) limit)
+            limit = (int) std::ceil (physicsCountdown);
+    }
+    return std::max (limit, 1);
+}
+
+// The voices for `count` samples, each lane computing what renderVoices computes sample by
+// sample, group by group: ages and envelopes first, then the partials three at a time through
+// the whole run, then the outputs. Only voices ending change a group's lanes within a run: a
+// voice that ends sounds its last sample, then its lane gives the exact zeros of a silenced
+// lane, and it is silenced at the run's end.
+ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
+{
+    const Float8 one = Float8 {} + 1.0f;
+    const Float8 zero = Float8 {};
+    const auto maxAge = (int32_t) (90.0 * sampleRate);
+    // The sums of the first `voiced` samples, those at whose start some voice sounded.
+    Float8 sumLeft[maxRun], sumRight[maxRun];
+    int voiced = 0;
+
+    for (uint32_t pendingGroups = activeGroups; pendingGroups != 0; pendingGroups &= pendingGroups - 1)
+    {
+        const int g = __builtin_ctz (pendingGroups);
+        auto& group = groups[g];
+        const Int8 running = laneMask (group.active);
+        RunEvents events;
+        for (uint32_t bits = group.active; bits != 0; bits &= bits - 1)
+        {
+            const int lane = __builtin_ctz (bits);
+            const int renormaliseAt = 1023 - (group.age.v[lane] & 1023);
+            if (renormaliseAt < count)
+                events.add (renormaliseAt, 1u << lane, 0);
+        }
+
+        // Ages, attack ramps and envelopes; voices whose ADSR release or age runs out.
+        Float8 envelope[maxRun];
+        Int8 timedOut[maxRun];
+        Int8 age = load (group.age);
+        Float8 fade = load (group.fade);
+        const Float8 fadeStep = load (group.fadeStep);
+        uint32_t ramping = group.ramping;
+        for (int j = 0; j < count; ++j)
+        {
+            age = age + (running & 1);
+            const Float8 ramp = fade + fadeStep;
+            fade = ramp < one ? ramp : one;
+            if (ramping != 0)
+            {
+                const Int8 complete = laneMask (ramping) & (fade >= one);
+                if (any (complete))
+                {
+                    const uint32_t lanes = bitsOf (complete);
+                    events.add (j, 0, lanes);
+                    ramping &= ~lanes;
+                }
+            }
+            Int8 adsrEnded = Int8 {};
+            envelope[j] = envelopeOf (group, age, fade, adsrEnded);
+            timedOut[j] = adsrEnded | (age > maxAge);
+        }
+        group.ramping = ramping;
+
+        Float8 c[maxRun], a[maxRun];
+        partialsRun<true> (group.modes, count, events, c, a);
+        partialsRun<false> (group.modes + 3, count, events, c, a);
+
+        // Outputs; a group whose voices have all ended is left, as renderVoices leaves it.
+        const Float8 gainLeft = load (group.gainLeft), gainRight = load (group.gainRight);
+        Int8 ended = Int8 {};
+        int endedAt[groupSize];
+        Float8 output = zero;
+        int rendered = count;
+        for (int j = 0; j < count; ++j)
+        {
+            output = (Float8) ((Int8) (envelope[j] * c[j]) & ~ended);
+            const Float8 left = output * gainLeft, right = output * gainRight;
+            sumLeft[j] = (j < voiced ? sumLeft[j] : zero) + left;
+            sumRight[j] = (j < voiced ? sumRight[j] : zero) + right;
+            const Int8 ending = running & ~ended & ((a[j] < 0.0001f) | timedOut[j]);
+            if (any (ending))
+            {
+                for (int lane = 0; lane < groupSize; ++lane)
+                    if (ending[lane] != 0)
+                        endedAt[lane] = j;
+                ended |= ending;
+                if (! any (running & ~ended))
+                {
+                    rendered = j + 1;
+                    break;
+                }
+            }
+        }
+        store (group.age, age);
+        store (group.fade, fade);
+        store (group.output, output);
+        voiced = std::max (voiced, rendered);
+
+        // A silenced lane's ramp reaches 1 at the next sample its group renders.
+        for (int lane = 0; lane < groupSize; ++lane)
+        {
+            if (ended[lane] == 0)
+                continue;
+            silenceVoice (g * groupSize + lane);
+            if (endedAt[lane] < rendered - 1)
+                group.fade.v[lane] = 1.0f;
+        }
+    }
+
+    for (int j = 0; j < voiced; ++j)
+    {
+        aheadLeft[j] = sum (sumLeft[j]);
+        aheadRight[j] = sum (sumRight[j]);
+    }
+    aheadCount = count;
+    aheadRead = 0;
+    aheadVoiced = voiced;
 }

@@ -318,7 +318,7 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
             --activeEnd;
     }
 
-    glideGain (s);
+    followGain (s);
 
     outLeft = sumLeft * gain + declick[0];
     outRight = sumRight * gain + declick[1];
@@ -741,14 +741,21 @@ __attribute__ ((target ("avx2"), always_inline)) inline void GrainEngine::render
     }
 
     // Added one by one in slot order, as the scalar path adds them; idle lanes add exact zeros.
-    alignas (32) float outLeft[8], outRight[8];
-    _mm256_store_ps (outLeft, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundLeft), _mm256_load_ps (sl.gainLeft + first)), active));
-    _mm256_store_ps (outRight, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundRight), _mm256_load_ps (sl.gainRight + first)), active));
-    for (int lane = 0; lane < 8; ++lane)
+    // Left and right ride as a pair in lanes 0 and 1 (lanes 2 and 3 carry values never read).
+    const __m256 outLeft = _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundLeft), _mm256_load_ps (sl.gainLeft + first)), active);
+    const __m256 outRight = _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundRight), _mm256_load_ps (sl.gainRight + first)), active);
+    const __m256 pairsLow = _mm256_unpacklo_ps (outLeft, outRight);   // slots 0, 1 | 4, 5
+    const __m256 pairsHigh = _mm256_unpackhi_ps (outLeft, outRight);  // slots 2, 3 | 6, 7
+    const __m128 pairs[4] = { _mm256_castps256_ps128 (pairsLow), _mm256_castps256_ps128 (pairsHigh),
+                              _mm256_extractf128_ps (pairsLow, 1), _mm256_extractf128_ps (pairsHigh, 1) };
+    __m128 sums = _mm_setr_ps (sumLeft, sumRight, 0.0f, 0.0f);
+    for (const __m128 pair : pairs)
     {
-        sumLeft += outLeft[lane];
-        sumRight += outRight[lane];
+        sums = _mm_add_ps (sums, pair);
+        sums = _mm_add_ps (sums, _mm_movehl_ps (pair, pair));
     }
+    sumLeft = _mm_cvtss_f32 (sums);
+    sumRight = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, 1));
 
     // Read positions move on; a grain whose age reaches its length ends.
     const __m256d step = _mm256_set1_pd ((double) speed);

@@ -130,12 +130,7 @@ public:
     void recordBlock (const float* left, const float* right, int numSamples, const Settings& s) noexcept;
     // One sample of an idle block: the gain glides exactly as in tick, the output is silence.
     // Once a step no longer moves the gain, later steps toward the same target do nothing.
-    void idleTick (const Settings& s) noexcept
-    {
-        if (! (gainHeld && s.density == gainTargetFor[1] && s.gain == gainTargetFor[0] && s.size == gainTargetFor[2]
-               && std::clamp (s.envelope, 0, 3) == gainTargetEnvelope))
-            glideGain (s);
-    }
+    void idleTick (const Settings& s) noexcept { followGain (s); }
 
     // Starts at most one grain in the first free slot; a full pool drops it.
     void spawn (const Settings& s) noexcept;
@@ -158,6 +153,13 @@ private:
     void clearSlot (int slot) noexcept;
     void deactivateAll() noexcept;
     void glideGain (const Settings& s) noexcept;
+    // A glide step, left out while the gain holds and its settings stay: it would not move it.
+    void followGain (const Settings& s) noexcept
+    {
+        if (! (gainHeld && s.density == gainTargetFor[1] && s.gain == gainTargetFor[0] && s.size == gainTargetFor[2]
+               && std::clamp (s.envelope, 0, 3) == gainTargetEnvelope))
+            glideGain (s);
+    }
 
     // Renders slots [first, first + count) into the sums, in slot order: each grain as written
     // out one by one, or eight at a time with AVX2 where the processor has it; both give the

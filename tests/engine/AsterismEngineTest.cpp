@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <vector>
@@ -747,5 +750,80 @@ TEST (AsterismEngine, OutputStaysFiniteAndBoundedUnderExtremeSettings)
         for (const auto& b : engine->balls)
             EXPECT_LE (std::sqrt (b.x * b.x + b.y * b.y), 0.92f * 1.15f) << c.name;
         EXPECT_LE (engine->activeVoices(), 64);
+    }
+}
+
+TEST (AsterismEngine, VoicesRenderedAheadInABlockKeepEveryBit)
+{
+    // Ticks inside announced blocks render the voices in runs up to the next physics step; ticks
+    // without a block render each sample by itself. Fields that start, steal and end voices in
+    // every way (free notes, a full pool, short plain and ADSR envelopes, notes held for a step
+    // boundary, a Euclidean gate), at a rate whose physics steps fall between whole samples.
+    struct Case
+    {
+        const char* name;
+        double rate;
+        Settings settings;
+    };
+    auto freeNotes = movingSettings();
+    freeNotes.probability = 0.85f;
+    auto full = movingSettings();
+    full.balls = 8;
+    full.rotation = 180.0f;
+    full.bounce = 100.0f;
+    full.orbRelease = 24.0f;
+    auto shortPlain = full;
+    shortPlain.orbAttack = 40.0f;
+    shortPlain.orbRelease = 0.08f;
+    shortPlain.instrument = 4;
+    auto adsr = full;
+    adsr.orbAdsr = true;
+    adsr.orbAttack = 3.0f;
+    adsr.orbDecay = 20.0f;
+    adsr.orbHold = 15.0f;
+    adsr.orbRelease = 0.05f;
+    auto held = full;
+    held.rhythmic = true;
+    held.orbRelease = 1.5f;
+    auto euclid = held;
+    euclid.euclid = true;
+    const Case cases[] = { { "free", 48000.0, freeNotes }, { "full pool", 48000.0, full }, { "short plain", 44100.0, shortPlain },
+                           { "adsr", 48000.0, adsr }, { "held for the step", 48000.0, held }, { "euclidean", 44100.0, euclid } };
+    const int blockSizes[] = { 128, 1, 37, 512, 64, 3, 200, 2 };
+    // Every field of a group up to its last lane bits (the padding after them is not state).
+    const size_t voiceBytes = offsetof (AsterismEngine::VoiceGroup, ramping) + sizeof (uint32_t);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto inBlocks = preparedEngine (c.rate, 7);
+        auto bySample = preparedEngine (c.rate, 7);
+        auto s = c.settings;
+        const int stepSamples = (int) (c.rate / 8.0);
+        int n = 0, block = 0, sounding = 0;
+        while (n < (int) c.rate * 4)
+        {
+            const int size = blockSizes[block++ % std::size (blockSizes)];
+            inBlocks->beginBlock (size);
+            for (int i = 0; i < size; ++i, ++n)
+            {
+                s.stepIndex = n / stepSamples;
+                s.stepTick = n > 0 && n % stepSamples == 0;
+                s.euclidHit = s.euclid && AsterismEngine::euclideanHit (s.stepIndex, 8, 5, 0);
+                float l1, r1, l2, r2;
+                inBlocks->tick (l1, r1, s);
+                bySample->tick (l2, r2, s);
+                ASSERT_EQ (std::memcmp (&l1, &l2, sizeof (float)), 0) << "sample " << n;
+                ASSERT_EQ (std::memcmp (&r1, &r2, sizeof (float)), 0) << "sample " << n;
+                ASSERT_EQ (inBlocks->notesStarted, bySample->notesStarted) << "sample " << n;
+            }
+            // Between blocks every voice is where sample by sample rendering left it.
+            for (int g = 0; g < AsterismEngine::numGroups; ++g)
+                ASSERT_EQ (std::memcmp (&inBlocks->groups[g], &bySample->groups[g], voiceBytes), 0) << "group " << g << ", sample " << n;
+            ASSERT_EQ (std::memcmp (inBlocks->declick, bySample->declick, sizeof (inBlocks->declick)), 0);
+            sounding = std::max (sounding, inBlocks->activeVoices());
+        }
+        EXPECT_GT (inBlocks->notesStarted, 10u);
+        EXPECT_GT (sounding, 2);
     }
 }
