@@ -83,87 +83,27 @@ typedef int32_t Int8 __attribute__ ((vector_size (32)));
     adsrEnded = adsr & (age >= holdEnd + attack + release);
     return adsr ? shaped : fade;
 }
-// Lane `lane` of each phasor back to unit length.
-[[gnu::always_inline]] inline void renormalise (Float8& re, Float8& im, uint32_t lanes) noexcept
-{
-    for (; lanes != 0; lanes &= lanes - 1)
-    {
-        const int lane = __builtin_ctz (lanes);
-        const float length = std::sqrt (std::max (re[lane] * re[lane] + im[lane] * im[lane], 0.5f));
-        re[lane] /= length;
-        im[lane] /= length;
-    }
-}
-
-// One bit per all-ones lane.
-[[gnu::always_inline]] inline uint32_t bitsOf (Int8 mask) noexcept
-{
-    uint32_t bits = 0;
-    for (int lane = 0; lane < AsterismEngine::groupSize; ++lane)
-        bits |= mask[lane] != 0 ? 1u << lane : 0u;
-    return bits;
-}
-
-// What changes in a group at some samples of a run: lanes whose phasors go back to unit length,
-// and plain voices whose attack ramp completes, so they ring down freely from that sample on.
-struct RunEvents
-{
-    uint64_t samples = 0;   // bit j: something changes at sample j
-    uint32_t renormalise[AsterismEngine::maxRun];
-    uint32_t rampEnds[AsterismEngine::maxRun];
-
-    void add (int j, uint32_t renormaliseLanes, uint32_t rampLanes) noexcept
-    {
-        if (((samples >> j) & 1) == 0)
-        {
-            samples |= uint64_t { 1 } << j;
-            renormalise[j] = rampEnds[j] = 0;
-        }
-        renormalise[j] |= renormaliseLanes;
-        rampEnds[j] |= rampLanes;
-    }
-};
-
 // Three partials of a group through `count` samples: c[j] and a[j] get each sample's partials
 // and amplitudes added in the order renderVoices adds them (the first pass starts them at 0).
 template <bool firstPass>
-[[gnu::always_inline]] inline void partialsRun (AsterismEngine::Mode* m, int count, const RunEvents& events, Float8* c, Float8* a) noexcept
+[[gnu::always_inline]] inline void partialsRun (AsterismEngine::Mode* m, int count, Float8* c, Float8* a) noexcept
 {
     const Float8 zero = Float8 {};
-    Float8 re0 = load (m[0].re), im0 = load (m[0].im), amplitude0 = load (m[0].amplitude), ringing0 = load (m[0].ringing);
-    Float8 re1 = load (m[1].re), im1 = load (m[1].im), amplitude1 = load (m[1].amplitude), ringing1 = load (m[1].ringing);
-    Float8 re2 = load (m[2].re), im2 = load (m[2].im), amplitude2 = load (m[2].amplitude), ringing2 = load (m[2].ringing);
+    Float8 re0 = load (m[0].re), im0 = load (m[0].im), amplitude0 = load (m[0].amplitude);
+    Float8 re1 = load (m[1].re), im1 = load (m[1].im), amplitude1 = load (m[1].amplitude);
+    Float8 re2 = load (m[2].re), im2 = load (m[2].im), amplitude2 = load (m[2].amplitude);
+    const Float8 ringing0 = load (m[0].ringing), ringing1 = load (m[1].ringing), ringing2 = load (m[2].ringing);
     const Float8 cosine0 = load (m[0].cosine), sine0 = load (m[0].sine);
     const Float8 cosine1 = load (m[1].cosine), sine1 = load (m[1].sine);
     const Float8 cosine2 = load (m[2].cosine), sine2 = load (m[2].sine);
-    uint64_t pending = events.samples;
-    int next = pending != 0 ? __builtin_ctzll (pending) : count;
     for (int j = 0; j < count; ++j)
     {
-        Float8 nextRe0 = re0 * cosine0 + im0 * sine0;
-        Float8 nextIm0 = im0 * cosine0 - re0 * sine0;
-        Float8 nextRe1 = re1 * cosine1 + im1 * sine1;
-        Float8 nextIm1 = im1 * cosine1 - re1 * sine1;
-        Float8 nextRe2 = re2 * cosine2 + im2 * sine2;
-        Float8 nextIm2 = im2 * cosine2 - re2 * sine2;
-        if (j == next)
-        {
-            if (const uint32_t lanes = events.renormalise[j]; lanes != 0)
-            {
-                renormalise (nextRe0, nextIm0, lanes);
-                renormalise (nextRe1, nextIm1, lanes);
-                renormalise (nextRe2, nextIm2, lanes);
-            }
-            if (const uint32_t lanes = events.rampEnds[j]; lanes != 0)
-            {
-                const Int8 ends = laneMask (lanes);
-                ringing0 = ends ? load (m[0].decay) : ringing0;
-                ringing1 = ends ? load (m[1].decay) : ringing1;
-                ringing2 = ends ? load (m[2].decay) : ringing2;
-            }
-            pending &= pending - 1;
-            next = pending != 0 ? __builtin_ctzll (pending) : count;
-        }
+        const Float8 nextRe0 = re0 * cosine0 + im0 * sine0;
+        const Float8 nextIm0 = im0 * cosine0 - re0 * sine0;
+        const Float8 nextRe1 = re1 * cosine1 + im1 * sine1;
+        const Float8 nextIm1 = im1 * cosine1 - re1 * sine1;
+        const Float8 nextRe2 = re2 * cosine2 + im2 * sine2;
+        const Float8 nextIm2 = im2 * cosine2 - re2 * sine2;
         re0 = nextRe0;
         im0 = nextIm0;
         re1 = nextRe1;
@@ -181,15 +121,12 @@ template <bool firstPass>
     store (m[0].re, re0);
     store (m[0].im, im0);
     store (m[0].amplitude, amplitude0);
-    store (m[0].ringing, ringing0);
     store (m[1].re, re1);
     store (m[1].im, im1);
     store (m[1].amplitude, amplitude1);
-    store (m[1].ringing, ringing1);
     store (m[2].re, re2);
     store (m[2].im, im2);
     store (m[2].amplitude, amplitude2);
-    store (m[2].ringing, ringing2);
 }
 }
 
@@ -284,7 +221,7 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderVoices (float& left, float& rig
     right = sum (sumRight);
 }
 
-int AsterismEngine::runLength (const Settings& s) const noexcept
+ASTERISM_WIDE_VECTORS int AsterismEngine::runLength (const Settings& s) const noexcept
 {
     int limit = std::min (blockRemaining, maxRun);
     if (s.active)
@@ -298,14 +235,41 @@ int AsterismEngine::runLength (const Settings& s) const noexcept
         if (physicsCountdown < (double) limit)
             limit = (int) std::ceil (physicsCountdown);
     }
+
+    // A run also stops before a voice's phasors go back to unit length and before a plain
+    // voice's attack ramp completes: those samples are rendered by themselves.
+    const Float8 one = Float8 {} + 1.0f;
+    for (uint32_t pendingGroups = activeGroups; pendingGroups != 0 && limit > 1; pendingGroups &= pendingGroups - 1)
+    {
+        const auto& group = groups[__builtin_ctz (pendingGroups)];
+        for (uint32_t bits = group.active; bits != 0; bits &= bits - 1)
+            limit = std::min (limit, 1023 - (group.age.v[__builtin_ctz (bits)] & 1023));
+        if (group.ramping != 0)
+        {
+            const Int8 ramping = laneMask (group.ramping);
+            const Float8 step = load (group.fadeStep);
+            Float8 fade = load (group.fade);
+            for (int j = 0; j < limit; ++j)
+            {
+                const Float8 ramp = fade + step;
+                fade = ramp < one ? ramp : one;
+                if (any (ramping & (fade >= one)))
+                {
+                    limit = j;
+                    break;
+                }
+            }
+        }
+    }
     return std::max (limit, 1);
 }
 
 // The voices for `count` samples, each lane computing what renderVoices computes sample by
 // sample, group by group: ages and envelopes first, then the partials three at a time through
-// the whole run, then the outputs. Only voices ending change a group's lanes within a run: a
-// voice that ends sounds its last sample, then its lane gives the exact zeros of a silenced
-// lane, and it is silenced at the run's end.
+// the whole run, then the outputs. Runs hold no phasor renormalisation and no end of an attack
+// ramp (runLength), so only voices ending change a group's lanes within a run: a voice that ends
+// sounds its last sample, then its lane gives the exact zeros of a silenced lane, and it is
+// silenced at the run's end.
 ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
 {
     const Float8 one = Float8 {} + 1.0f;
@@ -320,46 +284,25 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
         const int g = __builtin_ctz (pendingGroups);
         auto& group = groups[g];
         const Int8 running = laneMask (group.active);
-        RunEvents events;
-        for (uint32_t bits = group.active; bits != 0; bits &= bits - 1)
-        {
-            const int lane = __builtin_ctz (bits);
-            const int renormaliseAt = 1023 - (group.age.v[lane] & 1023);
-            if (renormaliseAt < count)
-                events.add (renormaliseAt, 1u << lane, 0);
-        }
-
         // Ages, attack ramps and envelopes; voices whose ADSR release or age runs out.
         Float8 envelope[maxRun];
         Int8 timedOut[maxRun];
         Int8 age = load (group.age);
         Float8 fade = load (group.fade);
         const Float8 fadeStep = load (group.fadeStep);
-        uint32_t ramping = group.ramping;
         for (int j = 0; j < count; ++j)
         {
             age = age + (running & 1);
             const Float8 ramp = fade + fadeStep;
             fade = ramp < one ? ramp : one;
-            if (ramping != 0)
-            {
-                const Int8 complete = laneMask (ramping) & (fade >= one);
-                if (any (complete))
-                {
-                    const uint32_t lanes = bitsOf (complete);
-                    events.add (j, 0, lanes);
-                    ramping &= ~lanes;
-                }
-            }
             Int8 adsrEnded = Int8 {};
             envelope[j] = envelopeOf (group, age, fade, adsrEnded);
             timedOut[j] = adsrEnded | (age > maxAge);
         }
-        group.ramping = ramping;
 
         Float8 c[maxRun], a[maxRun];
-        partialsRun<true> (group.modes, count, events, c, a);
-        partialsRun<false> (group.modes + 3, count, events, c, a);
+        partialsRun<true> (group.modes, count, c, a);
+        partialsRun<false> (group.modes + 3, count, c, a);
 
         // Outputs; a group whose voices have all ended is left, as renderVoices leaves it.
         const Float8 gainLeft = load (group.gainLeft), gainRight = load (group.gainRight);
