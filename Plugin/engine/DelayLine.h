@@ -112,6 +112,47 @@ public:
         return b + (o - b) * t.fraction;
     }
 
+    // Four taps at once, lane i the tap of `delays[i]`, each exactly what tap() gives.
+    struct Taps
+    {
+        Int4 newer, older;
+        Float4 fraction;
+    };
+
+    Taps taps (Float4 delays) const noexcept
+    {
+        const Int4 fast = (delays >= 0.0f) & (delays < maxFastDelay);
+        if ((fast[0] & fast[1] & fast[2] & fast[3]) == 0)
+        {
+            Taps t;
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const auto one = tap (delays[lane]);
+                t.newer[lane] = one.newer;
+                t.older[lane] = one.older;
+                t.fraction[lane] = one.fraction;
+            }
+            return t;
+        }
+        const Int4 whole = __builtin_convertvector (delays, Int4);
+        Int4 newer = index - whole;
+        newer += (newer < 0) & length;
+        Int4 older = newer - 1;
+        older += (older < 0) & length;
+        return { newer, older, delays - __builtin_convertvector (whole, Float4) };
+    }
+
+    // The pairs of taps `a` and `b`, each linearly interpolated: a's sides in lanes 0 and 1,
+    // b's in lanes 2 and 3.
+    Float4 readTwo (const Taps& t, int a, int b) const noexcept
+    {
+        const float* data = buffer.data();
+        const Float4 newer { data[2 * t.newer[a]], data[2 * t.newer[a] + 1], data[2 * t.newer[b]], data[2 * t.newer[b] + 1] };
+        const Float4 older { data[2 * t.older[a]], data[2 * t.older[a] + 1], data[2 * t.older[b]], data[2 * t.older[b] + 1] };
+        const Float4 fraction { t.fraction[a], t.fraction[a], t.fraction[b], t.fraction[b] };
+        return newer + (older - newer) * fraction;
+    }
+
     // Lanes 0 and 1 at the write index.
     void write (Float4 x) noexcept { Vector4::storePair (buffer.data() + 2 * index, x); }
     void advance() noexcept { index = index + 1 == length ? 0 : index + 1; }

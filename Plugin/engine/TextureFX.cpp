@@ -27,11 +27,12 @@ float smoothstep (float from, float to, float p) noexcept { return from + (to - 
 
 // 0.5 - 0.5 cos(2 pi p) for p in [0, 1), as cos(pi (p - 0.5))^2 with the cosine's Taylor
 // series to the 12th power (error below 1e-8): no library call per voice and sample.
-float raisedCosine (float p) noexcept
+template <typename T>
+T raisedCosine (T p) noexcept
 {
-    const float u = pi * (p - 0.5f);
-    const float z = u * u;
-    const float c = 1.0f - z * (1.0f / 2.0f - z * (1.0f / 24.0f - z * (1.0f / 720.0f - z * (1.0f / 40320.0f
+    const T u = pi * (p - 0.5f);
+    const T z = u * u;
+    const T c = 1.0f - z * (1.0f / 2.0f - z * (1.0f / 24.0f - z * (1.0f / 720.0f - z * (1.0f / 40320.0f
                   - z * (1.0f / 3628800.0f - z * (1.0f / 479001600.0f))))));
     return c * c;
 }
@@ -53,12 +54,27 @@ void TextureFX::resetGlides() noexcept
         = FxMath::smoothing (0.03, sampleRate);
     delayTimeSmoothed = 650.0;
     delayTimeCoefficient = 1.0 - std::exp (-1.0 / (0.06 * (double) sampleRate));
+    deriveDelaySamples();
+    deriveGlideDependents();
+}
+
+void TextureFX::deriveDelaySamples() noexcept
+{
+    delaySamples = (float) (delayTimeSmoothed * (double) sampleRate * 0.001);
+}
+
+void TextureFX::deriveGlideDependents() noexcept
+{
+    saturationDrive = 5.0f * glide[saturationLevel] + 1.0f;
+    saturationNorm = 1.0f / std::sqrt (saturationDrive);
 }
 
 void TextureFX::prepare (double newSampleRate)
 {
     const float sr = (float) newSampleRate;
     sampleRate = sr;
+    wowStep = 0.4f / sr;
+    flutterStep = 9.0f / sr;
 
     delayLine.allocate ((int) (3.0f * sr));
     shimmerLine.allocate ((int) (0.5f * sr));
@@ -111,6 +127,10 @@ void TextureFX::deriveCoefficients() noexcept
     const float sr = sampleRate;
     shimmerRatio[0] = std::exp2 (s.shimmerShift / 12.0f);
     shimmerRatio[1] = std::exp2 (s.shimmerShift2 / 12.0f);
+    shimmerWindow = 0.09f * sr;
+    for (int voice = 0; voice < 2; ++voice)
+        shimmerStep[voice] = (1.0f - shimmerRatio[voice]) / shimmerWindow;
+    shimmerFeedbackGain = std::min (s.shimmerFeedback, 0.75f);
     cutoffCoefficient = FxMath::onePole (s.cutoff < 200.0f ? 200.0f : std::min (s.cutoff, 20000.0f), sr);
     highpassCoefficient = FxMath::onePole (s.highpass < 20.0f ? 20.0f : std::min (s.highpass, 2000.0f), sr);
     lowpassCoefficient = FxMath::onePole (s.lowpass < 1000.0f ? 1000.0f : std::min (s.lowpass, 20000.0f), sr);
@@ -123,6 +143,7 @@ void TextureFX::deriveCoefficients() noexcept
     thresholdGain = FxMath::decibelsToGain (s.threshold);
     attackCoefficient = std::exp (-1.0f / (std::max (s.compAttack, 1.0f) * sr * 0.001f));
     releaseCoefficient = std::exp (-1.0f / (sr * std::max (s.compRelease, 10.0f) * 0.001f));
+    compressorExponent = 1.0f / std::max (s.ratio, 1.0f) - 1.0f;
 
     glideTarget[delayLevel] = s.delay;
     glideTarget[feedbackLevel] = s.feedback;
@@ -208,7 +229,6 @@ void TextureFX::restThroughSilence (int numSamples) noexcept
     // its own loop, held in registers, with the same arithmetic in the same order as restTick.
     if (! settings.bypassTape)
     {
-        const float wowStep = 0.4f / sampleRate, flutterStep = 9.0f / sampleRate;
         float wow = wowPhase, flutter = flutterPhase;
         float hissLeft = hissNoise[0], hissRight = hissNoise[1];
         uint32_t state = random;
@@ -243,10 +263,9 @@ void TextureFX::restThroughSilence (int numSamples) noexcept
 
     if (unitRole != Role::insert)
     {
-        const float window = 0.09f * sampleRate;
         for (int voice = 0; voice < 2; ++voice)
         {
-            const float step = (1.0f - shimmerRatio[voice]) / window;
+            const float step = shimmerStep[voice];
             float phase = shimmerPhase[voice];
             for (int n = 0; n < numSamples; ++n)
             {
@@ -277,12 +296,16 @@ void TextureFX::process (float& left, float& right, const StereoSample* shimmerI
 {
     const auto& s = settings;
     if (delayTimeSmoothed != (double) s.delayTime)
+    {
         FxMath::follow (delayTimeSmoothed, (double) s.delayTime, delayTimeCoefficient);
+        deriveDelaySamples();
+    }
     if (glidesMoving)
     {
         for (int i = 0; i < numGlides; ++i)
             FxMath::follow (glide[i], glideTarget[i], glideCoefficient[i]);
         glidesMoving = ! glidesLanded();
+        deriveGlideDependents();
     }
 
     Float4 x { left, right, 0.0f, 0.0f };
@@ -309,9 +332,8 @@ void TextureFX::process (float& left, float& right, const StereoSample* shimmerI
 // its dropout. Two draws per tick feed the hiss. All of it runs whether or not sound passes.
 void TextureFX::tapeModulation() noexcept
 {
-    const float sr = sampleRate;
-    wowPhase += 0.4f / sr;
-    flutterPhase += 9.0f / sr;
+    wowPhase += wowStep;
+    flutterPhase += flutterStep;
     if (wowPhase >= 1.0f)
     {
         wowPhase -= 1.0f;
@@ -348,8 +370,8 @@ ORVEL_WIDE_VECTORS void TextureFX::tapeSection (Float4& x) noexcept
         float delayMs = 9.0f + 5.0f * settings.wow * w + 0.7f * settings.flutter * f;
         if (glide[crinkleLevel] != 0.0f)
             delayMs += 3.0f * glide[crinkleLevel] * f * std::sin (19.0f * wowPhase);
-        const float delaySamples = delayMs * sr * 0.001f;
-        const float g = 5.0f * glide[saturationLevel] + 1.0f;
+        const float tapeDelay = delayMs * sr * 0.001f;
+        const float g = saturationDrive;
         float drop = 1.0f;
         if (glide[dropoutLevel] != 0.0f)
         {
@@ -358,9 +380,9 @@ ORVEL_WIDE_VECTORS void TextureFX::tapeSection (Float4& x) noexcept
             const float dip8 = dip2 * dip2 * dip2 * dip2;
             drop -= glide[dropoutLevel] * dip8 * dip2 * dropoutRandom;
         }
-        const float norm = 1.0f / std::sqrt (g);
+        const float norm = saturationNorm;
 
-        const Float4 saturated = FxMath::tanh (tapeLine.read (tapeLine.tap (delaySamples)) * g);
+        const Float4 saturated = FxMath::tanh (tapeLine.read (tapeLine.tap (tapeDelay)) * g);
         Float4 y = saturated * norm * drop + glide[hissLevel] * hissNoise * 0.02f;
         if (glide[bit8Level] != 0.0f)
         {
@@ -386,47 +408,42 @@ ORVEL_WIDE_VECTORS void TextureFX::tapeSection (Float4& x) noexcept
 
 void TextureFX::advanceShimmerPhases() noexcept
 {
-    const float window = 0.09f * sampleRate;
     for (int voice = 0; voice < 2; ++voice)
-    {
-        shimmerPhase[voice] = wrapShimmerPhase (shimmerPhase[voice] + (1.0f - shimmerRatio[voice]) / window);
-    }
+        shimmerPhase[voice] = wrapShimmerPhase (shimmerPhase[voice] + shimmerStep[voice]);
+}
+
+// Shimmer: per voice two taps half a window apart sweep through the line at the pitch ratio
+// and cross-fade with a raised cosine; the second voice crosses sides. Both voices' four taps
+// run side by side in vector lanes, each lane doing what one voice's own arithmetic would. A
+// silent second voice adds exact zeros to a sum that is never -0: skipping it changes nothing.
+[[gnu::always_inline]] inline Float4 TextureFX::shimmerVoices() const noexcept
+{
+    const Float4 phase { shimmerPhase[0], shimmerPhase[0], shimmerPhase[1], shimmerPhase[1] };
+    // Lanes: voice 1's taps, then voice 2's, the second of each half a window on.
+    Float4 tapPhase = phase + Float4 { 0.0f, 0.5f, 0.0f, 0.5f };
+    tapPhase -= (Float4) ((Int4) (tapPhase >= 1.0f) & (Int4) Vector4::splat (1.0f));
+    const auto taps = shimmerLine.taps ((tapPhase + 1.0f) * shimmerWindow);
+    const Float4 first = shimmerLine.readTwo (taps, 0, 2);  // each voice's first tap, voice 1 in lanes 0 and 1
+    const Float4 other = shimmerLine.readTwo (taps, 1, 3);
+    const Float4 v = raisedCosine (phase);
+    const float level2 = settings.dual ? settings.voice2 : 0.0f;
+    const Float4 level { 1.0f, 1.0f, level2, level2 };
+    const Float4 faded = (first * v + other * (1.0f - v)) * level;
+    const Float4 zero {};
+    return (zero + __builtin_shufflevector (faded, zero, 0, 1, 4, 5)) + __builtin_shufflevector (faded, zero, 3, 2, 4, 5);
 }
 
 ORVEL_WIDE_VECTORS uint32_t TextureFX::echoes (Float4& x, const StereoSample* shimmerInput, bool loud) noexcept
 {
-    const float sr = sampleRate;
     const auto& s = settings;
 
     // Ping-pong delay: each side's damped echo feeds the other side's line.
-    const Float4 d = delayLine.read (delayLine.tap ((float) (delayTimeSmoothed * (double) sr * 0.001)));
+    const Float4 d = delayLine.read (delayLine.tap (delaySamples));
     dampState = Vector4::flush (dampState + (d - dampState) * cutoffCoefficient);
     const Float4 delayIn = Vector4::swapPair (dampState) * glide[feedbackLevel] + x;
 
-    // Shimmer: per voice two taps half a window apart sweep through the line at the pitch
-    // ratio and cross-fade with a raised cosine. The second voice crosses sides.
     advanceShimmerPhases();
-    const float window = 0.09f * sr;
-    Float4 voiced {};
-    const float voiceLevel[2] = { 1.0f, s.dual ? s.voice2 : 0.0f };
-    for (int voice = 0; voice < 2; ++voice)
-    {
-        if (voiceLevel[voice] == 0.0f)
-            continue;
-        const float phase = shimmerPhase[voice];
-        float second = phase + 0.5f;
-        if (second >= 1.0f)
-            second -= 1.0f;
-        Float4 first = shimmerLine.read (shimmerLine.tap ((phase + 1.0f) * window));
-        Float4 other = shimmerLine.read (shimmerLine.tap ((second + 1.0f) * window));
-        if (voice == 1)
-        {
-            first = Vector4::swapPair (first);
-            other = Vector4::swapPair (other);
-        }
-        const float v = raisedCosine (phase);
-        voiced += (first * v + other * (1.0f - v)) * voiceLevel[voice];
-    }
+    const Float4 voiced = shimmerVoices();
 
     // Diffusion: 9 then 12.7 ms on the left, 16.4 then 20.1 ms on the right, side by side.
     const float a = 0.7f * s.diffusion;
@@ -440,7 +457,7 @@ ORVEL_WIDE_VECTORS uint32_t TextureFX::echoes (Float4& x, const StereoSample* sh
     shimmerDcState = Vector4::flush (shimmerDcState + (shimmerFeedbackState - shimmerDcState) * dcBlockCoefficient);
     const Float4 loop = shimmerFeedbackState - shimmerDcState;
     const Float4 source = shimmerInput != nullptr ? Float4 { shimmerInput->left, shimmerInput->right, 0.0f, 0.0f } : x;
-    const Float4 shimmerIn = Vector4::swapPair (loop) * std::min (s.shimmerFeedback, 0.75f) + source;
+    const Float4 shimmerIn = Vector4::swapPair (loop) * shimmerFeedbackGain + source;
 
     // The four saturated line inputs, delay pair then shimmer pair, in one vector.
     const Float4 lines = Vector4::flush (FxMath::tanh (__builtin_shufflevector (delayIn, shimmerIn, 0, 1, 4, 5)));
@@ -465,8 +482,9 @@ void TextureFX::compressor (Float4& x) noexcept
     const float peak = std::max (std::abs (x[0]), std::abs (x[1]));
     const float k = peak > envelope ? attackCoefficient : releaseCoefficient;
     envelope = FxMath::flush (k * envelope + (1.0f - k) * peak);
-    const float gain = envelope > thresholdGain
-                           ? std::pow (envelope / thresholdGain, 1.0f / std::max (settings.ratio, 1.0f) - 1.0f)
+    // At a ratio of 1 the exponent is 0 and the power exactly 1.
+    const float gain = envelope > thresholdGain && compressorExponent != 0.0f
+                           ? std::pow (envelope / thresholdGain, compressorExponent)
                            : 1.0f;
     FxMath::follow (compressorGain, gain, 0.002f);
     const float scale = 1.0f + (compressorGain - 1.0f) * glide[compressionLevel];

@@ -89,12 +89,15 @@ public:
 private:
     void resetGlides() noexcept;
     void deriveCoefficients() noexcept;
+    void deriveGlideDependents() noexcept;
+    void deriveDelaySamples() noexcept;
     void process (float& left, float& right, const StereoSample* shimmerInput) noexcept;
     void tapeSection (Float4& x) noexcept;
     void tapeModulation() noexcept;
     void restTick() noexcept;
     uint32_t echoes (Float4& x, const StereoSample* shimmerInput, bool loud) noexcept;
     void advanceShimmerPhases() noexcept;
+    Float4 shimmerVoices() const noexcept;
     void compressor (Float4& x) noexcept;
     bool glidesLanded() const noexcept;
     bool statesAtRest() const noexcept;
@@ -112,6 +115,9 @@ private:
     float lowSplitCoefficient = 0, highSplitCoefficient = 0, dcBlockCoefficient = 0;
     float lowGain = 1, midGain = 1, highGain = 1, thresholdGain = 1;
     float attackCoefficient = 0, releaseCoefficient = 0;
+    float wowStep = 0, flutterStep = 0;            // tape modulation phase steps
+    float shimmerWindow = 0, shimmerStep[2] {};    // window in samples, phase steps per voice
+    float shimmerFeedbackGain = 0, compressorExponent = 0;
 
     // Smoothed copies of the settings, one slot each, so one short loop glides them all.
     enum Glide
@@ -126,6 +132,9 @@ private:
     bool glidesMoving = true;              // a glide may still move: run them
     double delayTimeSmoothed = 650;        // a read position: double, see FxMath::follow
     double delayTimeCoefficient = 0;
+    // What the glides decide, worked out again only when they move.
+    float delaySamples = 0;                // the smoothed delay time in samples
+    float saturationDrive = 1, saturationNorm = 1;
 
     // Stereo pairs in vector lanes 0 and 1 (left, right), so both sides run as one.
     StereoDelayLine delayLine, shimmerLine, tapeLine;
