@@ -415,6 +415,16 @@ public:
     bool drumsIdle = false;
     BassVoice bass;
     bool bassAudible = true;  // the bass channel can be heard this block
+    // An unheard generated bass whose timbre, accent and fade have landed: while its note
+    // inputs hold, a sample only steps its glide, phase and envelope. `ready` after a steady
+    // sample, `now` for the sample being rendered.
+    struct BassRest
+    {
+        bool ready = false, now = false;
+        int degree = 0, role = 0;
+        bool fifth = false;
+        double untilBeat = 0.0;  // the next pattern slot's start
+    } bassRest;
 
     // Whether an evolution wall selection ("evolveGrainWalls" and its kin) takes wall `wall`.
     static bool evolutionWallSelected (int selection, int wall);
@@ -556,6 +566,9 @@ public:
         // The blend and both trims have landed (a step no longer moves them): their gains hold.
         bool blendHeld = false;
         float blendA = 1.0f, blendB = 0.0f;  // the held blend's equal-power gains
+        // The pad closed and atmosphere B out for the whole block: a sample whose texture A
+        // sleeps closed gives silence and moves only the clocks it would move.
+        bool mayRest = false;
     };
     BedBlock bedBlock;
 

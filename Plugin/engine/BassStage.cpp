@@ -2,6 +2,7 @@
 // accents and the voice handed to the mixer.
 #include "core/OrvelProcessor.h"
 
+#include "engine/SilenceShortcuts.h"
 #include "engine/SynthDesigner.h"
 
 namespace
@@ -42,6 +43,7 @@ void OrvelProcessor::bassBlockStage()
 {
     // A bass nobody can hear (its channel at gain 0, muted or soloed away) is not rendered.
     bassAudible = ! mixer.isSilent (bassChannel);
+    bassRest.ready = false; // the block's settings are new: its first sample runs in full
 
     int steps[BassVoice::patternSlots], intervals[BassVoice::patternSlots];
     for (int slot = 0; slot < BassVoice::patternSlots; ++slot)
@@ -89,6 +91,12 @@ void OrvelProcessor::releaseGrainChannel (int channel)
 
 void OrvelProcessor::bassNoteSample (double beat)
 {
+    // The same degree, role, fifth and pattern slot as the last steady sample: the note, gate
+    // and level come out as they were.
+    bassRest.now = bassRest.ready && beat < bassRest.untilBeat && layerTrackers[bassLayer].current == bassRest.degree
+                   && harmonyNow.bassRole == bassRest.role && harmonyNow.bassFifth == bassRest.fifth;
+    if (bassRest.now)
+        return;
     const auto& h = harmonyBlock;
     bass.generatedNote (layerTrackers[bassLayer].current, harmonyNow.bassRole, harmonyNow.bassFifth, h.root, h.scale,
                         beat, block.playing);
@@ -96,12 +104,25 @@ void OrvelProcessor::bassNoteSample (double beat)
 
 void OrvelProcessor::bassAccentSample()
 {
-    if (! bass.isMidi())
-        bass.pulse (collisionPulse());
+    if (bass.isMidi())
+        return;
+    const float strength = collisionPulse();
+    if (strength > 0.0f && bassRest.now)
+    {
+        // The accent needs the full sample, from the note on.
+        bassRest.ready = false;
+        bassNoteSample (clockBeats);
+    }
+    bass.pulse (strength);
 }
 
 StereoMixer::Stereo OrvelProcessor::bassSample()
 {
+    if (bassRest.now)
+    {
+        bass.restSample();
+        return {};
+    }
     const auto& h = harmonyBlock;
     // The plan switch is read in the one bar where it matters.
     const bool planSilent = h.planLastBar && h.planAmount > 0.5f && block.playing && ! bass.isMidi()
@@ -120,6 +141,17 @@ StereoMixer::Stereo OrvelProcessor::bassSample()
         out.left += runtime.mix * (gain * v.left - out.left);
         out.right += runtime.mix * (gain * v.right - out.right);
     }
-    return bass.present (out);
+    const auto presented = bass.present (out);
+
+    bassRest.ready = SilenceShortcuts::enabled && bass.steady && ! bassAudible && ! bass.isMidi();
+    if (bassRest.ready)
+    {
+        bassRest.degree = layerTrackers[bassLayer].current;
+        bassRest.role = harmonyNow.bassRole;
+        bassRest.fifth = harmonyNow.bassFifth;
+        // The slot is the clock's eighth (the clock stands while stopped); slot starts are exact.
+        bassRest.untilBeat = (std::floor (2.0 * std::max (clockBeats, 0.0)) + 1.0) * 0.5;
+    }
+    return presented;
 }
 

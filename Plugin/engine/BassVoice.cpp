@@ -8,8 +8,6 @@
 
 namespace
 {
-constexpr float twoPi = 6.283185307179586f;
-
 // One-pole coefficient for a time constant in milliseconds.
 float coefficient (double milliseconds, double sampleRate) noexcept
 {
@@ -300,14 +298,9 @@ float BassVoice::synthesise (bool playing, bool planSilent, bool audible) noexce
 {
     if (targetFrequency > 0.0f)
         heldFrequency = targetFrequency;
-    if (glides)
-        frequency += (heldFrequency - frequency) * glideCoefficient;
-    else
-        frequency = heldFrequency;
-
-    phase += twoPi * frequency / sampleRate;
-    if (phase >= twoPi)
-        phase -= twoPi;
+    const bool timbreWasSettled = timbreSettled, accentWasOver = accentSamples == 0;
+    glide();
+    advancePhase();
 
     const bool generated = midiChannel == 0;
     stepBegan = generated && playing && patternOn && slotChanged && (step == stepNote || step == stepAccent);
@@ -346,6 +339,7 @@ float BassVoice::synthesise (bool playing, bool planSilent, bool audible) noexce
         }
         timbreSettled = ! moved;
     }
+    steady = timbreWasSettled && accentWasOver && ! restruck;
 
     if (! audible || ! (envelope > 1.0e-6f))
         return 0.0f;
@@ -367,6 +361,8 @@ float BassVoice::synthesise (bool playing, bool planSilent, bool audible) noexce
 
 StereoSample BassVoice::present (StereoSample voiceOut) noexcept
 {
+    const float before = onSmooth;
     onSmooth += ((targetFrequency > 0.0f ? 1.0f : 0.0f) - onSmooth) * onCoefficient;
+    steady = steady && onSmooth == before;
     return { voiceOut.left * onSmooth, voiceOut.right * onSmooth };
 }

@@ -137,7 +137,37 @@ public:
     // "bassGlide" of the block is not 0: notes glide instead of jumping.
     bool glides = false;
 
+    // Set by each synthesised and presented sample: the timbres, the accent and the presence
+    // fade had landed and nothing struck. The next sample with the same note inputs, slot and
+    // block then moves only the glide, the phase and the envelope toward the same level: what
+    // restSample does, step for step.
+    bool steady = false;
+
+    void restSample() noexcept
+    {
+        glide();
+        advancePhase();
+        envelope += (level - envelope) * (level > envelope ? attackCoefficient : releaseCoefficient);
+    }
+
 private:
+    static constexpr float twoPi = 6.283185307179586f;
+
+    void glide() noexcept
+    {
+        if (glides)
+            frequency += (heldFrequency - frequency) * glideCoefficient;
+        else
+            frequency = heldFrequency;
+    }
+
+    void advancePhase() noexcept
+    {
+        phase += twoPi * frequency / sampleRate;
+        if (phase >= twoPi)
+            phase -= twoPi;
+    }
+
     void updateMidiNote (int previous, int transpose, bool retrigger) noexcept;
     void setMidiTarget (int transpose) noexcept;
     void clearMidi() noexcept;

@@ -436,13 +436,18 @@ void BedEngine::settlePad() noexcept
 // once all have, the pad stands still but for its phases.
 void BedEngine::movePad() noexcept
 {
+    // The moving pad types glide their weights for good while pitches and envelopes stand: what
+    // has landed is left (a step from a landed value gives it back).
     weights = Lanes::follow (weights, weightTargets, weightCoefficient);
     for (int v = 0; v < 2; ++v)
     {
         const Float4 target = targetFrequencies[v];
         // A lost note keeps its pitch while it fades.
-        frequencies[v] = Lanes::select (target > 0.0f, Lanes::follow (frequencies[v], target, glideCoefficient), frequencies[v]);
-        envelopeLevels[v] = Lanes::follow (envelopeLevels[v], envelopeTargets[v], envelopeCoefficient);
+        const auto sounding = target > 0.0f;
+        if (! Lanes::equal (frequencies[v], Lanes::select (sounding, target, frequencies[v])))
+            frequencies[v] = Lanes::select (sounding, Lanes::follow (frequencies[v], target, glideCoefficient), frequencies[v]);
+        if (! Lanes::equal (envelopeLevels[v], envelopeTargets[v]))
+            envelopeLevels[v] = Lanes::follow (envelopeLevels[v], envelopeTargets[v], envelopeCoefficient);
     }
     updatePadSteps();
 

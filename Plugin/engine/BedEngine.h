@@ -122,6 +122,18 @@ public:
     void tick (float& padLeft, float& padRight, float& textureLeft, float& textureRight) noexcept;
     void tickTexture (float& left, float& right) noexcept;
 
+    // The pad closed and the texture asleep with no fast stretch running: a tick gives silence
+    // and only counts the motion phase's samples, as restTick does.
+    bool rests() const noexcept
+    {
+        return padGate == 0.0f && padGateTarget == 0.0f && textureAsleep && fastSamples == 0 && fastBudget == 0;
+    }
+    void restTick() noexcept
+    {
+        if (++motionSamples >= housekeepingPeriod)
+            foldMotion();
+    }
+
     // Type signal of types 16..35 (0 for others) for one channel, from the current noise and
     // event state; `phase` is a pitched phase in cycles.
     float expandedTexture (int type, int channel, float white, float sway, float phase) const noexcept;

@@ -3,6 +3,7 @@
 #include "core/OrvelProcessor.h"
 
 #include "engine/Lanes.h"
+#include "engine/SilenceShortcuts.h"
 
 namespace
 {
@@ -35,9 +36,14 @@ bool landed (OrvelProcessor::Smoother s, float target)
     return s.value == before;
 }
 
-// The equal-power blend: A at cos t, B at sin t, t = blend x pi / 2 (a quarter cycle).
-float blendGainA (float blend) { return Lanes::max0 (Lanes::sine (0.25f * blend + 0.25f)); }
-float blendGainB (float blend) { return Lanes::sine (0.25f * blend); }
+// The equal-power blend: A at cos t, B at sin t, t = blend x pi / 2 (a quarter cycle). Both
+// sines in one pass, each lane as the scalar sine would give it.
+void blendGains (float blend, float& a, float& b)
+{
+    const auto s = Lanes::sine (Lanes::Float4 { 0.25f * blend + 0.25f, 0.25f * blend, 0.0f, 0.0f });
+    a = Lanes::max0 (s[0]);
+    b = s[1];
+}
 }
 
 void OrvelProcessor::bedSettingsStage()
@@ -114,19 +120,35 @@ void OrvelProcessor::bedSettingsStage()
     bed.blendHeld = textureBlendSmooth.value == bed.blendTarget && landed (textureTrimASmooth, bed.trimATarget)
                     && landed (textureTrimBSmooth, bed.trimBTarget);
     if (bed.blendHeld)
-    {
-        bed.blendA = blendGainA (textureBlendSmooth.value);
-        bed.blendB = blendGainB (textureBlendSmooth.value);
-    }
+        blendGains (textureBlendSmooth.value, bed.blendA, bed.blendB);
 
     // A layer whose mixer channel gives nothing this block need not render.
     const bool textureHeard = ! mixer.isSilent (atmosphereChannel);
     padEngine.setHeard (! mixer.isSilent (padChannel), textureHeard);
     atmosphereBEngine.setHeard (false, textureHeard);
+
+    // The pad's gate stays shut through a block that keeps it off; B stays out while it is off
+    // and its held gain is below the point where it runs.
+    bed.mayRest = SilenceShortcuts::enabled && ! a.padOn && padEngine.padGate == 0.0f && bed.blendHeld && ! bOn
+                  && ! (textureTrimBSmooth.value * bed.blendB > 0.0001f);
 }
 
 void OrvelProcessor::bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere)
 {
+    // At rest every stage below gives exact zeros and leaves its state as it was, but for the
+    // texture's motion count, atmosphere A's presence fade and its designer voice's pitch. A
+    // texture kept open while unheard would still play that voice: it does not rest.
+    const auto& designerA = designerRuntimes[atmosphereALayer];
+    if (bedBlock.mayRest && padEngine.rests() && (padEngine.textureGate == 0.0f || ! (designerA.mix > 0.0f)))
+    {
+        padEngine.restTick();
+        if (designerA.mix > 0.0f && padEngine.textureNote >= 0 && padEngine.pitchFrequency > 0.0f)
+            designerAtmosphereFrequencies[0] = padEngine.pitchFrequency;
+        follow (notePresence[atmosphereAPresence], presenceTarget (padBedSettings, padEngine));
+        pad = atmosphere = {};
+        return;
+    }
+
     float padLeft, padRight, left, right;
     padEngine.tick (padLeft, padRight, left, right);
 
@@ -147,8 +169,7 @@ void OrvelProcessor::bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& a
             blend.value = bedBlock.blendTarget;
         follow (textureTrimASmooth, bedBlock.trimATarget);
         follow (textureTrimBSmooth, bedBlock.trimBTarget);
-        blendA = blendGainA (blend.value);
-        blendB = blendGainB (blend.value);
+        blendGains (blend.value, blendA, blendB);
     }
 
     const float gainA = presenceA.value * textureTrimASmooth.value * blendA;

@@ -6,6 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+
+namespace
+{
+// Far above the rounding of the clock's division (a day of play has beat ulps below 1e-10).
+constexpr double quietMargin = 1e-6;
+}
 
 void HarmonicMotion::reset (uint32_t newSeed) noexcept
 {
@@ -16,6 +23,7 @@ void HarmonicMotion::reset (uint32_t newSeed) noexcept
     heldNote = -1;
     energy = 0.0f;
     seed = newSeed;
+    quietUntil = -1.0;
 }
 
 HarmonicMotion& HarmonicMotion::tick (double beats, int clock, int degree, int root, int scale,
@@ -25,8 +33,19 @@ HarmonicMotion& HarmonicMotion::tick (double beats, int clock, int degree, int r
     static constexpr int motifs[4][3] = { { 2, 4, 6 }, { 4, 2, 7 }, { 2, 6, 4 }, { 4, 7, 2 } };
     static constexpr float accents[4] = { 0.26f, 0.48f, 0.67f, 0.41f };
 
+    if (beats >= quietFrom && beats < quietUntil && clock == quietClock && offset == quietOffset)
+        return *this;
+
     const double division = divisions[std::clamp (clock, 0, 6)];
-    const auto step = (int64_t) std::floor (std::max (0.0, beats / division - (offset ? 0.5 : 0.0)));
+    const double shift = offset ? 0.5 : 0.0;
+    const auto step = (int64_t) std::floor (std::max (0.0, beats / division - shift));
+
+    // Steps are whole multiples of a power of two apart; near their edges, where rounding might
+    // decide, ticks take the full path. Step 0 also takes every clock before it.
+    quietFrom = step == 0 ? -std::numeric_limits<double>::infinity() : ((double) step + shift) * division + quietMargin;
+    quietUntil = ((double) step + 1.0 + shift) * division - quietMargin;
+    quietClock = clock;
+    quietOffset = offset;
     if (step == lastStep)
         return *this;
 

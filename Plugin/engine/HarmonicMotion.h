@@ -25,4 +25,11 @@ public:
     // step length {1, 2, 4, 8, 16, 32, 64} beats; `offset` moves step boundaries half a step later.
     HarmonicMotion& tick (double beats, int clock, int degree, int root, int scale,
                           float response, bool offset) noexcept;
+
+private:
+    // Clock positions well inside the last step, for the clock and offset that found it: a
+    // tick there has nothing to decide.
+    double quietFrom = 0.0, quietUntil = -1.0;
+    int quietClock = -1;
+    bool quietOffset = false;
 };

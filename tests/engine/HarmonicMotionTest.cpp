@@ -122,6 +122,31 @@ TEST (HarmonicMotion, StepLengthClockAndOffset)
     }
 }
 
+TEST (HarmonicMotion, OneMotionFollowsEdgesClockChangesAndResets)
+{
+    // One motion ticked on: each tick finds its step afresh, however close to an edge and
+    // whatever the ticks before it found.
+    struct Case { double beats; int clock; bool offset; bool resetFirst; int64_t step; };
+    const Case cases[] = {
+        { 1.0, 2, true, false, 0 }, { 5.9999999, 2, true, false, 0 }, { 6.0, 2, true, false, 1 },
+        { 9.9999999, 2, true, false, 1 }, { 10.0, 2, true, false, 2 },
+        { 10.5, 2, false, false, 2 },        // the offset dropped within a step
+        { 11.0, 0, false, false, 11 },       // a shorter clock within a step
+        { 11.9999999, 0, false, false, 11 }, { 12.0, 0, false, false, 12 },
+        { 12.5, 0, false, true, 12 },        // a reset forgets the step: it is found again
+        { 3.0, 0, false, false, 3 },         // the transport went back
+        { -1.0, 0, false, false, 0 }, { 0.5, 0, false, false, 0 }, { 1.0, 0, false, false, 1 },
+    };
+    HarmonicMotion motion;
+    for (const auto& c : cases)
+    {
+        if (c.resetFirst)
+            motion.reset (1739);
+        motion.tick (c.beats, c.clock, 0, 0, 0, 0.0f, c.offset);
+        EXPECT_EQ (motion.lastStep, c.step) << "beats " << c.beats << " clock " << c.clock;
+    }
+}
+
 TEST (HarmonicMotion, FirstStepAfterResetRestsAndNoLiftWithoutTension)
 {
     for (uint32_t seed : { 1u, 1739u, 9999u })

@@ -17,6 +17,7 @@ struct Session
 {
     std::vector<float> output;
     int idleGrainBlocks = 0, restedInsertBlocks = 0, restingMixBlocks = 0, restingAsterismBlocks = 0;
+    int restingBassBlocks = 0, restingBedBlocks = 0;
     float liveRingSum = 0.0f;
     int64_t asterismStepBeforeWaking = 0;  // the rhythm step the resting collision engine last saw
 };
@@ -30,6 +31,13 @@ Session render (bool shortcuts)
     setPlain (*processor, "decay", 0.5f);
     setPlain (*processor, "feedback", 0.0f);
     setPlain (*processor, "shimmerFeedback", 0.0f);
+    // The bass plays its pattern unheard; atmosphere A is a pitched type whose clock moves its note.
+    setPlain (*processor, "bassPattern", 1.0f);
+    setPlain (*processor, "padRelease", 0.5f);  // the pad closes for good well inside the silence
+    setPlain (*processor, "padVolume", 0.8f);
+    setPlain (*processor, "textureVolume", 0.8f);
+    setPlain (*processor, "textureType", 32.0f);
+    setPlain (*processor, "evolveTextureRateA", 1.0f);
     processor->prepareToPlay (48000.0, 128);
 
     Session session;
@@ -40,13 +48,14 @@ Session render (bool shortcuts)
     for (int b = 0; b < 30 * blocksPerSecond; ++b)
     {
         // Every layer plays for 2 s, all fall silent for 22 s, then the grains with tape hiss, the
-        // pad, the collision field and the bass wake: each resumes from the state its silence left.
+        // pad, the atmosphere, the collision field and the bass (unheard until then) wake: each
+        // resumes from the state its silence left.
         if (b == 2 * blocksPerSecond)
             for (auto* id : layers)
                 setPlain (*processor, id, 0.0f);
         if (b == 24 * blocksPerSecond)
         {
-            for (auto* id : { "grainOn", "padOn", "orbOn" })
+            for (auto* id : { "grainOn", "padOn", "orbOn", "textureOn" })
                 setPlain (*processor, id, 1.0f);
             setPlain (*processor, "hiss", 0.5f);  // the tape noise drawn through the silence is heard
         }
@@ -61,6 +70,8 @@ Session render (bool shortcuts)
         session.restedInsertBlocks += processor->block.grainFxRested ? 1 : 0;
         session.restingMixBlocks += processor->block.mixRests ? 1 : 0;
         session.restingAsterismBlocks += processor->block.asterismRests ? 1 : 0;
+        session.restingBassBlocks += processor->bassRest.ready ? 1 : 0;
+        session.restingBedBlocks += processor->bedBlock.mayRest && processor->padEngine.rests() ? 1 : 0;
         for (int n = 0; n < 128; ++n)
             for (int ch = 0; ch < 2; ++ch)
                 session.output.push_back (buffer.getSample (ch, n));
@@ -87,6 +98,11 @@ TEST (SilenceShortcuts, SilenceTakenAtOnceKeepsEveryBit)
 
     // The shortcuts ran for most of the silence (and only there), and never without them.
     EXPECT_EQ (sampleBySample.idleGrainBlocks + sampleBySample.restingMixBlocks + sampleBySample.restingAsterismBlocks, 0);
+    EXPECT_EQ (sampleBySample.restingBassBlocks + sampleBySample.restingBedBlocks, 0);
+    EXPECT_GT (atOnce.restingBassBlocks, 20 * 375);
+    EXPECT_LT (atOnce.restingBassBlocks, 25 * 375);
+    EXPECT_GT (atOnce.restingBedBlocks, 12 * 375);  // the pad's and the atmosphere's releases ring out first
+    EXPECT_LT (atOnce.restingBedBlocks, 20 * 375);
     EXPECT_GT (atOnce.restingAsterismBlocks, 18 * 375);  // its voices ring out first
     EXPECT_LT (atOnce.restingAsterismBlocks, 23 * 375);
     EXPECT_GT (atOnce.idleGrainBlocks, 20 * 375);
