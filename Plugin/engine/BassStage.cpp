@@ -143,7 +143,7 @@ StereoMixer::Stereo OrvelProcessor::bassSample()
     }
     const auto presented = bass.present (out);
 
-    bassRest.ready = SilenceShortcuts::enabled && bass.steady && ! bassAudible && ! bass.isMidi();
+    bassRest.ready = ! bassAudible && SilenceShortcuts::enabled && bass.steady && ! bass.isMidi();
     if (bassRest.ready)
     {
         bassRest.degree = layerTrackers[bassLayer].current;
