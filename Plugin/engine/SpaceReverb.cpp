@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+ #include <immintrin.h>
+#endif
+
 void SpaceReverb::Settings::deriveGains() noexcept
 {
     const float scale = 1.7f * room + 0.5f;
@@ -55,8 +59,16 @@ void SpaceReverb::prepare (double newSampleRate)
     networkIndex = 0;
     predelayLine.allocate (lineLength);
     const float allpassSeconds[8] = { 0.007f, 0.00873f, 0.01046f, 0.01219f, 0.01392f, 0.01565f, 0.01738f, 0.01911f };
+    int ring = 2;
     for (int i = 0; i < 8; ++i)
-        allpasses[i].line.allocate ((int) (allpassSeconds[i] * sr));
+    {
+        diffusionLengths[i] = std::max ((int) (allpassSeconds[i] * sr), 2);
+        while (ring < diffusionLengths[i])
+            ring *= 2;
+    }
+    diffusion.assign ((size_t) ring * 8, 0.0f);
+    diffusionMask = ring - 1;
+    diffusionIndex = 0;
 
     dampState[0] = dampState[1] = Float4 {};
     phase = 0.0f;
@@ -66,8 +78,13 @@ void SpaceReverb::prepare (double newSampleRate)
     amountSmoothed = 0.0f;
     roomSmoothed = 0.7;
     predelaySmoothed = 20.0;
+    predelaySamples = (float) (predelaySmoothed * 0.001 * sr);
     wetOut = {};
     deriveFromSettings();
+#if SPACE_REVERB_GATHERS
+    __builtin_cpu_init();
+    gathers = __builtin_cpu_supports ("avx2") != 0;
+#endif
     quietTicks = networkLength;  // every line starts empty
     resting = statesAtRest();
 }
@@ -124,6 +141,62 @@ inline void SpaceReverb::restTick() noexcept
         phase -= 1.0f;
 }
 
+// The 8-lane helpers below are always inlined into the wide-vector kernel: no call passes such
+// a vector, so the compiler's note on their calling convention (given at the end of the file,
+// hence for the whole of it) does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+namespace
+{
+// The eight lines in one vector: one AVX register on the wide build, two halves on the baseline.
+typedef float Float8 __attribute__ ((vector_size (32)));
+typedef int32_t Int8 __attribute__ ((vector_size (32)));
+
+[[gnu::always_inline]] inline Float8 join (Float4 low, Float4 high) noexcept
+{
+    return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+[[gnu::always_inline]] inline Float8 select (const Int8& mask, const Float8& whenSet, const Float8& otherwise) noexcept
+{
+    return (Float8) (((Int8) whenSet & mask) | ((Int8) otherwise & ~mask));
+}
+
+// Vector4::flush and FxMath::tanh on eight lanes: the same operations in the same order.
+[[gnu::always_inline]] inline Float8 flush8 (const Float8& v) noexcept
+{
+    const Int8 magnitude = (Int8) v & 0x7fffffff;
+    const Int8 tiny = (Float8) magnitude < 1.0e-15f;
+    return (Float8) ((Int8) v & ~tiny);
+}
+
+[[gnu::always_inline]] inline Float8 tanh8 (const Float8& in) noexcept
+{
+    Float8 x = in;
+    const Float8 limit = Float8 {} + 7.6224f;
+    x = select (x > limit, limit, x);
+    x = select (x < -limit, -limit, x);
+    const Float8 y = x * x;
+    const Float8 p = 13749310575.0f + y * (1964187225.0f + y * (64324260.0f + y * (675675.0f + y * (2145.0f + y))));
+    const Float8 q = 13749310575.0f + y * (6547290750.0f + y * (413513100.0f + y * (7567560.0f + y * (45045.0f + y * 66.0f))));
+    Float8 t = x * p / q;
+    const Float8 one = Float8 {} + 1.0f;
+    t = select (t > one, one, t);
+    return select (t < -one, -one, t);
+}
+
+// The lines' two taps, eight samples each from `network` at the given element indices: one
+// gather instruction per tap where the processor has them (`prepare` asks), plain loads
+// elsewhere. Either way each lane gets exactly the stored sample.
+#if defined(__GNUC__) && defined(__x86_64__)
+ #define SPACE_REVERB_GATHERS 1
+__attribute__ ((target ("avx2"))) void gatherTaps (const float* network, const int32_t* newer, const int32_t* older, float* b, float* o) noexcept
+{
+    _mm256_storeu_ps (b, _mm256_i32gather_ps (network, _mm256_loadu_si256 ((const __m256i*) newer), 4));
+    _mm256_storeu_ps (o, _mm256_i32gather_ps (network, _mm256_loadu_si256 ((const __m256i*) older), 4));
+}
+#endif
+}
+
 ORVEL_WIDE_VECTORS void SpaceReverb::process (float& left, float& right) noexcept
 {
     const float sr = sampleRate;
@@ -132,8 +205,11 @@ ORVEL_WIDE_VECTORS void SpaceReverb::process (float& left, float& right) noexcep
 
     predelayLine.write (Float4 { left, right, 0.0f, 0.0f });
     if (predelaySmoothed != predelayTarget)
+    {
         FxMath::follow (predelaySmoothed, predelayTarget, c100);
-    const Float4 delayed = predelayLine.read (predelayLine.tap ((float) (predelaySmoothed * 0.001 * sr)));
+        predelaySamples = (float) (predelaySmoothed * 0.001 * sr);
+    }
+    const Float4 delayed = predelayLine.read (predelayLine.tap (predelaySamples));
     predelayLine.advance();
 
     // Each all-pass stores zero when its input and output are zero: while the input is silent,
@@ -141,10 +217,22 @@ ORVEL_WIDE_VECTORS void SpaceReverb::process (float& left, float& right) noexcep
     // The left and right chains run side by side, stage i of each in one vector.
     Float4 diffused = delayed;
     Int4 chain = (Int4) diffused;
-    for (int i = 0; i < 4; ++i)
     {
-        diffused = DelayLine::allpassPair (allpasses[i].line, allpasses[i + 4].line, diffused, 0.6f);
-        chain |= (Int4) diffused;
+        float* const ring = diffusion.data();
+        const int written = diffusionIndex;
+        float* const row = ring + (size_t) written * 8;
+        for (int i = 0; i < 4; ++i)
+        {
+            const int leftRow = (written - diffusionLengths[i]) & diffusionMask;
+            const int rightRow = (written - diffusionLengths[i + 4]) & diffusionMask;
+            const Float4 stored { ring[(size_t) leftRow * 8 + (size_t) (2 * i)], ring[(size_t) rightRow * 8 + (size_t) (2 * i + 1)],
+                                  0.0f, 0.0f };
+            const Float4 v = stored - 0.6f * diffused;
+            Vector4::storePair (row + 2 * i, Vector4::flush (0.6f * v + diffused));
+            diffused = v;
+            chain |= (Int4) diffused;
+        }
+        diffusionIndex = (written + 1) & diffusionMask;
     }
     if (loud == 0)
         loud = Vector4::anyNonzero ((Float4) chain);
@@ -163,63 +251,61 @@ ORVEL_WIDE_VECTORS void SpaceReverb::process (float& left, float& right) noexcep
     const float sinPhase = std::sin (angle);
     const float cosPhase = std::cos (angle);
 
-    // Lines 0..3 and 4..7 as two vectors from here to the feedback write.
-    Float4 delay[2], y[2];
-    for (int h = 0; h < 2; ++h)
-        delay[h] = lineSeconds[h] * scale * sr + (modSin[h] * cosPhase + modCos[h] * sinPhase) * swing;
+    // The eight lines as one vector from here to the feedback write.
+    const Float8 delay = join (lineSeconds[0], lineSeconds[1]) * scale * sr
+                         + (join (modSin[0], modSin[1]) * cosPhase + join (modCos[0], modCos[1]) * sinPhase) * swing;
+    Float8 y;
 
     const float longest = (float) (networkLength - 1);
-    const Int4 outside = (delay[0] < 0.0f) | ~(delay[0] < longest) | (delay[1] < 0.0f) | ~(delay[1] < longest);  // NaN too
-    if ((outside[0] | outside[1] | outside[2] | outside[3]) == 0)
+    const Int8 outside = (delay < 0.0f) | ~(delay < longest);  // NaN too
+    const Int4 outsideHalves = __builtin_shufflevector (outside, outside, 0, 1, 2, 3) | __builtin_shufflevector (outside, outside, 4, 5, 6, 7);
+    if ((outsideHalves[0] | outsideHalves[1] | outsideHalves[2] | outsideHalves[3]) == 0)
     {
-        for (int h = 0; h < 2; ++h)
-        {
-            const Int4 whole = __builtin_convertvector (delay[h], Int4);
-            const Float4 fraction = delay[h] - __builtin_convertvector (whole, Float4);
-            const Int4 position = networkIndex - whole;
-            const Int4 newer = position + (networkLength & (position < 0));
-            const Int4 older = (position - 1) + (networkLength & ((position - 1) < 0));
-            Float4 b, o;
-            for (int k = 0; k < 4; ++k)
+        const Int8 whole = __builtin_convertvector (delay, Int8);
+        const Float8 fraction = delay - __builtin_convertvector (whole, Float8);
+        const Int8 position = networkIndex - whole;
+        const Int8 newer = position + (networkLength & (position < 0));
+        const Int8 older = (position - 1) + (networkLength & ((position - 1) < 0));
+        const Int8 line { 0, 1, 2, 3, 4, 5, 6, 7 };
+        const Int8 newerAt = newer * numLines + line, olderAt = older * numLines + line;
+        Float8 b, o;
+#if SPACE_REVERB_GATHERS
+        if (gathers)
+            gatherTaps (network.data(), (const int32_t*) &newerAt, (const int32_t*) &olderAt, (float*) &b, (float*) &o);
+        else
+#endif
+            for (int k = 0; k < numLines; ++k)
             {
-                b[k] = network[(size_t) newer[k] * numLines + (size_t) (4 * h + k)];
-                o[k] = network[(size_t) older[k] * numLines + (size_t) (4 * h + k)];
+                b[k] = network[(size_t) newerAt[k]];
+                o[k] = network[(size_t) olderAt[k]];
             }
-            y[h] = b + (o - b) * fraction;
-        }
+        y = b + (o - b) * fraction;
     }
     else
     {
         for (int i = 0; i < numLines; ++i)
-            y[i / 4][i % 4] = readWrapped (i, delay[i / 4][i % 4]);
+            y[i] = readWrapped (i, delay[i]);
     }
-    for (int h = 0; h < 2; ++h)
-    {
-        dampState[h] = Vector4::flush (dampState[h] + (y[h] - dampState[h]) * dampingCoefficient);
-        y[h] = dampState[h];
-    }
+    const Float8 damped = flush8 (join (dampState[0], dampState[1]) + (y - join (dampState[0], dampState[1])) * dampingCoefficient);
+    dampState[0] = __builtin_shufflevector (damped, damped, 0, 1, 2, 3);
+    dampState[1] = __builtin_shufflevector (damped, damped, 4, 5, 6, 7);
+    y = damped;
 
-    const Float4 a = y[0], b = y[1];
-    const float outL = 0.35f * (a[0] - a[1] + a[2] - a[3] + b[0] - b[1] + b[2] - b[3]);
-    const float outR = 0.35f * (-a[0] + a[1] + a[2] - a[3] + b[0] + b[1] - b[2] + b[3]);
+    const float outL = 0.35f * (y[0] - y[1] + y[2] - y[3] + y[4] - y[5] + y[6] - y[7]);
+    const float outR = 0.35f * (-y[0] + y[1] + y[2] - y[3] + y[4] + y[5] - y[6] + y[7]);
     float sum = 0.0f;
-    for (int i = 0; i < 4; ++i)
-        sum += a[i];
-    for (int i = 0; i < 4; ++i)
-        sum += b[i];
+    for (int i = 0; i < numLines; ++i)
+        sum += y[i];
 
     // Householder feedback (I - 2/8 ones) is lossless; the gains below 1 set the decay and
     // tanh bounds the loop whatever the settings. Even lines take the right input.
     const float mixDown = 0.25f * sum;
-    const Float4 input { xR, xL, xR, xL };
-    float* row = network.data() + (size_t) networkIndex * numLines;
-    for (int h = 0; h < 2; ++h)
-    {
-        const Float4 feed = Vector4::flush (FxMath::tanh (0.23f * input + cappedGains[h] * (y[h] - mixDown)));
-        Vector4::store (row + 4 * h, feed);
-        if (loud == 0)
-            loud = Vector4::anyNonzero (feed);
-    }
+    const Float8 input { xR, xL, xR, xL, xR, xL, xR, xL };
+    const Float8 feed = flush8 (tanh8 (0.23f * input + join (cappedGains[0], cappedGains[1]) * (y - mixDown)));
+    std::memcpy (network.data() + (size_t) networkIndex * numLines, &feed, sizeof (feed));
+    if (loud == 0)
+        loud = Vector4::anyNonzero (__builtin_shufflevector (feed, feed, 0, 1, 2, 3))
+               | Vector4::anyNonzero (__builtin_shufflevector (feed, feed, 4, 5, 6, 7));
     networkIndex = networkIndex + 1 == networkLength ? 0 : networkIndex + 1;
 
     if (amountSmoothed != settings.amount)

@@ -32,13 +32,6 @@ public:
         void deriveGains() noexcept;
     };
 
-    // One diffusion stage: a line and its index.
-    struct Allpass
-    {
-        DelayLine line;
-        float process (float x) noexcept { return line.allpass (x, 0.6f); }
-    };
-
     SpaceReverb();
 
     // Allocates and clears all lines, resets states and glides. The only allocation.
@@ -83,13 +76,22 @@ private:
     int networkLength = 0;
     int networkIndex = 0;
     Float4 dampState[2] {};
-    Allpass allpasses[8];  // 0..3 diffuse the left input, 4..7 the right
+
+    // The eight diffusing all-passes (stage i of the left chain beside stage i of the right)
+    // share one ring of a power-of-two length and one write index: stage s reads what it
+    // stored `diffusionLengths[s]` samples ago, with a mask instead of a wrap test.
+    std::vector<float> diffusion;
+    int diffusionMask = 0;
+    int diffusionIndex = 0;
+    int diffusionLengths[8] {};  // left stages 0..3, then right stages 0..3
     StereoDelayLine predelayLine;
 
     float phase = 0.0f;  // line-length modulation, 0..1
     Float4 modSin[2] {}, modCos[2] {};  // per-line phase offsets
     Float4 lineSeconds[2] {};           // lineTimes in two vectors
     Float4 cappedGains[2] {};
+    float predelaySamples = 0.0f;  // the predelay tap, kept while the predelay glide rests
+    bool gathers = false;          // the processor loads eight scattered floats at once
     float c30 = 0;
     double c100 = 0, c150 = 0;
     float amountSmoothed = 0.0f;

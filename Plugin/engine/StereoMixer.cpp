@@ -83,73 +83,86 @@ bool StereoMixer::isSilent (int c) const noexcept
     return strips[c].targetGain == 0.0f && strips[c].gain == 0.0f;
 }
 
+namespace
+{
+Float4 toLanes (StereoMixer::Stereo x) noexcept { return Float4 { x.left, x.right, 0.0f, 0.0f }; }
+
+// Linear balance: the far side falls, the near side stays at unity.
+Float4 balanceOf (float pan) noexcept { return Float4 { std::min (1.0f - pan, 1.0f), std::min (1.0f + pan, 1.0f), 0.0f, 0.0f }; }
+}
+
 void StereoMixer::decideBlock (int c) noexcept
 {
     Strip& strip = strips[c];
     const Channel& channel = channels[c];
-    strip.glidesLanded = strip.gain == strip.targetGain && strip.pan == channel.pan
-                         && (c == returnChannel || strip.reverbSend == channel.reverbSend)
-                         && strip.highpassCoefficient == strip.highpassTarget
-                         && strip.lowpassCoefficient == strip.lowpassTarget;
+    strip.gainLanded = strip.gain == strip.targetGain;
+    strip.panLanded = strip.pan == channel.pan;
+    strip.reverbSendLanded = c == returnChannel || strip.reverbSend == channel.reverbSend;
+    strip.highpassLanded = strip.highpassCoefficient == strip.highpassTarget;
+    strip.lowpassLanded = strip.lowpassCoefficient == strip.lowpassTarget;
+    strip.glidesLanded = strip.gainLanded && strip.panLanded && strip.reverbSendLanded && strip.highpassLanded && strip.lowpassLanded;
+    strip.balance = balanceOf (strip.pan);
     strip.sendsLanded = strip.layerSends[0] == channel.delaySend && strip.layerSends[1] == channel.shimmerSend
                         && strip.layerSends[2] == channel.spaceSend;
-    const bool highpassQuiet = strip.highpassState[0] == 0.0f && strip.highpassState[1] == 0.0f;
+    strip.echoSendGains = Float4 { strip.layerSends[0], strip.layerSends[0], strip.layerSends[1], strip.layerSends[1] };
+    strip.spaceSendGains = Float4 { strip.layerSends[2], strip.layerSends[2], 0.0f, 0.0f };
+    const bool highpassQuiet = Vector4::anyNonzero (strip.highpassState) == 0;
     strip.highpassOff = strip.highpassTarget == 0.0f && strip.highpassCoefficient == 0.0f && highpassQuiet;
     strip.lowpassOpen = strip.lowpassTarget == 1.0f && strip.lowpassCoefficient == 1.0f;
     strip.filterBypassed = filters[c].isBypassed();
-    const bool rests = strip.glidesLanded && highpassQuiet && strip.lowpassState[0] == 0.0f
-                       && strip.lowpassState[1] == 0.0f && filters[c].isAtRest();
+    const bool rests = strip.glidesLanded && highpassQuiet && Vector4::anyNonzero (strip.lowpassState) == 0 && filters[c].isAtRest();
     const uint32_t bit = 1u << c;
     resting = rests ? resting | bit : resting & ~bit;
     restingWithSends = rests && strip.sendsLanded ? restingWithSends | bit : restingWithSends & ~bit;
 }
 
-StereoMixer::Stereo StereoMixer::channelOutput (int c, Stereo x) noexcept
+Float4 StereoMixer::channelOutput (int c, Float4 x) noexcept
 {
     Strip& strip = strips[c];
     if (! strip.glidesLanded)
     {
-        FxMath::follow (strip.gain, strip.targetGain, gainSmoothing);
-        FxMath::follow (strip.pan, channels[c].pan, panSendSmoothing);
-        FxMath::follow (strip.highpassCoefficient, strip.highpassTarget, coefficientGlide);
-        FxMath::follow (strip.lowpassCoefficient, strip.lowpassTarget, coefficientGlide);
+        // A glide that has landed would only step onto its own target again.
+        if (! strip.gainLanded)
+            FxMath::follow (strip.gain, strip.targetGain, gainSmoothing);
+        if (! strip.panLanded)
+        {
+            FxMath::follow (strip.pan, channels[c].pan, panSendSmoothing);
+            strip.balance = balanceOf (strip.pan);
+        }
+        if (! strip.highpassLanded)
+            FxMath::follow (strip.highpassCoefficient, strip.highpassTarget, coefficientGlide);
+        if (! strip.lowpassLanded)
+            FxMath::follow (strip.lowpassCoefficient, strip.lowpassTarget, coefficientGlide);
         if (strip.highpassTarget == 0.0f && strip.highpassCoefficient < highpassOff)
         {
             strip.highpassCoefficient = 0.0f;
-            strip.highpassState[0] = strip.highpassState[1] = 0.0f;
+            strip.highpassState = Float4 {};
         }
     }
 
-    float in[2] = { x.left, x.right };
+    Float4 y = x;
     if (strip.glidesLanded && strip.highpassOff && strip.lowpassOpen)
     {
         // Both one-poles pass the sample; the open low-pass still follows it, so closing it
         // later starts from the same state.
-        strip.lowpassState[0] = in[0];
-        strip.lowpassState[1] = in[1];
+        strip.lowpassState = x;
     }
     else
     {
-        for (int side = 0; side < 2; ++side)
-        {
-            float& hp = strip.highpassState[side];
-            float& lp = strip.lowpassState[side];
-            hp = FxMath::flush (hp + (in[side] - hp) * strip.highpassCoefficient);
-            lp = FxMath::flush (lp + ((in[side] - hp) - lp) * strip.lowpassCoefficient);
-            in[side] = lp;
-        }
+        strip.highpassState = Vector4::flush (strip.highpassState + (x - strip.highpassState) * strip.highpassCoefficient);
+        strip.lowpassState = Vector4::flush (strip.lowpassState + ((x - strip.highpassState) - strip.lowpassState) * strip.lowpassCoefficient);
+        y = strip.lowpassState;
     }
-    const Stereo y = strip.filterBypassed ? Stereo { in[0], in[1] } : filters[c].tick ({ in[0], in[1] });
+    if (! strip.filterBypassed)
+        y = toLanes (filters[c].tick ({ y[0], y[1] }));
 
-    // Linear balance: the far side falls, the near side stays at unity.
-    return { std::min (1.0f - strip.pan, 1.0f) * y.left * strip.gain,
-             std::min (1.0f + strip.pan, 1.0f) * y.right * strip.gain };
+    return strip.balance * y * strip.gain;
 }
 
-void StereoMixer::meter (int c, Stereo out) noexcept
+void StereoMixer::meter (int c, Float4 out) noexcept
 {
-    peaks[c] = std::max ({ peaks[c], std::abs (out.left), std::abs (out.right) });
-    sumSquares[c] += ((double) out.left * out.left + (double) out.right * out.right) * 0.5;
+    peaks[c] = std::max ({ peaks[c], std::abs (out[0]), std::abs (out[1]) });
+    sumSquares[c] += ((double) out[0] * out[0] + (double) out[1] * out[1]) * 0.5;
 }
 
 StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources], Stereo& sendBus, Stereo* stems,
@@ -162,7 +175,6 @@ StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources]
     if (duck != duckTarget)
         FxMath::follow (duck, duckTarget, duckSmoothing);
 
-    Stereo dry;
     const uint32_t skippable = sends == nullptr ? resting : restingWithSends;
 
     // Every source strip resting and fed silence: the whole mix is silence, decided with one
@@ -172,9 +184,12 @@ StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources]
         if (stems != nullptr)
             for (const int c : sourceChannels)
                 stems[c] = {};
-        return dry;
+        return {};
     }
 
+    // Sums in lanes: the dry mix and the reverb bus as left, right; the layer sends as delay
+    // left, delay right, shimmer left, shimmer right and space left, space right.
+    Float4 dry {}, bus {}, echoes {}, space {};
     for (int k = 0; k < numSources; ++k)
     {
         const int c = sourceChannels[k];
@@ -197,8 +212,7 @@ StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources]
         if (strip.glidesLanded && strip.targetGain == 0.0f && strip.highpassOff && strip.lowpassOpen
             && strip.filterBypassed && (sends == nullptr || strip.sendsLanded))
         {
-            strip.lowpassState[0] = x.left;
-            strip.lowpassState[1] = x.right;
+            strip.lowpassState = toLanes (x);
             if (stems != nullptr)
                 stems[c] = {};
             continue;
@@ -206,32 +220,40 @@ StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources]
 
         const Channel& channel = channels[c];
 
-        if (! strip.glidesLanded)
+        if (! strip.reverbSendLanded)
             FxMath::follow (strip.reverbSend, channel.reverbSend, panSendSmoothing);
-        const Stereo pre = channelOutput (c, x);
+        const Float4 pre = channelOutput (c, toLanes (x));
 
-        const Stereo out { pre.left * duck, pre.right * duck };
+        const Float4 out = pre * duck;
         meter (c, out);
         if (stems != nullptr)
-            stems[c] = out;
+            stems[c] = { out[0], out[1] };
 
-        sendBus.left += pre.left * strip.reverbSend;
-        sendBus.right += pre.right * strip.reverbSend;
+        bus += pre * strip.reverbSend;
         if (sends != nullptr)
         {
-            const float targets[3] = { channel.delaySend, channel.shimmerSend, channel.spaceSend };
-            for (int j = 0; j < 3; ++j)
+            if (! strip.sendsLanded)
             {
-                FxMath::follow (strip.layerSends[j], targets[j], panSendSmoothing);
-                sends[j].left += pre.left * strip.layerSends[j];
-                sends[j].right += pre.right * strip.layerSends[j];
+                FxMath::follow (strip.layerSends[0], channel.delaySend, panSendSmoothing);
+                FxMath::follow (strip.layerSends[1], channel.shimmerSend, panSendSmoothing);
+                FxMath::follow (strip.layerSends[2], channel.spaceSend, panSendSmoothing);
+                strip.echoSendGains = Float4 { strip.layerSends[0], strip.layerSends[0], strip.layerSends[1], strip.layerSends[1] };
+                strip.spaceSendGains = Float4 { strip.layerSends[2], strip.layerSends[2], 0.0f, 0.0f };
             }
+            echoes += __builtin_shufflevector (pre, pre, 0, 1, 0, 1) * strip.echoSendGains;
+            space += pre * strip.spaceSendGains;
         }
 
-        dry.left += out.left;
-        dry.right += out.right;
+        dry += out;
     }
-    return dry;
+    sendBus = { bus[0], bus[1] };
+    if (sends != nullptr)
+    {
+        sends[0] = { echoes[0], echoes[1] };
+        sends[1] = { echoes[2], echoes[3] };
+        sends[2] = { space[0], space[1] };
+    }
+    return { dry[0], dry[1] };
 }
 
 StereoMixer::Stereo StereoMixer::mixReturn (Stereo x) noexcept
@@ -241,7 +263,7 @@ StereoMixer::Stereo StereoMixer::mixReturn (Stereo x) noexcept
         return {};
     resting &= ~bit;
     restingWithSends &= ~bit;
-    const Stereo out = channelOutput (returnChannel, x);
+    const Float4 out = channelOutput (returnChannel, toLanes (x));
     meter (returnChannel, out);
-    return out;
+    return { out[0], out[1] };
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/StereoSample.h"
+#include "engine/Vector4.h"
 #include "engine/VoiceFilter.h"
 
 class StereoMixer
@@ -71,18 +72,25 @@ public:
     bool restsThroughSilence (bool withSends) const noexcept;
 
 private:
+    // A strip's stereo values ride in lanes 0 and 1 of a vector (lanes 2 and 3 stay 0), each
+    // lane computing what the scalar expression of its side would.
     struct Strip
     {
         float highpassTarget = 0.0f, lowpassTarget = 1.0f;  // one-pole coefficients
         float highpassCoefficient = 0.0f, lowpassCoefficient = 0.0f;
-        float highpassState[2] {}, lowpassState[2] {};
+        Float4 highpassState {}, lowpassState {};
         float gain = 0.0f, pan = 0.0f, reverbSend = 0.0f;
         float layerSends[3] {};  // delay, shimmer, space
         float targetGain = 0.0f; // the block's gain after mute and solo
+        Float4 balance { 1.0f, 1.0f, 0.0f, 0.0f };  // min (1 - pan, 1), min (1 + pan, 1)
+        Float4 echoSendGains {};   // delay, delay, shimmer, shimmer
+        Float4 spaceSendGains {};  // space, space, 0, 0
 
         // Decided at each block start, so a strip pays only for what it does. Glides that have
         // landed stay landed for the block; the flags below them hold only while they have.
         bool glidesLanded = false;   // gain, pan, reverb send and both coefficients on target
+        bool gainLanded = false, panLanded = false, reverbSendLanded = false;
+        bool highpassLanded = false, lowpassLanded = false;
         bool sendsLanded = false;    // the three layer sends on target
         bool highpassOff = false;    // coefficient and states 0: passes its input unchanged
         bool lowpassOpen = false;    // coefficient 1: passes its input
@@ -90,8 +98,8 @@ private:
     };
 
     // High-pass, low-pass and voice filter, then balance and gain: the channel before the duck.
-    Stereo channelOutput (int channel, Stereo x) noexcept;
-    void meter (int channel, Stereo out) noexcept;
+    Float4 channelOutput (int channel, Float4 x) noexcept;
+    void meter (int channel, Float4 out) noexcept;
     void decideBlock (int channel) noexcept;
 
     double sampleRate = 48000.0;
