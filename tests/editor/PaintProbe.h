@@ -57,6 +57,16 @@ inline int distance (juce::Colour a, juce::Colour b)
                        std::abs ((int) a.getBlue() - (int) b.getBlue()) });
 }
 
+// The largest channel difference between two images of one size, over every pixel.
+inline int worstDistance (const juce::Image& a, const juce::Image& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            worst = std::max (worst, distance (a.getPixelAt (x, y), b.getPixelAt (x, y)));
+    return worst;
+}
+
 inline testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 3)
 {
     if (distance (actual, expected) <= tolerance)

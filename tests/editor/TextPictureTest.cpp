@@ -31,14 +31,6 @@ juce::Image drawLine (const TextLine& line, TextPicture* picture)
     return image;
 }
 
-int worstDistance (const juce::Image& a, const juce::Image& b)
-{
-    int worst = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            worst = std::max (worst, paint_probe::distance (a.getPixelAt (x, y), b.getPixelAt (x, y)));
-    return worst;
-}
 }
 
 // One picture drawn with each line in turn, as a tile's title changes: every line must look as
@@ -60,6 +52,6 @@ TEST (TextPicture, LooksAsDrawnDirectlyThroughEveryChange)
     for (auto& line : lines)
     {
         SCOPED_TRACE (line.text + " at " + line.area.toString());
-        EXPECT_LE (worstDistance (drawLine (line, &picture), drawLine (line, nullptr)), 1);
+        EXPECT_LE (paint_probe::worstDistance (drawLine (line, &picture), drawLine (line, nullptr)), 1);
     }
 }

@@ -45,14 +45,6 @@ struct DialOnCard : juce::Component
     Dial dial;
 };
 
-int worstDistance (const juce::Image& a, const juce::Image& b)
-{
-    int worst = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            worst = std::max (worst, paint_probe::distance (a.getPixelAt (x, y), b.getPixelAt (x, y)));
-    return worst;
-}
 }
 
 // Drawn back through its bands the dial looks as painted directly, and again after its value moves.
@@ -64,13 +56,13 @@ TEST (TrimmedPicture, LooksAsPaintedDirectlyAndFollowsRepaints)
     ASSERT_NE (picture, nullptr);
 
     scene.draw();
-    EXPECT_LE (worstDistance (scene.draw(), scene.drawDirectly()), 1);
+    EXPECT_LE (paint_probe::worstDistance (scene.draw(), scene.drawDirectly()), 1);
 
     const auto before = scene.draw();
     scene.dial.slider.setValue (scene.dial.slider.getMaximum(), juce::sendNotificationSync);
     const auto after = scene.draw();
-    EXPECT_GT (worstDistance (before, after), 40);  // the arc moved
-    EXPECT_LE (worstDistance (after, scene.drawDirectly()), 1);
+    EXPECT_GT (paint_probe::worstDistance (before, after), 40);  // the arc moved
+    EXPECT_LE (paint_probe::worstDistance (after, scene.drawDirectly()), 1);
 }
 
 // The bands hold every pixel with ink, and leave out most of what is clear round a small shape.
