@@ -59,7 +59,9 @@ void OrvelProcessor::designerLayerStage()
             o.warp = modulatedRead (ids[SynthDesigner::fieldWarp]);
         }
         runtime.configure (s);
-        if (! runtime.resting())
+        // A runtime held still all block (every glide landed, no scan moving what its voices
+        // read) has taken the block's steps already.
+        if (! runtime.resting() && ! runtime.holdsStill (block.numSamples))
             designerAwake[numDesignerAwake++] = layer;
     }
 }
@@ -67,7 +69,7 @@ void OrvelProcessor::designerLayerStage()
 void OrvelProcessor::designerRuntimeSample()
 {
     // Only configuration wakes a runtime, and advancing one at rest does nothing: the runtimes
-    // resting after the block's configuration stay exactly as they are all block.
+    // resting or held still after the block's configuration stay exactly as they are all block.
     for (int i = 0; i < numDesignerAwake; ++i)
         designerRuntimes[designerAwake[i]].advance();
 }

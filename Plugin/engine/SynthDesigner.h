@@ -5,6 +5,8 @@
 
 #include "engine/StereoSample.h"
 
+#include <cstdint>
+
 class SynthDesigner
 {
 public:
@@ -114,6 +116,10 @@ public:
         void rest() noexcept;
         // Off and faded out: advance does nothing and no voice of this layer need render.
         bool resting() const noexcept { return mix == 0.0f && mixTarget == 0.0f; }
+        // At the block's start, after configure: when nothing the voices read can move this
+        // block (every glide on its target, no scan moving a position they read), takes the
+        // block's scan steps at once and returns true, so advance need not run this block.
+        bool holdsStill (int numSamples) noexcept;
 
         Oscillator current[numOscillators], target[numOscillators];
         float modulatedPosition[numOscillators] {};
@@ -124,6 +130,12 @@ public:
 
     private:
         void updateModulatedPositions() noexcept;
+
+        // The values of current that differ from target, bit j for float j of the four records
+        // (set by configure, cleared as each lands): advance steps only these. Once none is
+        // left, only the scan moves, and only the oscillators in `readers` read a position.
+        uint64_t moving = 0;
+        unsigned readers = 0;
     };
 
     //==============================================================================

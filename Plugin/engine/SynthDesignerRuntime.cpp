@@ -1,12 +1,88 @@
 // One designer layer's runtime: block targets from the settings, per-sample 25 ms glides of
 // every oscillator value and of the layer's share, and the slow wavetable scan.
 #include "engine/SynthDesigner.h"
+#include "engine/SilenceShortcuts.h"
 #include "engine/Vector4.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+
+namespace
+{
+constexpr int fieldsPerOscillator = (int) (sizeof (SynthDesigner::Oscillator) / sizeof (float));
+constexpr int numFields = SynthDesigner::numOscillators * fieldsPerOscillator;
+static_assert (sizeof (SynthDesigner::Oscillator) == 11 * sizeof (float) && numFields <= 64);
+constexpr uint64_t allFields = (uint64_t (1) << numFields) - 1;
+
+// The floats of `current` whose bits differ from `target`'s (bits, not values: a -0 still
+// glides onto a +0, as a whole-record comparison would have it).
+uint64_t movingFields (const SynthDesigner::Oscillator* current, const SynthDesigner::Oscillator* target) noexcept
+{
+    uint32_t c[numFields], t[numFields];
+    std::memcpy (c, current, sizeof (c));
+    std::memcpy (t, target, sizeof (t));
+    uint64_t fields = 0;
+    for (int j = 0; j < numFields; ++j)
+        fields |= (uint64_t) (c[j] != t[j]) << j;
+    return fields;
+}
+
+// Only a sounding WAVETABLE oscillator (or one morphing from or into it) reads its position:
+// the others' positions wait until it does.
+unsigned positionReaders (const SynthDesigner::Oscillator* current) noexcept
+{
+    unsigned readers = 0;
+    for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+    {
+        const auto& o = current[i];
+        const int whole = (int) o.shape;
+        if ((whole != SynthDesigner::wavetable && whole != SynthDesigner::wavetable - 1) || ! (o.level >= 0.000001f))
+            continue;
+        if (whole == SynthDesigner::wavetable - 1 && ! (o.shape - (float) (SynthDesigner::wavetable - 1) > 0.00001f))
+            continue;
+        readers |= 1u << i;
+    }
+    return readers;
+}
+
+bool sameBits (float a, float b) noexcept
+{
+    uint32_t x, y;
+    std::memcpy (&x, &a, sizeof (x));
+    std::memcpy (&y, &b, sizeof (y));
+    return x == y;
+}
+
+// Shapes and banks land exactly, so a finished change stops morphing.
+inline void landShapeOrBank (float& value, float target) noexcept
+{
+    if (std::abs (target - value) < 0.001f)
+        value = target;
+}
+
+// The scanned positions of the given oscillators.
+inline void scanPositions (SynthDesigner::Runtime& r, unsigned oscillators) noexcept
+{
+    for (; oscillators != 0; oscillators &= oscillators - 1)
+    {
+        const int i = __builtin_ctz (oscillators);
+        // The four oscillators' scans run 0.231 of a cycle apart; without depth the scan adds
+        // exactly nothing.
+        const float scan = r.motionDepth == 0.0f ? 0.0f : r.tables->sine (r.motionPhase + 0.231f * (float) i) * r.motionDepth * 0.5f;
+        r.modulatedPosition[i] = std::clamp (r.current[i].position + scan, 0.0f, 1.0f);
+    }
+}
+
+// One 25 ms glide step that lands on its target once single precision stops moving it (a
+// plain step stalls a few hundred ulps short of the target and keeps working for nothing).
+inline float glide (float value, float target, float k) noexcept
+{
+    const float next = value + (target - value) * k;
+    return next == value ? target : next;
+}
+}
 
 void SynthDesigner::Runtime::prepare (double rate)
 {
@@ -20,6 +96,8 @@ void SynthDesigner::Runtime::prepare (double rate)
         current[i] = target[i] = Oscillator {};
         modulatedPosition[i] = 0.0f;
     }
+    moving = 0;
+    readers = 0;
 }
 
 void SynthDesigner::Runtime::configure (const Settings& s) noexcept
@@ -60,22 +138,15 @@ void SynthDesigner::Runtime::configure (const Settings& s) noexcept
     }
 
     // A silent layer fades in at its new settings instead of gliding from old ones.
+    // Its next advance then steps every value once (each already on its target), which also
+    // brings the positions the voices read up to date.
     if (mix == 0.0f)
         std::copy (std::begin (target), std::end (target), std::begin (current));
+    moving = mix == 0.0f ? allFields : movingFields (current, target);
 }
 
-namespace
-{
-// One 25 ms glide step that lands on its target once single precision stops moving it (a
-// plain step stalls a few hundred ulps short of the target and keeps working for nothing).
-inline float glide (float value, float target, float k) noexcept
-{
-    const float next = value + (target - value) * k;
-    return next == value ? target : next;
-}
-}
-
-// The glide runs over 44 floats a sample: eight at a time where the processor has AVX2.
+// A glide step moves only the values still off their targets: a handful while modulation moves
+// positions, all 44 after a new voice, eight at a time where the processor has AVX2.
 ORVEL_WIDE_VECTORS void SynthDesigner::Runtime::advance() noexcept
 {
     if (resting())
@@ -84,38 +155,78 @@ ORVEL_WIDE_VECTORS void SynthDesigner::Runtime::advance() noexcept
     const float k = smoothing;
     // The share lands exactly: near its target a single-precision step stops moving it (about
     // 4e-5 short of 1), and a share that never reads full keeps both sounds rendering.
-    const float before = mix;
-    mix += (mixTarget - mix) * k;
-    if (mix == before || std::abs (mixTarget - mix) < 0.00001f)
-        mix = mixTarget;
-    motionDepth = glide (motionDepth, motionDepthTarget, k);
+    if (mix != mixTarget)
+    {
+        const float before = mix;
+        mix += (mixTarget - mix) * k;
+        if (mix == before || std::abs (mixTarget - mix) < 0.00001f)
+            mix = mixTarget;
+    }
+    // A value on its target steps onto itself: only a moving one steps.
+    const bool depthMoves = motionDepth != motionDepthTarget;
+    if (depthMoves)
+        motionDepth = glide (motionDepth, motionDepthTarget, k);
     motionPhase += motionRate / sampleRate;
     if (motionPhase >= 1.0f)
         motionPhase -= 1.0f;
 
-    // Every oscillator value glides alike: the four records as one run of floats, which the
-    // compiler renders a vector at a time.
-    // Once every value has landed (exactly, see glide) the records are equal and stay so until
-    // the next configuration moves a target.
-    static_assert (sizeof (current) == numOscillators * sizeof (Oscillator) && sizeof (Oscillator) == 11 * sizeof (float));
-    if (std::memcmp (current, target, sizeof (current)) == 0)
+    // Every oscillator value on its target: only the scan moves what the voices read, and only
+    // while it has depth (or its depth just reached 0).
+    if (moving == 0 && SilenceShortcuts::enabled)
     {
-        updateModulatedPositions();
+        if (motionDepth != 0.0f || depthMoves)
+            scanPositions (*this, readers);
         return;
     }
+
     float* __restrict c = &current[0].shape;
     const float* __restrict t = &target[0].shape;
-    for (int j = 0; j < numOscillators * 11; ++j)
-        c[j] = glide (c[j], t[j], k);
-    for (int i = 0; i < numOscillators; ++i)
+    if (! SilenceShortcuts::enabled || __builtin_popcountll (moving) > 8)
     {
-        // Shapes and banks land exactly, so a finished change stops morphing.
-        if (std::abs (target[i].shape - current[i].shape) < 0.001f)
-            current[i].shape = target[i].shape;
-        if (std::abs (target[i].bank - current[i].bank) < 0.001f)
-            current[i].bank = target[i].bank;
+        // Every value alike, the four records as one run of floats (a value on its target stays
+        // there): the compiler renders it a vector at a time.
+        for (int j = 0; j < numFields; ++j)
+            c[j] = glide (c[j], t[j], k);
+        for (int i = 0; i < numOscillators; ++i)
+        {
+            landShapeOrBank (current[i].shape, target[i].shape);
+            landShapeOrBank (current[i].bank, target[i].bank);
+        }
+        moving = movingFields (current, target);
     }
-    updateModulatedPositions();
+    else
+    {
+        for (uint64_t m = moving; m != 0; m &= m - 1)
+        {
+            const int j = __builtin_ctzll (m);
+            c[j] = glide (c[j], t[j], k);
+            if (j % fieldsPerOscillator < 2)  // the shape or the bank
+                landShapeOrBank (c[j], t[j]);
+            if (sameBits (c[j], t[j]))
+                moving &= ~(uint64_t (1) << j);
+        }
+    }
+    readers = positionReaders (current);
+    scanPositions (*this, readers);
+}
+
+bool SynthDesigner::Runtime::holdsStill (int numSamples) noexcept
+{
+    if (! SilenceShortcuts::enabled || resting() || moving != 0 || mix != mixTarget || motionDepth != motionDepthTarget)
+        return false;
+    readers = positionReaders (current);
+    if (motionDepth != 0.0f && readers != 0)
+        return false;
+    // The block's advances would each leave the same positions and take one scan step.
+    scanPositions (*this, readers);
+    const float step = motionRate / sampleRate;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        motionPhase += step;
+        if (motionPhase >= 1.0f)
+            motionPhase -= 1.0f;
+    }
+    return true;
 }
 
 void SynthDesigner::Runtime::settle() noexcept
@@ -123,8 +234,10 @@ void SynthDesigner::Runtime::settle() noexcept
     std::copy (std::begin (target), std::end (target), std::begin (current));
     mix = mixTarget;
     motionDepth = motionDepthTarget;
+    moving = 0;
+    readers = positionReaders (current);
     if (tables != nullptr)
-        updateModulatedPositions();
+        scanPositions (*this, readers);
 }
 
 void SynthDesigner::Runtime::rest() noexcept
@@ -137,19 +250,6 @@ void SynthDesigner::Runtime::rest() noexcept
 
 void SynthDesigner::Runtime::updateModulatedPositions() noexcept
 {
-    for (int i = 0; i < numOscillators; ++i)
-    {
-        // Only a sounding WAVETABLE oscillator (or one morphing from or into it) reads its
-        // position: the others' positions wait until it does.
-        const auto& o = current[i];
-        const int whole = (int) o.shape;
-        if ((whole != wavetable && whole != wavetable - 1) || ! (o.level >= 0.000001f))
-            continue;
-        if (whole == wavetable - 1 && ! (o.shape - (float) (wavetable - 1) > 0.00001f))
-            continue;
-        // The four oscillators' scans run 0.231 of a cycle apart; without depth the scan adds
-        // exactly nothing.
-        const float scan = motionDepth == 0.0f ? 0.0f : tables->sine (motionPhase + 0.231f * (float) i) * motionDepth * 0.5f;
-        modulatedPosition[i] = std::clamp (o.position + scan, 0.0f, 1.0f);
-    }
+    readers = positionReaders (current);
+    scanPositions (*this, readers);
 }
