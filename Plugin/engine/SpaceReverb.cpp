@@ -1,6 +1,7 @@
 #include "engine/SpaceReverb.h"
 
 #include "engine/FxMath.h"
+#include "engine/WideLoads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,81 @@
 #if defined(__GNUC__) && defined(__x86_64__)
  #include <immintrin.h>
 #endif
+
+// The 8-lane helpers below are always inlined into the wide-vector kernel: no call passes such
+// a vector, so the compiler's note on their calling convention (given at the end of the file,
+// hence for the whole of it) does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+namespace
+{
+// The eight lines in one vector: one AVX register on the wide build, two halves on the baseline.
+typedef float Float8 __attribute__ ((vector_size (32)));
+typedef int32_t Int8 __attribute__ ((vector_size (32)));
+
+[[gnu::always_inline]] inline Float8 join (Float4 low, Float4 high) noexcept
+{
+    return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+[[gnu::always_inline]] inline Float8 select (const Int8& mask, const Float8& whenSet, const Float8& otherwise) noexcept
+{
+    return (Float8) (((Int8) whenSet & mask) | ((Int8) otherwise & ~mask));
+}
+
+// Vector4::flush and FxMath::tanh on eight lanes: the same operations in the same order.
+[[gnu::always_inline]] inline Float8 flush8 (const Float8& v) noexcept
+{
+    const Int8 magnitude = (Int8) v & 0x7fffffff;
+    const Int8 tiny = (Float8) magnitude < 1.0e-15f;
+    return (Float8) ((Int8) v & ~tiny);
+}
+
+[[gnu::always_inline]] inline Float8 tanh8 (const Float8& in) noexcept
+{
+    Float8 x = in;
+    const Float8 limit = Float8 {} + 7.6224f;
+    x = select (x > limit, limit, x);
+    x = select (x < -limit, -limit, x);
+    const Float8 y = x * x;
+    const Float8 p = 13749310575.0f + y * (1964187225.0f + y * (64324260.0f + y * (675675.0f + y * (2145.0f + y))));
+    const Float8 q = 13749310575.0f + y * (6547290750.0f + y * (413513100.0f + y * (7567560.0f + y * (45045.0f + y * 66.0f))));
+    Float8 t = x * p / q;
+    const Float8 one = Float8 {} + 1.0f;
+    t = select (t > one, one, t);
+    return select (t < -one, -one, t);
+}
+
+// The lines' two taps, eight samples each from `network` at the given element indices: one
+// gather instruction per tap where the processor has them (`prepare` asks), plain loads
+// elsewhere. Either way each lane gets exactly the stored sample.
+#if defined(__GNUC__) && defined(__x86_64__)
+ #define SPACE_REVERB_GATHERS 1
+__attribute__ ((target ("avx2"))) void gatherTaps (const float* network, const int32_t* newer, const int32_t* older, float* b, float* o) noexcept
+{
+    _mm256_storeu_ps (b, _mm256_i32gather_ps (network, _mm256_loadu_si256 ((const __m256i*) newer), 4));
+    _mm256_storeu_ps (o, _mm256_i32gather_ps (network, _mm256_loadu_si256 ((const __m256i*) older), 4));
+}
+
+__attribute__ ((target ("avx2"))) void gatherEight (const float* base, const int32_t* at, float* out) noexcept
+{
+    _mm256_storeu_ps (out, _mm256_i32gather_ps (base, _mm256_loadu_si256 ((const __m256i*) at), 4));
+}
+#endif
+
+// Lanes 2i and 2i + 1 of eight as a pair in lanes 0 and 1 of four, lanes 2 and 3 zero.
+template <int i>
+[[gnu::always_inline]] inline Float4 pairAt (const Float8& v) noexcept
+{
+    return __builtin_shufflevector (v, Float8 {}, 2 * i, 2 * i + 1, 8, 9);
+}
+
+// Lane k of eight in every lane of four.
+template <int k>
+[[gnu::always_inline]] inline Float4 broadcast (const Float8& v) noexcept
+{
+    return __builtin_shufflevector (v, v, k, k, k, k);
+}
+}
 
 void SpaceReverb::Settings::deriveGains() noexcept
 {
@@ -82,8 +158,7 @@ void SpaceReverb::prepare (double newSampleRate)
     wetOut = {};
     deriveFromSettings();
 #if SPACE_REVERB_GATHERS
-    __builtin_cpu_init();
-    gathers = __builtin_cpu_supports ("avx2") != 0;
+    gathers = WideLoads::use();
 #endif
     quietTicks = networkLength;  // every line starts empty
     resting = statesAtRest();
@@ -141,62 +216,6 @@ inline void SpaceReverb::restTick() noexcept
         phase -= 1.0f;
 }
 
-// The 8-lane helpers below are always inlined into the wide-vector kernel: no call passes such
-// a vector, so the compiler's note on their calling convention (given at the end of the file,
-// hence for the whole of it) does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-namespace
-{
-// The eight lines in one vector: one AVX register on the wide build, two halves on the baseline.
-typedef float Float8 __attribute__ ((vector_size (32)));
-typedef int32_t Int8 __attribute__ ((vector_size (32)));
-
-[[gnu::always_inline]] inline Float8 join (Float4 low, Float4 high) noexcept
-{
-    return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
-[[gnu::always_inline]] inline Float8 select (const Int8& mask, const Float8& whenSet, const Float8& otherwise) noexcept
-{
-    return (Float8) (((Int8) whenSet & mask) | ((Int8) otherwise & ~mask));
-}
-
-// Vector4::flush and FxMath::tanh on eight lanes: the same operations in the same order.
-[[gnu::always_inline]] inline Float8 flush8 (const Float8& v) noexcept
-{
-    const Int8 magnitude = (Int8) v & 0x7fffffff;
-    const Int8 tiny = (Float8) magnitude < 1.0e-15f;
-    return (Float8) ((Int8) v & ~tiny);
-}
-
-[[gnu::always_inline]] inline Float8 tanh8 (const Float8& in) noexcept
-{
-    Float8 x = in;
-    const Float8 limit = Float8 {} + 7.6224f;
-    x = select (x > limit, limit, x);
-    x = select (x < -limit, -limit, x);
-    const Float8 y = x * x;
-    const Float8 p = 13749310575.0f + y * (1964187225.0f + y * (64324260.0f + y * (675675.0f + y * (2145.0f + y))));
-    const Float8 q = 13749310575.0f + y * (6547290750.0f + y * (413513100.0f + y * (7567560.0f + y * (45045.0f + y * 66.0f))));
-    Float8 t = x * p / q;
-    const Float8 one = Float8 {} + 1.0f;
-    t = select (t > one, one, t);
-    return select (t < -one, -one, t);
-}
-
-// The lines' two taps, eight samples each from `network` at the given element indices: one
-// gather instruction per tap where the processor has them (`prepare` asks), plain loads
-// elsewhere. Either way each lane gets exactly the stored sample.
-#if defined(__GNUC__) && defined(__x86_64__)
- #define SPACE_REVERB_GATHERS 1
-__attribute__ ((target ("avx2"))) void gatherTaps (const float* network, const int32_t* newer, const int32_t* older, float* b, float* o) noexcept
-{
-    _mm256_storeu_ps (b, _mm256_i32gather_ps (network, _mm256_loadu_si256 ((const __m256i*) newer), 4));
-    _mm256_storeu_ps (o, _mm256_i32gather_ps (network, _mm256_loadu_si256 ((const __m256i*) older), 4));
-}
-#endif
-}
-
 ORVEL_WIDE_VECTORS void SpaceReverb::process (float& left, float& right) noexcept
 {
     const float sr = sampleRate;
@@ -214,24 +233,43 @@ ORVEL_WIDE_VECTORS void SpaceReverb::process (float& left, float& right) noexcep
 
     // Each all-pass stores zero when its input and output are zero: while the input is silent,
     // the chain's values say whether anything but zeros went into the diffusion.
-    // The left and right chains run side by side, stage i of each in one vector.
+    // The left and right chains run side by side, stage i of each in one vector. A row of the
+    // ring holds stage i's left in slot 2i and its right in slot 2i + 1; every stage reads a row
+    // stored at least two samples ago, so all eight loads come first and the new row is one store.
     Float4 diffused = delayed;
     Int4 chain = (Int4) diffused;
     {
         float* const ring = diffusion.data();
         const int written = diffusionIndex;
-        float* const row = ring + (size_t) written * 8;
-        for (int i = 0; i < 4; ++i)
+        Int4 leftLengths, rightLengths;
+        std::memcpy (&leftLengths, diffusionLengths, sizeof (leftLengths));
+        std::memcpy (&rightLengths, diffusionLengths + 4, sizeof (rightLengths));
+        const Int8 lengths = __builtin_shufflevector (leftLengths, rightLengths, 0, 4, 1, 5, 2, 6, 3, 7);
+        const Int8 slot { 0, 1, 2, 3, 4, 5, 6, 7 };
+        const Int8 at = ((written - lengths) & diffusionMask) * 8 + slot;
+        Float8 stored;
+#if SPACE_REVERB_GATHERS
+        if (gathers)
+            gatherEight (ring, (const int32_t*) &at, (float*) &stored);
+        else
+#endif
+            for (int k = 0; k < 8; ++k)
+                stored[k] = ring[(size_t) at[k]];
+
+        const auto stage = [&diffused, &chain] (Float4 fromRing)
         {
-            const int leftRow = (written - diffusionLengths[i]) & diffusionMask;
-            const int rightRow = (written - diffusionLengths[i + 4]) & diffusionMask;
-            const Float4 stored { ring[(size_t) leftRow * 8 + (size_t) (2 * i)], ring[(size_t) rightRow * 8 + (size_t) (2 * i + 1)],
-                                  0.0f, 0.0f };
-            const Float4 v = stored - 0.6f * diffused;
-            Vector4::storePair (row + 2 * i, Vector4::flush (0.6f * v + diffused));
+            const Float4 v = fromRing - 0.6f * diffused;
+            const Float4 next = Vector4::flush (0.6f * v + diffused);
             diffused = v;
             chain |= (Int4) diffused;
-        }
+            return next;
+        };
+        const Float4 s0 = stage (pairAt<0> (stored));
+        const Float4 s1 = stage (pairAt<1> (stored));
+        const Float4 s2 = stage (pairAt<2> (stored));
+        const Float4 s3 = stage (pairAt<3> (stored));
+        const Float8 row = join (__builtin_shufflevector (s0, s1, 0, 1, 4, 5), __builtin_shufflevector (s2, s3, 0, 1, 4, 5));
+        std::memcpy (ring + (size_t) written * 8, &row, sizeof (row));
         diffusionIndex = (written + 1) & diffusionMask;
     }
     if (loud == 0)
@@ -291,11 +329,23 @@ ORVEL_WIDE_VECTORS void SpaceReverb::process (float& left, float& right) noexcep
     dampState[1] = __builtin_shufflevector (damped, damped, 4, 5, 6, 7);
     y = damped;
 
-    const float outL = 0.35f * (y[0] - y[1] + y[2] - y[3] + y[4] - y[5] + y[6] - y[7]);
-    const float outR = 0.35f * (-y[0] + y[1] + y[2] - y[3] + y[4] + y[5] - y[6] + y[7]);
-    float sum = 0.0f;
-    for (int i = 0; i < numLines; ++i)
-        sum += y[i];
+    // The two output sums and the plain sum, each left to right as written out
+    //   outL = 0.35 (y0 - y1 + y2 - y3 + y4 - y5 + y6 - y7)
+    //   outR = 0.35 (-y0 + y1 + y2 - y3 + y4 + y5 - y6 + y7)
+    //   sum = 0 + y0 + ... + y7
+    // in lanes 0, 1 and 2: a - b is a + (-b) exactly, and x + -0 is x, so each lane adds what
+    // the scalar chain did.
+    Float4 sums = Float4 { 1.0f, -1.0f, 1.0f, 0.0f } * broadcast<0> (y) + Float4 { -0.0f, -0.0f, 0.0f, 0.0f };
+    sums += Float4 { -1.0f, 1.0f, 1.0f, 0.0f } * broadcast<1> (y);
+    sums += Float4 { 1.0f, 1.0f, 1.0f, 0.0f } * broadcast<2> (y);
+    sums += Float4 { -1.0f, -1.0f, 1.0f, 0.0f } * broadcast<3> (y);
+    sums += Float4 { 1.0f, 1.0f, 1.0f, 0.0f } * broadcast<4> (y);
+    sums += Float4 { -1.0f, 1.0f, 1.0f, 0.0f } * broadcast<5> (y);
+    sums += Float4 { 1.0f, -1.0f, 1.0f, 0.0f } * broadcast<6> (y);
+    sums += Float4 { -1.0f, 1.0f, 1.0f, 0.0f } * broadcast<7> (y);
+    const float outL = 0.35f * sums[0];
+    const float outR = 0.35f * sums[1];
+    const float sum = sums[2];
 
     // Householder feedback (I - 2/8 ones) is lossless; the gains below 1 set the decay and
     // tanh bounds the loop whatever the settings. Even lines take the right input.
