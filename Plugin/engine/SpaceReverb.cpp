@@ -1,6 +1,7 @@
 #include "engine/SpaceReverb.h"
 
 #include "engine/FxMath.h"
+#include "engine/PhaseRun.h"
 #include "engine/WideLoads.h"
 
 #include <algorithm>
@@ -204,8 +205,13 @@ void SpaceReverb::restThroughSilence (int numSamples) noexcept
 {
     if (network.empty() || ! resting)
         return;
-    for (int n = 0; n < numSamples; ++n)
-        restTick();
+    // The modulation phase only: whole runs at once, with the bits of one step per sample.
+    const float step = 0.13f / sampleRate;
+    PhaseRun::advance (phase, step, numSamples, [step] (float p)
+    {
+        p += step;
+        return p >= 1.0f ? p - 1.0f : p;
+    });
 }
 
 // Silence stays silence (dry 0 plus a wet 0); only the modulation phase moves on.

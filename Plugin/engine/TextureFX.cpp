@@ -1,6 +1,7 @@
 #include "engine/TextureFX.h"
 
 #include "engine/FxMath.h"
+#include "engine/PhaseRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -263,15 +264,11 @@ void TextureFX::restThroughSilence (int numSamples) noexcept
 
     if (unitRole != Role::insert)
     {
+        // Whole runs of the shimmer phases at once, with the bits of one step per sample.
         for (int voice = 0; voice < 2; ++voice)
         {
             const float step = shimmerStep[voice];
-            float phase = shimmerPhase[voice];
-            for (int n = 0; n < numSamples; ++n)
-            {
-                phase = wrapShimmerPhase (phase + step);
-            }
-            shimmerPhase[voice] = phase;
+            PhaseRun::advance (shimmerPhase[voice], step, numSamples, [step] (float p) { return wrapShimmerPhase (p + step); });
         }
     }
 

@@ -1,0 +1,72 @@
+// A phase that moves by one fixed step per sample, p = p + step in single precision, taken
+// many samples at once with exactly the bits the single additions give.
+//
+// Inside one binade [2^e, 2^(e+1)) every float is a multiple of the binade's spacing u, so
+// adding a step that stays inside adds the step rounded to a multiple of u: the same increment
+// every time, unless the step lies exactly halfway between two multiples (then the rounding
+// depends on the phase, and the run falls back to single additions). A run of k such additions
+// is p + k x increment, exact in floats. Phases stepping through [0, 1) cross some twenty
+// binades per turn, so a stretch of thousands of samples costs a few dozen operations.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+struct PhaseRun
+{
+    // How many of at most `limit` additions of `step` to `phase` stay inside the phase's binade
+    // (which must lie within (0, 1]) as exact additions of one increment, returned in
+    // `increment`. 0 when the next addition leaves the binade, the phase is not a normal
+    // positive float below 1, or the rounding ties.
+    static int run (float phase, float step, int limit, float& increment) noexcept
+    {
+        if (! (phase >= 1.1754944e-38f && phase < 1.0f) || limit <= 0)
+            return 0;
+        int exponent = 0;
+        std::frexp (phase, &exponent);  // phase in [2^(exponent - 1), 2^exponent)
+        const float spacing = std::ldexp (1.0f, exponent - 24);
+        const float low = std::ldexp (1.0f, exponent - 1);
+        const float high = std::ldexp (1.0f, exponent);
+
+        const float next = phase + step;
+        if (! (next >= low && next < high))
+            return 0;
+        increment = next - phase;  // exact: both lie in one binade
+        const float rest = step - increment;  // exact: within half a spacing of the step
+        if (std::abs (rest) == 0.5f * spacing)
+            return 0;
+
+        // In units of the spacing every phase of the binade is an integer below 2^24.
+        const auto at = (int64_t) (phase / spacing);
+        const auto by = (int64_t) (increment / spacing);
+        int64_t steps = limit;
+        if (by > 0)
+            steps = (((int64_t) 1 << 24) - 1 - at) / by;  // each result at most high - u
+        else if (by < 0)
+            steps = (at - ((int64_t) 1 << 23) - 1) / -by;  // each result at least low + u
+        return (int) (steps < limit ? (steps > 0 ? steps : 0) : limit);
+    }
+
+    // `count` additions of `step` to `phase`; `single` does one addition with whatever wrap
+    // the phase has, for the additions a run cannot take. Runs stay inside (0, 1), where no
+    // wrap acts.
+    template <typename Single>
+    static void advance (float& phase, float step, int count, Single single) noexcept
+    {
+        while (count > 0)
+        {
+            float increment = 0.0f;
+            const int steps = run (phase, step, count, increment);
+            if (steps > 0)
+            {
+                phase += (float) steps * increment;
+                count -= steps;
+            }
+            else
+            {
+                phase = single (phase);
+                --count;
+            }
+        }
+    }
+};
