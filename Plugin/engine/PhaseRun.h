@@ -11,22 +11,37 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 struct PhaseRun
 {
+    static uint32_t bitsOf (float x) noexcept
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    }
+
+    static float floatOf (uint32_t bits) noexcept
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+        return x;
+    }
+
     // How many of at most `limit` additions of `step` to `phase` stay inside the phase's binade
     // (which must lie within (0, 1]) as exact additions of one increment, returned in
-    // `increment`. 0 when the next addition leaves the binade, the phase is not a normal
-    // positive float below 1, or the rounding ties.
+    // `increment`. 0 when the next addition leaves the binade, the phase is below 2^-100 or
+    // not below 1, or the rounding ties.
     static int run (float phase, float step, int limit, float& increment) noexcept
     {
-        if (! (phase >= 1.1754944e-38f && phase < 1.0f) || limit <= 0)
+        // Normal phases from 2^-100 up only, so the spacing is a normal float too.
+        if (! (phase >= 7.888609e-31f && phase < 1.0f) || limit <= 0)
             return 0;
-        int exponent = 0;
-        std::frexp (phase, &exponent);  // phase in [2^(exponent - 1), 2^exponent)
-        const float spacing = std::ldexp (1.0f, exponent - 24);
-        const float low = std::ldexp (1.0f, exponent - 1);
-        const float high = std::ldexp (1.0f, exponent);
+        const auto biased = bitsOf (phase) >> 23;  // phase in [low, high), high = 2 low
+        const float low = floatOf (biased << 23);
+        const float high = 2.0f * low;
+        const float spacing = floatOf ((biased - 23) << 23);
 
         const float next = phase + step;
         if (! (next >= low && next < high))

@@ -24,6 +24,29 @@ inline float wrapShimmerPhase (float phase) noexcept
 
 constexpr float pi = 3.1415927f;
 
+// Steps `phase` by `step` (positive) at most `count` times, stopping before a step that would
+// reach 1 and wrap: returns the steps taken, each with the bits of a single addition.
+int stepsBelowOne (float& phase, float step, int count) noexcept
+{
+    int taken = 0;
+    while (taken < count)
+    {
+        float increment = 0.0f;
+        if (const int run = PhaseRun::run (phase, step, count - taken, increment); run > 0)
+        {
+            phase += (float) run * increment;
+            taken += run;
+            continue;
+        }
+        const float next = phase + step;
+        if (next >= 1.0f)
+            break;
+        phase = next;
+        ++taken;
+    }
+    return taken;
+}
+
 float smoothstep (float from, float to, float p) noexcept { return from + (to - from) * (3.0f - 2.0f * p) * p * p; }
 
 // 0.5 - 0.5 cos(2 pi p) for p in [0, 1), as cos(pi (p - 0.5))^2 with the cosine's Taylor
@@ -231,10 +254,36 @@ void TextureFX::restThroughSilence (int numSamples) noexcept
     if (! settings.bypassTape)
     {
         float wow = wowPhase, flutter = flutterPhase;
-        float hissLeft = hissNoise[0], hissRight = hissNoise[1];
+        Float4 hiss = hissNoise;  // lanes 0 and 1; the others are not written back
         uint32_t state = random;
-        for (int n = 0; n < numSamples; ++n)
+        for (int done = 0; done < numSamples;)
         {
+            // Up to the next wrap of either phase only the hiss draws: the phases take their
+            // steps in runs, the draws and the hiss run in a tight loop.
+            float wowBefore = wow, flutterBefore = flutter;
+            const int wowSteps = stepsBelowOne (wowBefore, wowStep, numSamples - done);
+            const int flutterSteps = stepsBelowOne (flutterBefore, flutterStep, numSamples - done);
+            const int steps = std::min (wowSteps, flutterSteps);
+            if (steps == wowSteps)
+                wow = wowBefore;
+            else
+                stepsBelowOne (wow, wowStep, steps);
+            if (steps == flutterSteps)
+                flutter = flutterBefore;
+            else
+                stepsBelowOne (flutter, flutterStep, steps);
+            for (int n = 0; n < steps; ++n)
+            {
+                const uint32_t first = Xorshift::next (state) >> 8;
+                const uint32_t second = Xorshift::next (state) >> 8;
+                const Float4 u = __builtin_convertvector ((Int4) { (int32_t) first, (int32_t) second, 0, 0 }, Float4) * (1.0f / 16777216.0f);
+                hiss += ((2.0f * u - 1.0f) - hiss) * 0.12f;
+            }
+            done += steps;
+            if (done == numSamples)
+                break;
+
+            // The sample on which a phase wraps, as restTick takes it.
             wow += wowStep;
             flutter += flutterStep;
             if (wow >= 1.0f)
@@ -252,13 +301,13 @@ void TextureFX::restThroughSilence (int numSamples) noexcept
             }
             const float u1 = Xorshift::uniform (state);
             const float u2 = Xorshift::uniform (state);
-            hissLeft += ((2.0f * u1 - 1.0f) - hissLeft) * 0.12f;
-            hissRight += ((2.0f * u2 - 1.0f) - hissRight) * 0.12f;
+            hiss += (Float4 { 2.0f * u1 - 1.0f, 2.0f * u2 - 1.0f, 0.0f, 0.0f } - hiss) * 0.12f;
+            ++done;
         }
         wowPhase = wow;
         flutterPhase = flutter;
-        hissNoise[0] = hissLeft;
-        hissNoise[1] = hissRight;
+        hissNoise[0] = hiss[0];
+        hissNoise[1] = hiss[1];
         random = state;
     }
 
