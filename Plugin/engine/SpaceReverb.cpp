@@ -184,23 +184,6 @@ float SpaceReverb::readWrapped (int line, float delay) const noexcept
     return a + (b - a) * (float) (position - older);
 }
 
-void SpaceReverb::tick (float& left, float& right) noexcept
-{
-    if (network.empty())
-        return;
-
-    if (resting)
-    {
-        if (isExactlyZero ({ left, right }))
-        {
-            restTick();
-            return;
-        }
-        resting = false;
-    }
-    process (left, right);
-}
-
 void SpaceReverb::restThroughSilence (int numSamples) noexcept
 {
     if (network.empty() || ! resting)
@@ -222,7 +205,7 @@ inline void SpaceReverb::restTick() noexcept
         phase -= 1.0f;
 }
 
-ORVEL_WIDE_VECTORS void SpaceReverb::process (float& left, float& right) noexcept
+[[gnu::always_inline]] inline void SpaceReverb::process (float& left, float& right) noexcept
 {
     const float sr = sampleRate;
     const float dryL = left, dryR = right;
@@ -373,4 +356,22 @@ ORVEL_WIDE_VECTORS void SpaceReverb::process (float& left, float& right) noexcep
     quietTicks = loud != 0 ? 0 : std::min (quietTicks + 1, networkLength);
     if (quietTicks >= networkLength)
         resting = statesAtRest();
+}
+
+// Built for both instruction sets, with the sample's work inlined: one call per sample.
+ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
+{
+    if (network.empty())
+        return;
+
+    if (resting)
+    {
+        if (isExactlyZero ({ left, right }))
+        {
+            restTick();
+            return;
+        }
+        resting = false;
+    }
+    process (left, right);
 }

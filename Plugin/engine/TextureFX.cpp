@@ -227,23 +227,6 @@ bool TextureFX::statesAtRest() const noexcept
     return unitRole == Role::send || (envelope <= thresholdGain && compressorGain == 1.0f);
 }
 
-void TextureFX::tick (float& left, float& right, const StereoSample* shimmerInput) noexcept
-{
-    if (delayLine.isEmpty())
-        return;
-
-    if (resting)
-    {
-        if (isExactlyZero ({ left, right }) && (shimmerInput == nullptr || isExactlyZero (*shimmerInput)))
-        {
-            restTick();
-            return;
-        }
-        resting = false;
-    }
-    process (left, right, shimmerInput);
-}
-
 void TextureFX::restThroughSilence (int numSamples) noexcept
 {
     if (delayLine.isEmpty() || ! resting || numSamples <= 0)
@@ -276,7 +259,7 @@ void TextureFX::restThroughSilence (int numSamples) noexcept
             {
                 const uint32_t first = Xorshift::next (state) >> 8;
                 const uint32_t second = Xorshift::next (state) >> 8;
-                const Float4 u = __builtin_convertvector ((Int4) { (int32_t) first, (int32_t) second, 0, 0 }, Float4) * (1.0f / 16777216.0f);
+                const Float4 u = __builtin_convertvector (Int4 { (int32_t) first, (int32_t) second, 0, 0 }, Float4) * (1.0f / 16777216.0f);
                 hiss += ((2.0f * u - 1.0f) - hiss) * 0.12f;
             }
             done += steps;
@@ -338,7 +321,7 @@ inline void TextureFX::restTick() noexcept
         envelope = FxMath::flush (releaseCoefficient * envelope + (1.0f - releaseCoefficient) * 0.0f);
 }
 
-void TextureFX::process (float& left, float& right, const StereoSample* shimmerInput) noexcept
+[[gnu::always_inline]] inline void TextureFX::process (float& left, float& right, const StereoSample* shimmerInput) noexcept
 {
     const auto& s = settings;
     if (delayTimeSmoothed != (double) s.delayTime)
@@ -376,7 +359,7 @@ void TextureFX::process (float& left, float& right, const StereoSample* shimmerI
 
 // Wow and flutter are smoothstepped random segments; each wow segment also rolls the depth of
 // its dropout. Two draws per tick feed the hiss. All of it runs whether or not sound passes.
-void TextureFX::tapeModulation() noexcept
+[[gnu::always_inline]] inline void TextureFX::tapeModulation() noexcept
 {
     wowPhase += wowStep;
     flutterPhase += flutterStep;
@@ -399,7 +382,7 @@ void TextureFX::tapeModulation() noexcept
     hissNoise += (noise - hissNoise) * 0.12f;
 }
 
-ORVEL_WIDE_VECTORS void TextureFX::tapeSection (Float4& x) noexcept
+[[gnu::always_inline]] inline void TextureFX::tapeSection (Float4& x) noexcept
 {
     const float sr = sampleRate;
     tapeLine.write (x);
@@ -452,7 +435,7 @@ ORVEL_WIDE_VECTORS void TextureFX::tapeSection (Float4& x) noexcept
         + (band - highSplitState) * glide[highGainLevel];
 }
 
-void TextureFX::advanceShimmerPhases() noexcept
+[[gnu::always_inline]] inline void TextureFX::advanceShimmerPhases() noexcept
 {
     for (int voice = 0; voice < 2; ++voice)
         shimmerPhase[voice] = wrapShimmerPhase (shimmerPhase[voice] + shimmerStep[voice]);
@@ -479,7 +462,7 @@ void TextureFX::advanceShimmerPhases() noexcept
     return (zero + __builtin_shufflevector (faded, zero, 0, 1, 4, 5)) + __builtin_shufflevector (faded, zero, 3, 2, 4, 5);
 }
 
-ORVEL_WIDE_VECTORS uint32_t TextureFX::echoes (Float4& x, const StereoSample* shimmerInput, bool loud) noexcept
+[[gnu::always_inline]] inline uint32_t TextureFX::echoes (Float4& x, const StereoSample* shimmerInput, bool loud) noexcept
 {
     const auto& s = settings;
 
@@ -523,7 +506,7 @@ ORVEL_WIDE_VECTORS uint32_t TextureFX::echoes (Float4& x, const StereoSample* sh
     return Vector4::anyNonzero ((Float4) ((Int4) lines | (Int4) voiced | (Int4) p | (Int4) half));
 }
 
-void TextureFX::compressor (Float4& x) noexcept
+[[gnu::always_inline]] inline void TextureFX::compressor (Float4& x) noexcept
 {
     const float peak = std::max (std::abs (x[0]), std::abs (x[1]));
     const float k = peak > envelope ? attackCoefficient : releaseCoefficient;
@@ -535,4 +518,23 @@ void TextureFX::compressor (Float4& x) noexcept
     FxMath::follow (compressorGain, gain, 0.002f);
     const float scale = 1.0f + (compressorGain - 1.0f) * glide[compressionLevel];
     x *= scale;
+}
+
+// The whole tick in one function, built for both instruction sets: the sections below inline
+// into it, so a sample pays for one call.
+ORVEL_WIDE_VECTORS void TextureFX::tick (float& left, float& right, const StereoSample* shimmerInput) noexcept
+{
+    if (delayLine.isEmpty())
+        return;
+
+    if (resting)
+    {
+        if (isExactlyZero ({ left, right }) && (shimmerInput == nullptr || isExactlyZero (*shimmerInput)))
+        {
+            restTick();
+            return;
+        }
+        resting = false;
+    }
+    process (left, right, shimmerInput);
 }
