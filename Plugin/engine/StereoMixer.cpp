@@ -116,7 +116,7 @@ void StereoMixer::decideBlock (int c) noexcept
     restingWithSends = rests && strip.sendsLanded ? restingWithSends | bit : restingWithSends & ~bit;
 }
 
-Float4 StereoMixer::channelOutput (int c, Float4 x) noexcept
+[[gnu::always_inline]] inline Float4 StereoMixer::channelOutput (int c, Float4 x) noexcept
 {
     Strip& strip = strips[c];
     if (! strip.glidesLanded)
@@ -159,13 +159,14 @@ Float4 StereoMixer::channelOutput (int c, Float4 x) noexcept
     return strip.balance * y * strip.gain;
 }
 
-void StereoMixer::meter (int c, Float4 out) noexcept
+[[gnu::always_inline]] inline void StereoMixer::meter (int c, Float4 out) noexcept
 {
     peaks[c] = std::max ({ peaks[c], std::abs (out[0]), std::abs (out[1]) });
     sumSquares[c] += ((double) out[0] * out[0] + (double) out[1] * out[1]) * 0.5;
 }
 
-StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources], Stereo& sendBus, Stereo* stems,
+// The two per-sample entries are built for both instruction sets, with the strip work inlined.
+ORVEL_WIDE_VECTORS StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources], Stereo& sendBus, Stereo* stems,
                                              Stereo* sends) noexcept
 {
     sendBus = {};
@@ -256,7 +257,7 @@ StereoMixer::Stereo StereoMixer::mixSources (const Stereo (&sources)[numSources]
     return { dry[0], dry[1] };
 }
 
-StereoMixer::Stereo StereoMixer::mixReturn (Stereo x) noexcept
+ORVEL_WIDE_VECTORS StereoMixer::Stereo StereoMixer::mixReturn (Stereo x) noexcept
 {
     const uint32_t bit = 1u << returnChannel;
     if ((resting & bit) != 0 && isExactlyZero (x))
