@@ -255,12 +255,24 @@ void TextureFX::restThroughSilence (int numSamples) noexcept
                 flutter = flutterBefore;
             else
                 stepsBelowOne (flutter, flutterStep, steps);
-            for (int n = 0; n < steps; ++n)
+            // Two samples' draws turn into noise together: lanes 0 and 1 the first sample's.
+            int n = 0;
+            for (; n + 2 <= steps; n += 2)
             {
-                const uint32_t first = Xorshift::next (state) >> 8;
-                const uint32_t second = Xorshift::next (state) >> 8;
-                const Float4 u = __builtin_convertvector (Int4 { (int32_t) first, (int32_t) second, 0, 0 }, Float4) * (1.0f / 16777216.0f);
-                hiss += ((2.0f * u - 1.0f) - hiss) * 0.12f;
+                const auto a = (int32_t) (Xorshift::next (state) >> 8);
+                const auto b = (int32_t) (Xorshift::next (state) >> 8);
+                const auto c = (int32_t) (Xorshift::next (state) >> 8);
+                const auto d = (int32_t) (Xorshift::next (state) >> 8);
+                const Float4 noise = 2.0f * (__builtin_convertvector (Int4 { a, b, c, d }, Float4) * (1.0f / 16777216.0f)) - 1.0f;
+                hiss += (noise - hiss) * 0.12f;
+                hiss += (__builtin_shufflevector (noise, noise, 2, 3, 2, 3) - hiss) * 0.12f;
+            }
+            for (; n < steps; ++n)
+            {
+                const auto a = (int32_t) (Xorshift::next (state) >> 8);
+                const auto b = (int32_t) (Xorshift::next (state) >> 8);
+                const Float4 noise = 2.0f * (__builtin_convertvector (Int4 { a, b, 0, 0 }, Float4) * (1.0f / 16777216.0f)) - 1.0f;
+                hiss += (noise - hiss) * 0.12f;
             }
             done += steps;
             if (done == numSamples)
