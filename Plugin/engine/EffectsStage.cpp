@@ -53,12 +53,16 @@ void OrvelProcessor::effectsSettingsStage()
     // Starting from the unit's own record spares deriving default gains only to replace them.
     auto reverb = spaceReverb.getSettings();
     reverb.amount = std::min (0.45f * modulatedValue ("space") + modulatedValue ("reverb"), 0.95f);
-    reverb.room = modulatedValue ("room");
-    reverb.decay = modulatedValue ("decay");
+    const float room = modulatedValue ("room"), decay = modulatedValue ("decay");
+    // The line gains follow from room and decay alone (eight powers): kept while both hold.
+    const bool gainsHold = room == reverb.room && decay == reverb.decay;
+    reverb.room = room;
+    reverb.decay = decay;
     reverb.damping = modulatedValue ("damping");
     reverb.modulation = modulatedValue ("modulation");
     reverb.predelay = modulatedValue ("predelay");
-    reverb.deriveGains();
+    if (! gainsHold)
+        reverb.deriveGains();
     spaceReverb.setSettings (reverb);
 }
 

@@ -10,6 +10,9 @@ constexpr int layerSendChannels[7] = { 1, 2, 7, 0, 6, 3, 4 };
 
 float trimGain (float decibels)
 {
+    // 0 dB is exactly unity (10^0): the usual trim costs no power.
+    if (decibels == 0.0f)
+        return 1.0f;
     return decibels > -100.0f ? FxMath::decibelsToGain (decibels) : 0.0f;
 }
 }
