@@ -134,15 +134,16 @@ void TextureFX::setSettings (const Settings& newSettings) noexcept
         resting = false;
     }
     // Coefficients depend on the settings and the rate alone, and glides land where the
-    // coefficients say: the same settings again change nothing.
+    // coefficients say: the same settings again change nothing. A resting unit stays at rest
+    // under the same settings too (a resting tick moves no glide, line or state it checks).
     if (std::memcmp (&newSettings, &settings, sizeof (Settings)) != 0)
     {
         settings = newSettings;
         deriveCoefficients();
         updateRestLength();
+        if (resting)
+            resting = statesAtRest();
     }
-    if (resting)
-        resting = statesAtRest();
 }
 
 void TextureFX::deriveCoefficients() noexcept
