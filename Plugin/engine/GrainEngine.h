@@ -15,6 +15,7 @@ public:
     static constexpr int envelopeSize = 2048;   // table steps; each table holds envelopeSize + 1 values
     static constexpr int liveSeconds = 12;
     static constexpr int minLiveFrames = 64;    // a live grain needs this much recorded input
+    static constexpr int maxRun = 32;           // samples the grains are rendered ahead at most
 
     // Filled once per block by the callback; position, density, gate, velocity, speed and
     // pitch are overwritten every sample.
@@ -39,6 +40,7 @@ public:
         float pitchScatter = 0.0f;              // semitones
         float velocity = 1.0f;                  // level of new grains
         float speed = 1.0f;                     // multiplier on every grain's read increment
+        bool speedHolds = false;                // speed stays as it is to the end of the caller's block
         int envelope = 0;                       // 0 Hann, 1 Gaussian, 2 triangle, 3 cloud
         int root = 0, scale = 0;
         int sampleNote = 48;                    // MIDI note at which the sample sounds unshifted
@@ -131,6 +133,18 @@ public:
     // One sample of an idle block: the gain glides exactly as in tick, the output is silence.
     // Once a step no longer moves the gain, later steps toward the same target do nothing.
     void idleTick (const Settings& s) noexcept { followGain (s); }
+    // Idle, and a glide step toward the gain `s` asks for would not move it: while the gate stays
+    // shut and the settings stay, a block's ticks change nothing but the live ring (recordBlock
+    // takes it) and each gives silence, so they may all be left out.
+    bool restsWithGateShut (const Settings& s) const noexcept { return isIdle() && gainSettled (s); }
+
+    // The caller's block: its next `numSamples` ticks, and nothing else touches the engine before
+    // they are done. While the speed holds, no grain reads the live ring and the grain layer's
+    // designer rests, one tick renders the sounding grains for the samples up to the block's end
+    // (at most maxRun) at once; a grain starting meanwhile is rendered ahead from its own sample,
+    // and each tick sums its sample in slot order: the bits are those of one sample at a time.
+    // Without a block every tick renders its own sample.
+    void beginBlock (int numSamples) noexcept { blockRemaining = numSamples; }
 
     // Starts at most one grain in the first free slot; a full pool drops it.
     void spawn (const Settings& s) noexcept;
@@ -156,9 +170,13 @@ private:
     // A glide step, left out while the gain holds and its settings stay: it would not move it.
     void followGain (const Settings& s) noexcept
     {
-        if (! (gainHeld && s.density == gainTargetFor[1] && s.gain == gainTargetFor[0] && s.size == gainTargetFor[2]
-               && std::clamp (s.envelope, 0, 3) == gainTargetEnvelope))
+        if (! gainSettled (s))
             glideGain (s);
+    }
+    bool gainSettled (const Settings& s) const noexcept
+    {
+        return gainHeld && s.density == gainTargetFor[1] && s.gain == gainTargetFor[0] && s.size == gainTargetFor[2]
+               && std::clamp (s.envelope, 0, 3) == gainTargetEnvelope;
     }
 
     // Renders slots [first, first + count) into the sums, in slot order: each grain as written
@@ -166,12 +184,33 @@ private:
     // same bits.
     void renderScalar (int first, int count, const float* const sources[2][2], const int64_t sourceFrames[2],
                        float speed, float& sumLeft, float& sumRight) noexcept;
+    // One slot's sample as renderScalar renders it; false (nothing added) for a slot that does not sound.
+    bool renderSlot (int slot, const float* const sources[2][2], const int64_t sourceFrames[2], float speed,
+                     float& left, float& right) noexcept;
     void renderWide (const float* const sources[2][2], const int64_t sourceFrames[2], float speed,
                      float& sumLeft, float& sumRight) noexcept;
     void renderEight (int first, int lanes, const float* const sources[2][2], const int64_t sourceFrames[2],
                       float speed, float& sumLeft, float& sumRight) noexcept;
 
+    // Rendering ahead: the samples a run may take from this tick on (1: none), the run of the
+    // sounding grains, a grain started inside a run up to its end, and one sample's slot-order sum.
+    int runLength (const Settings& s) const noexcept;
+    void renderRun (int count, const float* const sources[2][2], float speed) noexcept;
+    void renderRunEight (int first, int lanes, int count, const float* const sources[2][2], float speed) noexcept;
+    void renderAhead (int slot, const float* const sources[2][2], const int64_t sourceFrames[2], float speed) noexcept;
+    void addAhead (float& sumLeft, float& sumRight) noexcept;
+
     int activeEnd = 0;  // no slot at or above this index is active; spares the scan of idle slots
+
+    // Each slot's output over the run rendered ahead, sample by sample; samples [runRead,
+    // runCount) are still to be summed, from the groups of eight slots whose bit is in runGroups.
+    alignas (32) float runLeft[maxRun][maxGrains] {};
+    alignas (32) float runRight[maxRun][maxGrains] {};
+    int64_t freeFrom[maxGrains] {};  // the tick from which a slot whose grain ended ahead may start one
+    int64_t ticks = 0;               // ticks so far
+    uint32_t runGroups = 0;
+    int runCount = 0, runRead = 0;
+    int blockRemaining = 0;          // ticks left in the caller's block, this one included
     // The grain layer's designer while its share is above 0, else null: set by each tick.
     const SynthDesigner::Runtime* designer = nullptr;
 
