@@ -38,10 +38,12 @@ void runGrainCase (const char* name, float density, float size)
     s.pitchScatter = 0.1f;
     s.density = density;
     s.size = size;
+    s.speedHolds = true;
 
     float sink = 0.0f;
     const auto line = timeBlocks (name, 48000.0, 128, 20.0, [&] (int numSamples)
     {
+        engine->beginBlock (numSamples);
         for (int n = 0; n < numSamples; ++n)
         {
             float l, r;

@@ -108,6 +108,25 @@ double wrapIntoRegion (double position, int a, int b) noexcept
     return position;
 }
 
+// What the grains read: the sample and the live ring, each as left and right, and their frames.
+struct Sources
+{
+    const float* channels[2][2];
+    int64_t frames[2];
+
+    explicit Sources (const GrainEngine& engine) noexcept
+    {
+        // Mismatched channel lengths would read past the right channel: play the left on both.
+        const auto& sampleRight = engine.sampleRight.size() == engine.sampleLeft.size() ? engine.sampleRight : engine.sampleLeft;
+        channels[0][0] = engine.sampleLeft.data();
+        channels[0][1] = sampleRight.data();
+        channels[1][0] = engine.liveLeft.data();
+        channels[1][1] = engine.liveRight.data();
+        frames[0] = (int64_t) engine.sampleLeft.size();
+        frames[1] = (int64_t) engine.liveLeft.size();
+    }
+};
+
 double envelopeShape (int e, double x)
 {
     switch (e)
@@ -160,6 +179,8 @@ void GrainEngine::deactivateAll() noexcept
 {
     std::fill (std::begin (slots.active), std::end (slots.active), uint8_t { 0 });
     activeEnd = 0;
+    runCount = runRead = 0;
+    runGroups = 0;
 }
 
 // A slot as a freshly constructed grain.
@@ -288,6 +309,8 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
         liveFilled = std::min (ringLength, liveFilled + 1);
     }
 
+    designer = s.designer != nullptr && s.designer->mix > 0.0f ? s.designer : nullptr;
+
     // A closed gate holds the countdown; the fraction is not carried over.
     if (s.gate)
     {
@@ -300,23 +323,25 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
     }
 
     float sumLeft = 0.0f, sumRight = 0.0f;
-    designer = s.designer != nullptr && s.designer->mix > 0.0f ? s.designer : nullptr;
-    if (activeEnd > 0)
+    if (activeEnd > 0 && runRead == runCount)
     {
-        // Mismatched channel lengths would read past the right channel: play the left on both.
-        const auto& sampleRightChannel = sampleRight.size() == sampleLeft.size() ? sampleRight : sampleLeft;
-        const float* const sources[2][2] = { { sampleLeft.data(), sampleRightChannel.data() },
-                                             { liveLeft.data(), liveRight.data() } };
-        const int64_t sourceFrames[2] = { (int64_t) sampleLeft.size(), (int64_t) liveLeft.size() };
-
-        if (wideRendering)
-            renderWide (sources, sourceFrames, s.speed, sumLeft, sumRight);
+        const Sources sources (*this);
+        const int run = runLength (s);
+        if (run > 1)
+            renderRun (run, sources.channels, s.speed);
+        else if (wideRendering)
+            renderWide (sources.channels, sources.frames, s.speed, sumLeft, sumRight);
         else
-            renderScalar (0, activeEnd, sources, sourceFrames, s.speed, sumLeft, sumRight);
+            renderScalar (0, activeEnd, sources.channels, sources.frames, s.speed, sumLeft, sumRight);
 
         while (activeEnd > 0 && slots.active[activeEnd - 1] == 0)
             --activeEnd;
     }
+    if (runRead < runCount)
+        addAhead (sumLeft, sumRight);
+    ++ticks;
+    if (blockRemaining > 0)
+        --blockRemaining;
 
     followGain (s);
 
@@ -333,79 +358,185 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
 void GrainEngine::renderScalar (int first, int count, const float* const sources[2][2], const int64_t sourceFrames[2],
                                 float speed, float& sumLeft, float& sumRight) noexcept
 {
-    auto& sl = slots;
     for (int slot = first; slot < first + count; ++slot)
     {
-        if (sl.active[slot] == 0)
-            continue;
-
-        const int source = sl.live[slot] != 0 ? 1 : 0;
-        const int a = sl.regionStart[slot];
-        const int b = sl.regionEnd[slot];
-        if (b - a < 2 || sourceFrames[source] == 0)
+        float left, right;
+        if (renderSlot (slot, sources, sourceFrames, speed, left, right))
         {
-            sl.active[slot] = 0;
-            continue;
+            sumLeft += left;
+            sumRight += right;
         }
-
-        const double position = wrapIntoRegion (sl.position[slot], a, b);
-
-        const float x = (float) sl.age[slot] * sl.envelopeStep[slot];
-        const int i = std::min ((int) x, envelopeSize - 1);
-        const float* table = &envelopes[0][0] + sl.envelopeStart[slot];
-        const float env = table[i] + (table[i + 1] - table[i]) * (x - (float) i);
-
-        // With the designer's share full the grain's own sound adds nothing: no read, and the
-        // smoothing filter waits where it was.
-        const bool voiceOnly = designer != nullptr && designer->mix == 1.0f;
-        Float4 filtered = { 0.0f, 0.0f, 0.0f, 0.0f };
-        if (! voiceOnly)
-        {
-            const float* l = sources[source][0];
-            const float* r = sources[source][1];
-            Float4 v = Taps (position, a, b).read (l, r);
-
-            // Over the last 10% of the region (at most 128 frames) fade into the matching point after
-            // the region start, so looping grains do not click.
-            const double fade = std::min ((b - a) * 0.1, 128.0);
-            const double fadeStart = b - fade;
-            if (position > fadeStart)
-            {
-                const auto k = (float) ((position - fadeStart) / fade);
-                const Float4 mirror = Taps (a + position - fadeStart, a, b).read (l, r);
-                v = v * (1.0f - k) + mirror * k;
-            }
-
-            filtered = Float4 { sl.filteredLeft[slot], sl.filteredRight[slot], 0.0f, 0.0f };
-            filtered = flushTiny (filtered + sl.smoothing[slot] * (v - filtered));
-            sl.filteredLeft[slot] = filtered[0];
-            sl.filteredRight[slot] = filtered[1];
-        }
-        // The designer voice takes over the grain's sound by the layer's share, under the
-        // grain's own envelope and pan.
-        if (designer != nullptr)
-        {
-            SynthDesigner::Voice designerVoice;
-            for (int f = 0; f < SynthDesigner::Voice::numFields; ++f)
-                designerVoice.field (f) = sl.voicePhases[f][slot];
-            const auto d = designerVoice.tick (sl.frequency[slot], *designer);
-            for (int f = 0; f < SynthDesigner::Voice::numFields; ++f)
-                sl.voicePhases[f][slot] = designerVoice.field (f);
-            const Float4 voice = { 0.4f * d.left, 0.4f * d.right, 0.0f, 0.0f };
-            if (voiceOnly)
-                filtered = voice;
-            else
-                filtered += designer->mix * (voice - filtered);
-        }
-        const Float4 gains = { sl.gainLeft[slot], sl.gainRight[slot], 0.0f, 0.0f };
-        const Float4 sum = env * filtered * gains;
-        sumLeft += sum[0];
-        sumRight += sum[1];
-
-        sl.position[slot] = position + speed * sl.increment[slot];
-        if (++sl.age[slot] >= sl.length[slot])
-            sl.active[slot] = 0;
     }
+}
+
+bool GrainEngine::renderSlot (int slot, const float* const sources[2][2], const int64_t sourceFrames[2], float speed,
+                              float& left, float& right) noexcept
+{
+    auto& sl = slots;
+    if (sl.active[slot] == 0)
+        return false;
+
+    const int source = sl.live[slot] != 0 ? 1 : 0;
+    const int a = sl.regionStart[slot];
+    const int b = sl.regionEnd[slot];
+    if (b - a < 2 || sourceFrames[source] == 0)
+    {
+        sl.active[slot] = 0;
+        return false;
+    }
+
+    const double position = wrapIntoRegion (sl.position[slot], a, b);
+
+    const float x = (float) sl.age[slot] * sl.envelopeStep[slot];
+    const int i = std::min ((int) x, envelopeSize - 1);
+    const float* table = &envelopes[0][0] + sl.envelopeStart[slot];
+    const float env = table[i] + (table[i + 1] - table[i]) * (x - (float) i);
+
+    // With the designer's share full the grain's own sound adds nothing: no read, and the
+    // smoothing filter waits where it was.
+    const bool voiceOnly = designer != nullptr && designer->mix == 1.0f;
+    Float4 filtered = { 0.0f, 0.0f, 0.0f, 0.0f };
+    if (! voiceOnly)
+    {
+        const float* l = sources[source][0];
+        const float* r = sources[source][1];
+        Float4 v = Taps (position, a, b).read (l, r);
+
+        // Over the last 10% of the region (at most 128 frames) fade into the matching point after
+        // the region start, so looping grains do not click.
+        const double fade = std::min ((b - a) * 0.1, 128.0);
+        const double fadeStart = b - fade;
+        if (position > fadeStart)
+        {
+            const auto k = (float) ((position - fadeStart) / fade);
+            const Float4 mirror = Taps (a + position - fadeStart, a, b).read (l, r);
+            v = v * (1.0f - k) + mirror * k;
+        }
+
+        filtered = Float4 { sl.filteredLeft[slot], sl.filteredRight[slot], 0.0f, 0.0f };
+        filtered = flushTiny (filtered + sl.smoothing[slot] * (v - filtered));
+        sl.filteredLeft[slot] = filtered[0];
+        sl.filteredRight[slot] = filtered[1];
+    }
+    // The designer voice takes over the grain's sound by the layer's share, under the
+    // grain's own envelope and pan.
+    if (designer != nullptr)
+    {
+        SynthDesigner::Voice designerVoice;
+        for (int f = 0; f < SynthDesigner::Voice::numFields; ++f)
+            designerVoice.field (f) = sl.voicePhases[f][slot];
+        const auto d = designerVoice.tick (sl.frequency[slot], *designer);
+        for (int f = 0; f < SynthDesigner::Voice::numFields; ++f)
+            sl.voicePhases[f][slot] = designerVoice.field (f);
+        const Float4 voice = { 0.4f * d.left, 0.4f * d.right, 0.0f, 0.0f };
+        if (voiceOnly)
+            filtered = voice;
+        else
+            filtered += designer->mix * (voice - filtered);
+    }
+    const Float4 gains = { sl.gainLeft[slot], sl.gainRight[slot], 0.0f, 0.0f };
+    const Float4 sum = env * filtered * gains;
+    left = sum[0];
+    right = sum[1];
+
+    sl.position[slot] = position + speed * sl.increment[slot];
+    if (++sl.age[slot] >= sl.length[slot])
+        sl.active[slot] = 0;
+    return true;
+}
+
+int GrainEngine::runLength (const Settings& s) const noexcept
+{
+    // Ahead of the clock only what no later tick can change: a speed that holds, sample grains
+    // (the live ring is still being written) and no designer voice (its runtime moves per sample).
+    if (! wideRendering || blockRemaining < 2 || ! s.speedHolds || s.liveInput || sampleLeft.size() < 4
+        || (s.designer != nullptr && ! s.designer->resting()))
+        return 1;
+    for (int slot = 0; slot < activeEnd; ++slot)
+        if ((slots.active[slot] & slots.live[slot]) != 0)
+            return 1;
+    return std::min (blockRemaining, maxRun);
+}
+
+void GrainEngine::renderRun (int count, const float* const sources[2][2], float speed) noexcept
+{
+    runCount = count;
+    runRead = 0;
+    runGroups = 0;
+    for (int first = 0; first < activeEnd; first += 8)
+    {
+        int lanes = 0;
+        for (int lane = 0; lane < 8; ++lane)
+            lanes |= slots.active[first + lane] != 0 ? 1 << lane : 0;
+        if (lanes != 0)
+        {
+            runGroups |= 1u << (first / 8);
+            renderRunEight (first, lanes, count, sources, speed);
+        }
+    }
+}
+
+void GrainEngine::renderAhead (int slot, const float* const sources[2][2], const int64_t sourceFrames[2], float speed) noexcept
+{
+    const int first = slot & ~7;
+    const uint32_t group = 1u << (slot / 8);
+    if ((runGroups & group) == 0)
+    {
+        runGroups |= group;
+        for (int t = runRead; t < runCount; ++t)
+        {
+            std::fill (runLeft[t] + first, runLeft[t] + first + 8, 0.0f);
+            std::fill (runRight[t] + first, runRight[t] + first + 8, 0.0f);
+        }
+    }
+    for (int t = runRead; t < runCount; ++t)
+    {
+        float left = 0.0f, right = 0.0f;
+        if (slots.active[slot] != 0)
+        {
+            renderSlot (slot, sources, sourceFrames, speed, left, right);
+            if (slots.active[slot] == 0)
+                freeFrom[slot] = ticks + (t - runRead) + 1;
+        }
+        runLeft[t][slot] = left;
+        runRight[t][slot] = right;
+    }
+}
+
+// One sample of the run: each rendered group's slots added in slot order, as renderWide adds them.
+void GrainEngine::addAhead (float& sumLeft, float& sumRight) noexcept
+{
+    const float* left = runLeft[runRead];
+    const float* right = runRight[runRead];
+#if GRAIN_ENGINE_WIDE
+    __m128 sums = _mm_setr_ps (sumLeft, sumRight, 0.0f, 0.0f);
+    for (uint32_t groups = runGroups; groups != 0; groups &= groups - 1)
+    {
+        const int first = 8 * __builtin_ctz (groups);
+        for (int half = 0; half < 8; half += 4)
+        {
+            const __m128 l = _mm_load_ps (left + first + half), r = _mm_load_ps (right + first + half);
+            const __m128 low = _mm_unpacklo_ps (l, r), high = _mm_unpackhi_ps (l, r);
+            sums = _mm_add_ps (sums, low);
+            sums = _mm_add_ps (sums, _mm_movehl_ps (low, low));
+            sums = _mm_add_ps (sums, high);
+            sums = _mm_add_ps (sums, _mm_movehl_ps (high, high));
+        }
+    }
+    sumLeft = _mm_cvtss_f32 (sums);
+    sumRight = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, 1));
+#else
+    for (uint32_t groups = runGroups; groups != 0; groups &= groups - 1)
+    {
+        const int first = 8 * __builtin_ctz (groups);
+        for (int k = first; k < first + 8; ++k)
+        {
+            sumLeft += left[k];
+            sumRight += right[k];
+        }
+    }
+#endif
+    ++runRead;
 }
 
 void GrainEngine::spawn (const Settings& s) noexcept
@@ -413,8 +544,9 @@ void GrainEngine::spawn (const Settings& s) noexcept
     if (s.liveInput ? liveFilled < (uint64_t) minLiveFrames : sampleLeft.size() < 4)
         return;
 
+    // A slot whose grain ended in a run rendered ahead is free from the tick after its last sample.
     int slot = 0;
-    while (slot < maxGrains && slots.active[slot] != 0)
+    while (slot < maxGrains && (slots.active[slot] != 0 || freeFrom[slot] > ticks))
         ++slot;
     if (slot == maxGrains)
         return;  // nothing is stolen
@@ -509,6 +641,13 @@ void GrainEngine::spawn (const Settings& s) noexcept
         sl.voicePhases[f][slot] = g.voice.field (f);
     sl.active[slot] = 1;
     activeEnd = std::max (activeEnd, slot + 1);
+
+    // Inside a run the grain's samples up to the run's end are rendered now, from this one on.
+    if (runRead < runCount)
+    {
+        const Sources sources (*this);
+        renderAhead (slot, sources.channels, sources.frames, s.speed);
+    }
 }
 
 #if GRAIN_ENGINE_WIDE
@@ -774,6 +913,124 @@ __attribute__ ((target ("avx2"), always_inline)) inline void GrainEngine::render
         sl.active[first + __builtin_ctz ((unsigned) rest)] = 0;
 }
 #endif
+
+// Eight slots over the run's samples, lane for lane the arithmetic of renderEight with each
+// grain's position, age and filter held in registers and its per-grain values taken once. Each
+// sample's products go to the run's rows (0 for a lane that does not sound) instead of the sum.
+#if GRAIN_ENGINE_WIDE
+__attribute__ ((target ("avx2")))
+#endif
+void GrainEngine::renderRunEight (int first, int lanes, int count, const float* const sources[2][2], float speed) noexcept
+{
+    auto& sl = slots;
+#if GRAIN_ENGINE_WIDE
+    const __m256i a = _mm256_load_si256 ((const __m256i*) (sl.regionStart + first));
+    const __m256i b = _mm256_load_si256 ((const __m256i*) (sl.regionEnd + first));
+    const int shortRegions = _mm256_movemask_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (2), _mm256_sub_epi32 (b, a))));
+    if ((bytesToLanes (sl.live + first) & lanes) == 0 && (shortRegions & lanes) == 0)
+    {
+        const float* leftChannel = sources[0][0];
+        const float* rightChannel = sources[0][1];
+        const __m256d a0 = _mm256_cvtepi32_pd (_mm256_castsi256_si128 (a)), a1 = _mm256_cvtepi32_pd (_mm256_extracti128_si256 (a, 1));
+        const __m256d b0 = _mm256_cvtepi32_pd (_mm256_castsi256_si128 (b)), b1 = _mm256_cvtepi32_pd (_mm256_extracti128_si256 (b, 1));
+        const __m256d tenth = _mm256_set1_pd (0.1), most = _mm256_set1_pd (128.0);
+        const __m256d fade0 = _mm256_min_pd (_mm256_mul_pd (_mm256_cvtepi32_pd (_mm256_castsi256_si128 (_mm256_sub_epi32 (b, a))), tenth), most);
+        const __m256d fade1 = _mm256_min_pd (_mm256_mul_pd (_mm256_cvtepi32_pd (_mm256_extracti128_si256 (_mm256_sub_epi32 (b, a), 1)), tenth), most);
+        const __m256d fadeStart0 = _mm256_sub_pd (b0, fade0), fadeStart1 = _mm256_sub_pd (b1, fade1);
+        const __m256d step = _mm256_set1_pd ((double) speed);
+        const __m256d move0 = _mm256_mul_pd (step, _mm256_load_pd (sl.increment + first));
+        const __m256d move1 = _mm256_mul_pd (step, _mm256_load_pd (sl.increment + first + 4));
+        const __m256 envelopeStep = _mm256_load_ps (sl.envelopeStep + first);
+        const __m256i envelopeStart = _mm256_load_si256 ((const __m256i*) (sl.envelopeStart + first));
+        const __m256 smoothing = _mm256_load_ps (sl.smoothing + first);
+        const __m256 gainLeft = _mm256_load_ps (sl.gainLeft + first), gainRight = _mm256_load_ps (sl.gainRight + first);
+        const __m256i length = _mm256_load_si256 ((const __m256i*) (sl.length + first));
+
+        __m256d p0 = _mm256_load_pd (sl.position + first), p1 = _mm256_load_pd (sl.position + first + 4);
+        __m256i age = _mm256_load_si256 ((const __m256i*) (sl.age + first));
+        __m256 heldLeft = _mm256_load_ps (sl.filteredLeft + first), heldRight = _mm256_load_ps (sl.filteredRight + first);
+        int t = 0;
+        for (; t < count && lanes != 0; ++t)
+        {
+            const __m256i wide = laneMask (lanes);
+            const __m256 active = _mm256_castsi256_ps (wide);
+
+            const int wrapping = (outside (p0, a0, b0) | (outside (p1, a1, b1) << 4)) & lanes;
+            if (wrapping != 0)
+            {
+                alignas (32) double positions[8];
+                _mm256_store_pd (positions, p0);
+                _mm256_store_pd (positions + 4, p1);
+                for (int lane = 0; lane < 8; ++lane)
+                    if ((wrapping & (1 << lane)) != 0)
+                        positions[lane] = wrapIntoRegion (positions[lane], sl.regionStart[first + lane], sl.regionEnd[first + lane]);
+                p0 = _mm256_load_pd (positions);
+                p1 = _mm256_load_pd (positions + 4);
+            }
+
+            const __m256 x = _mm256_mul_ps (_mm256_cvtepi32_ps (age), envelopeStep);
+            const __m256i whole = _mm256_min_epi32 (_mm256_cvttps_epi32 (x), _mm256_set1_epi32 (envelopeSize - 1));
+            const __m256i entry = _mm256_and_si256 (_mm256_add_epi32 (envelopeStart, whole), wide);
+            const __m256 e0 = _mm256_i32gather_ps (&envelopes[0][0], entry, 4);
+            const __m256 e1 = _mm256_i32gather_ps (&envelopes[0][0] + 1, entry, 4);
+            const __m256 env = _mm256_add_ps (e0, _mm256_mul_ps (_mm256_sub_ps (e1, e0), _mm256_sub_ps (x, _mm256_cvtepi32_ps (whole))));
+
+            EightTaps v = readEight (p0, p1, a, b, lanes, leftChannel, rightChannel);
+            const __m256d inFade0 = _mm256_cmp_pd (p0, fadeStart0, _CMP_GT_OQ), inFade1 = _mm256_cmp_pd (p1, fadeStart1, _CMP_GT_OQ);
+            const int fading = (_mm256_movemask_pd (inFade0) | (_mm256_movemask_pd (inFade1) << 4)) & lanes;
+            if (fading != 0)
+            {
+                const __m256 k = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_div_pd (_mm256_sub_pd (p1, fadeStart1), fade1)),
+                                                  _mm256_cvtpd_ps (_mm256_div_pd (_mm256_sub_pd (p0, fadeStart0), fade0)));
+                const __m256d m0 = _mm256_sub_pd (_mm256_add_pd (a0, p0), fadeStart0);
+                const __m256d m1 = _mm256_sub_pd (_mm256_add_pd (a1, p1), fadeStart1);
+                const EightTaps mirror = readEight (m0, m1, a, b, fading, leftChannel, rightChannel);
+                const __m256 keep = _mm256_sub_ps (_mm256_set1_ps (1.0f), k);
+                const __m256 blend = _mm256_castsi256_ps (laneMask (fading));
+                v.left = _mm256_blendv_ps (v.left, _mm256_add_ps (_mm256_mul_ps (v.left, keep), _mm256_mul_ps (mirror.left, k)), blend);
+                v.right = _mm256_blendv_ps (v.right, _mm256_add_ps (_mm256_mul_ps (v.right, keep), _mm256_mul_ps (mirror.right, k)), blend);
+            }
+
+            const __m256 filteredLeft = smoothEight (heldLeft, v.left, smoothing);
+            const __m256 filteredRight = smoothEight (heldRight, v.right, smoothing);
+            heldLeft = _mm256_blendv_ps (heldLeft, filteredLeft, active);
+            heldRight = _mm256_blendv_ps (heldRight, filteredRight, active);
+            _mm256_store_ps (runLeft[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, filteredLeft), gainLeft), active));
+            _mm256_store_ps (runRight[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, filteredRight), gainRight), active));
+
+            const __m256d active0 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (wide)));
+            const __m256d active1 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (wide, 1)));
+            p0 = _mm256_blendv_pd (p0, _mm256_add_pd (p0, move0), active0);
+            p1 = _mm256_blendv_pd (p1, _mm256_add_pd (p1, move1), active1);
+            age = _mm256_sub_epi32 (age, wide);
+            const int ended = (_mm256_movemask_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (length, age))) ^ 0xff) & lanes;
+            for (int rest = ended; rest != 0; rest &= rest - 1)
+            {
+                const int slot = first + __builtin_ctz ((unsigned) rest);
+                sl.active[slot] = 0;
+                freeFrom[slot] = ticks + t + 1;
+            }
+            lanes &= ~ended;
+        }
+        for (; t < count; ++t)
+        {
+            _mm256_store_ps (runLeft[t] + first, _mm256_setzero_ps());
+            _mm256_store_ps (runRight[t] + first, _mm256_setzero_ps());
+        }
+        _mm256_store_pd (sl.position + first, p0);
+        _mm256_store_pd (sl.position + first + 4, p1);
+        _mm256_store_si256 ((__m256i*) (sl.age + first), age);
+        _mm256_store_ps (sl.filteredLeft + first, heldLeft);
+        _mm256_store_ps (sl.filteredRight + first, heldRight);
+        return;
+    }
+#endif
+    // Grains the eight lanes do not take: one by one.
+    (void) lanes;
+    const Sources all (*this);
+    for (int slot = first; slot < first + 8; ++slot)
+        renderAhead (slot, sources, all.frames, speed);
+}
 
 float GrainEngine::cubic (const std::vector<float>& channel, double position, int start, int end) noexcept
 {

@@ -80,6 +80,7 @@ void OrvelProcessor::grainSettingsStage()
     g.position = modulatedValue ("position");
     g.grainOn = modulatedValue ("grainOn") > 0.5f;
     g.drone = modulatedValue ("drone") > 0.5f;
+    grainEngine.beginBlock (block.numSamples);
 }
 
 void OrvelProcessor::grainPositionSample()
@@ -121,6 +122,8 @@ void OrvelProcessor::grainGateSample()
 
     s.velocity = (g.drone || scrubbing) ? 1.0f : grainVelocity;
     s.speed = playbackSpeedValue;
+    // Landed on the block's target, the speed's glide no longer moves it this block.
+    s.speedHolds = playbackSpeedValue == block.speedTarget;
     s.pitch = harmonyNow.grainPitch;
     s.harmonic = harmonyBlock.harmonic;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -675,5 +676,108 @@ TEST (GrainEngine, IdleBlockRecordsTheRingAsItsTicksWould)
         EXPECT_TRUE (recorded->liveRight == ticked->liveRight) << c.before;
         EXPECT_EQ (recorded->gain, ticked->gain) << c.before;
         EXPECT_NE (recorded->gain, 0.0f);
+    }
+}
+
+// Ticks inside announced blocks render the grains ahead up to the block's end; ticks without a
+// block render each sample by itself. Sessions that start grains inside runs and end them there
+// (16-sample grains, a slot freed and taken again within one run), fill the pool, loop a short
+// region through its seam, read reversed and fast, move density and position every sample, shut
+// the gate, glide the speed and read the live ring (also where its write head overtakes slowed
+// grains), through blocks of every size.
+TEST (GrainEngine, GrainsRenderedAheadInABlockKeepEveryBit)
+{
+    struct Case
+    {
+        const char* name;
+        GrainEngine::Settings settings;
+        bool moving = false;     // density and position move every sample, the gate opens and shuts
+        bool gliding = false;    // the speed glides inside some blocks
+        bool live = false;       // some blocks start live grains
+        int least = 3;           // grains sounding at once at some block's end, at least
+        double rate = 48000.0;
+        int seconds = 2;
+    };
+    GrainEngine::Settings plain;
+    plain.density = 18.0f;
+    plain.size = 350.0f;
+    plain.pitchScatter = 0.1f;
+    auto tiny = plain;           // at 1600 Hz: grains of 16 samples, one started every 10 or 11
+    tiny.size = 10.0f;
+    tiny.density = 150.0f;
+    tiny.reverse = 0.5f;
+    tiny.pitchScatter = 12.0f;
+    auto full = plain;           // more grains asked for than the pool holds
+    full.size = 2000.0f;
+    full.density = 300.0f;
+    full.pitchScatter = 24.0f;
+    full.envelope = 3;
+    auto seam = plain;           // 48 frames of region: every grain wraps and cross-fades
+    seam.trimStart = 0.5f;
+    seam.trimEnd = 0.501f;
+    seam.size = 120.0f;
+    seam.density = 90.0f;
+    seam.reverse = 0.5f;
+    seam.envelope = 2;
+    seam.freeze = true;
+    auto oldest = plain;         // slowed grains from the oldest audio of a full ring: the write head overtakes them
+    oldest.position = 1.0f;
+    oldest.scatter = 0.0f;
+    oldest.pitch = -12.0f;
+    oldest.density = 40.0f;
+    const Case cases[] = { { "plain", plain }, { "tiny", tiny, false, false, false, 2, 1600.0 },
+                           { "full pool", full, false, false, false, GrainEngine::maxGrains }, { "seam", seam },
+                           { "moving", full, true }, { "gliding", plain, false, true }, { "live", plain, true, false, true },
+                           { "live, full ring", oldest, false, false, true, 3, 4000.0, 20 } };
+    const int blockSizes[] = { 128, 1, 37, 512, 64, 3, 200, 2, 16, 33 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto inBlocks = preparedEngine (c.rate);
+        auto bySample = preparedEngine (c.rate);
+        installSine (*inBlocks, 330.0, 48000.0, 1.0);
+        installSine (*bySample, 330.0, 48000.0, 1.0);
+        auto s = c.settings;
+        int n = 0, block = 0, most = 0;
+        while (n < (int) c.rate * c.seconds)
+        {
+            const int size = blockSizes[block++ % std::size (blockSizes)];
+            // The speed holds unless this block glides it; live grains start in every third block.
+            const bool glides = c.gliding && block % 2 == 0;
+            s.speedHolds = ! glides;
+            s.liveInput = c.live && block % 3 == 0;
+            inBlocks->beginBlock (size);
+            for (int i = 0; i < size; ++i, ++n)
+            {
+                if (glides)
+                    s.speed += (0.125f - s.speed) * 0.001f;
+                if (c.moving)
+                {
+                    s.density = 40.0f + 30.0f * (float) std::sin (0.0005 * n);
+                    s.position = 0.5f + 0.4f * (float) std::sin (0.00031 * n);
+                    s.gate = (n / 700) % 4 != 3;
+                }
+                const float in = 0.3f * (float) std::sin (0.01 * n);
+                float l1, r1, l2, r2;
+                inBlocks->tick (in, in, l1, r1, s);
+                bySample->tick (in, in, l2, r2, s);
+                ASSERT_EQ (std::memcmp (&l1, &l2, sizeof (float)), 0) << "sample " << n;
+                ASSERT_EQ (std::memcmp (&r1, &r2, sizeof (float)), 0) << "sample " << n;
+            }
+            // Between blocks every slot is where sample by sample rendering left it.
+            for (int slot = 0; slot < GrainEngine::maxGrains; ++slot)
+            {
+                const auto a = inBlocks->grain (slot), b = bySample->grain (slot);
+                ASSERT_EQ (a.active, b.active) << "slot " << slot << ", sample " << n;
+                if (! a.active)
+                    continue;
+                ASSERT_EQ (a.position, b.position) << "slot " << slot << ", sample " << n;
+                ASSERT_EQ (a.age, b.age) << "slot " << slot << ", sample " << n;
+                ASSERT_EQ (std::memcmp (a.filtered, b.filtered, sizeof (a.filtered)), 0) << "slot " << slot << ", sample " << n;
+            }
+            most = std::max (most, activeCount (*inBlocks));
+        }
+        EXPECT_GE (most, c.least);
     }
 }

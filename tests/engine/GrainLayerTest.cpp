@@ -3,6 +3,9 @@
 
 #include "TestSupport.h"
 
+#include <cstring>
+#include <memory>
+
 namespace
 {
 using testing_support::setPlain;
@@ -170,5 +173,57 @@ TEST_F (GrainLayer, PlayheadIsTheRegionPlaceOrTheLiveLookBack)
         setPlain (processor, "source", c.source);
         testing_support::renderBlocks (processor, 480, 50); // the 40 ms position glide settles
         EXPECT_NEAR (processor.playhead.load(), c.playhead, 1e-4f) << "source " << c.source;
+    }
+}
+
+// The default patch through the callback, grains rendered ahead in each block against one sample
+// at a time, one by one: the same bits at a usual and a small block size, through a brake that
+// glides the speed down and back up (its blocks render sample by sample) and held notes.
+TEST (GrainLayerDeterminism, GrainsRenderedAheadKeepEveryBitOfTheDefaultPatch)
+{
+    const bool wide = GrainEngine::wideRendering;
+    for (int blockSize : { 128, 16 })
+    {
+        auto take = [blockSize] (bool ahead)
+        {
+            GrainEngine::wideRendering = ahead;
+            auto processor = std::make_unique<OrvelProcessor>();
+            setPlain (*processor, "playing", 1.0f);
+            processor->prepareToPlay (48000.0, blockSize);
+            juce::AudioBuffer<float> buffer (juce::jmax (2, processor->getTotalNumInputChannels()), blockSize);
+            std::vector<float> out;
+            const int blocksPerSecond = 48000 / blockSize;
+            for (int b = 0; b < 6 * blocksPerSecond; ++b)
+            {
+                juce::MidiBuffer midi;
+                if (b == 2 * blocksPerSecond)
+                    processor->brake = true;
+                if (b == 3 * blocksPerSecond)
+                    processor->brake = false;
+                if (b == 4 * blocksPerSecond)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90), blockSize / 3);
+                if (b == 5 * blocksPerSecond)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, 67), 1);
+                buffer.clear();
+                processor->processBlock (buffer, midi);
+                for (int n = 0; n < blockSize; ++n)
+                    for (int ch = 0; ch < 2; ++ch)
+                        out.push_back (buffer.getSample (ch, n));
+            }
+            return out;
+        };
+        const auto ahead = take (wide);
+        const auto oneByOne = take (false);
+        GrainEngine::wideRendering = wide;
+        ASSERT_EQ (ahead.size(), oneByOne.size());
+        size_t firstDifference = ahead.size();
+        for (size_t i = 0; i < ahead.size() && firstDifference == ahead.size(); ++i)
+            if (std::memcmp (&ahead[i], &oneByOne[i], sizeof (float)) != 0)
+                firstDifference = i;
+        EXPECT_EQ (firstDifference, ahead.size()) << "block " << blockSize << ": first difference at " << firstDifference / 2 / 48000.0 << " s";
+        double energy = 0.0;
+        for (float v : ahead)
+            energy += (double) v * v;
+        EXPECT_GT (energy, 1.0) << blockSize;
     }
 }

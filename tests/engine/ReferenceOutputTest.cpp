@@ -74,7 +74,8 @@ void installSample (GrainEngine& engine, double sampleRate, double seconds, uint
 
 namespace
 {
-ReferenceRecording grainSession()
+// `inBlocks`: the session's blocks announced, so the grains render ahead wherever they may.
+ReferenceRecording grainSession (bool inBlocks)
 {
     auto engine = std::make_unique<GrainEngine>();
     engine->prepare (rate);
@@ -93,6 +94,9 @@ ReferenceRecording grainSession()
         const double t = n / rate;
         if (n % blockSize == 0)
         {
+            if (inBlocks)
+                engine->beginBlock (blockSize);
+            s.speedHolds = inBlocks;  // the speed changes only between blocks
             if (within (t, 1.0, 2.0))
             {
                 // A full pool of long grains, reversed, pitched and harmonised, slowing down.
@@ -166,16 +170,18 @@ ReferenceRecording grainSession()
 }
 }
 
-// Bit for bit: eight grains at a time or one by one, the grains are summed in slot order.
+// Bit for bit: eight grains at a time or one by one, the grains are summed in slot order; and
+// rendered ahead through announced blocks.
 TEST (ReferenceOutput, GrainEngineKeepsItsSound)
 {
     const bool wide = GrainEngine::wideRendering;
     for (bool eightAtATime : { true, false })
     {
         GrainEngine::wideRendering = wide && eightAtATime;
-        grainSession().expectMatchesStored (0.0f);
+        grainSession (false).expectMatchesStored (0.0f);
     }
     GrainEngine::wideRendering = wide;
+    grainSession (true).expectMatchesStored (0.0f);
 }
 
 TEST (ReferenceOutput, TextureUnitsKeepTheirSound)
