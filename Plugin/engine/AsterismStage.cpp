@@ -163,7 +163,7 @@ StereoMixer::Stereo OrvelProcessor::asterismSample()
         out.left += (voices.left - out.left) * designer.mix;
         out.right += (voices.right - out.right) * designer.mix;
     }
-    else
+    else if (impacts.active)
     {
         impacts.clear();
     }

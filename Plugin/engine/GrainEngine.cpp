@@ -347,8 +347,11 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
 
     outLeft = sumLeft * gain + declick[0];
     outRight = sumRight * gain + declick[1];
-    declick[0] = flushTiny (declick[0] * 0.995f);
-    declick[1] = flushTiny (declick[1] * 0.995f);
+    if (declick[0] != 0.0f || declick[1] != 0.0f)
+    {
+        declick[0] = flushTiny (declick[0] * 0.995f);
+        declick[1] = flushTiny (declick[1] * 0.995f);
+    }
     lastOutput[0] = outLeft;
     lastOutput[1] = outRight;
 }
@@ -949,11 +952,14 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
         __m256d p0 = _mm256_load_pd (sl.position + first), p1 = _mm256_load_pd (sl.position + first + 4);
         __m256i age = _mm256_load_si256 ((const __m256i*) (sl.age + first));
         __m256 heldLeft = _mm256_load_ps (sl.filteredLeft + first), heldRight = _mm256_load_ps (sl.filteredRight + first);
+        // The lanes' masks change only where a grain ends.
+        __m256i wide = laneMask (lanes);
+        __m256 active = _mm256_castsi256_ps (wide);
+        __m256d active0 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (wide)));
+        __m256d active1 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (wide, 1)));
         int t = 0;
         for (; t < count && lanes != 0; ++t)
         {
-            const __m256i wide = laneMask (lanes);
-            const __m256 active = _mm256_castsi256_ps (wide);
 
             const int wrapping = (outside (p0, a0, b0) | (outside (p1, a1, b1) << 4)) & lanes;
             if (wrapping != 0)
@@ -998,19 +1004,24 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
             _mm256_store_ps (runLeft[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, filteredLeft), gainLeft), active));
             _mm256_store_ps (runRight[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, filteredRight), gainRight), active));
 
-            const __m256d active0 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (wide)));
-            const __m256d active1 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (wide, 1)));
             p0 = _mm256_blendv_pd (p0, _mm256_add_pd (p0, move0), active0);
             p1 = _mm256_blendv_pd (p1, _mm256_add_pd (p1, move1), active1);
             age = _mm256_sub_epi32 (age, wide);
             const int ended = (_mm256_movemask_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (length, age))) ^ 0xff) & lanes;
-            for (int rest = ended; rest != 0; rest &= rest - 1)
+            if (ended != 0)
             {
-                const int slot = first + __builtin_ctz ((unsigned) rest);
-                sl.active[slot] = 0;
-                freeFrom[slot] = ticks + t + 1;
+                for (int rest = ended; rest != 0; rest &= rest - 1)
+                {
+                    const int slot = first + __builtin_ctz ((unsigned) rest);
+                    sl.active[slot] = 0;
+                    freeFrom[slot] = ticks + t + 1;
+                }
+                lanes &= ~ended;
+                wide = laneMask (lanes);
+                active = _mm256_castsi256_ps (wide);
+                active0 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (wide)));
+                active1 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (wide, 1)));
             }
-            lanes &= ~ended;
         }
         for (; t < count; ++t)
         {
