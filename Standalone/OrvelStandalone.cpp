@@ -221,23 +221,54 @@ void OrvelStandalone::Content::showSettings()
         return;
     }
 
-    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (application.deviceManager,
-                                                                           0, 2,   // inputs
-                                                                           2, 2,   // outputs
-                                                                           true,   // MIDI inputs
-                                                                           true,   // MIDI output selector
-                                                                           true,   // stereo pairs
-                                                                           false); // advanced options shown
-    selector->setSize (550, 480);
-
+    auto* panel = new SettingsPanel (application.deviceManager);
+    const auto fitted = panel->getLocalBounds();
     juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (selector.release());
+    options.content.setOwned (panel);
     options.dialogTitle = "Audio / MIDI Settings";
     options.dialogBackgroundColour = juce::Colour (0xff101b27);
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;
-    options.launchAsync();
+
+    // Taking the native title bar keeps the window's size, so the content is left with the room of
+    // the framework's bar and border; the dialog fits the rows again before it shows.
+    auto* dialog = options.create();
+    dialog->setContentComponentSize (fitted.getWidth(), fitted.getHeight());
+    dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
+    dialog->enterModalState (true, nullptr, true);
+}
+
+//==============================================================================
+OrvelStandalone::SettingsPanel::SettingsPanel (juce::AudioDeviceManager& deviceManager)
+    : selector (deviceManager,
+                0, 2,   // inputs
+                2, 2,   // outputs
+                true,   // MIDI inputs
+                true,   // MIDI output selector
+                true,   // stereo pairs
+                false)  // advanced options shown
+{
+    selector.setSize (550, 480); // lays the rows out; the selector then keeps their height
+    rowsHeight = selector.getHeight();
+    setSize (selector.getWidth(), rowsHeight);
+    addAndMakeVisible (selector);
+}
+
+void OrvelStandalone::SettingsPanel::resized()
+{
+    selector.setBounds (0, 0, getWidth(), selector.getHeight());
+}
+
+void OrvelStandalone::SettingsPanel::childBoundsChanged (juce::Component* child)
+{
+    // Only new rows (another device's channels) ask the dialog for a size; a new width alone
+    // leaves the rows' height as it was, so the size the window was given stands.
+    if (child == &selector && selector.getHeight() != rowsHeight)
+    {
+        rowsHeight = selector.getHeight();
+        setSize (getWidth(), rowsHeight);
+    }
 }
 
 juce::Point<int> OrvelStandalone::Content::windowSizeFor (int index, int windowHeight, int editorHeight)

@@ -13,6 +13,7 @@ class OrvelStandalone : public juce::JUCEApplication
 public:
     class Window;
     class Content;
+    class SettingsPanel;
     class OfflineRenderer;
 
     struct WindowSize
@@ -85,6 +86,29 @@ public:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 
     JUCE_DECLARE_NON_COPYABLE (Content)
+};
+
+//==============================================================================
+// The content of the "Audio / MIDI Settings" dialog: the framework's device selector, which sets
+// its own height to its rows whenever it is laid out. As the dialog's content itself it would ask
+// the dialog for that height in answer to every size the window manager gives, and a manager that
+// keeps its own size (tiling, full-screen) answers each request with that size again, for ever:
+// an endless resize storm on the message thread. Here the selector takes the panel's width and
+// keeps its rows' height, and the panel asks for a new size only when the rows themselves change.
+class OrvelStandalone::SettingsPanel : public juce::Component
+{
+public:
+    explicit SettingsPanel (juce::AudioDeviceManager&);
+
+    void resized() override;
+    void childBoundsChanged (juce::Component*) override;
+
+    juce::AudioDeviceSelectorComponent selector;
+
+private:
+    int rowsHeight = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (SettingsPanel)
 };
 
 //==============================================================================

@@ -181,6 +181,42 @@ TEST (StandaloneOfflineRenderer, RendersClearedBlocksAtRealTimeAndStopsWithinABl
     EXPECT_EQ (processor.badBlocks.load(), 0) << "every block starts cleared, 2 x 512, without MIDI";
 }
 
+TEST (StandaloneSettingsPanel, KeepsTheSizeTheWindowIsGivenAndAsksAgainOnlyForNewRows)
+{
+    juce::AudioDeviceManager manager;
+    app_testing::installFakeDevice (manager);
+    ASSERT_EQ (manager.initialise (0, 2, nullptr, true), juce::String());
+
+    auto* panel = new OrvelStandalone::SettingsPanel (manager);
+    auto& selector = panel->selector;
+    const int rows = selector.getHeight();
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (550, rows));
+
+    // Off the desktop nothing but the window's own answers moves it; its native title bar leaves
+    // the content the whole window.
+    juce::DialogWindow window ("Audio / MIDI Settings", juce::Colours::black, true, false);
+    window.setUsingNativeTitleBar (true);
+    window.setContentOwned (panel, true);
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (550, rows));
+
+    // A window manager that keeps every window full-screen: the size stands, the rows keep their
+    // height. Were the window to ask for the rows' height again, the manager would answer with
+    // the full screen again, for ever.
+    window.setSize (1920, 1200);
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (1920, 1200));
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (1920, 1200));
+    EXPECT_EQ (selector.getBounds(), juce::Rectangle<int> (1920, rows));
+
+    // Taller rows ask for their height once.
+    selector.setItemHeight (40);
+    const int tallerRows = selector.getHeight();
+    EXPECT_GT (tallerRows, rows);
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (1920, tallerRows));
+    window.setSize (800, 1200);
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (800, 1200));
+    EXPECT_EQ (selector.getBounds(), juce::Rectangle<int> (800, tallerRows));
+}
+
 //==============================================================================
 // The application object itself; its window needs a display with a window manager.
 class StandaloneApp : public ::testing::Test
@@ -340,7 +376,6 @@ TEST_F (StandaloneApp, DeviceOpensAfterTheDelayWithOutputsOnlyAndTheSavedSetting
 
     // "Audio / MIDI settings..." opens the device dialog on the application's device manager.
     hooksOf (*app).menuItemChosen (1000);
-    testing_support::pumpMessages (50);
     juce::DialogWindow* dialog = nullptr;
     for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
         if (auto* candidate = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
@@ -350,8 +385,17 @@ TEST_F (StandaloneApp, DeviceOpensAfterTheDelayWithOutputsOnlyAndTheSavedSetting
     EXPECT_TRUE (dialog->isUsingNativeTitleBar());
     EXPECT_FALSE (dialog->isResizable());
     EXPECT_EQ (dialog->getBackgroundColour(), juce::Colour (0xff101b27));
-    auto* selector = dynamic_cast<juce::AudioDeviceSelectorComponent*> (dialog->getContentComponent());
-    EXPECT_NE (selector, nullptr); // it sizes itself to its rows, so its size is the framework's
+    EXPECT_TRUE (dialog->isVisible());
+    EXPECT_TRUE (dialog->isCurrentlyModal());
+
+    // The selector sizes itself to its rows, so its height is the framework's; the dialog fits it
+    // (checked before the window manager has had its say).
+    auto* panel = dynamic_cast<OrvelStandalone::SettingsPanel*> (dialog->getContentComponent());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (dialog->getBounds().getWidth(), 550);
+    EXPECT_EQ (dialog->getBounds().getHeight(), panel->selector.getHeight());
+    EXPECT_EQ (panel->selector.getBounds(), juce::Rectangle<int> (550, panel->selector.getHeight()));
+    testing_support::pumpMessages (50);
     dismissAlerts();
 
     app->shutdown();
