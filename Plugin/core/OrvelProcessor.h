@@ -627,6 +627,30 @@ public:
     };
     BlockState block;
 
+    // Block stages whose work follows from the parameters and a few values of the callback's own
+    // (the transport, smoothed levels, the plan) run again only when a parameter was written or
+    // one of those values moved since their last run, or when a scene morph, a controller or a
+    // modulation makes reads differ from the raw values. Skipped, each leaves what its last run
+    // left, bit for bit.
+    enum SettledStage
+    {
+        settledGrains, settledAsterism, settledEffects, settledMixer, settledBed, settledDrums,
+        settledMaster, settledHarmony, settledEvolution, settledBass, settledLoop, settledLfos,
+        settledRoutes, settledDesigner, numSettledStages = 24
+    };
+    struct StageKey
+    {
+        uint64_t writes = ~uint64_t {};
+        double inputs[8] {};
+        int numInputs = -1;
+    };
+    StageKey stageKeys[numSettledStages];
+    uint64_t blockWrites = 0;  // the parameter table's write count at this block's start
+    Modulation::Lfo lfoSettings[Modulation::numLfos];         // the LFO and route parameters as last read
+    Modulation::Route routeSettings[Modulation::numRoutes];
+    // True (and the key kept) when stage `stage` must run: the parameters or `inputs` moved.
+    bool stageMoved (int stage, std::initializer_list<double> inputs) noexcept;
+
     // The three ways the callback reads a parameter (audio thread). The id must last for the
     // process (a literal, an id table's entry, an id builder's result): it is found by address.
     float rawValue (const char* id) const { return parameterTable.lastingValue (id); }

@@ -6,7 +6,7 @@
 
 const std::atomic<float> ParameterTable::missingValue { 0.0f };
 
-ParameterTable::ParameterTable (juce::AudioProcessorValueTreeState& tree)
+ParameterTable::ParameterTable (juce::AudioProcessorValueTreeState& treeToWatch) : tree (treeToWatch)
 {
     const auto& all = tree.processor.getParameters();
     parameters.reserve ((size_t) all.size());
@@ -40,7 +40,14 @@ ParameterTable::ParameterTable (juce::AudioProcessorValueTreeState& tree)
         }
         parameters.push_back (ranged);
         values.push_back (value != nullptr ? value : &missingValue);
+        tree.addParameterListener (ranged->paramID, this);
     }
+}
+
+ParameterTable::~ParameterTable()
+{
+    for (auto* p : parameters)
+        tree.removeParameterListener (p->paramID, this);
 }
 
 uint32_t ParameterTable::hash (const char* id) noexcept

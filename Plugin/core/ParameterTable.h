@@ -8,13 +8,20 @@
 #include <memory>
 #include <vector>
 
-class ParameterTable
+class ParameterTable : private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     // Built once the tree holds every parameter; the tree must outlive the table.
     explicit ParameterTable (juce::AudioProcessorValueTreeState& tree);
+    ~ParameterTable() override;
 
     int size() const noexcept { return (int) parameters.size(); }
+
+    // Counts the writes that changed a raw value, whoever made them (host automation, the
+    // interface, a state restore, a preset, undo, MIDI learn): the tree stores every raw value
+    // just before it tells its listeners. Equal counts at two moments mean no parameter moved
+    // between them; a reader that finds the count moved reads the values again.
+    uint64_t writes() const noexcept { return writeCount.load (std::memory_order_acquire); }
 
     // Position in the layout order, or -1 for an id no parameter has. One hash of the id and
     // usually one comparison: no allocation, no lock, safe on the audio thread.
@@ -54,6 +61,10 @@ private:
     };
 
     static uint32_t hash (const char* id) noexcept;
+    void parameterChanged (const juce::String&, float) override { writeCount.fetch_add (1, std::memory_order_release); }
+
+    juce::AudioProcessorValueTreeState& tree;
+    std::atomic<uint64_t> writeCount { 0 };
 
     // Lasting ids by address: each slot packs the address (upper 48 bits) with index + 1
     // (lower 16), 0 while empty; filled with a compare-and-swap, never emptied.

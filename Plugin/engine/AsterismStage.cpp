@@ -44,66 +44,70 @@ void OrvelProcessor::asterismSettingsStage()
     if (wallValues[0][0] == nullptr)
         resolveWallParameters();
 
-    s.rangeOn = rawValue ("rangeAsterOn") > 0.5f;
-    s.rangeLow = (int) rawValue ("rangeAsterLow");
-    s.rangeHigh = (int) rawValue ("rangeAsterHigh");
-
-    // Rhythm: free, four note divisions, or a Euclidean pattern.
-    s.active = modulatedValue ("orbOn") > 0.5f && block.playing;
-    const int rhythm = juce::jlimit (0, 5, (int) modulatedValue ("rhythm"));
-    s.rhythmic = rhythm > 0;
-    s.euclid = rhythm == 5;
-    const double stepBeats = s.euclid ? std::ldexp (1.0, juce::jlimit (0, 2, (int) rawValue ("euclidClock")))
-                                      : std::ldexp (1.0, 2 - rhythm);
-    a.stepsPerBeat = 1.0 / stepBeats;
-    const int steps = (int) rawValue ("euclidSteps");
-    a.euclidSteps = steps < 2 ? 1 : std::min (steps, 32);
-    a.euclidHits = juce::jlimit (0, a.euclidSteps, (int) rawValue ("euclidHits"));
-    a.euclidRotation = (int) rawValue ("euclidRotate");
-    // The clock may have jumped since the last sample of the previous block.
-    a.lastStep = stepOf (clockBeats, a.stepsPerBeat);
-
-    // Field.
-    s.balls = (int) modulatedValue ("balls");
-    s.shape = (int) modulatedValue ("shape");
+    // The clock may have jumped since the last sample of the previous block, and the outline
+    // may have been drawn anew; the rest follows the parameters, the transport and the plan.
     s.outline = audioOutline;
-    for (int i = 0; i < 8; ++i)
+    if (stageMoved (settledAsterism, { block.playing ? 1.0 : 0.0, harmonyBlock.planReduction }))
     {
-        s.vertexRadius[i] = rawValue (vertexIds[i]);
-        s.vertexAngle[i] = rawValue (vertexAngleIds[i]);
-    }
-    s.swarmOrbit = modulatedValue ("swarmOrbit");
-    s.swarmPull = modulatedValue ("swarmPull");
-    s.swarmDrag = modulatedValue ("swarmDrag");
-    s.swarm = modulatedValue ("swarm");
-    s.gravity = modulatedValue ("gravity");
-    s.bounce = modulatedValue ("bounce");
-    s.rotation = modulatedValue ("rotation") * (1.0f + 0.8f * modulatedValue ("drift"));
+        s.rangeOn = rawValue ("rangeAsterOn") > 0.5f;
+        s.rangeLow = (int) rawValue ("rangeAsterLow");
+        s.rangeHigh = (int) rawValue ("rangeAsterHigh");
 
-    const float globalRepeat = rawValue ("wallRepeat");
-    for (int i = 0; i < AsterismEngine::maxWalls; ++i)
-    {
-        s.wallRole[i] = (int) wallValues[i][0]->load();
-        const int repeat = juce::jlimit (0, 5, (int) wallValues[i][1]->load());
-        s.wallRepeat[i] = repeat == 0 ? globalRepeat : wallRepeatSeconds[repeat - 1];
-    }
+        // Rhythm: free, four note divisions, or a Euclidean pattern.
+        s.active = modulatedValue ("orbOn") > 0.5f && block.playing;
+        const int rhythm = juce::jlimit (0, 5, (int) modulatedValue ("rhythm"));
+        s.rhythmic = rhythm > 0;
+        s.euclid = rhythm == 5;
+        const double stepBeats = s.euclid ? std::ldexp (1.0, juce::jlimit (0, 2, (int) rawValue ("euclidClock")))
+                                          : std::ldexp (1.0, 2 - rhythm);
+        a.stepsPerBeat = 1.0 / stepBeats;
+        const int steps = (int) rawValue ("euclidSteps");
+        a.euclidSteps = steps < 2 ? 1 : std::min (steps, 32);
+        a.euclidHits = juce::jlimit (0, a.euclidSteps, (int) rawValue ("euclidHits"));
+        a.euclidRotation = (int) rawValue ("euclidRotate");
 
-    // Notes and voices.
-    s.root = (int) modulatedValue ("root");
-    s.scale = (int) modulatedValue ("scale");
-    s.instrument = (int) modulatedValue ("instrument");
-    s.octave = (int) modulatedValue ("octave");
-    s.gain = 1.0f;
-    s.orbAdsr = modulatedValue ("orbAdsr") > 0.5f;
-    s.orbDecay = modulatedValue ("orbDecay");
-    s.orbSustain = modulatedValue ("orbSustain");
-    s.orbHold = modulatedValue ("orbHold");
-    s.orbAttack = modulatedValue ("orbAttack");
-    s.orbRelease = modulatedValue ("orbRelease") * (1.0f + modulatedValue ("bloom"));
-    s.brightness = modulatedValue ("brightness");
-    s.sensitivity = modulatedValue ("sensitivity");
-    const bool planned = rawValue ("planAsterism") > 0.5f;
-    s.probability = modulatedValue ("probability") * (planned ? 1.0f - 0.75f * harmonyBlock.planReduction : 1.0f);
+        // Field.
+        s.balls = (int) modulatedValue ("balls");
+        s.shape = (int) modulatedValue ("shape");
+        for (int i = 0; i < 8; ++i)
+        {
+            s.vertexRadius[i] = rawValue (vertexIds[i]);
+            s.vertexAngle[i] = rawValue (vertexAngleIds[i]);
+        }
+        s.swarmOrbit = modulatedValue ("swarmOrbit");
+        s.swarmPull = modulatedValue ("swarmPull");
+        s.swarmDrag = modulatedValue ("swarmDrag");
+        s.swarm = modulatedValue ("swarm");
+        s.gravity = modulatedValue ("gravity");
+        s.bounce = modulatedValue ("bounce");
+        s.rotation = modulatedValue ("rotation") * (1.0f + 0.8f * modulatedValue ("drift"));
+
+        const float globalRepeat = rawValue ("wallRepeat");
+        for (int i = 0; i < AsterismEngine::maxWalls; ++i)
+        {
+            s.wallRole[i] = (int) wallValues[i][0]->load();
+            const int repeat = juce::jlimit (0, 5, (int) wallValues[i][1]->load());
+            s.wallRepeat[i] = repeat == 0 ? globalRepeat : wallRepeatSeconds[repeat - 1];
+        }
+
+        // Notes and voices.
+        s.root = (int) modulatedValue ("root");
+        s.scale = (int) modulatedValue ("scale");
+        s.instrument = (int) modulatedValue ("instrument");
+        s.octave = (int) modulatedValue ("octave");
+        s.gain = 1.0f;
+        s.orbAdsr = modulatedValue ("orbAdsr") > 0.5f;
+        s.orbDecay = modulatedValue ("orbDecay");
+        s.orbSustain = modulatedValue ("orbSustain");
+        s.orbHold = modulatedValue ("orbHold");
+        s.orbAttack = modulatedValue ("orbAttack");
+        s.orbRelease = modulatedValue ("orbRelease") * (1.0f + modulatedValue ("bloom"));
+        s.brightness = modulatedValue ("brightness");
+        s.sensitivity = modulatedValue ("sensitivity");
+        const bool planned = rawValue ("planAsterism") > 0.5f;
+        s.probability = modulatedValue ("probability") * (planned ? 1.0f - 0.75f * harmonyBlock.planReduction : 1.0f);
+    }
+    a.lastStep = stepOf (clockBeats, a.stepsPerBeat);
 
     // Off and silent with no designer share: the block's samples give one known output and
     // send no pulse to the bass; what their ticks leave behind is taken now and after the loop.

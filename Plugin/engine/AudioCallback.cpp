@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 
 namespace
 {
@@ -65,6 +67,7 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const int numSamples = buffer.getNumSamples();
     block.numSamples = numSamples;
     block.plainReads = false;
+    blockWrites = parameterTable.writes();
 
     midiLearnStage (midi);
     sceneMorphStage();
@@ -82,11 +85,15 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     phrasePlanStage();
     grainSettingsStage();
     asterismSettingsStage();
-    effectsSettingsStage();
+    // The effect units keep their settings and coefficients while no parameter moves; the
+    // grain insert's hiss also follows the transport.
+    if (stageMoved (settledEffects, { block.playing ? 1.0 : 0.0 }))
+        effectsSettingsStage();
     mixerSettingsStage();
     bedSettingsStage();
     drumSettingsStage();
-    masterEffectsStage();
+    if (stageMoved (settledMaster, {}))
+        masterEffectsStage();
     evolutionSettingsStage();
     loopSetUpStage();
 
@@ -344,8 +351,12 @@ void OrvelProcessor::handleMidiEvent (const uint8_t* data, int size)
 void OrvelProcessor::loopSetUpStage()
 {
     // Master gain target: output gain and trim, scaled down while an audition is pending.
-    const float audition = previewing.load() ? rawValue ("auditionLevel") : 1.0f;
-    masterGainTarget = modulatedValue ("gain") * FxMath::decibelsToGain (modulatedValue ("outputTrim")) * audition;
+    const bool auditioning = previewing.load();
+    if (stageMoved (settledLoop, { auditioning ? 1.0 : 0.0 }))
+    {
+        const float audition = auditioning ? rawValue ("auditionLevel") : 1.0f;
+        masterGainTarget = modulatedValue ("gain") * FxMath::decibelsToGain (modulatedValue ("outputTrim")) * audition;
+    }
 
     captureSwitchStage();
     block.speedTarget = brake.load() ? 0.125f : 1.0f;
@@ -387,4 +398,21 @@ void OrvelProcessor::evolutionSettingsStage()
     harmonyBlockSetUp();
     evolutionBlockSetUp();
     bassBlockStage();
+}
+
+bool OrvelProcessor::stageMoved (int stage, std::initializer_list<double> inputs) noexcept
+{
+    auto& key = stageKeys[stage];
+    const int count = (int) inputs.size();
+    jassert (count <= (int) std::size (key.inputs));
+    // Values compare by their bits: a NaN or a changed sign of zero counts as moved.
+    const bool settled = SilenceShortcuts::enabled && block.plainReads && key.writes == blockWrites && key.numInputs == count
+                         && (count == 0 || std::memcmp (key.inputs, inputs.begin(), sizeof (double) * (size_t) count) == 0);
+    if (settled)
+        return false;
+    // Reads that are not the raw values leave no key: the next plain block runs in full.
+    key.writes = block.plainReads ? blockWrites : ~uint64_t {};
+    key.numInputs = count;
+    std::copy (inputs.begin(), inputs.end(), key.inputs);
+    return true;
 }

@@ -25,39 +25,43 @@ void OrvelProcessor::reseedDrums (int seed)
 void OrvelProcessor::drumSettingsStage()
 {
     const auto& h = harmonyBlock;
-    LoFiDrums::Settings s;
-    const bool planOn = rawValue (planPartIds[drumPlanSwitch]) > 0.5f;
-    // The last bar of a plan cycle rests the drums.
-    s.enabled = block.playing && modulatedValue ("drumsOn") > 0.5f && ! (h.planLastBar && h.planAmount > 0.5f && planOn);
-    for (int v = 0; v < LoFiDrums::numVoices; ++v)
+    // The drums keep their settings while no parameter, the transport or the plan moves.
+    if (stageMoved (settledDrums, { block.playing ? 1.0 : 0.0, h.planLastBar ? 1.0 : 0.0, h.planAmount, h.planReduction }))
     {
-        s.levels[v] = modulatedValue (drumLevelIds[v]);
-        s.tunes[v] = modulatedValue (drumTuneIds[v]);
-        s.rings[v] = modulatedValue (drumRingIds[v]);
-    }
-    s.kit = (int) modulatedValue ("drumKit");
-    s.density = modulatedValue ("drumDensity") * (planOn ? 1.0f - 0.88f * h.planReduction : 1.0f);
-    s.variation = modulatedValue ("drumVariation");
-    s.swing = modulatedValue ("drumSwing");
-    s.tone = modulatedValue ("drumTone");
-    s.wear = modulatedValue ("drumWear");
-    s.decay = modulatedValue ("drumDecay");
-    s.drive = modulatedValue ("drumDrive");
-    s.width = modulatedValue ("drumWidth");
-
-    // The 64 step switches only matter to the sequencer.
-    s.sequencer = rawValue ("drumSequencer") > 0.5f;
-    if (s.sequencer)
+        LoFiDrums::Settings s;
+        const bool planOn = rawValue (planPartIds[drumPlanSwitch]) > 0.5f;
+        // The last bar of a plan cycle rests the drums.
+        s.enabled = block.playing && modulatedValue ("drumsOn") > 0.5f && ! (h.planLastBar && h.planAmount > 0.5f && planOn);
         for (int v = 0; v < LoFiDrums::numVoices; ++v)
-            for (int step = 0; step < LoFiDrums::numSteps; ++step)
-                if (rawValue (drumStepId (v, step)) > 0.5f)
-                    s.stepMasks[v] |= (uint16_t) (1u << step);
+        {
+            s.levels[v] = modulatedValue (drumLevelIds[v]);
+            s.tunes[v] = modulatedValue (drumTuneIds[v]);
+            s.rings[v] = modulatedValue (drumRingIds[v]);
+        }
+        s.kit = (int) modulatedValue ("drumKit");
+        s.density = modulatedValue ("drumDensity") * (planOn ? 1.0f - 0.88f * h.planReduction : 1.0f);
+        s.variation = modulatedValue ("drumVariation");
+        s.swing = modulatedValue ("drumSwing");
+        s.tone = modulatedValue ("drumTone");
+        s.wear = modulatedValue ("drumWear");
+        s.decay = modulatedValue ("drumDecay");
+        s.drive = modulatedValue ("drumDrive");
+        s.width = modulatedValue ("drumWidth");
 
-    const auto* range = SynthDesigner::rangeIds[drumRangeRow];
-    s.rangeOn = rawValue (range[0]) > 0.5f;
-    s.rangeLow = (int) rawValue (range[1]);
-    s.rangeHigh = (int) rawValue (range[2]);
-    drums.setSettings (s);
+        // The 64 step switches only matter to the sequencer.
+        s.sequencer = rawValue ("drumSequencer") > 0.5f;
+        if (s.sequencer)
+            for (int v = 0; v < LoFiDrums::numVoices; ++v)
+                for (int step = 0; step < LoFiDrums::numSteps; ++step)
+                    if (rawValue (drumStepId (v, step)) > 0.5f)
+                        s.stepMasks[v] |= (uint16_t) (1u << step);
+
+        const auto* range = SynthDesigner::rangeIds[drumRangeRow];
+        s.rangeOn = rawValue (range[0]) > 0.5f;
+        s.rangeLow = (int) rawValue (range[1]);
+        s.rangeHigh = (int) rawValue (range[2]);
+        drums.setSettings (s);
+    }
     // Stopped with every voice rung out, the drums cost nothing for the whole block.
     drumsIdle = drums.isIdle();
     if (drumsIdle)

@@ -22,38 +22,43 @@ int positiveModulo (int64_t value, int divisor)
 void OrvelProcessor::evolutionBlockSetUp()
 {
     auto& h = harmonyBlock;
-    h.evolutionActive = h.evolutionOn && block.playing;
-    h.grainWalls = (int) rawValue ("evolveGrainWalls");
-    h.padWalls = (int) rawValue ("evolvePadWalls");
-    h.bassWalls = (int) rawValue ("evolveBassWalls");
-    h.evolveGrains = h.evolutionActive ? modulatedValue ("evolveGrains") : 0.0f;
-    h.evolvePad = h.evolutionActive ? modulatedValue ("evolvePad") : 0.0f;
-    h.evolveResponse = h.evolutionActive ? modulatedValue ("evolveResponse") : 0.0f;
-    h.evolveAnswer = rawValue ("evolveAnswer") > 0.5f;
-    // The generated bass evolves; a bass played from MIDI (a bass channel this block) does not.
-    h.bassEvolutionActive = h.evolutionActive && ! bass.isMidi() && h.bassRate > 0;
-    h.root = (int) modulatedValue ("root");
-    h.scale = Music::clampScale ((int) modulatedValue ("scale"));
-    h.seed = (int) modulatedValue ("seed");
-    h.pitch = modulatedValue ("pitch");
-    h.harmonic = h.evolveGrains > 0.0f || modulatedValue ("harmonic") > 0.5f;
-    h.sampleNote = modulatedValue ("sampleNote");
-    h.atmosphereBOn = modulatedValue ("textureBOn") > 0.5f;
+    // What the stage reads follows the parameters, the transport and the bass's mode alone.
+    if (stageMoved (settledEvolution, { block.playing ? 1.0 : 0.0, h.evolutionOn ? 1.0 : 0.0, bass.isMidi() ? 1.0 : 0.0,
+                                        (double) h.bassRate }))
+    {
+        h.evolutionActive = h.evolutionOn && block.playing;
+        h.grainWalls = (int) rawValue ("evolveGrainWalls");
+        h.padWalls = (int) rawValue ("evolvePadWalls");
+        h.bassWalls = (int) rawValue ("evolveBassWalls");
+        h.evolveGrains = h.evolutionActive ? modulatedValue ("evolveGrains") : 0.0f;
+        h.evolvePad = h.evolutionActive ? modulatedValue ("evolvePad") : 0.0f;
+        h.evolveResponse = h.evolutionActive ? modulatedValue ("evolveResponse") : 0.0f;
+        h.evolveAnswer = rawValue ("evolveAnswer") > 0.5f;
+        // The generated bass evolves; a bass played from MIDI (a bass channel this block) does not.
+        h.bassEvolutionActive = h.evolutionActive && ! bass.isMidi() && h.bassRate > 0;
+        h.root = (int) modulatedValue ("root");
+        h.scale = Music::clampScale ((int) modulatedValue ("scale"));
+        h.seed = (int) modulatedValue ("seed");
+        h.pitch = modulatedValue ("pitch");
+        h.harmonic = h.evolveGrains > 0.0f || modulatedValue ("harmonic") > 0.5f;
+        h.sampleNote = modulatedValue ("sampleNote");
+        h.atmosphereBOn = modulatedValue ("textureBOn") > 0.5f;
+
+        const int repeats = juce::jlimit (1, 4, 1 << juce::jlimit (0, 2, (int) rawValue ("themeRepeats")));
+        const float tension = juce::jlimit (0.0f, 1.0f, modulatedValue ("harmonyTension"));
+        const float release = juce::jlimit (0.0f, 1.0f, modulatedValue ("harmonyRelease"));
+        const int cycle = juce::jlimit (2, 16, 2 << juce::jlimit (0, 3, (int) rawValue ("harmonyCycle")));
+        for (auto* motion : { &grainMotion, &padMotion, &bassMotion })
+            motion->repeats = repeats;
+        for (auto* motion : { &grainMotion, &padMotion })
+        {
+            motion->tension = tension;
+            motion->release = release;
+            motion->cycle = cycle;
+        }
+    }
     h.textureSlot[0] = h.textureSlot[1] = -1;
     h.firstSample = true;
-
-    const int repeats = juce::jlimit (1, 4, 1 << juce::jlimit (0, 2, (int) rawValue ("themeRepeats")));
-    const float tension = juce::jlimit (0.0f, 1.0f, modulatedValue ("harmonyTension"));
-    const float release = juce::jlimit (0.0f, 1.0f, modulatedValue ("harmonyRelease"));
-    const int cycle = juce::jlimit (2, 16, 2 << juce::jlimit (0, 3, (int) rawValue ("harmonyCycle")));
-    for (auto* motion : { &grainMotion, &padMotion, &bassMotion })
-        motion->repeats = repeats;
-    for (auto* motion : { &grainMotion, &padMotion })
-    {
-        motion->tension = tension;
-        motion->release = release;
-        motion->cycle = cycle;
-    }
 
     if (h.bassEvolutionActive != lastBassEvolve || h.bassWalls != lastBassWalls)
         bassMotion.reset ((uint32_t) h.seed);

@@ -58,7 +58,9 @@ void OrvelProcessor::grainSettingsStage()
     s.gain = 1.0f;
     // The input mix takes the value its per-sample glide reaches at the end of this block.
     const float mixTarget = modulatedValue ("mix");
-    inputMix = mixTarget + (inputMix - mixTarget) * (float) std::pow (1.0 - (double) inputMixCoefficient, block.numSamples);
+    // A landed glide (a gap of zero) stays landed without the power.
+    const float mixGap = inputMix - mixTarget;
+    inputMix = mixTarget + (mixGap == 0.0f ? mixGap : mixGap * (float) std::pow (1.0 - (double) inputMixCoefficient, block.numSamples));
     s.envelope = (int) modulatedValue ("envelope");
     s.sampleNote = (int) modulatedValue ("sampleNote");
     s.root = (int) modulatedValue ("root");

@@ -53,59 +53,6 @@ void OrvelProcessor::phrasePlanStage()
 void OrvelProcessor::harmonyBlockSetUp()
 {
     auto& h = harmonyBlock;
-    h.evolutionOn = modulatedValue ("evolveOn") > 0.5f;
-    if (h.evolutionOn)
-    {
-        for (int l = 0; l < numHarmonyLayers; ++l)
-            h.modes[l] = juce::jlimit (0, 3, (int) rawValue (harmonyFollowIds[l]));
-        h.spread = rawValue ("harmonySpread");
-    }
-    else
-    {
-        std::fill (std::begin (h.modes), std::end (h.modes), 0);
-        h.spread = 0.0;
-        for (auto& tracker : layerTrackers)
-            tracker.active = false;
-    }
-
-    // Own-clock slot lengths in beats.
-    h.grainExponent = (int) modulatedValue ("evolveRate");
-    const double grainSlot = std::ldexp (1.0, h.grainExponent);
-    const int rhythm = (int) rawValue ("rhythm");
-    double asterSlot = grainSlot;
-    if (rhythm >= 1 && rhythm <= 4)
-        asterSlot = std::ldexp (1.0, 2 - rhythm); // "1/2" .. "1/16": 2, 1, 0.5, 0.25 beats
-    else if (rhythm == 5)
-        asterSlot = std::ldexp (1.0, (int) rawValue ("euclidClock"));
-    const int padRate = (int) rawValue ("evolvePadRate");
-    h.padExponent = padRate == 0 ? h.grainExponent : padRate - 1;
-    h.bassRate = (int) rawValue ("evolveBassRate");
-    h.textureRateA = (int) rawValue ("evolveTextureRateA");
-    h.textureRateB = (int) rawValue ("evolveTextureRateB");
-
-    h.slotLength[0] = grainSlot;
-    h.slotLength[1] = asterSlot;
-    h.slotLength[2] = std::ldexp (1.0, h.padExponent);
-    h.slotLength[3] = h.bassRate > 0 ? std::ldexp (1.0, h.bassRate - 1) : 0.5;
-    h.slotLength[4] = h.textureRateA >= 1 ? 4.0 * std::ldexp (1.0, h.textureRateA - 1) : 4.0;
-    h.slotLength[5] = h.textureRateB >= 1 ? 4.0 * std::ldexp (1.0, h.textureRateB - 1) : 4.0;
-    h.slotLength[6] = 4.0;
-    for (int l = 0; l < numHarmonyLayers; ++l)
-    {
-        h.slotLength[l] = std::max (h.slotLength[l], 0.25);
-        // Every slot length is a power of two, so multiplying by the reciprocal is exact.
-        h.slotInverse[l] = 1.0 / h.slotLength[l];
-    }
-
-    h.customPhrase = rawValue ("customPhrase") > 0.5f;
-    if (! h.customPhrase)
-    {
-        queueBar = -1;
-        phraseOffset = 0;
-        queuedPhraseStep = -1;
-    }
-
-    // Half away from zero, as the length control shows it.
     // The 48 phrase ids, built once (the builder's table exists since the layout was made).
     static const auto phraseIds = []
     {
@@ -115,17 +62,76 @@ void OrvelProcessor::harmonyBlockSetUp()
                 ids[(size_t) i][(size_t) j] = indexedId ("phrase", i, j);
         return ids;
     }();
-    h.phraseLength = juce::jlimit (1, 8, (int) std::round (rawValue ("phraseLength")));
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 6; ++j)
-            h.phrase[i][j] = (int) rawValue (phraseIds[(size_t) i][(size_t) j]);
-    h.phraseTotalBars = 0;
-    for (int i = 0; i < h.phraseLength; ++i)
-        h.phraseTotalBars += h.phrase[i][1] + 1;
-    h.phraseTotalBars = std::max (h.phraseTotalBars, 1);
+    // Modes, slots, phrase and progression follow the parameters alone.
+    if (stageMoved (settledHarmony, {}))
+    {
+        h.evolutionOn = modulatedValue ("evolveOn") > 0.5f;
+        if (h.evolutionOn)
+        {
+            for (int l = 0; l < numHarmonyLayers; ++l)
+                h.modes[l] = juce::jlimit (0, 3, (int) rawValue (harmonyFollowIds[l]));
+            h.spread = rawValue ("harmonySpread");
+        }
+        else
+        {
+            std::fill (std::begin (h.modes), std::end (h.modes), 0);
+            h.spread = 0.0;
+        }
 
-    h.progression = juce::jlimit (0, 11, (int) modulatedValue ("progression"));
-    h.barsPerChord = juce::jlimit (1, 8, (int) modulatedValue ("bars"));
+        // Own-clock slot lengths in beats.
+        h.grainExponent = (int) modulatedValue ("evolveRate");
+        const double grainSlot = std::ldexp (1.0, h.grainExponent);
+        const int rhythm = (int) rawValue ("rhythm");
+        double asterSlot = grainSlot;
+        if (rhythm >= 1 && rhythm <= 4)
+            asterSlot = std::ldexp (1.0, 2 - rhythm); // "1/2" .. "1/16": 2, 1, 0.5, 0.25 beats
+        else if (rhythm == 5)
+            asterSlot = std::ldexp (1.0, (int) rawValue ("euclidClock"));
+        const int padRate = (int) rawValue ("evolvePadRate");
+        h.padExponent = padRate == 0 ? h.grainExponent : padRate - 1;
+        h.bassRate = (int) rawValue ("evolveBassRate");
+        h.textureRateA = (int) rawValue ("evolveTextureRateA");
+        h.textureRateB = (int) rawValue ("evolveTextureRateB");
+
+        h.slotLength[0] = grainSlot;
+        h.slotLength[1] = asterSlot;
+        h.slotLength[2] = std::ldexp (1.0, h.padExponent);
+        h.slotLength[3] = h.bassRate > 0 ? std::ldexp (1.0, h.bassRate - 1) : 0.5;
+        h.slotLength[4] = h.textureRateA >= 1 ? 4.0 * std::ldexp (1.0, h.textureRateA - 1) : 4.0;
+        h.slotLength[5] = h.textureRateB >= 1 ? 4.0 * std::ldexp (1.0, h.textureRateB - 1) : 4.0;
+        h.slotLength[6] = 4.0;
+        for (int l = 0; l < numHarmonyLayers; ++l)
+        {
+            h.slotLength[l] = std::max (h.slotLength[l], 0.25);
+            // Every slot length is a power of two, so multiplying by the reciprocal is exact.
+            h.slotInverse[l] = 1.0 / h.slotLength[l];
+        }
+
+        h.customPhrase = rawValue ("customPhrase") > 0.5f;
+
+        // Half away from zero, as the length control shows it.
+        h.phraseLength = juce::jlimit (1, 8, (int) std::round (rawValue ("phraseLength")));
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 6; ++j)
+                h.phrase[i][j] = (int) rawValue (phraseIds[(size_t) i][(size_t) j]);
+        h.phraseTotalBars = 0;
+        for (int i = 0; i < h.phraseLength; ++i)
+            h.phraseTotalBars += h.phrase[i][1] + 1;
+        h.phraseTotalBars = std::max (h.phraseTotalBars, 1);
+
+        h.progression = juce::jlimit (0, 11, (int) modulatedValue ("progression"));
+        h.barsPerChord = juce::jlimit (1, 8, (int) modulatedValue ("bars"));
+    }
+
+    if (! h.evolutionOn)
+        for (auto& tracker : layerTrackers)
+            tracker.active = false;
+    if (! h.customPhrase)
+    {
+        queueBar = -1;
+        phraseOffset = 0;
+        queuedPhraseStep = -1;
+    }
 
     // Modes, spread, phrase, key and clock may have changed: the first sample decides in full.
     h.chordQuietUntil = -1.0;

@@ -21,41 +21,45 @@ void OrvelProcessor::mixerSettingsStage()
 {
     const float mix = inputMix;
     const float reduction = harmonyBlock.planReduction;
-
-    for (int i = 0; i < StereoMixer::numChannels; ++i)
+    // The channels keep their records while no parameter, the input mix or the plan moves.
+    if (stageMoved (settledMixer, { mix, reduction }))
     {
-        auto& channel = mixerChannels[i];
-        channel = {};
 
-        const float plan = mixerPlanIds[i] != nullptr && rawValue (mixerPlanIds[i]) > 0.5f ? 1.0f - 0.35f * reduction : 1.0f;
-        // "mix" cross-fades the instrument's channels against the live input.
-        const bool isInput = i == 4;
-        const float level = modulatedValue (mixerVolumeIds[i]) * plan * mix + (isInput ? 1.0f - mix : 0.0f);
-        channel.gain = level * channelGains[i] * trimGain (rawValue (mixerTrimIds[i]));
-        channel.pan = modulatedValue (mixerPanIds[i]);
-        channel.highpass = rawValue (filterHighIds[i]);
-        channel.lowpass = rawValue (filterLowIds[i]);
-        channel.filter.mode = (int) rawValue (voiceFilterIds[i][0]);
-        channel.filter.cutoff = modulatedValue (voiceFilterIds[i][1]);
-        channel.filter.resonance = rawValue (voiceFilterIds[i][2]);
-        channel.filter.drive = rawValue (voiceFilterIds[i][3]);
-        channel.filter.mix = rawValue (voiceFilterIds[i][4]);
-        channel.mute = modulatedValue (mixerMuteIds[i]) > 0.5f;
-        channel.solo = modulatedValue (mixerSoloIds[i]) > 0.5f;
-        if (mixerSendIds[i] != nullptr)
-            channel.reverbSend = modulatedValue (mixerSendIds[i]);
-    }
+        for (int i = 0; i < StereoMixer::numChannels; ++i)
+        {
+            auto& channel = mixerChannels[i];
+            channel = {};
 
-    for (int layer = 0; layer < 7; ++layer)
-    {
-        auto& channel = mixerChannels[layerSendChannels[layer]];
-        channel.delaySend = modulatedValue (layerSendIds[layer][0]);
-        channel.shimmerSend = modulatedValue (layerSendIds[layer][1]);
-        channel.spaceSend = modulatedValue (layerSendIds[layer][2]);
-        if (channel.delaySend > 0.0f || channel.shimmerSend > 0.0f || channel.spaceSend > 0.0f)
-            sendsActive = true;
-        if (channel.delaySend > 0.0f || channel.shimmerSend > 0.0f)
-            echoSendsActive = true;
+            const float plan = mixerPlanIds[i] != nullptr && rawValue (mixerPlanIds[i]) > 0.5f ? 1.0f - 0.35f * reduction : 1.0f;
+            // "mix" cross-fades the instrument's channels against the live input.
+            const bool isInput = i == 4;
+            const float level = modulatedValue (mixerVolumeIds[i]) * plan * mix + (isInput ? 1.0f - mix : 0.0f);
+            channel.gain = level * channelGains[i] * trimGain (rawValue (mixerTrimIds[i]));
+            channel.pan = modulatedValue (mixerPanIds[i]);
+            channel.highpass = rawValue (filterHighIds[i]);
+            channel.lowpass = rawValue (filterLowIds[i]);
+            channel.filter.mode = (int) rawValue (voiceFilterIds[i][0]);
+            channel.filter.cutoff = modulatedValue (voiceFilterIds[i][1]);
+            channel.filter.resonance = rawValue (voiceFilterIds[i][2]);
+            channel.filter.drive = rawValue (voiceFilterIds[i][3]);
+            channel.filter.mix = rawValue (voiceFilterIds[i][4]);
+            channel.mute = modulatedValue (mixerMuteIds[i]) > 0.5f;
+            channel.solo = modulatedValue (mixerSoloIds[i]) > 0.5f;
+            if (mixerSendIds[i] != nullptr)
+                channel.reverbSend = modulatedValue (mixerSendIds[i]);
+        }
+
+        for (int layer = 0; layer < 7; ++layer)
+        {
+            auto& channel = mixerChannels[layerSendChannels[layer]];
+            channel.delaySend = modulatedValue (layerSendIds[layer][0]);
+            channel.shimmerSend = modulatedValue (layerSendIds[layer][1]);
+            channel.spaceSend = modulatedValue (layerSendIds[layer][2]);
+            if (channel.delaySend > 0.0f || channel.shimmerSend > 0.0f || channel.spaceSend > 0.0f)
+                sendsActive = true;
+            if (channel.delaySend > 0.0f || channel.shimmerSend > 0.0f)
+                echoSendsActive = true;
+        }
     }
 
     mixer.beginBlock (mixerChannels);
@@ -130,6 +134,23 @@ StereoMixer::Stereo OrvelProcessor::mixAndReturn (const StereoMixer::Stereo (&so
 
 void OrvelProcessor::publishMeters (int numSamples)
 {
+    // Silent channels whose meters have fallen to zero stay at zero: spare the decays.
+    bool quiet = true;
+    for (int i = 0; i < numMixerChannels && quiet; ++i)
+        quiet = mixer.getPeak (i) == 0.0f && mixer.getSumSquares (i) == 0.0 && channelPeakHolds[i].load() == 0.0f
+                && channelMeanSquares[i] == 0.0f;
+    if (quiet)
+    {
+        for (int i = 0; i < numMixerChannels; ++i)
+        {
+            channelPeaks[i] = 0.0f;
+            channelPeakHolds[i] = 0.0f;
+            channelMeanSquares[i] = 0.0f;
+            channelRms[i] = 0.0f;
+        }
+        return;
+    }
+
     const double seconds = (double) numSamples / preparedSampleRate;
     const auto holdDecay = (float) std::exp (-2.76 * seconds);
     const auto rmsCoefficient = (float) (1.0 - std::exp (-seconds / 0.3));

@@ -22,7 +22,10 @@ float Modulation::shapeValue (int shape, double p) noexcept
 
 void Modulation::runLfos (const Lfo (&lfos)[numLfos], bool playing, double position, int numSamples, double sampleRate) noexcept
 {
-    std::fill (std::begin (offsets), std::end (offsets), 0.0f);
+    // Only the destinations written last block hold offsets.
+    for (int t = 0; t < numTouched; ++t)
+        offsets[touched[t]] = 0.0f;
+    numTouched = 0;
 
     for (int i = 0; i < numLfos; ++i)
     {
@@ -53,6 +56,7 @@ void Modulation::runLfos (const Lfo (&lfos)[numLfos], bool playing, double posit
         const float v = shapeValue (lfo.shape, p);
         lfoValues[i] = v;
         offsets[target] += v * lfo.depth * 0.5f;
+        touched[numTouched++] = target;
     }
     wasPlaying = playing;
 }
@@ -68,18 +72,39 @@ void Modulation::runRoutes (const Route (&routes)[numRoutes]) noexcept
         // LFO sources give this block's value, followers the previous block's.
         const float w = route.source >= firstLfoSource ? lfoValues[source - firstLfoSource] : followers[source];
         routeValues[i] = w;
-        if (route.on)
+        if (route.on && numTouched < maxActive)
+        {
             offsets[target] += w * route.depth * 0.5f;
+            touched[numTouched++] = target;
+        }
     }
 
+    // The written destinations with an offset, each once, sorted by insertion: at most twelve.
     numActive = 0;
-    for (int k = 1; k < numTargets && numActive < maxActive; ++k)
-        if (offsets[k] != 0.0f)
-            active[numActive++] = k;
+    for (int t = 0; t < numTouched; ++t)
+    {
+        const int k = touched[t];
+        if (k == 0 || offsets[k] == 0.0f)
+            continue;
+        int at = numActive;
+        while (at > 0 && active[at - 1] > k)
+            --at;
+        if (at > 0 && active[at - 1] == k)
+            continue;
+        for (int i = numActive; i > at; --i)
+            active[i] = active[i - 1];
+        active[at] = k;
+        ++numActive;
+    }
 }
 
 void Modulation::updateFollowers (float impact, uint64_t impacts, float inputPeak, int numSamples, double sampleRate) noexcept
 {
+    // Followers at +0 with nothing to follow stay at +0: the decay need not be worked out.
+    const auto atPositiveZero = [] (float x) { return x == 0.0f && ! std::signbit (x); };
+    if (impact == 0.0f && impacts == 0 && inputPeak == 0.0f && atPositiveZero (followers[0]) && atPositiveZero (followers[1])
+        && atPositiveZero (followers[2]))
+        return;
     const auto seconds = (float) (numSamples / sampleRate);
     const float k = std::exp (-8.0f * seconds);
     followers[0] = std::max (followers[0] * k, impact);

@@ -69,4 +69,8 @@ public:
     // any other parameter skip the range conversion.
     int active[maxActive] {};
     int numActive = 0;
+    // Every destination the LFOs and routes wrote this block, repeats included: only these
+    // hold offsets, so only these are cleared and searched.
+    int touched[maxActive] {};
+    int numTouched = 0;
 };

@@ -1,6 +1,8 @@
 // The callback's side of the modulation: the LFO and route stages, and the followers after the loop.
 #include "core/OrvelProcessor.h"
 
+#include "engine/SilenceShortcuts.h"
+
 namespace
 {
 // The indexed ids of the LFOs and routes, taken from their family table once.
@@ -35,19 +37,24 @@ const ModulationIds& modulationIds()
 void OrvelProcessor::lfoStage()
 {
     const auto& ids = modulationIds();
-    Modulation::Lfo lfos[Modulation::numLfos];
-    for (int i = 0; i < Modulation::numLfos; ++i)
+    // The LFOs' settings are raw values: read again only after a parameter write.
+    auto& key = stageKeys[settledLfos];
+    if (! SilenceShortcuts::enabled || key.writes != blockWrites)
     {
-        auto& lfo = lfos[i];
-        lfo.rate = rawValue (lfoIds[i][0]);
-        lfo.shape = (int) rawValue (lfoIds[i][1]);
-        lfo.target = (int) rawValue (lfoIds[i][2]);
-        lfo.depth = rawValue (lfoIds[i][3]);
-        lfo.clock = (int) rawValue (ids.clock[i]);
-        lfo.restart = rawValue (ids.restart[i]) > 0.5f;
-        lfo.phaseDegrees = rawValue (ids.phase[i]);
+        key.writes = blockWrites;
+        for (int i = 0; i < Modulation::numLfos; ++i)
+        {
+            auto& lfo = lfoSettings[i];
+            lfo.rate = rawValue (lfoIds[i][0]);
+            lfo.shape = (int) rawValue (lfoIds[i][1]);
+            lfo.target = (int) rawValue (lfoIds[i][2]);
+            lfo.depth = rawValue (lfoIds[i][3]);
+            lfo.clock = (int) rawValue (ids.clock[i]);
+            lfo.restart = rawValue (ids.restart[i]) > 0.5f;
+            lfo.phaseDegrees = rawValue (ids.phase[i]);
+        }
     }
-    modulation.runLfos (lfos, block.preReadPlaying, block.preReadPosition, block.numSamples, preparedSampleRate);
+    modulation.runLfos (lfoSettings, block.preReadPlaying, block.preReadPosition, block.numSamples, preparedSampleRate);
     for (int i = 0; i < Modulation::numLfos; ++i)
         lfoValues[i] = modulation.lfoValues[i];
 }
@@ -55,16 +62,20 @@ void OrvelProcessor::lfoStage()
 void OrvelProcessor::routeStage()
 {
     const auto& ids = modulationIds().route;
-    Modulation::Route routes[Modulation::numRoutes];
-    for (int i = 0; i < Modulation::numRoutes; ++i)
+    auto& key = stageKeys[settledRoutes];
+    if (! SilenceShortcuts::enabled || key.writes != blockWrites)
     {
-        auto& route = routes[i];
-        route.source = (int) rawValue (ids[i][0]);
-        route.target = (int) rawValue (ids[i][1]);
-        route.depth = rawValue (ids[i][2]);
-        route.on = rawValue (ids[i][3]) > 0.5f;
+        key.writes = blockWrites;
+        for (int i = 0; i < Modulation::numRoutes; ++i)
+        {
+            auto& route = routeSettings[i];
+            route.source = (int) rawValue (ids[i][0]);
+            route.target = (int) rawValue (ids[i][1]);
+            route.depth = rawValue (ids[i][2]);
+            route.on = rawValue (ids[i][3]) > 0.5f;
+        }
     }
-    modulation.runRoutes (routes);
+    modulation.runRoutes (routeSettings);
     for (int i = 0; i < Modulation::numRoutes; ++i)
         routeValues[i] = modulation.routeValues[i];
 

@@ -54,6 +54,9 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         value = 0.0f;
 
     mixer.prepare (sampleRate);
+    // Prepared engines hold their default settings again: every stage runs in full next block.
+    for (auto& key : stageKeys)
+        key = {};
 
     std::fill (std::begin (channelMeanSquares), std::end (channelMeanSquares), 0.0f);
     for (int i = 0; i < numMixerChannels; ++i)

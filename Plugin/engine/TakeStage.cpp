@@ -60,6 +60,7 @@ void OrvelProcessor::releaseLayersIntoTail()
     padEngine.setSettings (padBedSettings);
     atmosphereBSettings.textureOn = false;
     atmosphereBEngine.setTextureSettings (atmosphereBSettings);
+    stageKeys[settledDrums] = {};  // sent again whatever the block decided
     drumSettingsStage();
 }
 

@@ -73,3 +73,33 @@ TEST (ParameterTable, LastingIdsResolveByAddressLikeByText)
     EXPECT_EQ (table.indexOfLasting (OrvelProcessor::mixerPanIds[3]), table.indexOf ("texturePan"));
     EXPECT_EQ (table.indexOfLasting (OrvelProcessor::indexedId ("phrase", 7, 5)), table.indexOf ("phrase7_5"));
 }
+
+// Every way a value reaches the tree counts as a write, and only a changed value does: the
+// callback's settled stages read again exactly when this count moves.
+TEST (ParameterTable, CountsEveryWriteThatChangesAValue)
+{
+    OrvelProcessor processor;
+    const auto& table = processor.parameterTable;
+    auto* room = table.parameter ("room");
+    const auto counted = [&] (const char* what, const std::function<void()>& write, bool expectMoved = true)
+    {
+        const auto before = table.writes();
+        write();
+        EXPECT_EQ (table.writes() != before, expectMoved) << what;
+    };
+
+    counted ("host or interface", [&] { room->setValueNotifyingHost (0.2f); });
+    counted ("the same value again", [&] { room->setValueNotifyingHost (0.2f); }, false);
+    // A plug-in host's automation: the value, then the listeners (the tree's raw value follows
+    // the listeners, so a value set without them reaches neither the audio nor the count).
+    counted ("host automation", [&] { room->setValue (0.7f); room->sendValueChangedMessageToListeners (0.7f); });
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    room->setValueNotifyingHost (0.4f);
+    counted ("state restore", [&] { processor.setStateInformation (state.getData(), (int) state.getSize()); });
+    EXPECT_NEAR (processor.parameterTable.value ("room"), room->convertFrom0to1 (0.7f), 1.0e-6f);
+    counted ("preset", [&] { processor.applyPreset (5); });
+    counted ("undo", [&] { processor.undo(); });
+    counted ("redo", [&] { processor.redo(); });
+    counted ("tree property", [&] { processor.parameters.state.getChildWithProperty ("id", "room").setProperty ("value", 0.1f, nullptr); });
+}

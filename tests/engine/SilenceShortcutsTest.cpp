@@ -227,3 +227,119 @@ TEST (SilenceShortcuts, StoppedBlocksKeepEveryBitAndFallSilent)
     // Counted per sample, not per block: the same second at either size.
     EXPECT_NEAR (silentAfter[0], silentAfter[1], 128.0 / 48000.0);
 }
+
+namespace
+{
+// A session of writes of every kind: the interface or host, automation without notification, a
+// modulated stretch, a state restore, a preset, an edit undone, a stop and a start. Block stages
+// that skip while nothing moved must render what they render when they always run.
+struct WriterSession
+{
+    std::vector<float> output;
+    bool settledAfterQuiet = false;  // a stage found nothing moved after a quiet stretch
+};
+
+WriterSession renderWriters (bool shortcuts)
+{
+    SilenceShortcuts::enabled = shortcuts;
+    auto processor = std::make_unique<OrvelProcessor>();
+    auto& p = *processor;
+    setPlain (p, "playing", 1.0f);
+    setPlain (p, "drumsOn", 1.0f);
+    setPlain (p, "bassLevel", 0.8f);
+    setPlain (p, "evolveOn", 1.0f);
+    setPlain (p, "delay", 0.4f);
+    p.prepareToPlay (48000.0, 128);
+
+    WriterSession session;
+    juce::AudioBuffer<float> buffer (juce::jmax (2, p.getTotalNumInputChannels()), 128);
+    juce::MidiBuffer midi;
+    juce::MemoryBlock saved;
+    constexpr int blocksPerSecond = 375;
+    const auto at = [] (double seconds) { return (int) (seconds * blocksPerSecond); };
+    for (int b = 0; b < at (12.0); ++b)
+    {
+        if (b == at (0.5))
+            p.getStateInformation (saved);
+        if (b == at (1.0))
+            setPlain (p, "padVolume", 0.3f);                  // the mixer
+        if (b == at (1.5))
+        {
+            // A plug-in host's automation of the space's tail: the value, then the listeners.
+            auto* room = p.parameterTable.parameter ("room");
+            room->setValue (0.2f);
+            room->sendValueChangedMessageToListeners (0.2f);
+        }
+        if (b == at (2.0))
+        {
+            // An LFO on the grain size and a route on the drum density: reads are not raw values.
+            setPlain (p, OrvelProcessor::lfoIds[0][2], 2.0f);
+            setPlain (p, OrvelProcessor::lfoIds[0][3], 0.5f);
+            setPlain (p, OrvelProcessor::indexedId ("response", 0, 0), 3.0f);
+            setPlain (p, OrvelProcessor::indexedId ("response", 0, 1), 30.0f);
+            setPlain (p, OrvelProcessor::indexedId ("response", 0, 2), 0.6f);
+        }
+        if (b == at (3.0))
+        {
+            setPlain (p, OrvelProcessor::lfoIds[0][3], 0.0f);
+            setPlain (p, OrvelProcessor::indexedId ("response", 0, 2), 0.0f);
+        }
+        if (b == at (3.5))
+        {
+            setPlain (p, "rotation", 40.0f);     // the collision field
+            setPlain (p, "progression", 5.0f);   // the harmony
+            setPlain (p, "drumDecay", 0.9f);     // the drums
+            setPlain (p, "evolvePad", 0.8f);     // the evolution
+        }
+        if (b == at (4.5))
+            p.setStateInformation (saved.getData(), (int) saved.getSize());
+        // Nearly a second without a write since the restore: the master stage's key holds.
+        if (b == at (5.5) - 1)
+            session.settledAfterQuiet = ! p.stageMoved (OrvelProcessor::settledMaster, {});
+        if (b == at (5.5))
+        {
+            p.applyPreset (7);
+            setPlain (p, "playing", 1.0f);
+        }
+        if (b == at (6.5))
+        {
+            const OrvelProcessor::ScopedEdit edit (p, "Decay");
+            setPlain (p, "decay", 2.0f);
+            setPlain (p, "fxWidth", 0.3f);
+        }
+        if (b == at (7.5))
+            p.undo();
+        if (b == at (8.5))
+            setPlain (p, "playing", 0.0f);
+        if (b == at (10.0))
+            setPlain (p, "playing", 1.0f);
+        buffer.clear();
+        midi.clear();
+        p.processBlock (buffer, midi);
+        for (int n = 0; n < 128; ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                session.output.push_back (buffer.getSample (ch, n));
+    }
+    SilenceShortcuts::enabled = true;
+    return session;
+}
+}
+
+TEST (SilenceShortcuts, SettledStagesKeepEveryBitThroughEveryWriter)
+{
+    const auto full = renderWriters (false);
+    const auto settled = renderWriters (true);
+    EXPECT_FALSE (full.settledAfterQuiet);
+    EXPECT_TRUE (settled.settledAfterQuiet);
+
+    const size_t perSecond = 2 * 48000;
+    EXPECT_GT (meanSquare (settled.output, 1 * perSecond, 2 * perSecond), 1.0e-6);
+    EXPECT_GT (meanSquare (settled.output, 10 * perSecond, 12 * perSecond), 1.0e-6);
+
+    ASSERT_EQ (settled.output.size(), full.output.size());
+    size_t firstDifference = full.output.size();
+    for (size_t i = 0; i < full.output.size() && firstDifference == full.output.size(); ++i)
+        if (settled.output[i] != full.output[i])
+            firstDifference = i;
+    EXPECT_EQ (firstDifference, full.output.size()) << "first difference at " << firstDifference / 2 / 48000.0 << " s";
+}
