@@ -649,9 +649,10 @@ bool AsterismEngine::euclideanHit (int64_t step, int steps, int hits, int rotati
 
 int AsterismEngine::activeVoices() const noexcept
 {
+    // A group with an active voice always has its bit in activeGroups.
     int count = 0;
-    for (const auto& group : groups)
-        count += __builtin_popcount (group.active);
+    for (uint32_t pending = activeGroups; pending != 0; pending &= pending - 1)
+        count += __builtin_popcount (groups[__builtin_ctz (pending)].active);
     return count;
 }
 

@@ -406,13 +406,16 @@ bool OrvelProcessor::stageMoved (int stage, std::initializer_list<double> inputs
     const int count = (int) inputs.size();
     jassert (count <= (int) std::size (key.inputs));
     // Values compare by their bits: a NaN or a changed sign of zero counts as moved.
-    const bool settled = SilenceShortcuts::enabled && block.plainReads && key.writes == blockWrites && key.numInputs == count
-                         && (count == 0 || std::memcmp (key.inputs, inputs.begin(), sizeof (double) * (size_t) count) == 0);
+    const auto bits = [] (double x) { uint64_t b; std::memcpy (&b, &x, sizeof (b)); return b; };
+    bool settled = SilenceShortcuts::enabled && block.plainReads && key.writes == blockWrites && key.numInputs == count;
+    for (int i = 0; i < count && settled; ++i)
+        settled = bits (key.inputs[i]) == bits (inputs.begin()[i]);
     if (settled)
         return false;
     // Reads that are not the raw values leave no key: the next plain block runs in full.
     key.writes = block.plainReads ? blockWrites : ~uint64_t {};
     key.numInputs = count;
-    std::copy (inputs.begin(), inputs.end(), key.inputs);
+    for (int i = 0; i < count; ++i)
+        key.inputs[i] = inputs.begin()[i];
     return true;
 }
