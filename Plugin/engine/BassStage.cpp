@@ -34,7 +34,10 @@ void OrvelProcessor::bassMidiStage()
 {
     // "bassChannel" is 1..16, so it is the MIDI bass only in the MIDI playing mode.
     const int channel = rawValue ("bassMode") > 0.5f ? (int) rawValue ("bassChannel") : 0;
-    if (bass.configure (channel, (int) rawValue ("bassRegister"), (int) rawValue ("bassOctave"),
+    // A generated bass configured again with the same values changes nothing (a MIDI bass also
+    // retunes its held note at the block's start, so it is configured every block).
+    const bool moved = stageMoved (settledBass, {});
+    if ((moved || channel != 0) && bass.configure (channel, (int) rawValue ("bassRegister"), (int) rawValue ("bassOctave"),
                         rawValue ("bassGlide"), rawValue ("bassAttack"), rawValue ("bassRelease")))
         releaseGrainChannel (channel);
 }
