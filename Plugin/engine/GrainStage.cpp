@@ -20,68 +20,76 @@ void OrvelProcessor::grainSettingsStage()
     auto& s = grainSettings;
     auto& g = grainBlock;
 
-    s.rangeOn = rawValue ("rangeGrainOn") > 0.5f;
-    s.rangeLow = (int) rawValue ("rangeGrainLow");
-    s.rangeHigh = (int) rawValue ("rangeGrainHigh");
-    s.designer = &designerRuntimes[0];
-    s.liveInput = isApplicationBuild && modulatedValue ("source") > 0.5f;
-
-    scrubbing = scrubTarget.load() >= 0.0f && ! s.liveInput && ! grainEngine.sampleLeft.empty();
-
-    s.freeze = modulatedValue ("freeze") > 0.5f;
-    const float bloom = modulatedValue ("bloom");
-    g.drift = modulatedValue ("drift");
-    s.size = std::min (2000.0f, (2.0f * bloom + 1.0f) * modulatedValue ("size"));
-    s.density = std::min (100.0f, (bloom + 1.0f) * modulatedValue ("density"));
-    s.scatter = std::min (1.0f, modulatedValue ("scatter") + 0.3f * g.drift);
-    s.spread = modulatedValue ("spread");
-    s.reverse = modulatedValue ("reverse");
-    s.pitchScatter = modulatedValue ("pitchScatter");
-
-    s.trimStart = modulatedValue ("trimStart");
-    s.trimEnd = std::max (modulatedValue ("trimEnd"), s.trimStart + 0.001f);
-    grainScrubPoint = GrainRoam::scrubPoint (scrubTarget.load(), s.trimStart, s.trimEnd);
-
-    if (scrubbing)
-    {
-        s.size = std::min (s.size, 120.0f);
-        s.density = std::max (s.density, 30.0f);
-        s.scatter = 0.0f;
-        if (! wasScrubbing)
-        {
-            grainEngine.spawnCountdown = 0.0;
-            grainPosition = grainScrubPoint;
-        }
-    }
-    wasScrubbing = scrubbing;
-
-    s.gain = 1.0f;
     // The input mix takes the value its per-sample glide reaches at the end of this block.
     const float mixTarget = modulatedValue ("mix");
     // A landed glide (a gap of zero) stays landed without the power.
     const float mixGap = inputMix - mixTarget;
     inputMix = mixTarget + (mixGap == 0.0f ? mixGap : mixGap * (float) std::pow (1.0 - (double) inputMixCoefficient, block.numSamples));
-    s.envelope = (int) modulatedValue ("envelope");
-    s.sampleNote = (int) modulatedValue ("sampleNote");
-    s.root = (int) modulatedValue ("root");
-    s.scale = (int) modulatedValue ("scale");
 
-    const bool planGrains = rawValue ("planGrains") > 0.5f;
-    grainDensityBase = s.density * (planGrains ? 1.0f - 0.65f * harmonyBlock.planReduction : 1.0f);
+    // The rest follows the parameters, the scrub and the plan. Skipped, only the density differs
+    // from what a run would leave, and the first sample's glue sets it before anything reads it.
+    const float scrubAt = scrubTarget.load();
+    if (stageMoved (settledGrains, { scrubAt, wasScrubbing ? 1.0 : 0.0, grainEngine.sampleLeft.empty() ? 1.0 : 0.0,
+                                     harmonyBlock.planReduction }))
+    {
+        s.rangeOn = rawValue ("rangeGrainOn") > 0.5f;
+        s.rangeLow = (int) rawValue ("rangeGrainLow");
+        s.rangeHigh = (int) rawValue ("rangeGrainHigh");
+        s.designer = &designerRuntimes[0];
+        s.liveInput = isApplicationBuild && modulatedValue ("source") > 0.5f;
 
-    const bool motionOn = rawValue ("motionOn") > 0.5f;
-    g.roamSpeed = modulatedValue ("roamSpeed");
-    g.elastic = motionOn ? modulatedValue ("elastic") : 0.0f;
-    g.hold = motionOn ? modulatedValue ("hold") : 0.0f;
-    g.roamOn = modulatedValue ("roamOn") > 0.5f;
-    g.roamMode = (int) rawValue ("roamMode");
-    g.roamRange = modulatedValue ("roamRange");
-    g.wander = modulatedValue ("wander");
-    g.chaos = modulatedValue ("chaos");
-    g.jump = motionOn ? modulatedValue ("jump") : 0.0f;
-    g.position = modulatedValue ("position");
-    g.grainOn = modulatedValue ("grainOn") > 0.5f;
-    g.drone = modulatedValue ("drone") > 0.5f;
+        scrubbing = scrubAt >= 0.0f && ! s.liveInput && ! grainEngine.sampleLeft.empty();
+
+        s.freeze = modulatedValue ("freeze") > 0.5f;
+        const float bloom = modulatedValue ("bloom");
+        g.drift = modulatedValue ("drift");
+        s.size = std::min (2000.0f, (2.0f * bloom + 1.0f) * modulatedValue ("size"));
+        s.density = std::min (100.0f, (bloom + 1.0f) * modulatedValue ("density"));
+        s.scatter = std::min (1.0f, modulatedValue ("scatter") + 0.3f * g.drift);
+        s.spread = modulatedValue ("spread");
+        s.reverse = modulatedValue ("reverse");
+        s.pitchScatter = modulatedValue ("pitchScatter");
+
+        s.trimStart = modulatedValue ("trimStart");
+        s.trimEnd = std::max (modulatedValue ("trimEnd"), s.trimStart + 0.001f);
+        grainScrubPoint = GrainRoam::scrubPoint (scrubAt, s.trimStart, s.trimEnd);
+
+        if (scrubbing)
+        {
+            s.size = std::min (s.size, 120.0f);
+            s.density = std::max (s.density, 30.0f);
+            s.scatter = 0.0f;
+            if (! wasScrubbing)
+            {
+                grainEngine.spawnCountdown = 0.0;
+                grainPosition = grainScrubPoint;
+            }
+        }
+        wasScrubbing = scrubbing;
+
+        s.gain = 1.0f;
+        s.envelope = (int) modulatedValue ("envelope");
+        s.sampleNote = (int) modulatedValue ("sampleNote");
+        s.root = (int) modulatedValue ("root");
+        s.scale = (int) modulatedValue ("scale");
+
+        const bool planGrains = rawValue ("planGrains") > 0.5f;
+        grainDensityBase = s.density * (planGrains ? 1.0f - 0.65f * harmonyBlock.planReduction : 1.0f);
+
+        const bool motionOn = rawValue ("motionOn") > 0.5f;
+        g.roamSpeed = modulatedValue ("roamSpeed");
+        g.elastic = motionOn ? modulatedValue ("elastic") : 0.0f;
+        g.hold = motionOn ? modulatedValue ("hold") : 0.0f;
+        g.roamOn = modulatedValue ("roamOn") > 0.5f;
+        g.roamMode = (int) rawValue ("roamMode");
+        g.roamRange = modulatedValue ("roamRange");
+        g.wander = modulatedValue ("wander");
+        g.chaos = modulatedValue ("chaos");
+        g.jump = motionOn ? modulatedValue ("jump") : 0.0f;
+        g.position = modulatedValue ("position");
+        g.grainOn = modulatedValue ("grainOn") > 0.5f;
+        g.drone = modulatedValue ("drone") > 0.5f;
+    }
     grainEngine.beginBlock (block.numSamples);
 }
 

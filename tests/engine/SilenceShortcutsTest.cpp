@@ -230,8 +230,8 @@ TEST (SilenceShortcuts, StoppedBlocksKeepEveryBitAndFallSilent)
 
 namespace
 {
-// A session of writes of every kind: the interface or host, automation without notification, a
-// modulated stretch, a state restore, a preset, an edit undone, a stop and a start. Block stages
+// A session of writes of every kind: the interface, a host's automation, a modulated stretch, a
+// scrub, a state restore, a preset, an edit undone, a stop and a start. Block stages
 // that skip while nothing moved must render what they render when they always run.
 struct WriterSession
 {
@@ -279,6 +279,10 @@ WriterSession renderWriters (bool shortcuts)
             setPlain (p, OrvelProcessor::indexedId ("response", 0, 1), 30.0f);
             setPlain (p, OrvelProcessor::indexedId ("response", 0, 2), 0.6f);
         }
+        if (b == at (1.7))
+            p.scrubTarget = 0.3f;  // a scrub on the sample, held still, then let go
+        if (b == at (1.9))
+            p.scrubTarget = -1.0f;
         if (b == at (3.0))
         {
             setPlain (p, OrvelProcessor::lfoIds[0][3], 0.0f);
