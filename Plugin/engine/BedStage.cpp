@@ -49,60 +49,71 @@ void blendGains (float blend, float& a, float& b)
 void OrvelProcessor::bedSettingsStage()
 {
     auto& a = padBedSettings;
-    a = {};
-    a.padRangeOn = rawValue ("rangePadOn") > 0.5f;
-    a.padRangeLow = (int) rawValue ("rangePadLow");
-    a.padRangeHigh = (int) rawValue ("rangePadHigh");
-    a.textureRangeOn = rawValue ("rangeAtmosAOn") > 0.5f;
-    a.textureRangeLow = (int) rawValue ("rangeAtmosALow");
-    a.textureRangeHigh = (int) rawValue ("rangeAtmosAHigh");
-    a.padOn = modulatedValue ("padOn") > 0.5f && block.playing;
-    a.textureOn = modulatedValue ("textureOn") > 0.5f && block.playing;
-    a.textureEvolve = (int) rawValue ("evolveTextureRateA") > 0;
-    a.noise = modulatedValue ("noise");
-    a.noiseColor = modulatedValue ("noiseColor");
-    a.noisePulse = modulatedValue ("noisePulse");
-    a.noiseWidth = modulatedValue ("noiseWidth");
-    a.voicing = padChord.voicing;
-    a.inversion = padChord.inversion;
-    a.root = (int) modulatedValue ("root");
-    a.scale = (int) modulatedValue ("scale");
-    a.chordDegree = padChord.chordDegree;
-    a.padOctave = (int) modulatedValue ("padOctave");
-    a.padType = (int) modulatedValue ("padType");
-    a.textureType = (int) modulatedValue ("textureType");
-    a.padAttack = modulatedValue ("padAttack");
-    a.padRelease = modulatedValue ("padRelease") * (1.0f + modulatedValue ("bloom"));
-    a.padBrightness = modulatedValue ("padBrightness");
-    a.padDetune = modulatedValue ("padDetune");
-    a.textureTone = modulatedValue ("textureTone");
-    a.textureDensity = modulatedValue ("textureDensity");
-    a.textureMotion = std::min (1.0f, modulatedValue ("textureMotion") + 0.4f * modulatedValue ("drift"));
-    // Voice leading and the pad's chord glide belong to evolution.
-    if (modulatedValue ("evolveOn") > 0.5f)
+    // The records follow the parameters, the transport and the pad's chord; the chord and
+    // texture fields the samples change are set again by the block's first sample.
+    if (stageMoved (settledBed, { block.playing ? 1.0 : 0.0, (double) padChord.chordDegree, (double) padChord.inversion,
+                                  (double) padChord.voicing }))
     {
-        a.voiceLead = modulatedValue ("harmonyVoiceLead") > 0.5f;
-        a.glide = modulatedValue ("harmonyGlide");
-    }
+        a = {};
+        a.padRangeOn = rawValue ("rangePadOn") > 0.5f;
+        a.padRangeLow = (int) rawValue ("rangePadLow");
+        a.padRangeHigh = (int) rawValue ("rangePadHigh");
+        a.textureRangeOn = rawValue ("rangeAtmosAOn") > 0.5f;
+        a.textureRangeLow = (int) rawValue ("rangeAtmosALow");
+        a.textureRangeHigh = (int) rawValue ("rangeAtmosAHigh");
+        a.padOn = modulatedValue ("padOn") > 0.5f && block.playing;
+        a.textureOn = modulatedValue ("textureOn") > 0.5f && block.playing;
+        a.textureEvolve = (int) rawValue ("evolveTextureRateA") > 0;
+        a.noise = modulatedValue ("noise");
+        a.noiseColor = modulatedValue ("noiseColor");
+        a.noisePulse = modulatedValue ("noisePulse");
+        a.noiseWidth = modulatedValue ("noiseWidth");
+        a.voicing = padChord.voicing;
+        a.inversion = padChord.inversion;
+        a.root = (int) modulatedValue ("root");
+        a.scale = (int) modulatedValue ("scale");
+        a.chordDegree = padChord.chordDegree;
+        a.padOctave = (int) modulatedValue ("padOctave");
+        a.padType = (int) modulatedValue ("padType");
+        a.textureType = (int) modulatedValue ("textureType");
+        a.padAttack = modulatedValue ("padAttack");
+        a.padRelease = modulatedValue ("padRelease") * (1.0f + modulatedValue ("bloom"));
+        a.padBrightness = modulatedValue ("padBrightness");
+        a.padDetune = modulatedValue ("padDetune");
+        a.textureTone = modulatedValue ("textureTone");
+        a.textureDensity = modulatedValue ("textureDensity");
+        a.textureMotion = std::min (1.0f, modulatedValue ("textureMotion") + 0.4f * modulatedValue ("drift"));
+        // Voice leading and the pad's chord glide belong to evolution.
+        if (modulatedValue ("evolveOn") > 0.5f)
+        {
+            a.voiceLead = modulatedValue ("harmonyVoiceLead") > 0.5f;
+            a.glide = modulatedValue ("harmonyGlide");
+        }
 
-    // Atmosphere B: a copy of A's record with its own texture.
-    const bool bOn = modulatedValue ("textureBOn") > 0.5f;
-    auto& b = atmosphereBSettings;
-    b = a;
-    b.textureRangeOn = rawValue ("rangeAtmosBOn") > 0.5f;
-    b.textureRangeLow = (int) rawValue ("rangeAtmosBLow");
-    b.textureRangeHigh = (int) rawValue ("rangeAtmosBHigh");
-    b.padOn = false;
-    b.textureOn = bOn && a.textureOn;
-    b.textureEvolve = bOn && (int) rawValue ("evolveTextureRateB") > 0;
-    b.textureType = (int) modulatedValue ("textureTypeB");
-    b.textureTone = modulatedValue ("textureToneB");
-    b.textureDensity = modulatedValue ("textureDensityB");
-    b.textureMotion = modulatedValue ("textureMotionB");
-    b.noise = modulatedValue ("noiseB");
-    b.noiseColor = modulatedValue ("noiseColorB");
-    b.noisePulse = modulatedValue ("noisePulseB");
-    b.noiseWidth = modulatedValue ("noiseWidthB");
+        // Atmosphere B: a copy of A's record with its own texture.
+        const bool bOn = modulatedValue ("textureBOn") > 0.5f;
+        auto& b = atmosphereBSettings;
+        b = a;
+        b.textureRangeOn = rawValue ("rangeAtmosBOn") > 0.5f;
+        b.textureRangeLow = (int) rawValue ("rangeAtmosBLow");
+        b.textureRangeHigh = (int) rawValue ("rangeAtmosBHigh");
+        b.padOn = false;
+        b.textureOn = bOn && a.textureOn;
+        b.textureEvolve = bOn && (int) rawValue ("evolveTextureRateB") > 0;
+        b.textureType = (int) modulatedValue ("textureTypeB");
+        b.textureTone = modulatedValue ("textureToneB");
+        b.textureDensity = modulatedValue ("textureDensityB");
+        b.textureMotion = modulatedValue ("textureMotionB");
+        b.noise = modulatedValue ("noiseB");
+        b.noiseColor = modulatedValue ("noiseColorB");
+        b.noisePulse = modulatedValue ("noisePulseB");
+        b.noiseWidth = modulatedValue ("noiseWidthB");
+
+        bedBlock.atmosphereBOn = bOn;
+        bedBlock.blendTarget = bOn ? modulatedValue ("textureBlend") : 0.0f;
+        bedBlock.trimATarget = modulatedValue ("textureTrimA");
+        bedBlock.trimBTarget = modulatedValue ("textureTrimB");
+    }
 
     // The records start at the chord root and full level; a running evolution clock steps them
     // at the first sample.
@@ -112,10 +123,6 @@ void OrvelProcessor::bedSettingsStage()
         chord.textureEvolveValue = 1.0f;
     }
 
-    bedBlock.atmosphereBOn = bOn;
-    bedBlock.blendTarget = bOn ? modulatedValue ("textureBlend") : 0.0f;
-    bedBlock.trimATarget = modulatedValue ("textureTrimA");
-    bedBlock.trimBTarget = modulatedValue ("textureTrimB");
     auto& bed = bedBlock;
     bed.blendHeld = textureBlendSmooth.value == bed.blendTarget && landed (textureTrimASmooth, bed.trimATarget)
                     && landed (textureTrimBSmooth, bed.trimBTarget);
@@ -129,7 +136,7 @@ void OrvelProcessor::bedSettingsStage()
 
     // The pad's gate stays shut through a block that keeps it off; B stays out while it is off
     // and its held gain is below the point where it runs.
-    bed.mayRest = SilenceShortcuts::enabled && ! a.padOn && padEngine.padGate == 0.0f && bed.blendHeld && ! bOn
+    bed.mayRest = SilenceShortcuts::enabled && ! a.padOn && padEngine.padGate == 0.0f && bed.blendHeld && ! bed.atmosphereBOn
                   && ! (textureTrimBSmooth.value * bed.blendB > 0.0001f);
 }
 

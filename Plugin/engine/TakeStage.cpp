@@ -60,7 +60,9 @@ void OrvelProcessor::releaseLayersIntoTail()
     padEngine.setSettings (padBedSettings);
     atmosphereBSettings.textureOn = false;
     atmosphereBEngine.setTextureSettings (atmosphereBSettings);
-    stageKeys[settledDrums] = {};  // sent again whatever the block decided
+    // Sent again whatever the block decided; the bed's records are read again next block.
+    stageKeys[settledDrums] = {};
+    stageKeys[settledBed] = {};
     drumSettingsStage();
 }
 

@@ -230,8 +230,23 @@ TEST (SilenceShortcuts, StoppedBlocksKeepEveryBitAndFallSilent)
 
 namespace
 {
+// A host transport that plays and stops without a parameter write.
+struct HostTransport : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (72.0);
+        info.setPpqPosition ((double) samples / 48000.0 * 72.0 / 60.0);
+        info.setIsPlaying (playing);
+        return info;
+    }
+    int64_t samples = 0;
+    bool playing = true;
+};
+
 // A session of writes of every kind: the interface, a host's automation, a modulated stretch, a
-// scrub, a state restore, a preset, an edit undone, a stop and a start. Block stages
+// scrub, a host transport's stop, a state restore, a preset, an edit undone, a stop and a start. Block stages
 // that skip while nothing moved must render what they render when they always run.
 struct WriterSession
 {
@@ -250,6 +265,10 @@ WriterSession renderWriters (bool shortcuts)
     setPlain (p, "evolveOn", 1.0f);
     setPlain (p, "delay", 0.4f);
     p.prepareToPlay (48000.0, 128);
+
+    HostTransport host;
+    p.setPlayHead (&host);
+    setPlain (p, "hostSync", 1.0f);
 
     WriterSession session;
     juce::AudioBuffer<float> buffer (juce::jmax (2, p.getTotalNumInputChannels()), 128);
@@ -295,6 +314,8 @@ WriterSession renderWriters (bool shortcuts)
             setPlain (p, "drumDecay", 0.9f);     // the drums
             setPlain (p, "evolvePad", 0.8f);     // the evolution
         }
+        if (b == at (3.8) || b == at (4.2))
+            host.playing = ! host.playing;  // the host stops and starts again
         if (b == at (4.5))
             p.setStateInformation (saved.getData(), (int) saved.getSize());
         // Nearly a second without a write since the restore: the master stage's key holds.
@@ -320,10 +341,12 @@ WriterSession renderWriters (bool shortcuts)
         buffer.clear();
         midi.clear();
         p.processBlock (buffer, midi);
+        host.samples += host.playing ? 128 : 0;
         for (int n = 0; n < 128; ++n)
             for (int ch = 0; ch < 2; ++ch)
                 session.output.push_back (buffer.getSample (ch, n));
     }
+    p.setPlayHead (nullptr);
     SilenceShortcuts::enabled = true;
     return session;
 }
