@@ -415,9 +415,9 @@ public:
     bool drumsIdle = false;
     BassVoice bass;
     bool bassAudible = true;  // the bass channel can be heard this block
-    // An unheard generated bass whose timbre, accent and fade have landed: while its note
-    // inputs hold, a sample only steps its glide, phase and envelope. `ready` after a steady
-    // sample, `now` for the sample being rendered.
+    // A generated bass, unheard or silent and landed, whose timbre, accent and fade have
+    // landed: while its note inputs hold, a sample only steps its glide, phase and envelope.
+    // `ready` after a steady sample, `now` for the sample being rendered.
     struct BassRest
     {
         bool ready = false, now = false;
@@ -571,6 +571,13 @@ public:
         bool mayRest = false;
     };
     BedBlock bedBlock;
+    // The bed and the bass at an exact rest through a block that brings them nothing new (no
+    // parameter moved, the clock stands, no bass MIDI): each of its samples gives silence and
+    // moves only what the matching call moves, all samples at once. Asked before the block.
+    bool bedRestsThroughBlock() const noexcept;
+    void bedRestBlock (int numSamples) noexcept;
+    bool bassRestsThroughBlock() const noexcept;
+    void bassRestBlock (int numSamples) noexcept;
 
     // Texture effects: the grain insert, the space-send chain and the delay/shimmer-send chain.
     TextureFX grainFx { TextureFX::Role::insert };

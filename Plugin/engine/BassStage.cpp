@@ -105,23 +105,43 @@ void OrvelProcessor::bassNoteSample (double beat)
                         beat, block.playing);
 }
 
+bool OrvelProcessor::bassRestsThroughBlock() const noexcept
+{
+    // Resting (and so silent) since its last full sample: a block that changes none of its
+    // inputs keeps it there.
+    return bassRest.ready;
+}
+
+void OrvelProcessor::bassRestBlock (int numSamples) noexcept
+{
+    // Once the envelope and glide have landed only the phase moves.
+    if (bass.rests())
+        bass.restSamples (numSamples);
+    else
+        for (int n = 0; n < numSamples; ++n)
+            bass.restSample();
+}
+
 void OrvelProcessor::bassAccentSample()
 {
     if (bass.isMidi())
         return;
     const float strength = collisionPulse();
-    if (strength > 0.0f && bassRest.now)
+    if (strength > 0.0f && bassRest.ready)
     {
-        // The accent needs the full sample, from the note on.
+        // The accent needs the full sample, from the note on (a resting glue has run none of it).
         bassRest.ready = false;
-        bassNoteSample (clockBeats);
+        if (bassRest.now)
+            bassNoteSample (clockBeats);
     }
     bass.pulse (strength);
 }
 
 StereoMixer::Stereo OrvelProcessor::bassSample()
 {
-    if (bassRest.now)
+    // A resting glue ran no note step: every one would have repeated the last, so the rest
+    // holds as it would after one.
+    if (bassRest.ready && (bassRest.now || block.glueRests))
     {
         bass.restSample();
         return {};
@@ -146,7 +166,10 @@ StereoMixer::Stereo OrvelProcessor::bassSample()
     }
     const auto presented = bass.present (out);
 
-    bassRest.ready = ! bassAudible && SilenceShortcuts::enabled && bass.steady && ! bass.isMidi();
+    // A heard bass rests too once it has fallen silent for good (an envelope at or below the
+    // point where the voice sounds, heading for 0): its rest gives the same zeros.
+    const bool silent = bass.level == 0.0f && ! (bass.envelope > 1.0e-6f);
+    bassRest.ready = SilenceShortcuts::enabled && bass.steady && ! bass.isMidi() && (! bassAudible || silent);
     if (bassRest.ready)
     {
         bassRest.degree = layerTrackers[bassLayer].current;

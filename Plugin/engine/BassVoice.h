@@ -150,6 +150,16 @@ public:
         envelope += (level - envelope) * (level > envelope ? attackCoefficient : releaseCoefficient);
     }
 
+    // Steady, silent and landed: a restSample then moves nothing but the phase, and the voice
+    // gives exact zeros while its note inputs hold.
+    bool rests() const noexcept { return steady && envelope == 0.0f && level == 0.0f && frequency == heldFrequency; }
+    // `numSamples` rest samples at once, while rests() holds.
+    void restSamples (int numSamples) noexcept
+    {
+        for (; numSamples > 0; --numSamples)
+            advancePhase();
+    }
+
 private:
     static constexpr float twoPi = 6.283185307179586f;
 

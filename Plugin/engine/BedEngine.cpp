@@ -84,6 +84,7 @@ void BedEngine::prepare (double rate) noexcept
     envelopeTargets[0] = envelopeLevels[0];
     envelopeTargets[1] = envelopeLevels[1];
     padMoving = true;
+    padNotesLanded = false;
     padGate = textureGate = 0.0f;
     motionPhase = texturePhase = 0.0f;
     motionSamples = fastBudget = fastSamples = 0;
@@ -238,6 +239,7 @@ void BedEngine::setSettings (const Settings& s) noexcept
             envelopeTargets[v] = Lanes::select (sounding, Lanes::splat (1.0f), Float4 {});
         }
         padMoving = true;
+        padNotesLanded = false;
     }
 
     padGateTarget = s.padOn ? 1.0f : 0.0f;
@@ -429,6 +431,7 @@ void BedEngine::settlePad() noexcept
         envelopeLevels[v] = envelopeTargets[v];
     }
     padMoving = false;
+    padNotesLanded = true;
     updatePadSteps();
 }
 
@@ -439,25 +442,31 @@ void BedEngine::movePad() noexcept
     // The moving pad types glide their weights for good while pitches and envelopes stand: what
     // has landed is left (a step from a landed value gives it back).
     weights = Lanes::follow (weights, weightTargets, weightCoefficient);
-    for (int v = 0; v < 2; ++v)
+    for (int j = 0; j < 4; ++j)
+        weightLanes[j] = Lanes::splat (weights[j]);
+    if (! padNotesLanded)
     {
-        const Float4 target = targetFrequencies[v];
-        // A lost note keeps its pitch while it fades.
-        const auto sounding = target > 0.0f;
-        if (! Lanes::equal (frequencies[v], Lanes::select (sounding, target, frequencies[v])))
-            frequencies[v] = Lanes::select (sounding, Lanes::follow (frequencies[v], target, glideCoefficient), frequencies[v]);
-        if (! Lanes::equal (envelopeLevels[v], envelopeTargets[v]))
-            envelopeLevels[v] = Lanes::follow (envelopeLevels[v], envelopeTargets[v], envelopeCoefficient);
+        for (int v = 0; v < 2; ++v)
+        {
+            const Float4 target = targetFrequencies[v];
+            // A lost note keeps its pitch while it fades.
+            const auto sounding = target > 0.0f;
+            if (! Lanes::equal (frequencies[v], Lanes::select (sounding, target, frequencies[v])))
+                frequencies[v] = Lanes::select (sounding, Lanes::follow (frequencies[v], target, glideCoefficient), frequencies[v]);
+            if (! Lanes::equal (envelopeLevels[v], envelopeTargets[v]))
+                envelopeLevels[v] = Lanes::follow (envelopeLevels[v], envelopeTargets[v], envelopeCoefficient);
+        }
+        updatePadSteps();
     }
-    updatePadSteps();
 
     if (++padMoveCount % 16 != 0)
         return;
-    bool arrived = Lanes::equal (weights, weightTargets);
+    bool notesArrived = true;
     for (int v = 0; v < 2; ++v)
-        arrived = arrived && Lanes::equal (envelopeLevels[v], envelopeTargets[v])
-                  && Lanes::equal (frequencies[v], Lanes::select (targetFrequencies[v] > 0.0f, targetFrequencies[v], frequencies[v]));
-    padMoving = ! arrived;
+        notesArrived = notesArrived && Lanes::equal (envelopeLevels[v], envelopeTargets[v])
+                       && Lanes::equal (frequencies[v], Lanes::select (targetFrequencies[v] > 0.0f, targetFrequencies[v], frequencies[v]));
+    padNotesLanded = notesArrived;
+    padMoving = ! (notesArrived && Lanes::equal (weights, weightTargets));
 }
 
 void BedEngine::settleTexture() noexcept

@@ -133,6 +133,19 @@ public:
         if (++motionSamples >= housekeepingPeriod)
             foldMotion();
     }
+    // `numSamples` rest ticks at once, folding the motion at the same samples they would.
+    void restBlock (int numSamples) noexcept
+    {
+        while (numSamples > 0)
+        {
+            const int untilFold = motionSamples < housekeepingPeriod ? housekeepingPeriod - motionSamples : 1;
+            const int take = numSamples < untilFold ? numSamples : untilFold;
+            motionSamples += take;
+            numSamples -= take;
+            if (motionSamples >= housekeepingPeriod)
+                foldMotion();
+        }
+    }
 
     // Type signal of types 16..35 (0 for others) for one channel, from the current noise and
     // event state; `phase` is a pitched phase in cycles.
@@ -181,6 +194,7 @@ private:
     // pad stands still: only its phases move.
     Lanes::Float4 envelopeTargets[2] {}, phaseSteps[2] {}, weightLanes[4] {};
     bool padMoving = true, padDerived = false, textureDerived = false;
+    bool padNotesLanded = false;   // pitches and note envelopes at their targets: only weights move
     uint32_t padMoveCount = 0;
     int previousNotes[numVoices] { -2, -2, -2 };   // the notes the oscillators were last tuned to
     float padGateTarget = 0.0f, padGateStep = 0.0f;

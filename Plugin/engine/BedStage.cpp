@@ -130,13 +130,13 @@ void OrvelProcessor::bedSettingsStage()
         blendGains (textureBlendSmooth.value, bed.blendA, bed.blendB);
 
     // A layer whose mixer channel gives nothing this block need not render.
-    const bool textureHeard = ! mixer.isSilent (atmosphereChannel);
-    padEngine.setHeard (! mixer.isSilent (padChannel), textureHeard);
+    const bool textureHeard = ! mixer.isSilent (atmosphereChannel), padHeard = ! mixer.isSilent (padChannel);
+    padEngine.setHeard (padHeard, textureHeard);
     atmosphereBEngine.setHeard (false, textureHeard);
 
-    // The pad's gate stays shut through a block that keeps it off; B stays out while it is off
-    // and its held gain is below the point where it runs.
-    bed.mayRest = SilenceShortcuts::enabled && ! a.padOn && padEngine.padGate == 0.0f && bed.blendHeld && ! bed.atmosphereBOn
+    // The pad's gate stays shut, or closes unheard, through a block that keeps it off; B stays
+    // out while it is off and its held gain is below the point where it runs.
+    bed.mayRest = SilenceShortcuts::enabled && ! a.padOn && (padEngine.padGate == 0.0f || ! padHeard) && bed.blendHeld && ! bed.atmosphereBOn
                   && ! (textureTrimBSmooth.value * bed.blendB > 0.0001f);
 }
 
@@ -146,9 +146,20 @@ void OrvelProcessor::bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& a
     // texture's motion count, atmosphere A's presence fade and its designer voice's pitch. A
     // texture kept open while unheard would still play that voice: it does not rest.
     const auto& designerA = designerRuntimes[atmosphereALayer];
-    if (bedBlock.mayRest && padEngine.rests() && (padEngine.textureGate == 0.0f || ! (designerA.mix > 0.0f)))
+    if (bedBlock.mayRest && (padEngine.textureGate == 0.0f || ! (designerA.mix > 0.0f))
+        && (padEngine.rests() || (padEngine.textureGate == 0.0f && ! padEngine.settings.textureOn)))
     {
-        padEngine.restTick();
+        // Resting, or a texture asleep under a pad that closes unheard: the engines' own tick
+        // then only steps the gate and counts the motion, and everything after it gives zeros.
+        if (padEngine.rests())
+        {
+            padEngine.restTick();
+        }
+        else
+        {
+            float padLeft, padRight, left, right;
+            padEngine.tick (padLeft, padRight, left, right);
+        }
         if (designerA.mix > 0.0f && padEngine.textureNote >= 0 && padEngine.pitchFrequency > 0.0f)
             designerAtmosphereFrequencies[0] = padEngine.pitchFrequency;
         follow (notePresence[atmosphereAPresence], presenceTarget (padBedSettings, padEngine));
@@ -197,6 +208,25 @@ void OrvelProcessor::bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& a
         right += bRight * g;
     }
     atmosphere = { left, right };
+}
+
+bool OrvelProcessor::bedRestsThroughBlock() const noexcept
+{
+    // As bedSample's rest, with the texture closed and atmosphere A's presence landed: nothing
+    // that a sample reads can then move within the block.
+    return bedBlock.mayRest && padEngine.rests() && padEngine.textureGate == 0.0f
+           && landed (notePresence[atmosphereAPresence], presenceTarget (padBedSettings, padEngine));
+}
+
+void OrvelProcessor::bedRestBlock (int numSamples) noexcept
+{
+    // The block's first sample hands both engines their records again (a closed pad of a moving
+    // type takes its timbre from the motion there), then every sample rests.
+    padEngine.setSettings (padBedSettings);
+    atmosphereBEngine.setTextureSettings (atmosphereBSettings);
+    padEngine.restBlock (numSamples);
+    if (designerRuntimes[atmosphereALayer].mix > 0.0f && padEngine.textureNote >= 0 && padEngine.pitchFrequency > 0.0f)
+        designerAtmosphereFrequencies[0] = padEngine.pitchFrequency;
 }
 
 // The pad's three chord notes on the pad designer voices, each at its oscillator's pitch and

@@ -26,15 +26,13 @@ void HarmonicMotion::reset (uint32_t newSeed) noexcept
     quietUntil = -1.0;
 }
 
-HarmonicMotion& HarmonicMotion::tick (double beats, int clock, int degree, int root, int scale,
-                                      float response, bool offset) noexcept
+// A tick outside the quiet stretch of the last step: works out the step and, when it moved, its choices.
+HarmonicMotion& HarmonicMotion::decide (double beats, int clock, int degree, int root, int scale,
+                                        float response, bool offset) noexcept
 {
     static constexpr double divisions[7] = { 1, 2, 4, 8, 16, 32, 64 };
     static constexpr int motifs[4][3] = { { 2, 4, 6 }, { 4, 2, 7 }, { 2, 6, 4 }, { 4, 7, 2 } };
     static constexpr float accents[4] = { 0.26f, 0.48f, 0.67f, 0.41f };
-
-    if (beats >= quietFrom && beats < quietUntil && clock == quietClock && offset == quietOffset)
-        return *this;
 
     const double division = divisions[std::clamp (clock, 0, 6)];
     const double shift = offset ? 0.5 : 0.0;

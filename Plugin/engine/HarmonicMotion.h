@@ -24,9 +24,16 @@ public:
     // Called once per sample; does work only when the step index changes. `clock` indexes the
     // step length {1, 2, 4, 8, 16, 32, 64} beats; `offset` moves step boundaries half a step later.
     HarmonicMotion& tick (double beats, int clock, int degree, int root, int scale,
-                          float response, bool offset) noexcept;
+                          float response, bool offset) noexcept
+    {
+        if (beats >= quietFrom && beats < quietUntil && clock == quietClock && offset == quietOffset)
+            return *this;
+        return decide (beats, clock, degree, root, scale, response, offset);
+    }
 
 private:
+    HarmonicMotion& decide (double beats, int clock, int degree, int root, int scale, float response, bool offset) noexcept;
+
     // Clock positions well inside the last step, for the clock and offset that found it: a
     // tick there has nothing to decide.
     double quietFrom = 0.0, quietUntil = -1.0;

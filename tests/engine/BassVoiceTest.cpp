@@ -319,3 +319,31 @@ TEST_F (Bass, AnInaudibleVoiceKeepsItsStateAndOnlySkipsTheSound)
     EXPECT_EQ (bass.toneSmooth, heard.toneSmooth);
     EXPECT_EQ (bass.voiceWeights[3], heard.voiceWeights[3]);
 }
+
+// Silenced at once and left to land, the voice rests: rest samples taken at once move its phase
+// as one by one does, and a note after them sounds the same bits.
+TEST_F (Bass, RestSamplesTakenAtOnceMatchOneByOne)
+{
+    playMidi();
+    noteOn (40);
+    for (int n = 0; n < 4800; ++n)
+        bass.present ({ bass.synthesise (false, false), 0.0f });
+    EXPECT_FALSE (bass.rests());
+    midi (0xb1, 120, 0);   // all sound off
+    for (int n = 0; n < 48000; ++n)   // the tone lands
+        bass.present ({ bass.synthesise (false, false), 0.0f });
+    ASSERT_TRUE (bass.rests());
+
+    BassVoice oneByOne = bass;
+    for (int n = 0; n < 12345; ++n)
+        oneByOne.restSample();
+    bass.restSamples (12345);
+    EXPECT_EQ (bass.phase, oneByOne.phase);
+    EXPECT_TRUE (bass.rests());
+
+    noteOn (43);
+    const uint8_t again[3] { 0x91, 43, 100 };
+    oneByOne.handleMidi (again, 3, transpose, retrigger);
+    for (int n = 0; n < 2400; ++n)
+        ASSERT_EQ (bass.synthesise (false, false), oneByOne.synthesise (false, false)) << n;
+}

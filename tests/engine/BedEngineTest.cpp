@@ -301,6 +301,36 @@ TEST (BedPad, ClosedGateStopsTheOscillatorsAfterTheRelease)
         ASSERT_TRUE (silent.left[n] == 0.0f && silent.right[n] == 0.0f) << n;
 }
 
+// Rest ticks taken a block at once count the motion as one by one does, across its folds:
+// an atmosphere that wakes afterwards sways and pulses from the same phase, bit for bit.
+TEST (BedPad, RestTicksTakenAtOnceKeepTheMotion)
+{
+    auto s = cMajorPad();
+    s.padOn = false;
+    s.textureType = 1;     // WIND: its level follows the motion's sway
+    s.textureMotion = 0.9f;
+    s.noise = 0.5f;
+    s.noisePulse = 1.0f;   // the noise bed pulses with the sway too
+    auto oneByOne = preparedEngine(), atOnce = preparedEngine();
+    for (auto* engine : { oneByOne.get(), atOnce.get() })
+        engine->setSettings (s);
+    ASSERT_TRUE (oneByOne->rests());
+
+    for (int chunk : { 1, 127, 1023, 1024, 1025, 3000, 5, 4096 * 3 + 17 })
+    {
+        for (int n = 0; n < chunk; ++n)
+            oneByOne->restTick();
+        atOnce->restBlock (chunk);
+    }
+    s.textureOn = true;
+    for (auto* engine : { oneByOne.get(), atOnce.get() })
+        engine->setSettings (s);
+    const auto a = renderTexture (*oneByOne, 0.5), b = renderTexture (*atOnce, 0.5);
+    EXPECT_GT (SignalProbe::rms (a.left, 0, a.left.size()), 1.0e-4);
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+}
+
 //==============================================================================
 namespace
 {

@@ -6,7 +6,10 @@
 #include "TestSupport.h"
 #include "engine/SilenceShortcuts.h"
 
+#include <cstring>
 #include <memory>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -173,10 +176,13 @@ StopSession renderStop (bool shortcuts, int blockSize)
             midi.addEvent (juce::MidiMessage::noteOn (2, 40, (juce::uint8) 100), 7);
         if (b == at (17.5))
             midi.addEvent (juce::MidiMessage::noteOff (2, 40), blockSize / 2 + 1);
+        // The pad, unheard since the start, closed its gate through the wait: heard now, it opens
+        // from where that left it.
         if (b == at (21.0))
         {
             setPlain (*processor, "bassMode", 0.0f);
             setPlain (*processor, "playing", 1.0f);
+            setPlain (*processor, "padVolume", 0.8f);
         }
         buffer.clear();
         processor->processBlock (buffer, midi);
@@ -369,4 +375,90 @@ TEST (SilenceShortcuts, SettledStagesKeepEveryBitThroughEveryWriter)
         if (settled.output[i] != full.output[i])
             firstDifference = i;
     EXPECT_EQ (firstDifference, full.output.size()) << "first difference at " << firstDifference / 2 / 48000.0 << " s";
+}
+
+namespace
+{
+template <typename T>
+std::vector<unsigned char> bytesOf (const T& x)
+{
+    static_assert (std::is_trivially_copyable_v<T>);
+    std::vector<unsigned char> bytes (sizeof (T));
+    std::memcpy (bytes.data(), &x, sizeof (T));
+    return bytes;
+}
+
+template <typename T>
+void restore (T& x, const std::vector<unsigned char>& bytes)
+{
+    std::memcpy (&x, bytes.data(), sizeof (T));
+}
+
+auto stateOf (const BassVoice& b)
+{
+    return std::make_tuple (b.phase, b.envelope, b.frequency, b.heldFrequency, b.targetFrequency, b.level, b.onSmooth,
+                            b.toneSmooth, b.note, b.lastSlot, b.gateOpen, b.steady);
+}
+}
+
+// Stopped with their tails finished, the heard bed and bass say before a block that they rest
+// through it, and their rest calls take the whole block at once into exactly the state that
+// rendering it leaves: a closed pad of a moving type still takes its timbre at the block's
+// start, the texture's motion counts on, the bass's phase turns.
+TEST (SilenceShortcuts, RestingBedAndBassTakeABlockAtOnce)
+{
+    for (int size : { 16, 128 })
+    {
+        SCOPED_TRACE (size);
+        auto processor = std::make_unique<OrvelProcessor>();
+        auto& p = *processor;
+        setPlain (p, "playing", 1.0f);
+        for (auto* id : { "padVolume", "textureVolume", "bassLevel" })
+            setPlain (p, id, 0.8f);
+        setPlain (p, "padType", 7.0f);
+        setPlain (p, "padRelease", 0.1f);
+        setPlain (p, "bassRelease", 10.0f);   // the heard bass falls silent soon after the stop
+        setPlain (p, "textureMotion", 0.9f);
+        p.prepareToPlay (48000.0, size);
+
+        juce::AudioBuffer<float> buffer (juce::jmax (2, p.getTotalNumInputChannels()), size);
+        juce::MidiBuffer midi;
+        const int perSecond = 48000 / size;
+        int bedBlocks = 0, bassBlocks = 0;
+        for (int b = 0; b < 24 * perSecond; ++b)
+        {
+            if (b == 2 * perSecond)
+                setPlain (p, "playing", 0.0f);
+            // Asked before the block, once the stop has reached the settings.
+            const bool bedRests = b > 2 * perSecond && p.bedRestsThroughBlock();
+            const bool bassRests = b > 2 * perSecond && p.bassRestsThroughBlock();
+            EXPECT_FALSE (b < 2 * perSecond && (p.bedRestsThroughBlock() || p.bassRestsThroughBlock())) << b;
+            const auto pad = bytesOf (p.padEngine), atmosphereB = bytesOf (p.atmosphereBEngine);
+            const auto bass = p.bass;
+            buffer.clear();
+            p.processBlock (buffer, midi);
+
+            // As inside the callback, tiny values flush to zero.
+            const juce::ScopedNoDenormals noDenormals;
+            if (bedRests)
+            {
+                const auto rendered = bytesOf (p.padEngine), renderedB = bytesOf (p.atmosphereBEngine);
+                restore (p.padEngine, pad);
+                restore (p.atmosphereBEngine, atmosphereB);
+                p.bedRestBlock (size);
+                ASSERT_TRUE (bytesOf (p.padEngine) == rendered && bytesOf (p.atmosphereBEngine) == renderedB) << b;
+                ++bedBlocks;
+            }
+            if (bassRests)
+            {
+                const auto rendered = stateOf (p.bass);
+                p.bass = bass;
+                p.bassRestBlock (size);
+                ASSERT_TRUE (stateOf (p.bass) == rendered) << b;
+                ++bassBlocks;
+            }
+        }
+        EXPECT_GT (bedBlocks, 10 * perSecond);   // the atmosphere's gate closes for about ten seconds first
+        EXPECT_GT (bassBlocks, 18 * perSecond);
+    }
 }
