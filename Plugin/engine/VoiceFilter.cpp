@@ -150,6 +150,26 @@ bool VoiceFilter::stepWeights() noexcept
     return true;
 }
 
+// The blend of steady weights: every weight but the mode's has faded to an exact 0 (see
+// stepWeights), so the other terms of the blend are zeros, which leave the sum's value as it is
+// (at most the sign of a zero sum differs, which the mix below turns into the same +0).
+namespace
+{
+[[gnu::always_inline]] inline Float4 soleMode (int mode, float w, float k, Float4 hp, Float4 bp, Float4 lp, Float4 lpBC, Float4 hpC) noexcept
+{
+    using Vector4::splat;
+    switch (mode)
+    {
+        case 1: return splat (w) * lp;
+        case 2: return splat (w) * lpBC;
+        case 3: return splat (w) * hp;
+        case 4: return splat (w) * hpC;
+        case 5: return splat (w * k) * bp;
+        default: return splat (w) * (hp + lp);
+    }
+}
+}
+
 // The drive, the three stages and the mode blend of one stereo sample; each lane computes what
 // the same expression on one side's floats would.
 [[gnu::always_inline]] inline StereoSample VoiceFilter::filterPair (StereoSample x) noexcept
@@ -182,9 +202,10 @@ bool VoiceFilter::stepWeights() noexcept
                              splat (g + butterworthDamping), splat (a2), bpBC, lpBC);
     const Float4 hpC = __builtin_shufflevector (hpBC, hpBC, 2, 3, 0, 1);
 
-    const Float4 y = splat (weights[0]) * dry + splat (weights[1]) * lp + splat (weights[2]) * lpBC
-                   + splat (weights[3]) * hp + splat (weights[4]) * hpC + splat (weights[5] * k) * bp
-                   + splat (weights[6]) * (hp + lp);
+    const Float4 y = weightsSteady ? soleMode (settings.mode, weights[settings.mode], k, hp, bp, lp, lpBC, hpC)
+                                   : splat (weights[0]) * dry + splat (weights[1]) * lp + splat (weights[2]) * lpBC
+                                     + splat (weights[3]) * hp + splat (weights[4]) * hpC + splat (weights[5] * k) * bp
+                                     + splat (weights[6]) * (hp + lp);
     const Float4 out = dry + (y - dry) * splat (mix);
     return { out[0], out[1] };
 }

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "engine/SilenceShortcuts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -69,4 +75,122 @@ TEST_F (DesignerLayer, EveryLayerFollowsItsOwnSelector)
         set (selectors[layer], 0.0f);
         render (80);
     }
+}
+
+namespace
+{
+// What a designer runtime's voices read, and the scan phase that moves it.
+struct RuntimeBits
+{
+    SynthDesigner::Oscillator current[SynthDesigner::numOscillators];
+    float modulatedPosition[SynthDesigner::numOscillators];
+    float mix, motionDepth, motionPhase;
+
+    explicit RuntimeBits (const SynthDesigner::Runtime& r)
+        : mix (r.mix), motionDepth (r.motionDepth), motionPhase (r.motionPhase)
+    {
+        std::copy (std::begin (r.current), std::end (r.current), std::begin (current));
+        std::copy (std::begin (r.modulatedPosition), std::end (r.modulatedPosition), std::begin (modulatedPosition));
+    }
+    bool operator== (const RuntimeBits& other) const { return std::memcmp (this, &other, sizeof (*this)) == 0; }
+};
+
+struct DesignerSession
+{
+    std::vector<float> output;
+    std::vector<RuntimeBits> runtimes;  // every layer's, each tenth of a second
+    int heldBlocks = 0;                 // a sounding layer left out of the block's advances
+    int landedBlocks = 0;               // a layer advanced all block with every value on its target
+};
+
+// Three designer layers (one without scan motion) through glides, an LFO on a scan position, a
+// scan stopped and started and a layer switched off and on again.
+DesignerSession renderDesignerSession (bool shortcuts)
+{
+    SilenceShortcuts::enabled = shortcuts;
+    auto processor = std::make_unique<OrvelProcessor>();
+    const auto set = [&] (const char* id, float plain) { testing_support::setPlain (*processor, id, plain); };
+    set ("playing", 1.0f);
+    processor->applyDesignerVoice (2, 3, 1);   // pad
+    processor->applyDesignerVoice (3, 0, 0);   // bass
+    processor->applyDesignerVoice (4, 6, 2);   // atmosphere A
+    set (SynthDesigner::motionIds[3][1], 0.0f);  // the bass's scan stands still
+    set ("bassLevel", 0.8f);
+    set ("bassPattern", 1.0f);
+    processor->prepareToPlay (48000.0, 128);
+
+    DesignerSession session;
+    juce::AudioBuffer<float> buffer (juce::jmax (2, processor->getTotalNumInputChannels()), 128);
+    juce::MidiBuffer midi;
+    constexpr int blocksPerSecond = 375;
+    for (int b = 0; b < 7 * blocksPerSecond; ++b)
+    {
+        const double seconds = (double) b / blocksPerSecond;
+        if (b == 1 * blocksPerSecond)
+            set (SynthDesigner::oscIds[2][1][SynthDesigner::fieldPosition], 0.8f);  // a glide of one value
+        if (b == 3 * blocksPerSecond / 2)
+        {
+            set ("lfo1Target", 55.0f);  // PAD OSC 1 SCAN: a new target every block
+            set ("lfo1Rate", 3.0f);
+            set ("lfo1Depth", 0.4f);
+        }
+        if (b == 5 * blocksPerSecond / 2)
+            set ("lfo1Depth", 0.0f);
+        if (b == 3 * blocksPerSecond)
+            set (SynthDesigner::motionIds[2][1], 0.0f);  // the pad's scan glides to a stop
+        if (b == 4 * blocksPerSecond)
+            set ("bassVoice", 0.0f);
+        if (b == 5 * blocksPerSecond)
+            set ("bassVoice", 4.0f);  // back at once, with its values taken as they are
+        if (b == 11 * blocksPerSecond / 2)
+            set (SynthDesigner::motionIds[2][1], 0.3f);
+        buffer.clear();
+        midi.clear();
+        processor->processBlock (buffer, midi);
+
+        for (int layer = 0; layer < SynthDesigner::numLayers; ++layer)
+        {
+            const auto& r = processor->designerRuntimes[layer];
+            const auto* awake = processor->designerAwake;
+            const bool advanced = std::find (awake, awake + processor->numDesignerAwake, layer) != awake + processor->numDesignerAwake;
+            session.heldBlocks += ! r.resting() && ! advanced ? 1 : 0;
+            session.landedBlocks += advanced && std::memcmp (r.current, r.target, sizeof (r.current)) == 0 ? 1 : 0;
+        }
+        if (b % (blocksPerSecond / 10) == 0 || seconds > 6.99)
+            for (const auto& r : processor->designerRuntimes)
+                session.runtimes.emplace_back (r);
+        for (int n = 0; n < 128; ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                session.output.push_back (buffer.getSample (ch, n));
+    }
+    SilenceShortcuts::enabled = true;
+    return session;
+}
+}
+
+// Landed values and still blocks taken at once render the same bits, and leave every runtime's
+// state the same, as stepping every value of every runtime sample by sample.
+TEST (DesignerLayerShortcuts, LandedAndStillRuntimesKeepEveryBit)
+{
+    const auto stepped = renderDesignerSession (false);
+    const auto shortcut = renderDesignerSession (true);
+
+    EXPECT_EQ (stepped.heldBlocks, 0);
+    EXPECT_GT (shortcut.heldBlocks, 3 * 375);     // the bass, whose scan stands still, most of the time
+    EXPECT_GT (shortcut.landedBlocks, 3 * 375);   // the scanning layers between their glides
+
+    double energy = 0.0;
+    for (float v : shortcut.output)
+        energy += (double) v * v;
+    EXPECT_GT (energy / (double) shortcut.output.size(), 1.0e-6) << "the layers sound";
+
+    ASSERT_EQ (shortcut.output.size(), stepped.output.size());
+    size_t firstDifference = stepped.output.size();
+    for (size_t i = 0; i < stepped.output.size() && firstDifference == stepped.output.size(); ++i)
+        if (std::memcmp (&shortcut.output[i], &stepped.output[i], sizeof (float)) != 0)
+            firstDifference = i;
+    EXPECT_EQ (firstDifference, stepped.output.size()) << "first difference at " << firstDifference / 2 / 48000.0 << " s";
+    ASSERT_EQ (shortcut.runtimes.size(), stepped.runtimes.size());
+    for (size_t i = 0; i < stepped.runtimes.size(); ++i)
+        EXPECT_TRUE (shortcut.runtimes[i] == stepped.runtimes[i]) << "layer " << i % 6 << " at check " << i / 6;
 }

@@ -184,6 +184,7 @@ TEST (VoiceFilter, KeepsThePlainFiltersBits)
         std::function<Settings (int block, Settings)> settingsAt;  // called at each block start
         float amplitude;
         int silentFrom, silentTo;  // input 0 over these blocks: the states decay to exact zeros
+        int blocks = 1600;
     };
     uint32_t dice = 99;
     const auto roll = [&dice] (int sides)
@@ -214,6 +215,12 @@ TEST (VoiceFilter, KeepsThePlainFiltersBits)
                   default: break;
               }
               return s; }, 2.0f, 1000, 1300 },
+        // Held about 1.2 s, a mode's weights settle (the others fade to exact zeros) and only its
+        // own term blends; the silence falls inside the first mode's settled stretch.
+        { "every mode held until its weights settle", [] (int b, Settings) {
+              const int step = b / 460;
+              return Settings { 1 + step % 6, 700.0f, 0.5f, step % 2 ? 5.0f : 0.0f, (b / 230) % 2 ? 0.7f : 1.0f }; },
+          2.0f, 340, 440, 2800 },
     };
 
     for (const auto& c : cases)
@@ -226,7 +233,7 @@ TEST (VoiceFilter, KeepsThePlainFiltersBits)
         noise.amplitude = c.amplitude;
         Settings settings;
         int mismatches = 0;
-        for (int block = 0; block < 1600 && mismatches == 0; ++block)
+        for (int block = 0; block < c.blocks && mismatches == 0; ++block)
         {
             settings = c.settingsAt (block, settings);
             filter.setSettings (settings);
