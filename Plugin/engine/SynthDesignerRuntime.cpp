@@ -193,20 +193,24 @@ ORVEL_WIDE_VECTORS void SynthDesigner::Runtime::advance() noexcept
             landShapeOrBank (current[i].bank, target[i].bank);
         }
         moving = movingFields (current, target);
+        updateModulatedPositions();
+        return;
     }
-    else
+
+    // Which oscillators read a position follows their shapes and levels alone.
+    static constexpr uint64_t shapeAndLevel = 0x9ull * (1ull | 1ull << 11 | 1ull << 22 | 1ull << 33);
+    const bool readersMayChange = (moving & shapeAndLevel) != 0;
+    for (uint64_t m = moving; m != 0; m &= m - 1)
     {
-        for (uint64_t m = moving; m != 0; m &= m - 1)
-        {
-            const int j = __builtin_ctzll (m);
-            c[j] = glide (c[j], t[j], k);
-            if (j % fieldsPerOscillator < 2)  // the shape or the bank
-                landShapeOrBank (c[j], t[j]);
-            if (sameBits (c[j], t[j]))
-                moving &= ~(uint64_t (1) << j);
-        }
+        const int j = __builtin_ctzll (m);
+        c[j] = glide (c[j], t[j], k);
+        if (j % fieldsPerOscillator < 2)  // the shape or the bank
+            landShapeOrBank (c[j], t[j]);
+        if (sameBits (c[j], t[j]))
+            moving &= ~(uint64_t (1) << j);
     }
-    readers = positionReaders (current);
+    if (readersMayChange)
+        readers = positionReaders (current);
     scanPositions (*this, readers);
 }
 
