@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -16,16 +17,31 @@ constexpr int numFields = SynthDesigner::numOscillators * fieldsPerOscillator;
 static_assert (sizeof (SynthDesigner::Oscillator) == 11 * sizeof (float) && numFields <= 64);
 constexpr uint64_t allFields = (uint64_t (1) << numFields) - 1;
 
+bool sameBits (float a, float b) noexcept
+{
+    uint32_t x, y;
+    std::memcpy (&x, &a, sizeof (x));
+    std::memcpy (&y, &b, sizeof (y));
+    return x == y;
+}
+
+// Whether more than eight bits are set; quick when few are.
+inline bool moreThanEight (uint64_t bits) noexcept
+{
+    for (int n = 0; n < 8 && bits != 0; ++n)
+        bits &= bits - 1;
+    return bits != 0;
+}
+
 // The floats of `current` whose bits differ from `target`'s (bits, not values: a -0 still
 // glides onto a +0, as a whole-record comparison would have it).
 uint64_t movingFields (const SynthDesigner::Oscillator* current, const SynthDesigner::Oscillator* target) noexcept
 {
-    uint32_t c[numFields], t[numFields];
-    std::memcpy (c, current, sizeof (c));
-    std::memcpy (t, target, sizeof (t));
+    const float* c = &current[0].shape;
+    const float* t = &target[0].shape;
     uint64_t fields = 0;
     for (int j = 0; j < numFields; ++j)
-        fields |= (uint64_t) (c[j] != t[j]) << j;
+        fields |= (uint64_t) ! sameBits (c[j], t[j]) << j;
     return fields;
 }
 
@@ -45,14 +61,6 @@ unsigned positionReaders (const SynthDesigner::Oscillator* current) noexcept
         readers |= 1u << i;
     }
     return readers;
-}
-
-bool sameBits (float a, float b) noexcept
-{
-    uint32_t x, y;
-    std::memcpy (&x, &a, sizeof (x));
-    std::memcpy (&y, &b, sizeof (y));
-    return x == y;
 }
 
 // Shapes and banks land exactly, so a finished change stops morphing.
@@ -145,9 +153,29 @@ void SynthDesigner::Runtime::configure (const Settings& s) noexcept
     moving = mix == 0.0f ? allFields : movingFields (current, target);
 }
 
+namespace
+{
+// Every value alike, the four records as one run of floats (a value on its target stays there):
+// the compiler renders it a vector at a time. Kept apart, so that the usual step, which moves a
+// few values or none, does not pay for this one's frame.
+[[gnu::noinline]] ORVEL_WIDE_VECTORS void glideEveryValue (SynthDesigner::Oscillator* current, const SynthDesigner::Oscillator* target,
+                                                         float k) noexcept
+{
+    float* __restrict c = &current[0].shape;
+    const float* __restrict t = &target[0].shape;
+    for (int j = 0; j < numFields; ++j)
+        c[j] = glide (c[j], t[j], k);
+    for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+    {
+        landShapeOrBank (current[i].shape, target[i].shape);
+        landShapeOrBank (current[i].bank, target[i].bank);
+    }
+}
+}
+
 // A glide step moves only the values still off their targets: a handful while modulation moves
-// positions, all 44 after a new voice, eight at a time where the processor has AVX2.
-ORVEL_WIDE_VECTORS void SynthDesigner::Runtime::advance() noexcept
+// positions, all 44 after a new voice (eight at a time where the processor has AVX2).
+void SynthDesigner::Runtime::advance() noexcept
 {
     if (resting())
         return;
@@ -179,32 +207,27 @@ ORVEL_WIDE_VECTORS void SynthDesigner::Runtime::advance() noexcept
         return;
     }
 
-    float* __restrict c = &current[0].shape;
-    const float* __restrict t = &target[0].shape;
-    if (! SilenceShortcuts::enabled || __builtin_popcountll (moving) > 8)
+    if (! SilenceShortcuts::enabled || moreThanEight (moving))
     {
-        // Every value alike, the four records as one run of floats (a value on its target stays
-        // there): the compiler renders it a vector at a time.
-        for (int j = 0; j < numFields; ++j)
-            c[j] = glide (c[j], t[j], k);
-        for (int i = 0; i < numOscillators; ++i)
-        {
-            landShapeOrBank (current[i].shape, target[i].shape);
-            landShapeOrBank (current[i].bank, target[i].bank);
-        }
+        glideEveryValue (current, target, k);
         moving = movingFields (current, target);
         updateModulatedPositions();
         return;
     }
 
+    float* __restrict c = &current[0].shape;
+    const float* __restrict t = &target[0].shape;
+
     // Which oscillators read a position follows their shapes and levels alone.
-    static constexpr uint64_t shapeAndLevel = 0x9ull * (1ull | 1ull << 11 | 1ull << 22 | 1ull << 33);
-    const bool readersMayChange = (moving & shapeAndLevel) != 0;
+    static constexpr uint64_t eachRecord = 1ull | 1ull << 11 | 1ull << 22 | 1ull << 33;
+    static constexpr uint64_t shapesAndBanks = 0x3ull * eachRecord, shapesAndLevels = 0x9ull * eachRecord;
+    static_assert (offsetof (Oscillator, bank) == sizeof (float) && offsetof (Oscillator, level) == 3 * sizeof (float));
+    const bool readersMayChange = (moving & shapesAndLevels) != 0;
     for (uint64_t m = moving; m != 0; m &= m - 1)
     {
         const int j = __builtin_ctzll (m);
         c[j] = glide (c[j], t[j], k);
-        if (j % fieldsPerOscillator < 2)  // the shape or the bank
+        if ((shapesAndBanks >> j) & 1)
             landShapeOrBank (c[j], t[j]);
         if (sameBits (c[j], t[j]))
             moving &= ~(uint64_t (1) << j);
