@@ -695,9 +695,10 @@ struct EightTaps
     __m256 left, right;
 };
 
+// `mayWrap` false: the caller knows every lane's frames lie inside [a, b).
 __attribute__ ((target ("avx2"))) inline EightTaps readEight (__m256d p0, __m256d p1, __m256i a, __m256i b,
                                                                int lanes, const float* leftChannel,
-                                                               const float* rightChannel) noexcept
+                                                               const float* rightChannel, bool mayWrap = true) noexcept
 {
     const __m128i i0 = _mm256_cvttpd_epi32 (p0);
     const __m128i i1 = _mm256_cvttpd_epi32 (p1);
@@ -713,7 +714,7 @@ __attribute__ ((target ("avx2"))) inline EightTaps readEight (__m256d p0, __m256
         frame[k] = _mm256_add_epi32 (i, _mm256_set1_epi32 (k - 1));
     const __m256i below = _mm256_cmpgt_epi32 (a, frame[0]);
     const __m256i beyond = _mm256_cmpgt_epi32 (frame[3], _mm256_sub_epi32 (b, _mm256_set1_epi32 (1)));
-    const int wrapped = _mm256_movemask_ps (_mm256_castsi256_ps (_mm256_or_si256 (below, beyond))) & lanes;
+    const int wrapped = mayWrap ? _mm256_movemask_ps (_mm256_castsi256_ps (_mm256_or_si256 (below, beyond))) & lanes : 0;
     if (wrapped != 0)
     {
         alignas (32) int32_t frames[4][8], starts[8], ends[8];
@@ -950,6 +951,18 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
         const __m256i length = _mm256_load_si256 ((const __m256i*) (sl.length + first));
 
         __m256d p0 = _mm256_load_pd (sl.position + first), p1 = _mm256_load_pd (sl.position + first + 4);
+        // A run whose grains all keep a frame clear of their region's start and of its
+        // cross-fade throughout (read positions move by whole steps, so they stay between where
+        // they start and where the run's steps take them) needs no wrap and no fade: no check.
+        bool checked = false;
+        for (int rest = lanes; rest != 0 && ! checked; rest &= rest - 1)
+        {
+            const int slot = first + __builtin_ctz ((unsigned) rest);
+            const double from = sl.position[slot], to = from + (double) count * ((double) speed * sl.increment[slot]);
+            const double start = sl.regionStart[slot], end = sl.regionEnd[slot];
+            const double fadeStart = end - std::min ((sl.regionEnd[slot] - sl.regionStart[slot]) * 0.1, 128.0);
+            checked = ! (std::min (from, to) - 1.0 >= start + 1.0 && std::max (from, to) + 1.0 < std::min (fadeStart, end - 3.0));
+        }
         __m256i age = _mm256_load_si256 ((const __m256i*) (sl.age + first));
         __m256 heldLeft = _mm256_load_ps (sl.filteredLeft + first), heldRight = _mm256_load_ps (sl.filteredRight + first);
         // The lanes' masks change only where a grain ends.
@@ -961,7 +974,7 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
         for (; t < count && lanes != 0; ++t)
         {
 
-            const int wrapping = (outside (p0, a0, b0) | (outside (p1, a1, b1) << 4)) & lanes;
+            const int wrapping = checked ? (outside (p0, a0, b0) | (outside (p1, a1, b1) << 4)) & lanes : 0;
             if (wrapping != 0)
             {
                 alignas (32) double positions[8];
@@ -981,9 +994,9 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
             const __m256 e1 = _mm256_i32gather_ps (&envelopes[0][0] + 1, entry, 4);
             const __m256 env = _mm256_add_ps (e0, _mm256_mul_ps (_mm256_sub_ps (e1, e0), _mm256_sub_ps (x, _mm256_cvtepi32_ps (whole))));
 
-            EightTaps v = readEight (p0, p1, a, b, lanes, leftChannel, rightChannel);
+            EightTaps v = readEight (p0, p1, a, b, lanes, leftChannel, rightChannel, checked);
             const __m256d inFade0 = _mm256_cmp_pd (p0, fadeStart0, _CMP_GT_OQ), inFade1 = _mm256_cmp_pd (p1, fadeStart1, _CMP_GT_OQ);
-            const int fading = (_mm256_movemask_pd (inFade0) | (_mm256_movemask_pd (inFade1) << 4)) & lanes;
+            const int fading = checked ? (_mm256_movemask_pd (inFade0) | (_mm256_movemask_pd (inFade1) << 4)) & lanes : 0;
             if (fading != 0)
             {
                 const __m256 k = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_div_pd (_mm256_sub_pd (p1, fadeStart1), fade1)),
