@@ -83,9 +83,10 @@ typedef int32_t Int8 __attribute__ ((vector_size (32)));
     adsrEnded = adsr & (age >= holdEnd + attack + release);
     return adsr ? shaped : fade;
 }
-// Three partials of a group through `count` samples: c[j] and a[j] get each sample's partials
-// and amplitudes added in the order renderVoices adds them (the first pass starts them at 0).
-template <bool firstPass>
+// Three partials of a group through `count` samples: c[j] gets each sample's partials added in
+// the order renderVoices adds them (the first pass starts them at 0); a[j] gets their amplitudes
+// likewise where `amplitudes` asks for them.
+template <bool firstPass, bool amplitudes>
 [[gnu::always_inline]] inline void partialsRun (AsterismEngine::Mode* m, int count, Float8* c, Float8* a) noexcept
 {
     const Float8 zero = Float8 {};
@@ -114,9 +115,12 @@ template <bool firstPass>
         amplitude1 = amplitude1 * ringing1;
         amplitude2 = amplitude2 * ringing2;
         const Float8 c0 = firstPass ? zero : c[j];
-        const Float8 a0 = firstPass ? zero : a[j];
         c[j] = ((c0 + re0 * amplitude0) + re1 * amplitude1) + re2 * amplitude2;
-        a[j] = ((a0 + amplitude0) + amplitude1) + amplitude2;
+        if constexpr (amplitudes)
+        {
+            const Float8 a0 = firstPass ? zero : a[j];
+            a[j] = ((a0 + amplitude0) + amplitude1) + amplitude2;
+        }
     }
     store (m[0].re, re0);
     store (m[0].im, im0);
@@ -300,9 +304,43 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
             timedOut[j] = adsrEnded | (age > maxAge);
         }
 
+        // The amplitudes' sum, which ends a voice below 0.0001, is needed sample by sample only
+        // where a voice may end in this run: with no amplitude below 0 each one only falls (its
+        // factor is at most 1, and fixed through a run), and so does their sum, rounding
+        // included; a sum at or above the limit after the run was above it all through.
+        Float8 startAmplitudes[numModes];
+        Int8 negative = Int8 {};
+        for (int k = 0; k < numModes; ++k)
+        {
+            startAmplitudes[k] = load (group.modes[k].amplitude);
+            negative |= startAmplitudes[k] < zero;
+        }
         Float8 c[maxRun], a[maxRun];
-        partialsRun<true> (group.modes, count, c, a);
-        partialsRun<false> (group.modes + 3, count, c, a);
+        partialsRun<true, false> (group.modes, count, c, a);
+        partialsRun<false, false> (group.modes + 3, count, c, a);
+        Float8 last = zero;
+        for (const auto& mode : group.modes)
+            last = last + load (mode.amplitude);
+        const bool mayFade = any (running & (negative | ~(last >= 0.0001f)));
+        if (mayFade)
+        {
+            Float8 amplitude[numModes], ringing[numModes];
+            for (int k = 0; k < numModes; ++k)
+            {
+                amplitude[k] = startAmplitudes[k];
+                ringing[k] = load (group.modes[k].ringing);
+            }
+            for (int j = 0; j < count; ++j)
+            {
+                Float8 sum = zero;
+                for (int k = 0; k < numModes; ++k)
+                {
+                    amplitude[k] = amplitude[k] * ringing[k];
+                    sum = sum + amplitude[k];
+                }
+                a[j] = sum;
+            }
+        }
 
         // Outputs; a group whose voices have all ended is left, as renderVoices leaves it.
         const Float8 gainLeft = load (group.gainLeft), gainRight = load (group.gainRight);
@@ -316,7 +354,7 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
             const Float8 left = output * gainLeft, right = output * gainRight;
             sumLeft[j] = (j < voiced ? sumLeft[j] : zero) + left;
             sumRight[j] = (j < voiced ? sumRight[j] : zero) + right;
-            const Int8 ending = running & ~ended & ((a[j] < 0.0001f) | timedOut[j]);
+            const Int8 ending = running & ~ended & ((mayFade ? a[j] < 0.0001f : Int8 {}) | timedOut[j]);
             if (any (ending))
             {
                 for (int lane = 0; lane < groupSize; ++lane)
