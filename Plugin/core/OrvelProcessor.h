@@ -522,6 +522,10 @@ public:
     float designerVoiceLevels[6][SynthDesigner::levelFields] {};  // their level choices (Voice::render)
     SynthDesigner::Impacts impacts;
     float designerAtmosphereFrequencies[2] { 65.406f, 65.406f };  // the last pitch each atmosphere voice played
+    // The block's sample the loop renders (designerRuntimeSample counts it), and the runs of the
+    // pad's notes, each atmosphere's voice and the bass voice, rendered ahead while they hold.
+    int designerSample = -1;
+    SynthDesigner::HeldRun designerHeldRuns[4];
     // The runtimes not at rest after the block's configuration: only these advance per sample.
     int designerAwake[SynthDesigner::numLayers] {};
     int numDesignerAwake = 0;

@@ -163,7 +163,7 @@ StereoMixer::Stereo OrvelProcessor::asterismSample()
                                                           s.orbRelease, s.orbAdsr };
         for (int i = 0; i < asterismEngine.noteEventCount; ++i)
             impacts.start (asterismEngine.noteEvents[i].note, asterismEngine.noteEvents[i].velocity, envelope);
-        const auto voices = impacts.render (designer);
+        const auto voices = impacts.render (designer, designerSample, block.numSamples);
         out.left += (voices.left - out.left) * designer.mix;
         out.right += (voices.right - out.right) * designer.mix;
     }

@@ -1,6 +1,7 @@
 // The audio callback: frame, block stages in order, the per-sample loop and the after-loop stages.
 #include "core/OrvelProcessor.h"
 
+#include "engine/DesignerRuns.h"
 #include "engine/FxMath.h"
 #include "engine/SilenceShortcuts.h"
 
@@ -66,6 +67,14 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     const int numSamples = buffer.getNumSamples();
     block.numSamples = numSamples;
+    // The designer voices render ahead up to the block's end, counting its samples from here;
+    // runs the last block left unfinished give their phases back first.
+    designerSample = -1;
+    grainSettings.blockSamples = numSamples;
+    // (Run 0 holds the pad's three notes, field by field; runs 1 to 3 voices 3 to 5.)
+    DesignerRuns::close (designerHeldRuns[0], reinterpret_cast<float*> (designerVoices), BedEngine::numVoices);
+    for (int run = 1; run < 4; ++run)
+        DesignerRuns::close (designerHeldRuns[run], reinterpret_cast<float*> (&designerVoices[2 + run]), 1);
     block.plainReads = false;
     blockWrites = parameterTable.writes();
 

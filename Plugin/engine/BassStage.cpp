@@ -160,7 +160,13 @@ StereoMixer::Stereo OrvelProcessor::bassSample()
         StereoMixer::Stereo v;
         const float gain = 0.35f * bass.envelope;
         if (bassAudible && bass.envelope > 1.0e-6f)
-            v = designerVoices[bassDesignerVoice].render (bass.frequency, runtime, designerVoiceLevels[bassDesignerVoice]);
+        {
+            // While the pitch holds the voice renders ahead in runs (same bits).
+            float voiceLeft[8], voiceRight[8];
+            designerHeldRuns[3].render (designerSample, block.numSamples, reinterpret_cast<float*> (&designerVoices[bassDesignerVoice]), 1,
+                                        &bass.frequency, 1, runtime, voiceLeft, voiceRight, designerVoiceLevels[bassDesignerVoice]);
+            v = { voiceLeft[0], voiceRight[0] };
+        }
         out.left += runtime.mix * (gain * v.left - out.left);
         out.right += runtime.mix * (gain * v.right - out.right);
     }

@@ -253,9 +253,10 @@ void OrvelProcessor::designerPadSample (float& left, float& right)
         // The three notes render together, a vector lane each: designer voices 0..2 hold their
         // phases field by field (field f of note k at f x 3 + k), and their level memos alike.
         static_assert (sizeof (SynthDesigner::Voice) == SynthDesigner::Voice::numFields * sizeof (float));
+        // While the notes hold they render ahead in runs (same bits).
         float voiceLeft[8], voiceRight[8];
-        SynthDesigner::tickLanes (reinterpret_cast<float*> (designerVoices), BedEngine::numVoices, frequency, lanes, runtime,
-                                  voiceLeft, voiceRight, designerVoiceLevels[0]);
+        designerHeldRuns[0].render (designerSample, block.numSamples, reinterpret_cast<float*> (designerVoices), BedEngine::numVoices,
+                                    frequency, lanes, runtime, voiceLeft, voiceRight, designerVoiceLevels[0]);
         for (int k = 0; k < BedEngine::numVoices; ++k)
         {
             if ((lanes & (1 << k)) == 0)
@@ -281,7 +282,13 @@ void OrvelProcessor::designerAtmosphereSample (int atmosphere, const BedEngine& 
     const float gain = engine.textureGate * engine.level * 0.16f;
     StereoMixer::Stereo v;
     if (gain != 0.0f)
-        v = designerVoices[3 + atmosphere].render (frequency, runtime, designerVoiceLevels[3 + atmosphere]);
+    {
+        // While the note holds the voice renders ahead in runs (same bits).
+        float voiceLeft[8], voiceRight[8];
+        designerHeldRuns[1 + atmosphere].render (designerSample, block.numSamples, reinterpret_cast<float*> (&designerVoices[3 + atmosphere]),
+                                                 1, &frequency, 1, runtime, voiceLeft, voiceRight, designerVoiceLevels[3 + atmosphere]);
+        v = { voiceLeft[0], voiceRight[0] };
+    }
     left += runtime.mix * (gain * v.left - left);
     right += runtime.mix * (gain * v.right - right);
 }

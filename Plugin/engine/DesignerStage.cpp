@@ -70,6 +70,7 @@ void OrvelProcessor::designerRuntimeSample()
 {
     // Only configuration wakes a runtime, and advancing one at rest does nothing: the runtimes
     // resting or held still after the block's configuration stay exactly as they are all block.
+    ++designerSample;
     for (int i = 0; i < numDesignerAwake; ++i)
         designerRuntimes[designerAwake[i]].advance();
 }
@@ -82,6 +83,8 @@ void OrvelProcessor::prepareDesigner (double sampleRate)
     impacts.clear();
     for (auto& voice : designerVoices)
         voice.start();
+    for (auto& run : designerHeldRuns)
+        run.drop();
     // The pad's three notes (voices 0..2) keep their phases field by field, field f of note k at
     // f x 3 + k, so they render in one pass (designerPadSample).
     auto started = designerVoices[0];

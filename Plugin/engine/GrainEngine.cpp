@@ -1,5 +1,6 @@
 #include "engine/GrainEngine.h"
 
+#include "engine/DesignerRuns.h"
 #include "engine/Music.h"
 #include "engine/Xorshift.h"
 
@@ -323,6 +324,7 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
     }
 
     float sumLeft = 0.0f, sumRight = 0.0f;
+    startVoiceRun (s);
     if (activeEnd > 0 && runRead == runCount)
     {
         const Sources sources (*this);
@@ -354,6 +356,57 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
     }
     lastOutput[0] = outLeft;
     lastOutput[1] = outRight;
+}
+
+// The designer voices render ahead to the block's end while the layer's runtime holds still
+// and its share stays above 0 (it only glides toward a target above 0): each grain's voice
+// once per run, from the run's start or from its own, with the bits of sample by sample.
+void GrainEngine::startVoiceRun (const Settings& s) noexcept
+{
+    if (designer == nullptr || s.sampleInBlock == nullptr || ! wideRendering || ! DesignerRuns::enabled)
+    {
+        voiceRunCount = 0;
+        voiceRunPosition = -1;
+        return;
+    }
+    const int sample = *s.sampleInBlock;
+    if (voiceRunCount > 0 && sample == voiceRunNext && voiceRunPosition + 1 < voiceRunCount)
+    {
+        ++voiceRunPosition;
+    }
+    else
+    {
+        voiceRunCount = 0;
+        voiceRunPosition = -1;
+        const int length = std::min (SynthDesigner::runLength, s.blockSamples - sample);
+        if (length >= 2 && designer->mixTarget > 0.0f && DesignerRuns::holds (*designer))
+        {
+            voiceRunCount = length;
+            voiceRunPosition = 0;
+            std::fill (std::begin (slots.voiceReady), std::end (slots.voiceReady), uint8_t { 0 });
+        }
+    }
+    voiceRunNext = sample + 1;
+}
+
+namespace
+{
+// Renders the run of the grains in `lanes` of the eight slots from `first` on, from row `row` to
+// the run's end, for those that have none yet.
+void renderVoiceRuns (GrainEngine::Slots& sl, int first, int lanes, int row, int count, const SynthDesigner::Runtime& designer) noexcept
+{
+    int starting = 0;
+    for (int lane = 0; lane < 8; ++lane)
+        if ((lanes & (1 << lane)) != 0 && sl.voiceReady[first + lane] == 0)
+            starting |= 1 << lane;
+    if (starting == 0)
+        return;
+    SynthDesigner::renderLanes (&sl.voicePhases[0][first], GrainEngine::maxGrains, sl.frequency + first, starting, designer, count - row,
+                                &sl.voiceRunLeft[row][first], &sl.voiceRunRight[row][first], GrainEngine::maxGrains, &sl.voiceLevels[0][first]);
+    for (int lane = 0; lane < 8; ++lane)
+        if ((starting & (1 << lane)) != 0)
+            sl.voiceReady[first + lane] = 1;
+}
 }
 
 // Each grain exactly as the engine is written out: wrap, envelope, Catmull-Rom taps with the
@@ -425,12 +478,22 @@ bool GrainEngine::renderSlot (int slot, const float* const sources[2][2], const 
     // grain's own envelope and pan.
     if (designer != nullptr)
     {
-        SynthDesigner::Voice designerVoice;
-        for (int f = 0; f < SynthDesigner::Voice::numFields; ++f)
-            designerVoice.field (f) = sl.voicePhases[f][slot];
-        const auto d = designerVoice.tick (sl.frequency[slot], *designer);
-        for (int f = 0; f < SynthDesigner::Voice::numFields; ++f)
-            sl.voicePhases[f][slot] = designerVoice.field (f);
+        StereoSample d;
+        if (voiceRunPosition >= 0)
+        {
+            // Inside a run (eight at a time fell back to this path): the voice from it.
+            renderVoiceRuns (sl, slot & ~7, 1 << (slot & 7), voiceRunPosition, voiceRunCount, *designer);
+            d = { sl.voiceRunLeft[voiceRunPosition][slot], sl.voiceRunRight[voiceRunPosition][slot] };
+        }
+        else
+        {
+            SynthDesigner::Voice designerVoice;
+            for (int f = 0; f < SynthDesigner::Voice::numFields; ++f)
+                designerVoice.field (f) = sl.voicePhases[f][slot];
+            d = designerVoice.tick (sl.frequency[slot], *designer);
+            for (int f = 0; f < SynthDesigner::Voice::numFields; ++f)
+                sl.voicePhases[f][slot] = designerVoice.field (f);
+        }
         const Float4 voice = { 0.4f * d.left, 0.4f * d.right, 0.0f, 0.0f };
         if (voiceOnly)
             filtered = voice;
@@ -639,6 +702,7 @@ void GrainEngine::spawn (const Settings& s) noexcept
     sl.loopStart[slot] = g.loopStart;
     sl.loopEnd[slot] = g.loopEnd;
     sl.frequency[slot] = g.frequency;
+    sl.voiceReady[slot] = 0;
     g.voice.start();
     for (int f = 0; f < SynthDesigner::Voice::numFields; ++f)
         sl.voicePhases[f][slot] = g.voice.field (f);
@@ -866,10 +930,22 @@ __attribute__ ((target ("avx2"), always_inline)) inline void GrainEngine::render
     if (designer != nullptr)
     {
         alignas (32) float voiceLeft[8], voiceRight[8];
-        SynthDesigner::tickLanes (&sl.voicePhases[0][first], maxGrains, sl.frequency + first, lanes, *designer, voiceLeft, voiceRight,
-                                  &sl.voiceLevels[0][first]);
+        const float* fromLeft = voiceLeft;
+        const float* fromRight = voiceRight;
+        if (voiceRunPosition >= 0)
+        {
+            // Idle lanes read what their slot last rendered: finite, and masked out below.
+            renderVoiceRuns (sl, first, lanes, voiceRunPosition, voiceRunCount, *designer);
+            fromLeft = sl.voiceRunLeft[voiceRunPosition] + first;
+            fromRight = sl.voiceRunRight[voiceRunPosition] + first;
+        }
+        else
+        {
+            SynthDesigner::tickLanes (&sl.voicePhases[0][first], maxGrains, sl.frequency + first, lanes, *designer, voiceLeft, voiceRight,
+                                      &sl.voiceLevels[0][first]);
+        }
         const __m256 share = _mm256_set1_ps (0.4f);
-        const __m256 voiceL = _mm256_mul_ps (share, _mm256_load_ps (voiceLeft)), voiceR = _mm256_mul_ps (share, _mm256_load_ps (voiceRight));
+        const __m256 voiceL = _mm256_mul_ps (share, _mm256_load_ps (fromLeft)), voiceR = _mm256_mul_ps (share, _mm256_load_ps (fromRight));
         if (voiceOnly)
         {
             soundLeft = voiceL;

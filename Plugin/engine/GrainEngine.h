@@ -24,6 +24,10 @@ public:
         bool rangeOn = false;
         int rangeLow = 0, rangeHigh = 127;      // MIDI notes
         const SynthDesigner::Runtime* designer = nullptr; // the grain layer's designer, blended in by its share
+        // The block's sample each tick renders (read through the pointer) and the block's
+        // length: with both, the designer voices render ahead in runs to the block's end.
+        const int* sampleInBlock = nullptr;
+        int blockSamples = 0;
         bool liveInput = false;                 // new grains read the live ring
         bool freeze = false;                    // stop writing the live ring
         bool gate = true;                       // new grains may start
@@ -92,6 +96,10 @@ public:
         // The designer voices' sixteen phases, field by field (SynthDesigner::tickLanes).
         alignas (32) float voicePhases[4 * SynthDesigner::numOscillators][maxGrains];
         alignas (32) float voiceLevels[SynthDesigner::levelFields][maxGrains];
+        // The designer voices rendered ahead: sample k of the run for slot s at voiceRunLeft[k][s].
+        alignas (32) float voiceRunLeft[SynthDesigner::runLength][maxGrains];
+        alignas (32) float voiceRunRight[SynthDesigner::runLength][maxGrains];
+        alignas (32) uint8_t voiceReady[maxGrains];  // the slot's run holds from its start or the slot's
     };
 
     Slots slots {};
@@ -213,6 +221,10 @@ private:
     int blockRemaining = 0;          // ticks left in the caller's block, this one included
     // The grain layer's designer while its share is above 0, else null: set by each tick.
     const SynthDesigner::Runtime* designer = nullptr;
+    // The designer voices' run: its next sample, its length (0: none) and the block's sample
+    // it expects next.
+    int voiceRunPosition = 0, voiceRunCount = 0, voiceRunNext = -1;
+    void startVoiceRun (const Settings& s) noexcept;
 
     // The output gain's target and the settings it was taken from (NaN: none yet).
     float gainTarget = 0.0f;

@@ -36,6 +36,7 @@ void OrvelProcessor::grainSettingsStage()
         s.rangeLow = (int) rawValue ("rangeGrainLow");
         s.rangeHigh = (int) rawValue ("rangeGrainHigh");
         s.designer = &designerRuntimes[0];
+        s.sampleInBlock = &designerSample;
         s.liveInput = isApplicationBuild && modulatedValue ("source") > 0.5f;
 
         scrubbing = scrubAt >= 0.0f && ! s.liveInput && ! grainEngine.sampleLeft.empty();

@@ -178,6 +178,42 @@ public:
     // Set once at start-up; tests switch it off to compare with the voice-by-voice form.
     static bool wideVoices;
 
+    // `count` successive samples of tickLanes at once, for a runtime that holds still meanwhile
+    // (steady): the oscillators' settings, level choices and shape dispatch are worked out once
+    // per run, and every sample keeps tickLanes' bits. Sample k of lane v goes to
+    // left[k * outStride + v] and right[k * outStride + v], for the lanes in `lanes` only.
+    static void renderLanes (float* phases, int stride, const float* frequency, int lanes, const Runtime& runtime, int count,
+                             float* left, float* right, int outStride, float* levels = nullptr) noexcept;
+    // The runtime's voices sound the same way at a pitch until it is configured again: every
+    // oscillator value has landed and no sounding oscillator follows the scan.
+    static bool steady (const Runtime& runtime) noexcept;
+
+    // Samples a voice pool renders ahead in one run, up to the block's end.
+    static constexpr int runLength = 32;
+
+    // Up to eight voices of one runtime rendered ahead while their pitches hold: a run starts
+    // where the pitches held for a sample and lasts at most runLength samples and never past the
+    // block's end. A sample that asks for other pitches or other voices, or that follows a
+    // sample the caller skipped, puts the phases back to where the run's consumed samples left
+    // them and renders through tickLanes. Every sample keeps tickLanes' bits.
+    struct HeldRun
+    {
+        alignas (32) float left[runLength][8] {}, right[runLength][8] {};
+        alignas (32) float startPhases[Voice::numFields][8] {};
+        float steps[Voice::numFields][8] {};  // each phase's step per sample through the run
+        float frequency[8] {};
+        int lanes = 0;
+        int position = 0, count = 0;  // the run's next sample and its length
+        int next = -1;                // the block's sample the next call is expected at
+        int lastSample = -2;          // the sample the previous call rendered, at `frequency`
+
+        // Sample `sample` of a block of `blockSamples`, as tickLanes gives it.
+        void render (int sample, int blockSamples, float* phases, int stride, const float* frequency, int lanes,
+                     const Runtime& runtime, float* left, float* right, float* levels) noexcept;
+        // Forgets the run (the caller moved or reset the phases itself).
+        void drop() noexcept { position = count = 0; lastSample = -2; }
+    };
+
     // One oscillator shape's value (`shape` 0..9) for the phases of oscillator `i`.
     static float shapeValue (int shape, const Oscillator& o, const Voice& v, int i, float increment,
                              float modulatedPosition, const Tables& t) noexcept;
@@ -221,6 +257,9 @@ public:
         void start (int note, float velocity, const Envelope& e) noexcept;
         // All slots for one sample against the Asterism layer's runtime.
         StereoSample render (const Runtime& runtime) noexcept;
+        // The same at sample `sample` of a block of `blockSamples`: while the runtime is steady
+        // the sounding voices render ahead in runs to the block's end, with the same bits.
+        StereoSample render (const Runtime& runtime, int sample, int blockSamples) noexcept;
 
         Slot slots[numSlots];
         alignas (32) float phases[Voice::numFields][numSlots] {};
@@ -228,5 +267,11 @@ public:
         float sampleRate = 48000.0f;
         StereoSample residual;
         bool active = false;
+
+        // Voices rendered ahead: sample k of the run for slot s at runLeft[k][s]; `ready` marks
+        // the slots whose run holds from the run's start or their own.
+        alignas (32) float runLeft[runLength][numSlots] {}, runRight[runLength][numSlots] {};
+        int runPosition = 0, runCount = 0, runNext = -1;
+        int ready = 0;
     };
 };

@@ -1,6 +1,7 @@
 // The Asterism layer's designer notes: sixteen one-shot voices with their own envelopes; a
 // new note takes the quietest slot, and what that slot last played decays through a residual.
 #include "engine/SynthDesigner.h"
+#include "engine/DesignerRuns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,8 @@
 
 void SynthDesigner::Impacts::clear() noexcept
 {
+    runCount = 0;
+    ready = 0;
     if (! active)
         return;
     for (auto& slot : slots)
@@ -37,6 +40,7 @@ void SynthDesigner::Impacts::start (int note, float velocity, const Envelope& e)
     fresh.start();
     for (int f = 0; f < Voice::numFields; ++f)
         phases[f][chosen] = fresh.field (f);
+    ready &= ~(1 << chosen);
     slot.frequency = 440.0f * std::exp2 ((float) (note - 69) / 12.0f);
     slot.velocity = velocity;
     slot.level = 0.00001f;  // sounding from this very sample
@@ -54,6 +58,12 @@ void SynthDesigner::Impacts::start (int note, float velocity, const Envelope& e)
 }
 
 StereoSample SynthDesigner::Impacts::render (const Runtime& runtime) noexcept
+{
+    runCount = 0;
+    return render (runtime, 0, 0);
+}
+
+StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample, int blockSamples) noexcept
 {
     StereoSample sum = residual;
     // Decaying to exactly 0 rather than through the denormal range.
@@ -104,6 +114,22 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime) noexcept
         gain[s] = level * slot.velocity * 0.2f;
         sounding |= 1 << s;
     }
+    // A run of the block's samples while the runtime holds still: each sounding voice renders
+    // to the run's end once, from the run's start or from its own note's. Counted every sample,
+    // sounding or not, so a run never outlives its block.
+    if (! (runCount > 0 && sample == runNext && ++runPosition < runCount))
+    {
+        runCount = 0;
+        const int length = std::min (runLength, blockSamples - sample);
+        if (DesignerRuns::enabled && length >= 2 && DesignerRuns::holds (runtime))
+        {
+            runCount = length;
+            runPosition = 0;
+            ready = 0;
+        }
+    }
+    runNext = sample + 1;
+    const int row = runPosition;
     if (sounding == 0)
         return sum;
 
@@ -111,8 +137,25 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime) noexcept
     for (int first = 0; first < numSlots; first += 8)
     {
         const int lanes = (sounding >> first) & 0xff;
-        if (lanes != 0)
+        if (lanes == 0)
+            continue;
+        if (runCount == 0)
+        {
             tickLanes (&phases[0][first], numSlots, frequency + first, lanes, runtime, left + first, right + first, &levels[0][first]);
+            continue;
+        }
+        const int starting = lanes & ~(ready >> first);
+        if (starting != 0)
+        {
+            renderLanes (&phases[0][first], numSlots, frequency + first, starting, runtime, runCount - row, &runLeft[row][first],
+                         &runRight[row][first], numSlots, &levels[0][first]);
+            ready |= starting << first;
+        }
+        for (int s = first; s < first + 8; ++s)
+        {
+            left[s] = runLeft[row][s];
+            right[s] = runRight[row][s];
+        }
     }
     for (int s = 0; s < numSlots; ++s)
     {

@@ -2,11 +2,13 @@
 // performs the operations of Voice::tick in the same order; the oscillator settings are the
 // runtime's and so the same in every lane, which keeps the shape choice a single branch.
 #include "engine/SynthDesigner.h"
+#include "engine/DesignerRuns.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #if defined(__GNUC__) && defined(__x86_64__)
  #include <immintrin.h>
@@ -119,41 +121,48 @@ WIDE Levels chooseLevels (__m256 increment) noexcept
     return { _mm256_mullo_epi32 (h, _mm256_set1_epi32 (levelStride)), _mm256_blendv_ps (u, splat (1.0f), highOnly), false };
 }
 
-// Tables::read lane by lane at the chosen levels; the bank and the morph position are the same
-// in every lane.
-WIDE __m256 read (const Tables& t, int bank, float morph, __m256 phase, const Levels& levels, __m256i active) noexcept
+// Tables::read lane by lane at the chosen levels, split into what holds through a run (the
+// frames of the morph position and the levels, the same in every lane) and each sample's read.
+struct ReadPlan
+{
+    const float* frame0;
+    const float* frame1;
+    __m256 along;
+    bool between;  // the morph lies between two frames (else the second adds exactly 0)
+    Levels levels;
+};
+
+WIDE ReadPlan plan (const Tables& t, int bank, float morph, const Levels& levels) noexcept
 {
     const float pos = std::clamp (morph, 0.0f, 1.0f) * 7.0f;
     const int f0 = (int) pos;
     const int f1 = std::min (f0, 6) + 1;
     const float ff = pos - (float) f0;
-    const auto p = position (phase, active);
-
-    // Idle lanes may hold any level: they read index 0.
-    const __m256i high = _mm256_and_si256 (_mm256_add_epi32 (levels.high, p.index), active);
-    const __m256i low = _mm256_max_epi32 (_mm256_sub_epi32 (high, _mm256_set1_epi32 (levelStride)), p.index);
-
     const float* frame0 = &t.samples[bank][f0][0][0];
-    __m256 vHigh = interpolate (frame0, high, p.fraction);
-    if (levels.upperOnly)
+    return { frame0, frame0 + (f1 - f0) * frameStride, splat (ff), ff != 0.0f, levels };
+}
+
+WIDE __m256 read (const ReadPlan& r, __m256 phase, __m256i active) noexcept
+{
+    const auto p = position (phase, active);
+    // Idle lanes may hold any level: they read index 0.
+    const __m256i high = _mm256_and_si256 (_mm256_add_epi32 (r.levels.high, p.index), active);
+    __m256 vHigh = interpolate (r.frame0, high, p.fraction);
+    if (r.levels.upperOnly)
     {
         // u x high + (1 - u) x low with u = 1 and a finite low is high itself.
-        if (ff != 0.0f)
-        {
-            const float* frame1 = frame0 + (f1 - f0) * frameStride;
-            vHigh = _mm256_add_ps (vHigh, _mm256_mul_ps (_mm256_sub_ps (interpolate (frame1, high, p.fraction), vHigh), splat (ff)));
-        }
+        if (r.between)
+            vHigh = _mm256_add_ps (vHigh, _mm256_mul_ps (_mm256_sub_ps (interpolate (r.frame1, high, p.fraction), vHigh), r.along));
         return vHigh;
     }
-    __m256 vLow = interpolate (frame0, low, p.fraction);
-    if (ff != 0.0f)
+    const __m256i low = _mm256_max_epi32 (_mm256_sub_epi32 (high, _mm256_set1_epi32 (levelStride)), p.index);
+    __m256 vLow = interpolate (r.frame0, low, p.fraction);
+    if (r.between)
     {
-        const float* frame1 = frame0 + (f1 - f0) * frameStride;
-        const __m256 along = splat (ff);
-        vHigh = _mm256_add_ps (vHigh, _mm256_mul_ps (_mm256_sub_ps (interpolate (frame1, high, p.fraction), vHigh), along));
-        vLow = _mm256_add_ps (vLow, _mm256_mul_ps (_mm256_sub_ps (interpolate (frame1, low, p.fraction), vLow), along));
+        vHigh = _mm256_add_ps (vHigh, _mm256_mul_ps (_mm256_sub_ps (interpolate (r.frame1, high, p.fraction), vHigh), r.along));
+        vLow = _mm256_add_ps (vLow, _mm256_mul_ps (_mm256_sub_ps (interpolate (r.frame1, low, p.fraction), vLow), r.along));
     }
-    return _mm256_add_ps (_mm256_mul_ps (levels.u, vHigh), _mm256_mul_ps (_mm256_sub_ps (splat (1.0f), levels.u), vLow));
+    return _mm256_add_ps (_mm256_mul_ps (r.levels.u, vHigh), _mm256_mul_ps (_mm256_sub_ps (splat (1.0f), r.levels.u), vLow));
 }
 
 // The level choices of one oscillator's three increments (main, detuned down, detuned up),
@@ -185,57 +194,113 @@ struct LevelSource
     }
 };
 
-struct OscillatorLanes
+// One oscillator's phases through a run, each sample's after its step.
+struct PhaseRun
 {
-    __m256 phase, ratioPhase, down, up, increment;
+    __m256 phase[SynthDesigner::runLength], ratioPhase[SynthDesigner::runLength];
+    __m256 down[SynthDesigner::runLength], up[SynthDesigner::runLength];
 };
 
-WIDE __m256 shapeLanes (int shape, const SynthDesigner::Oscillator& o, const OscillatorLanes& v, float modulatedPosition,
-                        const Tables& t, const LevelSource& levels, __m256i active) noexcept
+// One shape's values through a run: every sample what the lane form of Voice::tick's shape
+// gives, with what holds through the run worked out once.
+// `scan`, where given, holds each sample's scanned position (field stride numOscillators) in
+// place of modulatedPosition.
+template <typename Source>
+WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRun& v, __m256 inc, int count, float modulatedPosition,
+                    const Tables& t, const Source& levels, __m256i active, __m256* out, const float* scan = nullptr) noexcept
 {
-    const __m256 p = v.phase, inc = v.increment;
     switch (shape)
     {
-        case SynthDesigner::saw: return read (t, 0, 1.0f, p, levels.get (0), active);
-        case SynthDesigner::pulse: return read (t, 1, (o.width - 0.05f) / 0.9f, p, levels.get (0), active);
-        case SynthDesigner::triangle: return read (t, Tables::triangleBank, 0.0f, p, levels.get (0), active);
-        case SynthDesigner::sine: return _mm256_mul_ps (splat (0.95f), sine (t, p, active));
+        case SynthDesigner::saw:
+        case SynthDesigner::pulse:
+        case SynthDesigner::triangle:
+        case SynthDesigner::wavefold:
+        {
+            const int bank = shape == SynthDesigner::saw ? 0 : shape == SynthDesigner::pulse ? 1
+                             : shape == SynthDesigner::triangle ? Tables::triangleBank : Tables::foldedSineBank;
+            const float morph = shape == SynthDesigner::saw ? 1.0f : shape == SynthDesigner::pulse ? (o.width - 0.05f) / 0.9f
+                                : shape == SynthDesigner::triangle ? 0.0f : o.warp;
+            const ReadPlan r = plan (t, bank, morph, levels.get (0));
+            for (int k = 0; k < count; ++k)
+                out[k] = read (r, v.phase[k], active);
+            return;
+        }
+        case SynthDesigner::sine:
+            for (int k = 0; k < count; ++k)
+                out[k] = _mm256_mul_ps (splat (0.95f), sine (t, v.phase[k], active));
+            return;
         case SynthDesigner::wavetable:
         {
             const int b0 = std::clamp ((int) o.bank, 0, SynthDesigner::numBanks - 1);
             const Levels chosen = levels.get (0);
-            __m256 value = read (t, b0, modulatedPosition, p, chosen, active);
+            const ReadPlan first = plan (t, b0, modulatedPosition, chosen);
             const int b1 = std::min ((int) o.bank, SynthDesigner::numBanks - 2) + 1;
             const float along = o.bank - (float) b0;
-            if (b1 != b0 && along > 0.00001f)
-                value = _mm256_add_ps (value, _mm256_mul_ps (splat (along), _mm256_sub_ps (read (t, b1, modulatedPosition, p, chosen, active), value)));
-            return value;
+            const bool blend = b1 != b0 && along > 0.00001f;
+            if (scan != nullptr)
+            {
+                // The scan moves the frames sample by sample.
+                for (int k = 0; k < count; ++k)
+                {
+                    const float position = scan[k * SynthDesigner::numOscillators];
+                    const __m256 value = read (plan (t, b0, position, chosen), v.phase[k], active);
+                    out[k] = blend ? _mm256_add_ps (value, _mm256_mul_ps (splat (along),
+                                                                          _mm256_sub_ps (read (plan (t, b1, position, chosen), v.phase[k], active), value)))
+                                   : value;
+                }
+                return;
+            }
+            if (blend)
+            {
+                const ReadPlan second = plan (t, b1, modulatedPosition, chosen);
+                for (int k = 0; k < count; ++k)
+                {
+                    const __m256 value = read (first, v.phase[k], active);
+                    out[k] = _mm256_add_ps (value, _mm256_mul_ps (splat (along), _mm256_sub_ps (read (second, v.phase[k], active), value)));
+                }
+                return;
+            }
+            for (int k = 0; k < count; ++k)
+                out[k] = read (first, v.phase[k], active);
+            return;
         }
         case SynthDesigner::supersaw:
         {
-            const __m256 centre = read (t, 0, 1.0f, p, levels.get (0), active);
-            const __m256 below = read (t, 0, 1.0f, v.down, levels.get (1), active);
-            const __m256 above = read (t, 0, 1.0f, v.up, levels.get (2), active);
-            return _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (centre, below), above), splat (3.0f));
+            const ReadPlan centre = plan (t, 0, 1.0f, levels.get (0));
+            const ReadPlan below = plan (t, 0, 1.0f, levels.get (1));
+            const ReadPlan above = plan (t, 0, 1.0f, levels.get (2));
+            for (int k = 0; k < count; ++k)
+                out[k] = _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (read (centre, v.phase[k], active), read (below, v.down[k], active)),
+                                                       read (above, v.up[k], active)),
+                                        splat (3.0f));
+            return;
         }
         case SynthDesigner::ring:
         {
-            const __m256 q = v.ratioPhase;
-            const __m256 difference = _mm256_mul_ps (fade (_mm256_mul_ps (inc, splat (std::abs (1.0f - o.ratio)))),
-                                                     sine (t, _mm256_add_ps (_mm256_sub_ps (p, q), splat (0.25f)), active));
-            const __m256 sum = _mm256_mul_ps (fade (_mm256_mul_ps (inc, splat (1.0f + o.ratio))),
-                                              sine (t, _mm256_add_ps (_mm256_add_ps (p, q), splat (0.25f)), active));
-            return _mm256_mul_ps (splat (0.5f), _mm256_sub_ps (difference, sum));
+            const __m256 differenceFade = fade (_mm256_mul_ps (inc, splat (std::abs (1.0f - o.ratio))));
+            const __m256 sumFade = fade (_mm256_mul_ps (inc, splat (1.0f + o.ratio)));
+            for (int k = 0; k < count; ++k)
+            {
+                const __m256 p = v.phase[k], q = v.ratioPhase[k];
+                const __m256 difference = _mm256_mul_ps (differenceFade, sine (t, _mm256_add_ps (_mm256_sub_ps (p, q), splat (0.25f)), active));
+                const __m256 sum = _mm256_mul_ps (sumFade, sine (t, _mm256_add_ps (_mm256_add_ps (p, q), splat (0.25f)), active));
+                out[k] = _mm256_mul_ps (splat (0.5f), _mm256_sub_ps (difference, sum));
+            }
+            return;
         }
         case SynthDesigner::organ:
         {
-            const __m256 second = _mm256_mul_ps (_mm256_mul_ps (splat (0.5f), fade (_mm256_mul_ps (splat (2.0f), inc))),
-                                                 sine (t, _mm256_mul_ps (splat (2.0f), p), active));
-            const __m256 fourth = _mm256_mul_ps (_mm256_mul_ps (splat (0.25f), fade (_mm256_mul_ps (splat (4.0f), inc))),
-                                                 sine (t, _mm256_mul_ps (splat (4.0f), p), active));
-            return _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (sine (t, p, active), second), fourth), splat (1.75f));
+            const __m256 secondGain = _mm256_mul_ps (splat (0.5f), fade (_mm256_mul_ps (splat (2.0f), inc)));
+            const __m256 fourthGain = _mm256_mul_ps (splat (0.25f), fade (_mm256_mul_ps (splat (4.0f), inc)));
+            for (int k = 0; k < count; ++k)
+            {
+                const __m256 p = v.phase[k];
+                const __m256 second = _mm256_mul_ps (secondGain, sine (t, _mm256_mul_ps (splat (2.0f), p), active));
+                const __m256 fourth = _mm256_mul_ps (fourthGain, sine (t, _mm256_mul_ps (splat (4.0f), p), active));
+                out[k] = _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (sine (t, p, active), second), fourth), splat (1.75f));
+            }
+            return;
         }
-        case SynthDesigner::wavefold: return read (t, Tables::foldedSineBank, o.warp, p, levels.get (0), active);
         default:
         {
             // min(warp x 5, max(0, (0.38 / max(inc, 1e-6) - 1) / ratio - 2)) / 2 pi
@@ -244,13 +309,18 @@ WIDE __m256 shapeLanes (int shape, const SynthDesigner::Oscillator& o, const Osc
                                                                splat (o.ratio)),
                                                 splat (2.0f));
             const __m256 index = _mm256_div_ps (_mm256_min_ps (splat (o.warp * 5.0f), _mm256_max_ps (splat (0.0f), limit)), splat (6.2831855f));
-            const __m256 q = v.ratioPhase;
             const __m256 halfStep = _mm256_mul_ps (splat (0.5f), inc);
-            const __m256 m0 = sine (t, q, active);
-            const __m256 m1 = sine (t, _mm256_sub_ps (q, _mm256_mul_ps (halfStep, splat (o.ratio))), active);
-            const __m256 now = sine (t, _mm256_add_ps (p, _mm256_mul_ps (index, m0)), active);
-            const __m256 before = sine (t, _mm256_add_ps (_mm256_sub_ps (p, halfStep), _mm256_mul_ps (index, m1)), active);
-            return _mm256_mul_ps (splat (0.475f), _mm256_add_ps (now, before));
+            const __m256 ratioStep = _mm256_mul_ps (halfStep, splat (o.ratio));
+            for (int k = 0; k < count; ++k)
+            {
+                const __m256 p = v.phase[k], q = v.ratioPhase[k];
+                const __m256 m0 = sine (t, q, active);
+                const __m256 m1 = sine (t, _mm256_sub_ps (q, ratioStep), active);
+                const __m256 now = sine (t, _mm256_add_ps (p, _mm256_mul_ps (index, m0)), active);
+                const __m256 before = sine (t, _mm256_add_ps (_mm256_sub_ps (p, halfStep), _mm256_mul_ps (index, m1)), active);
+                out[k] = _mm256_mul_ps (splat (0.475f), _mm256_add_ps (now, before));
+            }
+            return;
         }
     }
 }
@@ -258,10 +328,17 @@ WIDE __m256 shapeLanes (int shape, const SynthDesigner::Oscillator& o, const Osc
 #undef WIDE
 }
 
-__attribute__ ((target ("avx2"))) static void tickWide (float* phases, int stride, const float* frequency, int lanes,
-                                                         const SynthDesigner::Runtime& runtime, float* left, float* right,
-                                                         float* levels) noexcept
+// `count` samples of up to eight voices, lane by lane the operations of Voice::tick; the
+// oscillator loop is outside the sample loop, and each sample still sums the oscillators in
+// their order.
+// Single: one sample (count is 1), which the compiler builds without the run's arrays.
+// `scan`: each sample's scanned positions of the oscillators that follow the scan, or none.
+template <bool single>
+__attribute__ ((target ("avx2"))) static void renderWide (float* phases, int stride, const float* frequency, int lanes,
+                                                           const SynthDesigner::Runtime& runtime, int runCount, float* left, float* right,
+                                                           int outStride, float* levels, const float (*scan)[SynthDesigner::numOscillators]) noexcept
 {
+    const int count = single ? 1 : runCount;
     const auto& tables = *runtime.tables;
     const __m256i bits = _mm256_setr_epi32 (1, 2, 4, 8, 16, 32, 64, 128);
     const __m256i laneBits = _mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_set1_epi32 (lanes), bits), bits);
@@ -269,62 +346,80 @@ __attribute__ ((target ("avx2"))) static void tickWide (float* phases, int strid
     // A frequency of 0 or below (or NaN) gives silence and leaves the phases alone.
     const __m256 hz = _mm256_maskload_ps (frequency, laneBits);
     const __m256i active = _mm256_and_si256 (laneBits, _mm256_castps_si256 (_mm256_cmp_ps (hz, _mm256_setzero_ps(), _CMP_GT_OQ)));
-    __m256 outLeft = _mm256_setzero_ps(), outRight = _mm256_setzero_ps();
-    if (_mm256_testz_si256 (active, active))
+    __m256 outLeft[SynthDesigner::runLength], outRight[SynthDesigner::runLength];
+    for (int k = 0; k < count; ++k)
+        outLeft[k] = outRight[k] = _mm256_setzero_ps();
+    if (! _mm256_testz_si256 (active, active))
     {
-        _mm256_storeu_ps (left, outLeft);
-        _mm256_storeu_ps (right, outRight);
-        return;
-    }
-    const __m256 perSample = _mm256_div_ps (hz, _mm256_set1_ps (runtime.sampleRate));
-
-    for (int i = 0; i < SynthDesigner::numOscillators; ++i)
-    {
-        const auto& o = runtime.current[i];
-        float* columns[4] = { phases + i * stride, phases + (4 + i) * stride, phases + (8 + i) * stride, phases + (12 + i) * stride };
-        OscillatorLanes v;
-        v.increment = _mm256_max_ps (_mm256_mul_ps (_mm256_set1_ps (o.pitch), perSample), _mm256_setzero_ps());
-        const __m256 inc = v.increment;
-        v.phase = wrap (_mm256_add_ps (_mm256_maskload_ps (columns[0], active), _mm256_min_ps (inc, _mm256_set1_ps (0.499f))));
-        v.ratioPhase = wrap (_mm256_add_ps (_mm256_maskload_ps (columns[1], active), _mm256_mul_ps (_mm256_set1_ps (o.ratio), inc)));
-        v.down = wrap (_mm256_add_ps (_mm256_maskload_ps (columns[2], active), _mm256_div_ps (inc, _mm256_set1_ps (o.detune))));
-        v.up = wrap (_mm256_add_ps (_mm256_maskload_ps (columns[3], active), _mm256_mul_ps (_mm256_set1_ps (o.detune), inc)));
-        _mm256_maskstore_ps (columns[0], active, v.phase);
-        _mm256_maskstore_ps (columns[1], active, v.ratioPhase);
-        _mm256_maskstore_ps (columns[2], active, v.down);
-        _mm256_maskstore_ps (columns[3], active, v.up);
-
-        if (! (o.level >= 0.000001f))
-            continue;
-        // Lanes at or above 0.45 of the rate add nothing.
-        const __m256i sounding = _mm256_and_si256 (active, _mm256_castps_si256 (_mm256_cmp_ps (inc, _mm256_set1_ps (0.45f), _CMP_LT_OQ)));
-        if (_mm256_testz_si256 (sounding, sounding))
-            continue;
-        const int whole = (int) o.shape;
-        const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
-        const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
-        const float along = o.shape - (float) s0;
-        LevelSource levelSource;
-        levelSource.increment[0] = inc;
-        levelSource.increment[1] = _mm256_div_ps (inc, _mm256_set1_ps (o.detune));
-        levelSource.increment[2] = _mm256_mul_ps (inc, _mm256_set1_ps (o.detune));
-        levelSource.active = sounding;
-        if (levels != nullptr)
+        const __m256 perSample = _mm256_div_ps (hz, _mm256_set1_ps (runtime.sampleRate));
+        PhaseRun v;
+        __m256 value[SynthDesigner::runLength], other[SynthDesigner::runLength];
+        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
-            levelSource.memo = levels + 9 * i * stride;
-            levelSource.stride = stride;
+            const auto& o = runtime.current[i];
+            float* columns[4] = { phases + i * stride, phases + (4 + i) * stride, phases + (8 + i) * stride, phases + (12 + i) * stride };
+            const __m256 inc = _mm256_max_ps (_mm256_mul_ps (_mm256_set1_ps (o.pitch), perSample), _mm256_setzero_ps());
+            const __m256 mainStep = _mm256_min_ps (inc, _mm256_set1_ps (0.499f));
+            const __m256 ratioStep = _mm256_mul_ps (_mm256_set1_ps (o.ratio), inc);
+            const __m256 downStep = _mm256_div_ps (inc, _mm256_set1_ps (o.detune));
+            const __m256 upStep = _mm256_mul_ps (_mm256_set1_ps (o.detune), inc);
+            __m256 phase = _mm256_maskload_ps (columns[0], active), ratioPhase = _mm256_maskload_ps (columns[1], active);
+            __m256 down = _mm256_maskload_ps (columns[2], active), up = _mm256_maskload_ps (columns[3], active);
+            for (int k = 0; k < count; ++k)
+            {
+                v.phase[k] = phase = wrap (_mm256_add_ps (phase, mainStep));
+                v.ratioPhase[k] = ratioPhase = wrap (_mm256_add_ps (ratioPhase, ratioStep));
+                v.down[k] = down = wrap (_mm256_add_ps (down, downStep));
+                v.up[k] = up = wrap (_mm256_add_ps (up, upStep));
+            }
+            _mm256_maskstore_ps (columns[0], active, phase);
+            _mm256_maskstore_ps (columns[1], active, ratioPhase);
+            _mm256_maskstore_ps (columns[2], active, down);
+            _mm256_maskstore_ps (columns[3], active, up);
+
+            if (! (o.level >= 0.000001f))
+                continue;
+            // Lanes at or above 0.45 of the rate add nothing.
+            const __m256i sounding = _mm256_and_si256 (active, _mm256_castps_si256 (_mm256_cmp_ps (inc, _mm256_set1_ps (0.45f), _CMP_LT_OQ)));
+            if (_mm256_testz_si256 (sounding, sounding))
+                continue;
+            const int whole = (int) o.shape;
+            const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
+            const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
+            const float along = o.shape - (float) s0;
+            LevelSource levelSource;
+            levelSource.increment[0] = inc;
+            levelSource.increment[1] = downStep;
+            levelSource.increment[2] = _mm256_mul_ps (inc, _mm256_set1_ps (o.detune));
+            levelSource.active = sounding;
+            if (levels != nullptr)
+            {
+                levelSource.memo = levels + 9 * i * stride;
+                levelSource.stride = stride;
+            }
+            const float* oscillatorScan = scan == nullptr ? nullptr : &scan[0][i];
+            shapeRun (s0, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, sounding, value, oscillatorScan);
+            if (s1 != s0 && along > 0.00001f)
+            {
+                shapeRun (s1, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, sounding, other, oscillatorScan);
+                for (int k = 0; k < count; ++k)
+                    value[k] = _mm256_add_ps (value[k], _mm256_mul_ps (_mm256_set1_ps (along), _mm256_sub_ps (other[k], value[k])));
+            }
+            const __m256 gain = _mm256_mul_ps (fade (inc), _mm256_set1_ps (o.level));
+            const __m256 panLeft = _mm256_set1_ps (o.panLeft), panRight = _mm256_set1_ps (o.panRight);
+            for (int k = 0; k < count; ++k)
+            {
+                const __m256 g = _mm256_and_ps (_mm256_mul_ps (gain, value[k]), _mm256_castsi256_ps (sounding));
+                outLeft[k] = _mm256_add_ps (outLeft[k], _mm256_mul_ps (g, panLeft));
+                outRight[k] = _mm256_add_ps (outRight[k], _mm256_mul_ps (g, panRight));
+            }
         }
-        __m256 value = shapeLanes (s0, o, v, runtime.modulatedPosition[i], tables, levelSource, sounding);
-        if (s1 != s0 && along > 0.00001f)
-            value = _mm256_add_ps (value, _mm256_mul_ps (_mm256_set1_ps (along),
-                                                         _mm256_sub_ps (shapeLanes (s1, o, v, runtime.modulatedPosition[i], tables, levelSource, sounding), value)));
-        __m256 g = _mm256_mul_ps (_mm256_mul_ps (fade (inc), _mm256_set1_ps (o.level)), value);
-        g = _mm256_and_ps (g, _mm256_castsi256_ps (sounding));
-        outLeft = _mm256_add_ps (outLeft, _mm256_mul_ps (g, _mm256_set1_ps (o.panLeft)));
-        outRight = _mm256_add_ps (outRight, _mm256_mul_ps (g, _mm256_set1_ps (o.panRight)));
     }
-    _mm256_storeu_ps (left, outLeft);
-    _mm256_storeu_ps (right, outRight);
+    for (int k = 0; k < count; ++k)
+    {
+        _mm256_maskstore_ps (left + k * outStride, laneBits, outLeft[k]);
+        _mm256_maskstore_ps (right + k * outStride, laneBits, outRight[k]);
+    }
 }
 
 namespace
@@ -404,101 +499,173 @@ ONE float sineOne (const Tables& t, float phase) noexcept
     return interpolateOne (t.samples[5][0][0], i, fraction) / 0.95f;
 }
 
-ONE float readOne (const Tables& t, int bank, float morph, float phase, LevelOne levels) noexcept
+// ReadPlan for one lane.
+struct ReadPlanOne
+{
+    const float* frame0;
+    const float* frame1;
+    float along;
+    LevelOne levels;
+};
+
+ONE ReadPlanOne planOne (const Tables& t, int bank, float morph, LevelOne levels) noexcept
 {
     const float pos = std::clamp (morph, 0.0f, 1.0f) * 7.0f;
     const int f0 = (int) pos;
     const int f1 = std::min (f0, 6) + 1;
-    const float ff = pos - (float) f0;
-    float fraction;
-    const int i = positionOne (phase, fraction);
-    const int high = levels.high + i;
-    const int low = std::max (high - levelStride, i);
-
     const float* frame0 = &t.samples[bank][f0][0][0];
-    const float* frame1 = frame0 + (f1 - f0) * frameStride;
-    float vHigh = interpolateOne (frame0, high, fraction);
-    if (levels.u == 1.0f)
-    {
-        if (ff != 0.0f)
-            vHigh = vHigh + (interpolateOne (frame1, high, fraction) - vHigh) * ff;
-        return vHigh;
-    }
-    float vLow = interpolateOne (frame0, low, fraction);
-    if (ff != 0.0f)
-    {
-        vHigh = vHigh + (interpolateOne (frame1, high, fraction) - vHigh) * ff;
-        vLow = vLow + (interpolateOne (frame1, low, fraction) - vLow) * ff;
-    }
-    return levels.u * vHigh + (1.0f - levels.u) * vLow;
+    return { frame0, frame0 + (f1 - f0) * frameStride, pos - (float) f0, levels };
 }
 
-struct PhasesOne
+ONE float readOne (const ReadPlanOne& r, float phase) noexcept
 {
-    float phase, ratioPhase, down, up, increment, detune;
+    float fraction;
+    const int i = positionOne (phase, fraction);
+    const int high = r.levels.high + i;
+    const float ff = r.along;
+    float vHigh = interpolateOne (r.frame0, high, fraction);
+    if (r.levels.u == 1.0f)
+    {
+        if (ff != 0.0f)
+            vHigh = vHigh + (interpolateOne (r.frame1, high, fraction) - vHigh) * ff;
+        return vHigh;
+    }
+    const int low = std::max (high - levelStride, i);
+    float vLow = interpolateOne (r.frame0, low, fraction);
+    if (ff != 0.0f)
+    {
+        vHigh = vHigh + (interpolateOne (r.frame1, high, fraction) - vHigh) * ff;
+        vLow = vLow + (interpolateOne (r.frame1, low, fraction) - vLow) * ff;
+    }
+    return r.levels.u * vHigh + (1.0f - r.levels.u) * vLow;
+}
+
+struct PhaseRunOne
+{
+    float phase[SynthDesigner::runLength], ratioPhase[SynthDesigner::runLength];
+    float down[SynthDesigner::runLength], up[SynthDesigner::runLength];
+};
+
+struct LevelSourceOne
+{
+    float increment, detune;
     float* memo;  // this oscillator's nine memo fields (field stride `stride`), or none
     int stride;
 
-    ONE LevelOne level (int k) const noexcept
+    ONE LevelOne get (int k) const noexcept
     {
         const float increment_k = k == 0 ? increment : k == 1 ? increment / detune : increment * detune;
         return levelOne (increment_k, memo == nullptr ? nullptr : memo + 3 * k * stride, stride);
     }
 };
 
-ONE float shapeOne (int shape, const SynthDesigner::Oscillator& o, const PhasesOne& v, float modulatedPosition,
-                    const Tables& t) noexcept
+// shapeRun for one lane.
+ONE void shapeRunOne (int shape, const SynthDesigner::Oscillator& o, const PhaseRunOne& v, float inc, int count,
+                      float modulatedPosition, const Tables& t, const LevelSourceOne& levels, float* out, const float* scan) noexcept
 {
-    const float p = v.phase, inc = v.increment;
     switch (shape)
     {
-        case SynthDesigner::saw: return readOne (t, 0, 1.0f, p, v.level (0));
-        case SynthDesigner::pulse: return readOne (t, 1, (o.width - 0.05f) / 0.9f, p, v.level (0));
-        case SynthDesigner::triangle: return readOne (t, Tables::triangleBank, 0.0f, p, v.level (0));
-        case SynthDesigner::sine: return 0.95f * sineOne (t, p);
+        case SynthDesigner::saw:
+        case SynthDesigner::pulse:
+        case SynthDesigner::triangle:
+        case SynthDesigner::wavefold:
+        {
+            const int bank = shape == SynthDesigner::saw ? 0 : shape == SynthDesigner::pulse ? 1
+                             : shape == SynthDesigner::triangle ? Tables::triangleBank : Tables::foldedSineBank;
+            const float morph = shape == SynthDesigner::saw ? 1.0f : shape == SynthDesigner::pulse ? (o.width - 0.05f) / 0.9f
+                                : shape == SynthDesigner::triangle ? 0.0f : o.warp;
+            const ReadPlanOne r = planOne (t, bank, morph, levels.get (0));
+            for (int k = 0; k < count; ++k)
+                out[k] = readOne (r, v.phase[k]);
+            return;
+        }
+        case SynthDesigner::sine:
+            for (int k = 0; k < count; ++k)
+                out[k] = 0.95f * sineOne (t, v.phase[k]);
+            return;
         case SynthDesigner::wavetable:
         {
             const int b0 = std::clamp ((int) o.bank, 0, SynthDesigner::numBanks - 1);
-            const LevelOne chosen = v.level (0);
-            float value = readOne (t, b0, modulatedPosition, p, chosen);
+            const LevelOne chosen = levels.get (0);
+            const ReadPlanOne first = planOne (t, b0, modulatedPosition, chosen);
             const int b1 = std::min ((int) o.bank, SynthDesigner::numBanks - 2) + 1;
             const float along = o.bank - (float) b0;
-            if (b1 != b0 && along > 0.00001f)
-                value = value + along * (readOne (t, b1, modulatedPosition, p, chosen) - value);
-            return value;
+            const bool blend = b1 != b0 && along > 0.00001f;
+            if (scan != nullptr)
+            {
+                for (int k = 0; k < count; ++k)
+                {
+                    const float position = scan[k * SynthDesigner::numOscillators];
+                    const float value = readOne (planOne (t, b0, position, chosen), v.phase[k]);
+                    out[k] = blend ? value + along * (readOne (planOne (t, b1, position, chosen), v.phase[k]) - value) : value;
+                }
+                return;
+            }
+            if (blend)
+            {
+                const ReadPlanOne second = planOne (t, b1, modulatedPosition, chosen);
+                for (int k = 0; k < count; ++k)
+                {
+                    const float value = readOne (first, v.phase[k]);
+                    out[k] = value + along * (readOne (second, v.phase[k]) - value);
+                }
+                return;
+            }
+            for (int k = 0; k < count; ++k)
+                out[k] = readOne (first, v.phase[k]);
+            return;
         }
         case SynthDesigner::supersaw:
         {
-            const float centre = readOne (t, 0, 1.0f, p, v.level (0));
-            const float below = readOne (t, 0, 1.0f, v.down, v.level (1));
-            const float above = readOne (t, 0, 1.0f, v.up, v.level (2));
-            return (centre + below + above) / 3.0f;
+            const ReadPlanOne centre = planOne (t, 0, 1.0f, levels.get (0));
+            const ReadPlanOne below = planOne (t, 0, 1.0f, levels.get (1));
+            const ReadPlanOne above = planOne (t, 0, 1.0f, levels.get (2));
+            for (int k = 0; k < count; ++k)
+                out[k] = (readOne (centre, v.phase[k]) + readOne (below, v.down[k]) + readOne (above, v.up[k])) / 3.0f;
+            return;
         }
         case SynthDesigner::ring:
         {
-            const float q = v.ratioPhase;
-            const float difference = fadeOne (inc * std::abs (1.0f - o.ratio)) * sineOne (t, p - q + 0.25f);
-            const float sum = fadeOne (inc * (1.0f + o.ratio)) * sineOne (t, p + q + 0.25f);
-            return 0.5f * (difference - sum);
+            const float differenceFade = fadeOne (inc * std::abs (1.0f - o.ratio));
+            const float sumFade = fadeOne (inc * (1.0f + o.ratio));
+            for (int k = 0; k < count; ++k)
+            {
+                const float p = v.phase[k], q = v.ratioPhase[k];
+                const float difference = differenceFade * sineOne (t, p - q + 0.25f);
+                const float sum = sumFade * sineOne (t, p + q + 0.25f);
+                out[k] = 0.5f * (difference - sum);
+            }
+            return;
         }
         case SynthDesigner::organ:
         {
-            const float second = 0.5f * fadeOne (2.0f * inc) * sineOne (t, 2.0f * p);
-            const float fourth = 0.25f * fadeOne (4.0f * inc) * sineOne (t, 4.0f * p);
-            return (sineOne (t, p) + second + fourth) / 1.75f;
+            const float secondGain = 0.5f * fadeOne (2.0f * inc);
+            const float fourthGain = 0.25f * fadeOne (4.0f * inc);
+            for (int k = 0; k < count; ++k)
+            {
+                const float p = v.phase[k];
+                const float second = secondGain * sineOne (t, 2.0f * p);
+                const float fourth = fourthGain * sineOne (t, 4.0f * p);
+                out[k] = (sineOne (t, p) + second + fourth) / 1.75f;
+            }
+            return;
         }
-        case SynthDesigner::wavefold: return readOne (t, Tables::foldedSineBank, o.warp, p, v.level (0));
         default:
         {
             const float limit = (0.38f / maxOf (inc, 0.000001f) - 1.0f) / o.ratio - 2.0f;
             const float index = minOf (o.warp * 5.0f, maxOf (0.0f, limit)) / 6.2831855f;
-            const float q = v.ratioPhase;
             const float halfStep = 0.5f * inc;
-            const float m0 = sineOne (t, q);
-            const float m1 = sineOne (t, q - halfStep * o.ratio);
-            const float now = sineOne (t, p + index * m0);
-            const float before = sineOne (t, p - halfStep + index * m1);
-            return 0.475f * (now + before);
+            const float ratioStep = halfStep * o.ratio;
+            for (int k = 0; k < count; ++k)
+            {
+                const float p = v.phase[k], q = v.ratioPhase[k];
+                const float m0 = sineOne (t, q);
+                const float m1 = sineOne (t, q - ratioStep);
+                const float now = sineOne (t, p + index * m0);
+                const float before = sineOne (t, p - halfStep + index * m1);
+                out[k] = 0.475f * (now + before);
+            }
+            return;
         }
     }
 }
@@ -506,49 +673,170 @@ ONE float shapeOne (int shape, const SynthDesigner::Oscillator& o, const PhasesO
 #undef ONE
 }
 
-// tickWide for one lane: `phases` and `levels` point at the lane's first field.
-__attribute__ ((target ("avx2"))) static void tickOne (float* phases, int stride, float frequency, const SynthDesigner::Runtime& runtime,
-                                                        float* levels, float& left, float& right) noexcept
+namespace
 {
-    left = right = 0.0f;
-    if (! (frequency > 0.0f))
-        return;
-    const auto& tables = *runtime.tables;
-    const float perSample = frequency / runtime.sampleRate;
-    float outLeft = 0.0f, outRight = 0.0f;
-    for (int i = 0; i < SynthDesigner::numOscillators; ++i)
-    {
-        const auto& o = runtime.current[i];
-        PhasesOne v;
-        v.increment = maxOf (o.pitch * perSample, 0.0f);
-        const float inc = v.increment;
-        v.detune = o.detune;
-        float& phase = phases[i * stride];
-        float& ratioPhase = phases[(4 + i) * stride];
-        float& down = phases[(8 + i) * stride];
-        float& up = phases[(12 + i) * stride];
-        v.phase = phase = wrapOne (phase + minOf (inc, 0.499f));
-        v.ratioPhase = ratioPhase = wrapOne (ratioPhase + o.ratio * inc);
-        v.down = down = wrapOne (down + inc / o.detune);
-        v.up = up = wrapOne (up + o.detune * inc);
+// A lone voice's level choices as eight equal lanes, chosen (and kept in its memo) as
+// renderOne chooses them.
+struct LevelSourceAcross
+{
+    float increment[3];
+    float* memo;  // this oscillator's nine memo fields (field stride `stride`), or none
+    int stride;
 
-        if (! (o.level >= 0.000001f) || ! (inc < 0.45f))
-            continue;
-        const int whole = (int) o.shape;
-        const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
-        const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
-        const float along = o.shape - (float) s0;
-        v.memo = levels == nullptr ? nullptr : levels + 9 * i * stride;
-        v.stride = stride;
-        float value = shapeOne (s0, o, v, runtime.modulatedPosition[i], tables);
-        if (s1 != s0 && along > 0.00001f)
-            value = value + along * (shapeOne (s1, o, v, runtime.modulatedPosition[i], tables) - value);
-        const float g = fadeOne (inc) * o.level * value;
-        outLeft = outLeft + g * o.panLeft;
-        outRight = outRight + g * o.panRight;
+    __attribute__ ((target ("avx2"), always_inline)) Levels get (int k) const noexcept
+    {
+        const LevelOne one = levelOne (increment[k], memo == nullptr ? nullptr : memo + 3 * k * stride, stride);
+        return { _mm256_set1_epi32 (one.high), _mm256_set1_ps (one.u), one.u == 1.0f };
     }
-    left = outLeft;
-    right = outRight;
+};
+}
+
+// A lone voice's run with eight successive samples to a vector: the phases step sample by
+// sample as renderOne steps them, then each shape reads eight samples at once with the lanes'
+// operations, which give every sample the lone voice's bits.
+__attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int stride, float frequency, const SynthDesigner::Runtime& runtime,
+                                                             int count, float* left, float* right, int outStride, float* levels) noexcept
+{
+    constexpr int runLength = SynthDesigner::runLength;
+    alignas (32) float outLeft[runLength] {}, outRight[runLength] {};
+    if (frequency > 0.0f)
+    {
+        const auto& tables = *runtime.tables;
+        const float perSample = frequency / runtime.sampleRate;
+        const int vectors = (count + 7) / 8;
+        // The lanes of the last vector past the run's end read phase 0 and are not kept.
+        const __m256i active = _mm256_set1_epi32 (-1);
+        alignas (32) float stepped[4][runLength] {};
+        PhaseRun v;
+        __m256 value[runLength / 8], other[runLength / 8];
+        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+        {
+            const auto& o = runtime.current[i];
+            const float inc = maxOf (o.pitch * perSample, 0.0f);
+            const float mainStep = minOf (inc, 0.499f), ratioStep = o.ratio * inc, downStep = inc / o.detune, upStep = o.detune * inc;
+            float& phase = phases[i * stride];
+            float& ratioPhase = phases[(4 + i) * stride];
+            float& down = phases[(8 + i) * stride];
+            float& up = phases[(12 + i) * stride];
+            float p = phase, q = ratioPhase, d = down, u = up;
+            for (int k = 0; k < count; ++k)
+            {
+                stepped[0][k] = p = wrapOne (p + mainStep);
+                stepped[1][k] = q = wrapOne (q + ratioStep);
+                stepped[2][k] = d = wrapOne (d + downStep);
+                stepped[3][k] = u = wrapOne (u + upStep);
+            }
+            phase = p;
+            ratioPhase = q;
+            down = d;
+            up = u;
+
+            if (! (o.level >= 0.000001f) || ! (inc < 0.45f))
+                continue;
+            for (int b = 0; b < vectors; ++b)
+            {
+                v.phase[b] = _mm256_load_ps (stepped[0] + 8 * b);
+                v.ratioPhase[b] = _mm256_load_ps (stepped[1] + 8 * b);
+                v.down[b] = _mm256_load_ps (stepped[2] + 8 * b);
+                v.up[b] = _mm256_load_ps (stepped[3] + 8 * b);
+            }
+            const int whole = (int) o.shape;
+            const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
+            const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
+            const float along = o.shape - (float) s0;
+            const LevelSourceAcross levelSource { { inc, inc / o.detune, inc * o.detune },
+                                                  levels == nullptr ? nullptr : levels + 9 * i * stride, stride };
+            const __m256 increment = _mm256_set1_ps (inc);
+            shapeRun (s0, o, v, increment, vectors, runtime.modulatedPosition[i], tables, levelSource, active, value);
+            if (s1 != s0 && along > 0.00001f)
+            {
+                shapeRun (s1, o, v, increment, vectors, runtime.modulatedPosition[i], tables, levelSource, active, other);
+                for (int b = 0; b < vectors; ++b)
+                    value[b] = _mm256_add_ps (value[b], _mm256_mul_ps (_mm256_set1_ps (along), _mm256_sub_ps (other[b], value[b])));
+            }
+            const __m256 gain = _mm256_set1_ps (fadeOne (inc) * o.level);
+            const __m256 panLeft = _mm256_set1_ps (o.panLeft), panRight = _mm256_set1_ps (o.panRight);
+            for (int b = 0; b < vectors; ++b)
+            {
+                const __m256 g = _mm256_mul_ps (gain, value[b]);
+                _mm256_store_ps (outLeft + 8 * b, _mm256_add_ps (_mm256_load_ps (outLeft + 8 * b), _mm256_mul_ps (g, panLeft)));
+                _mm256_store_ps (outRight + 8 * b, _mm256_add_ps (_mm256_load_ps (outRight + 8 * b), _mm256_mul_ps (g, panRight)));
+            }
+        }
+    }
+    for (int k = 0; k < count; ++k)
+    {
+        left[k * outStride] = outLeft[k];
+        right[k * outStride] = outRight[k];
+    }
+}
+
+// renderWide for one lane: `phases` and `levels` point at the lane's first field, sample k
+// goes to left[k * outStride].
+template <bool single>
+__attribute__ ((target ("avx2"))) static void renderOne (float* phases, int stride, float frequency, const SynthDesigner::Runtime& runtime,
+                                                          int runCount, float* left, float* right, int outStride, float* levels,
+                                                          const float (*scan)[SynthDesigner::numOscillators]) noexcept
+{
+    const int count = single ? 1 : runCount;
+    float outLeft[SynthDesigner::runLength] {}, outRight[SynthDesigner::runLength] {};
+    if (frequency > 0.0f)
+    {
+        const auto& tables = *runtime.tables;
+        const float perSample = frequency / runtime.sampleRate;
+        PhaseRunOne v;
+        float value[SynthDesigner::runLength], other[SynthDesigner::runLength];
+        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+        {
+            const auto& o = runtime.current[i];
+            const float inc = maxOf (o.pitch * perSample, 0.0f);
+            const float mainStep = minOf (inc, 0.499f), ratioStep = o.ratio * inc, downStep = inc / o.detune, upStep = o.detune * inc;
+            float& phase = phases[i * stride];
+            float& ratioPhase = phases[(4 + i) * stride];
+            float& down = phases[(8 + i) * stride];
+            float& up = phases[(12 + i) * stride];
+            float p = phase, q = ratioPhase, d = down, u = up;
+            for (int k = 0; k < count; ++k)
+            {
+                v.phase[k] = p = wrapOne (p + mainStep);
+                v.ratioPhase[k] = q = wrapOne (q + ratioStep);
+                v.down[k] = d = wrapOne (d + downStep);
+                v.up[k] = u = wrapOne (u + upStep);
+            }
+            phase = p;
+            ratioPhase = q;
+            down = d;
+            up = u;
+
+            if (! (o.level >= 0.000001f) || ! (inc < 0.45f))
+                continue;
+            const int whole = (int) o.shape;
+            const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
+            const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
+            const float along = o.shape - (float) s0;
+            const LevelSourceOne levelSource { inc, o.detune, levels == nullptr ? nullptr : levels + 9 * i * stride, stride };
+            const float* oscillatorScan = scan == nullptr ? nullptr : &scan[0][i];
+            shapeRunOne (s0, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, value, oscillatorScan);
+            if (s1 != s0 && along > 0.00001f)
+            {
+                shapeRunOne (s1, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, other, oscillatorScan);
+                for (int k = 0; k < count; ++k)
+                    value[k] = value[k] + along * (other[k] - value[k]);
+            }
+            const float gain = fadeOne (inc) * o.level;
+            for (int k = 0; k < count; ++k)
+            {
+                const float g = gain * value[k];
+                outLeft[k] = outLeft[k] + g * o.panLeft;
+                outRight[k] = outRight[k] + g * o.panRight;
+            }
+        }
+    }
+    for (int k = 0; k < count; ++k)
+    {
+        left[k * outStride] = outLeft[k];
+        right[k * outStride] = outRight[k];
+    }
 }
 #pragma GCC diagnostic pop
 #endif
@@ -579,20 +867,283 @@ void SynthDesigner::tickLanes (float* phases, int stride, const float* frequency
 {
 #if DESIGNER_LANES_WIDE
     const int sounding = lanes & 0xff;
-    if (wideVoices && sounding != 0 && (sounding & (sounding - 1)) == 0)
+    if (wideVoices && sounding != 0)
     {
-        // A lone voice: one lane's operations without the other seven.
-        const int lane = __builtin_ctz ((unsigned) sounding);
         std::memset (left, 0, 8 * sizeof (float));
         std::memset (right, 0, 8 * sizeof (float));
-        tickOne (phases + lane, stride, frequency[lane], runtime, levels == nullptr ? nullptr : levels + lane, left[lane], right[lane]);
-        return;
-    }
-    if (wideVoices)
-    {
-        tickWide (phases, stride, frequency, sounding, runtime, left, right, levels);
+        if ((sounding & (sounding - 1)) == 0)
+        {
+            // A lone voice: one lane's operations without the other seven.
+            const int lane = __builtin_ctz ((unsigned) sounding);
+            renderOne<true> (phases + lane, stride, frequency[lane], runtime, 1, left + lane, right + lane, 0,
+                             levels == nullptr ? nullptr : levels + lane, nullptr);
+            return;
+        }
+        renderWide<true> (phases, stride, frequency, sounding, runtime, 1, left, right, 0, levels, nullptr);
         return;
     }
 #endif
     tickEach (phases, stride, frequency, lanes, runtime, left, right);
+}
+
+namespace
+{
+// Whether the runtime moves oscillator o's position with its scan (its own choice of them).
+bool followsScan (const SynthDesigner::Oscillator& o) noexcept
+{
+    const int whole = (int) o.shape;
+    if ((whole != SynthDesigner::wavetable && whole != SynthDesigner::wavetable - 1) || ! (o.level >= 0.000001f))
+        return false;
+    return ! (whole == SynthDesigner::wavetable - 1 && ! (o.shape - (float) (SynthDesigner::wavetable - 1) > 0.00001f));
+}
+
+bool scans (const SynthDesigner::Runtime& runtime) noexcept
+{
+    if (runtime.motionDepth == 0.0f && runtime.motionDepthTarget == 0.0f)
+        return false;
+    for (const auto& o : runtime.current)
+        if (followsScan (o))
+            return true;
+    return false;
+}
+
+// The scanned positions of samples from..from + n - 1 of a run, sample 0 being the runtime's
+// present, for a runtime whose values and scan depth have landed: each step is its advance's
+// (the scan's phase moves on, each position follows the sine), so the positions get its bits.
+void scanAhead (const SynthDesigner::Runtime& runtime, int from, int n, float (*scan)[SynthDesigner::numOscillators]) noexcept
+{
+    float phase = runtime.motionPhase;
+    const auto step = [&]
+    {
+        phase += runtime.motionRate / runtime.sampleRate;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+    };
+    // Sample j is j steps on from the present.
+    for (int j = 1; j < from; ++j)
+        step();
+    for (int k = 0; k < n; ++k)
+    {
+        const bool present = from + k == 0;
+        if (! present)
+            step();
+        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+        {
+            const auto& o = runtime.current[i];
+            if (present || ! followsScan (o))
+            {
+                scan[k][i] = runtime.modulatedPosition[i];
+                continue;
+            }
+            const float moved = runtime.motionDepth == 0.0f ? 0.0f
+                                                            : runtime.tables->sine (phase + 0.231f * (float) i) * runtime.motionDepth * 0.5f;
+            scan[k][i] = std::clamp (o.position + moved, 0.0f, 1.0f);
+        }
+    }
+}
+}
+
+void SynthDesigner::renderLanes (float* phases, int stride, const float* frequency, int lanes, const Runtime& runtime, int count,
+                                 float* left, float* right, int outStride, float* levels) noexcept
+{
+    lanes &= 0xff;
+    if (lanes == 0 || count <= 0)
+        return;
+#if DESIGNER_LANES_WIDE
+    if (wideVoices)
+    {
+        // A scanning runtime: each sample's positions, as its advance will move them.
+        float scan[runLength][numOscillators];
+        const bool scanning = scans (runtime);
+        for (int done = 0; done < count; done += runLength)
+        {
+            const int n = std::min (runLength, count - done);
+            if (scanning)
+            {
+                // Each sample reads its own frames: few voices one at a time in scalar registers.
+                scanAhead (runtime, done, n, scan);
+                if (__builtin_popcount ((unsigned) lanes) > 3)
+                {
+                    renderWide<false> (phases, stride, frequency, lanes, runtime, n, left + done * outStride, right + done * outStride,
+                                       outStride, levels, scan);
+                    continue;
+                }
+                for (int rest = lanes; rest != 0; rest &= rest - 1)
+                {
+                    const int lane = __builtin_ctz ((unsigned) rest);
+                    renderOne<false> (phases + lane, stride, frequency[lane], runtime, n, left + done * outStride + lane,
+                                      right + done * outStride + lane, outStride, levels == nullptr ? nullptr : levels + lane, scan);
+                }
+                continue;
+            }
+            // Up to three voices cost less one by one, eight samples to a vector, than in
+            // eight lanes of which most idle.
+            if (__builtin_popcount ((unsigned) lanes) <= 3)
+            {
+                for (int rest = lanes; rest != 0; rest &= rest - 1)
+                {
+                    const int lane = __builtin_ctz ((unsigned) rest);
+                    renderAcross (phases + lane, stride, frequency[lane], runtime, n, left + done * outStride + lane,
+                                  right + done * outStride + lane, outStride, levels == nullptr ? nullptr : levels + lane);
+                }
+            }
+            else
+            {
+                renderWide<false> (phases, stride, frequency, lanes, runtime, n, left + done * outStride, right + done * outStride, outStride,
+                                   levels, nullptr);
+            }
+        }
+        return;
+    }
+#endif
+    // Sample by sample through Voice::tick, a scanning runtime at each sample's positions.
+    Runtime moved = runtime;
+    float scan[runLength][numOscillators];
+    const bool scanning = scans (runtime);
+    for (int k = 0; k < count; ++k)
+    {
+        if (scanning)
+        {
+            if (k % runLength == 0)
+                scanAhead (runtime, k, std::min (runLength, count - k), scan);
+            std::copy (std::begin (scan[k % runLength]), std::end (scan[k % runLength]), std::begin (moved.modulatedPosition));
+        }
+        float sampleLeft[8], sampleRight[8];
+        tickEach (phases, stride, frequency, lanes, moved, sampleLeft, sampleRight);
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            if ((lanes & (1 << lane)) == 0)
+                continue;
+            left[k * outStride + lane] = sampleLeft[lane];
+            right[k * outStride + lane] = sampleRight[lane];
+        }
+    }
+}
+
+bool SynthDesigner::steady (const Runtime& runtime) noexcept
+{
+    if (std::memcmp (runtime.current, runtime.target, sizeof (runtime.current)) != 0)
+        return false;
+    if (runtime.motionDepth == 0.0f && runtime.motionDepthTarget == 0.0f)
+        return true;
+    // With the scan moving, only oscillators that read no position hold still (the runtime's
+    // own test of which ones follow the scan).
+    for (const auto& o : runtime.current)
+    {
+        const int whole = (int) o.shape;
+        if ((whole != wavetable && whole != wavetable - 1) || ! (o.level >= 0.000001f))
+            continue;
+        if (whole == wavetable - 1 && ! (o.shape - (float) (wavetable - 1) > 0.00001f))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+bool DesignerRuns::holds (const SynthDesigner::Runtime& runtime) noexcept
+{
+    return SynthDesigner::steady (runtime)
+           || (runtime.motionDepth == runtime.motionDepthTarget && std::memcmp (runtime.current, runtime.target, sizeof (runtime.current)) == 0);
+}
+
+namespace
+{
+// The phase steps a voice takes per sample at `frequency` (Voice::tick's and the lanes'
+// arithmetic), field by field in the Voice's order.
+void phaseSteps (float frequency, const SynthDesigner::Runtime& runtime, float (&steps)[numFields]) noexcept
+{
+    const float perSample = frequency / runtime.sampleRate;
+    for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+    {
+        const auto& o = runtime.current[i];
+        const float product = o.pitch * perSample;
+        const float inc = product > 0.0f ? product : 0.0f;
+        steps[i] = inc < 0.499f ? inc : 0.499f;
+        steps[4 + i] = o.ratio * inc;
+        steps[8 + i] = inc / o.detune;
+        steps[12 + i] = o.detune * inc;
+    }
+}
+}
+
+void SynthDesigner::HeldRun::render (int sample, int blockSamples, float* phases, int stride, const float* hz, int voices,
+                                     const Runtime& runtime, float* outLeft, float* outRight, float* levels) noexcept
+{
+    voices &= 0xff;
+    bool same = voices == lanes;
+    for (int rest = voices; rest != 0 && same; rest &= rest - 1)
+    {
+        const int v = __builtin_ctz ((unsigned) rest);
+        same = hz[v] == frequency[v];
+    }
+    if (position < count)
+    {
+        if (sample == next && same)
+        {
+            // The run's rows hold 0 for the other lanes.
+            std::memcpy (outLeft, left[position], sizeof (left[0]));
+            std::memcpy (outRight, right[position], sizeof (right[0]));
+            ++position;
+            lastSample = sample;
+            next = sample + 1;
+            return;
+        }
+        DesignerRuns::close (*this, phases, stride);
+    }
+
+    const int run = std::min (runLength, blockSamples - sample);
+    if (DesignerRuns::enabled && sample == lastSample + 1 && same && run >= 2 && DesignerRuns::holds (runtime))
+    {
+        for (int v = 0; v < 8; ++v)
+        {
+            if ((voices & (1 << v)) == 0)
+                continue;
+            float vSteps[numFields];
+            phaseSteps (hz[v], runtime, vSteps);
+            for (int f = 0; f < numFields; ++f)
+            {
+                startPhases[f][v] = phases[f * stride + v];
+                steps[f][v] = vSteps[f];
+            }
+        }
+        std::memset (left, 0, sizeof (left));
+        std::memset (right, 0, sizeof (right));
+        renderLanes (phases, stride, hz, voices, runtime, run, &left[0][0], &right[0][0], 8, levels);
+        count = run;
+        position = 1;
+        lastSample = sample;
+        next = sample + 1;
+        std::memcpy (outLeft, left[0], sizeof (left[0]));
+        std::memcpy (outRight, right[0], sizeof (right[0]));
+        return;
+    }
+    tickLanes (phases, stride, hz, voices, runtime, outLeft, outRight, levels);
+    lanes = voices;
+    for (int v = 0; v < 8; ++v)
+        frequency[v] = (voices & (1 << v)) != 0 ? hz[v] : 0.0f;
+    lastSample = sample;
+}
+
+void DesignerRuns::close (SynthDesigner::HeldRun& run, float* phases, int stride) noexcept
+{
+    if (run.position >= run.count)
+        return;
+    // The phases back to where the consumed samples left them. Each step is the lanes' own
+    // (x + step - floor(x + step)), so the phases get the same bits.
+    for (int v = 0; v < 8; ++v)
+    {
+        if ((run.lanes & (1 << v)) == 0 || ! (run.frequency[v] > 0.0f))
+            continue;
+        for (int f = 0; f < numFields; ++f)
+        {
+            float phase = run.startPhases[f][v];
+            for (int k = 0; k < run.position; ++k)
+            {
+                const float x = phase + run.steps[f][v];
+                phase = x - std::floor (x);
+            }
+            phases[f * stride + v] = phase;
+        }
+    }
+    run.position = run.count = 0;
 }

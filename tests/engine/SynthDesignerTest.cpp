@@ -1,13 +1,16 @@
 // The designer's wavetables, runtime, voice shapes and impact pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "engine/DesignerRuns.h"
 #include "engine/SynthDesigner.h"
 
 namespace
@@ -533,6 +536,249 @@ TEST (DesignerVoice, LoneVoiceKeepsTheEightLaneBits)
             for (int f = 0; f < SD::levelFields; ++f)
                 EXPECT_EQ (bits (loneMemo[(size_t) (f * 8 + 3)]), bits (pairedMemo[(size_t) (f * 8 + 3)])) << c.shape << " memo " << f;
         }
+    }
+}
+
+namespace
+{
+uint32_t bitsOf (float x)
+{
+    uint32_t b;
+    std::memcpy (&b, &x, sizeof (b));
+    return b;
+}
+
+// Oscillator cases for the run tests: every shape beside another shape an octave and a fifth up,
+// a shape and a bank morph, ORGAN toward WAVEFOLD and FM toward its neighbour, and a silent
+// third oscillator whose phases still move.
+std::vector<SD::Runtime> runCases()
+{
+    struct Case { float shape, bank, second; };
+    std::vector<Case> cases;
+    for (int shape = 0; shape < SD::numShapes; ++shape)
+        cases.push_back ({ (float) shape, 2.0f, (float) ((shape + 3) % SD::numShapes) });
+    cases.push_back ({ 4.5f, 1.25f, 5.0f });
+    cases.push_back ({ 7.3f, 0.0f, 9.6f });
+    std::vector<SD::Runtime> runtimes;
+    for (const auto& c : cases)
+    {
+        SD::OscillatorSettings o = oscillator ((int) c.shape, 0.6f);
+        o.ratio = 1.5f;
+        o.warp = 0.7f;
+        o.width = 0.3f;
+        o.position = 0.6f;
+        o.detune = 25.0f;
+        o.pan = -0.4f;
+        auto r = playing (o);
+        r.current[0].shape = c.shape;
+        r.current[0].bank = c.bank;
+        r.current[1] = r.current[0];
+        r.current[1].shape = c.second;
+        r.current[1].pitch = 3.0f;
+        r.current[1].panLeft = 0.5f;
+        r.current[2] = r.current[0];
+        r.current[2].level = 0.0f;
+        r.modulatedPosition[0] = 0.37f;
+        r.modulatedPosition[1] = 0.81f;
+        std::copy (std::begin (r.current), std::end (r.current), std::begin (r.target));  // landed: held runs may start
+        runtimes.push_back (r);
+    }
+    return runtimes;
+}
+}
+
+// Runs of samples through the lanes against the same voices sample by sample: every output,
+// phase and level choice keeps its bits, for a lone voice, a pair and eight voices (one at 0 Hz,
+// one left out), at pitches from a low note past 0.45 of the rate, in runs of odd lengths, some
+// longer than one run.
+TEST (DesignerVoice, RunsKeepTheBitsOfSampleBySample)
+{
+    const float frequencies[8] = { 30.0f, 187.5f, 0.0f, 700.0f, 2500.0f, 6100.0f, 11000.0f, 21900.0f };
+    const int laneSets[] = { 1 << 3, (1 << 1) | (1 << 6), 0xff & ~(1 << 5) };
+    const int runs[] = { 1, 7, 32, 5, 31, 2, 50, 3, 17, 33 };
+    for (const auto& r : runCases())
+    {
+        for (const int lanes : laneSets)
+        {
+            std::vector<float> phases (SD::Voice::numFields * 8), memo (SD::levelFields * 8, 0.0f);
+            SD::Voice v;
+            v.start();
+            for (int f = 0; f < SD::Voice::numFields; ++f)
+                for (int lane = 0; lane < 8; ++lane)
+                    phases[(size_t) (f * 8 + lane)] = v.field (f) + 0.03f * (float) lane;
+            auto samplePhases = phases, sampleMemo = memo;
+            int n = 0;
+            for (const int run : runs)
+            {
+                std::vector<float> left ((size_t) run * 8, -1.0f), right ((size_t) run * 8, -1.0f);
+                SD::renderLanes (phases.data(), 8, frequencies, lanes, r, run, left.data(), right.data(), 8, memo.data());
+                for (int k = 0; k < run; ++k, ++n)
+                {
+                    float l[8], rr[8];
+                    SD::tickLanes (samplePhases.data(), 8, frequencies, lanes, r, l, rr, sampleMemo.data());
+                    for (int lane = 0; lane < 8; ++lane)
+                    {
+                        const size_t at = (size_t) (k * 8 + lane);
+                        if ((lanes & (1 << lane)) == 0)
+                        {
+                            ASSERT_EQ (left[at], -1.0f) << "lanes left out are not written";
+                            continue;
+                        }
+                        ASSERT_EQ (bitsOf (left[at]), bitsOf (l[lane])) << r.current[0].shape << " lanes " << lanes << " sample " << n;
+                        ASSERT_EQ (bitsOf (right[at]), bitsOf (rr[lane])) << r.current[0].shape << " lanes " << lanes << " sample " << n;
+                    }
+                }
+                for (size_t f = 0; f < phases.size(); ++f)
+                    ASSERT_EQ (bitsOf (phases[f]), bitsOf (samplePhases[f])) << r.current[0].shape << " lanes " << lanes << " phase " << f;
+                for (size_t f = 0; f < memo.size(); ++f)
+                    ASSERT_EQ (bitsOf (memo[f]), bitsOf (sampleMemo[f])) << r.current[0].shape << " lanes " << lanes << " memo " << f;
+            }
+        }
+    }
+}
+
+// A scanning WAVETABLE layer: a run foresees the positions its runtime's advance will give
+// each sample (the runtime advances after the run's first sample, as in the callback), beside a
+// SUPERSAW oscillator that does not follow the scan and a bank blend, in eight lanes, a pair
+// and a lone voice, with and without the vector lanes.
+TEST (DesignerVoice, RunsFollowTheScan)
+{
+    SD::Settings settings;
+    settings.enabled = true;
+    settings.motionRate = 0.9f;
+    settings.motionDepth = 0.8f;
+    settings.oscillators[0] = oscillator (SD::wavetable, 0.7f);
+    settings.oscillators[0].bank = 2;
+    settings.oscillators[1] = oscillator (SD::supersaw, 0.4f);
+    settings.oscillators[1].tune = 7.0f;
+    settings.oscillators[2] = oscillator (SD::wavetable, 0.3f);
+    settings.oscillators[2].position = 0.95f;  // the scan reaches past the last frame
+    SD::Runtime start;
+    start.prepare (48000.0);
+    start.configure (settings);
+    start.settle();
+    start.current[0].bank = start.target[0].bank = 2.4f;  // between two banks
+    for (int n = 0; n < 1000; ++n)
+        start.advance();
+    ASSERT_TRUE (DesignerRuns::holds (start));
+    ASSERT_FALSE (SD::steady (start));
+
+    const float frequencies[8] = { 55.0f, 187.5f, 440.0f, 700.0f, 2500.0f, 6100.0f, 11000.0f, 0.0f };
+    const int runs[] = { 1, 7, 32, 5, 40, 3, 31 };
+    const bool wide = SD::wideVoices;
+    for (const bool lanesOn : { true, false })
+    {
+        SD::wideVoices = wide && lanesOn;
+        for (const int lanes : { 1 << 2, (1 << 0) | (1 << 4), 0xff })
+        {
+            auto inRuns = start, bySample = start;
+            std::vector<float> phases (SD::Voice::numFields * 8), memo (SD::levelFields * 8, 0.0f);
+            SD::Voice v;
+            v.start();
+            for (int f = 0; f < SD::Voice::numFields; ++f)
+                for (int lane = 0; lane < 8; ++lane)
+                    phases[(size_t) (f * 8 + lane)] = v.field (f) + 0.03f * (float) lane;
+            auto samplePhases = phases, sampleMemo = memo;
+            int n = 0;
+            for (const int run : runs)
+            {
+                std::vector<float> left ((size_t) run * 8), right ((size_t) run * 8);
+                inRuns.advance();
+                SD::renderLanes (phases.data(), 8, frequencies, lanes, inRuns, run, left.data(), right.data(), 8, memo.data());
+                for (int k = 1; k < run; ++k)
+                    inRuns.advance();
+                for (int k = 0; k < run; ++k, ++n)
+                {
+                    float l[8], rr[8];
+                    bySample.advance();
+                    SD::tickLanes (samplePhases.data(), 8, frequencies, lanes, bySample, l, rr, sampleMemo.data());
+                    for (int lane = 0; lane < 8; ++lane)
+                    {
+                        if ((lanes & (1 << lane)) == 0)
+                            continue;
+                        ASSERT_EQ (bitsOf (left[(size_t) (k * 8 + lane)]), bitsOf (l[lane])) << "lanes " << lanes << " sample " << n << (lanesOn ? "" : " voice by voice");
+                        ASSERT_EQ (bitsOf (right[(size_t) (k * 8 + lane)]), bitsOf (rr[lane])) << "lanes " << lanes << " sample " << n;
+                    }
+                }
+            }
+            for (size_t f = 0; f < phases.size(); ++f)
+                ASSERT_EQ (bitsOf (phases[f]), bitsOf (samplePhases[f])) << "lanes " << lanes << " phase " << f;
+        }
+    }
+    SD::wideVoices = wide;
+}
+
+// A held run against tickLanes sample by sample through blocks of odd lengths: pitches that
+// hold, glide, jump and come back, a voice that joins, samples the caller skips (a closed
+// envelope), and a block that ends inside a run the caller leaves unfinished.
+TEST (DesignerVoice, HeldRunsKeepTheBitsOfSampleBySample)
+{
+    for (const auto& r : runCases())
+    {
+        std::vector<float> phases (SD::Voice::numFields * 3), memo (SD::levelFields * 3, 0.0f);
+        SD::Voice v;
+        v.start();
+        for (int f = 0; f < SD::Voice::numFields; ++f)
+            for (int lane = 0; lane < 3; ++lane)
+                phases[(size_t) (f * 3 + lane)] = v.field (f) + 0.1f * (float) lane;
+        auto samplePhases = phases, sampleMemo = memo;
+        SD::HeldRun held;
+        const int blocks[] = { 100, 37, 128, 5, 64, 333 };
+        int n = 0;
+        for (const int blockSamples : blocks)
+        {
+            // As the callback does at each block's start.
+            DesignerRuns::close (held, phases.data(), 3);
+            for (int sample = 0; sample < blockSamples; ++sample, ++n)
+            {
+                float hz[8] { 220.0f, 330.0f, 0.0f };
+                int lanes = 1 | 2;
+                if (n % 150 >= 100)
+                    hz[0] = 220.0f + 0.5f * (float) (n % 150);  // a glide
+                if (n % 200 >= 170)
+                    hz[1] = 990.0f;                             // a jump and back
+                if (n % 90 >= 60)
+                {
+                    lanes |= 4;                                  // a voice that joins
+                    hz[2] = 55.0f;
+                }
+                if (n % 97 >= 90 || (blockSamples == 64 && sample >= 50))
+                    continue;                                    // skipped by the caller
+                float left[8], right[8], l[8], rr[8];
+                held.render (sample, blockSamples, phases.data(), 3, hz, lanes, r, left, right, memo.data());
+                SD::tickLanes (samplePhases.data(), 3, hz, lanes, r, l, rr, sampleMemo.data());
+                for (int lane = 0; lane < 8; ++lane)
+                {
+                    ASSERT_EQ (bitsOf (left[lane]), bitsOf (l[lane])) << r.current[0].shape << " sample " << n << " lane " << lane;
+                    ASSERT_EQ (bitsOf (right[lane]), bitsOf (rr[lane])) << r.current[0].shape << " sample " << n << " lane " << lane;
+                }
+            }
+        }
+        // A block whose caller stops inside a run, then a block, with the layer configured
+        // anew, that starts where that run would have gone on: the run is closed at the block's
+        // start, not taken up again.
+        auto louder = r;
+        louder.current[0].level = louder.target[0].level = 0.9f;
+        for (const bool firstHalf : { true, false })
+        {
+            const auto& runtime = firstHalf ? r : louder;
+            const int blockSamples = 40;
+            DesignerRuns::close (held, phases.data(), 3);
+            for (int sample = 0; sample < blockSamples; ++sample)
+            {
+                if (firstHalf != (sample < 20))
+                    continue;
+                float hz[8] { 261.0f }, left[8], right[8], l[8], rr[8];
+                held.render (sample, blockSamples, phases.data(), 3, hz, 1, runtime, left, right, memo.data());
+                SD::tickLanes (samplePhases.data(), 3, hz, 1, runtime, l, rr, sampleMemo.data());
+                ASSERT_EQ (bitsOf (left[0]), bitsOf (l[0])) << r.current[0].shape << " closing, sample " << sample;
+            }
+        }
+
+        // Leaving the last run: the phases are where sample by sample left them.
+        DesignerRuns::close (held, phases.data(), 3);
+        for (size_t f = 0; f < phases.size(); ++f)
+            ASSERT_EQ (bitsOf (phases[f]), bitsOf (samplePhases[f])) << r.current[0].shape << " phase " << f;
     }
 }
 
