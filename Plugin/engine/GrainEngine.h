@@ -221,8 +221,8 @@ private:
     int blockRemaining = 0;          // ticks left in the caller's block, this one included
     // The grain layer's designer while its share is above 0, else null: set by each tick.
     const SynthDesigner::Runtime* designer = nullptr;
-    // The designer voices' run: its next sample, its length (0: none) and the block's sample
-    // it expects next.
+    // The designer voices' run: the row this tick reads (-1: none), its length (0: none) and
+    // the block's sample the next tick is expected at.
     int voiceRunPosition = 0, voiceRunCount = 0, voiceRunNext = -1;
     void startVoiceRun (const Settings& s) noexcept;
 

@@ -178,9 +178,10 @@ public:
     // Set once at start-up; tests switch it off to compare with the voice-by-voice form.
     static bool wideVoices;
 
-    // `count` successive samples of tickLanes at once, for a runtime that holds still meanwhile
-    // (steady): the oscillators' settings, level choices and shape dispatch are worked out once
-    // per run, and every sample keeps tickLanes' bits. Sample k of lane v goes to
+    // `count` successive samples of tickLanes at once, for a runtime whose values hold meanwhile
+    // (DesignerRuns::holds; a scan's positions move as the runtime's advance will move them):
+    // the oscillators' settings, level choices and shape dispatch are worked out once per run,
+    // and every sample keeps tickLanes' bits. Sample k of lane v goes to
     // left[k * outStride + v] and right[k * outStride + v], for the lanes in `lanes` only.
     static void renderLanes (float* phases, int stride, const float* frequency, int lanes, const Runtime& runtime, int count,
                              float* left, float* right, int outStride, float* levels = nullptr) noexcept;
@@ -257,8 +258,8 @@ public:
         void start (int note, float velocity, const Envelope& e) noexcept;
         // All slots for one sample against the Asterism layer's runtime.
         StereoSample render (const Runtime& runtime) noexcept;
-        // The same at sample `sample` of a block of `blockSamples`: while the runtime is steady
-        // the sounding voices render ahead in runs to the block's end, with the same bits.
+        // The same at sample `sample` of a block of `blockSamples`: while the runtime holds the
+        // sounding voices render ahead in runs to the block's end, with the same bits.
         StereoSample render (const Runtime& runtime, int sample, int blockSamples) noexcept;
 
         Slot slots[numSlots];
