@@ -324,7 +324,15 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
     }
 
     float sumLeft = 0.0f, sumRight = 0.0f;
-    startVoiceRun (s);
+    if (designer != nullptr)
+    {
+        startVoiceRun (s);
+    }
+    else
+    {
+        voiceRunCount = 0;
+        voiceRunPosition = -1;
+    }
     if (activeEnd > 0 && runRead == runCount)
     {
         const Sources sources (*this);
@@ -363,7 +371,7 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
 // once per run, from the run's start or from its own, with the bits of sample by sample.
 void GrainEngine::startVoiceRun (const Settings& s) noexcept
 {
-    if (designer == nullptr || s.sampleInBlock == nullptr || ! wideRendering || ! DesignerRuns::enabled)
+    if (s.sampleInBlock == nullptr || ! wideRendering || ! DesignerRuns::enabled)
     {
         voiceRunCount = 0;
         voiceRunPosition = -1;
