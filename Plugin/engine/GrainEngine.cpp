@@ -827,6 +827,25 @@ __attribute__ ((target ("avx2"))) inline EightTaps readEight (__m256d p0, __m256
     return { _mm256_add_ps (_mm256_add_ps (productLeft[0], productLeft[2]), _mm256_add_ps (productLeft[1], productLeft[3])),
              _mm256_add_ps (_mm256_add_ps (productRight[0], productRight[2]), _mm256_add_ps (productRight[1], productRight[3])) };
 }
+
+// The lanes in `fading` blend into the matching point after the region start, by how far they
+// are into the loop's cross-fade.
+__attribute__ ((target ("avx2"), always_inline)) inline void crossFadeEight (EightTaps& v, int fading, __m256d p0, __m256d p1,
+                                                                              __m256d a0, __m256d a1, __m256d fadeStart0,
+                                                                              __m256d fadeStart1, __m256d fade0, __m256d fade1,
+                                                                              __m256i a, __m256i b, const float* leftChannel,
+                                                                              const float* rightChannel) noexcept
+{
+    const __m256 k = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_div_pd (_mm256_sub_pd (p1, fadeStart1), fade1)),
+                                      _mm256_cvtpd_ps (_mm256_div_pd (_mm256_sub_pd (p0, fadeStart0), fade0)));
+    const __m256d m0 = _mm256_sub_pd (_mm256_add_pd (a0, p0), fadeStart0);
+    const __m256d m1 = _mm256_sub_pd (_mm256_add_pd (a1, p1), fadeStart1);
+    const EightTaps mirror = readEight (m0, m1, a, b, fading, leftChannel, rightChannel);
+    const __m256 keep = _mm256_sub_ps (_mm256_set1_ps (1.0f), k);
+    const __m256 blend = _mm256_castsi256_ps (laneMask (fading));
+    v.left = _mm256_blendv_ps (v.left, _mm256_add_ps (_mm256_mul_ps (v.left, keep), _mm256_mul_ps (mirror.left, k)), blend);
+    v.right = _mm256_blendv_ps (v.right, _mm256_add_ps (_mm256_mul_ps (v.right, keep), _mm256_mul_ps (mirror.right, k)), blend);
+}
 }
 #pragma GCC diagnostic pop
 #endif
@@ -912,15 +931,7 @@ __attribute__ ((target ("avx2"), always_inline)) inline void GrainEngine::render
         const int fading = (_mm256_movemask_pd (inFade0) | (_mm256_movemask_pd (inFade1) << 4)) & lanes;
         if (fading != 0)
         {
-            const __m256 k = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_div_pd (_mm256_sub_pd (p1, fadeStart1), fade1)),
-                                              _mm256_cvtpd_ps (_mm256_div_pd (_mm256_sub_pd (p0, fadeStart0), fade0)));
-            const __m256d m0 = _mm256_sub_pd (_mm256_add_pd (a0, p0), fadeStart0);
-            const __m256d m1 = _mm256_sub_pd (_mm256_add_pd (a1, p1), fadeStart1);
-            const EightTaps mirror = readEight (m0, m1, a, b, fading, leftChannel, rightChannel);
-            const __m256 keep = _mm256_sub_ps (_mm256_set1_ps (1.0f), k);
-            const __m256 blend = _mm256_castsi256_ps (laneMask (fading));
-            v.left = _mm256_blendv_ps (v.left, _mm256_add_ps (_mm256_mul_ps (v.left, keep), _mm256_mul_ps (mirror.left, k)), blend);
-            v.right = _mm256_blendv_ps (v.right, _mm256_add_ps (_mm256_mul_ps (v.right, keep), _mm256_mul_ps (mirror.right, k)), blend);
+            crossFadeEight (v, fading, p0, p1, a0, a1, fadeStart0, fadeStart1, fade0, fade1, a, b, leftChannel, rightChannel);
         }
 
         // Smoothing filter (magnitudes below 1e-20 become 0), envelope and gains.
@@ -1083,15 +1094,7 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
             const int fading = checked ? (_mm256_movemask_pd (inFade0) | (_mm256_movemask_pd (inFade1) << 4)) & lanes : 0;
             if (fading != 0)
             {
-                const __m256 k = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_div_pd (_mm256_sub_pd (p1, fadeStart1), fade1)),
-                                                  _mm256_cvtpd_ps (_mm256_div_pd (_mm256_sub_pd (p0, fadeStart0), fade0)));
-                const __m256d m0 = _mm256_sub_pd (_mm256_add_pd (a0, p0), fadeStart0);
-                const __m256d m1 = _mm256_sub_pd (_mm256_add_pd (a1, p1), fadeStart1);
-                const EightTaps mirror = readEight (m0, m1, a, b, fading, leftChannel, rightChannel);
-                const __m256 keep = _mm256_sub_ps (_mm256_set1_ps (1.0f), k);
-                const __m256 blend = _mm256_castsi256_ps (laneMask (fading));
-                v.left = _mm256_blendv_ps (v.left, _mm256_add_ps (_mm256_mul_ps (v.left, keep), _mm256_mul_ps (mirror.left, k)), blend);
-                v.right = _mm256_blendv_ps (v.right, _mm256_add_ps (_mm256_mul_ps (v.right, keep), _mm256_mul_ps (mirror.right, k)), blend);
+                crossFadeEight (v, fading, p0, p1, a0, a1, fadeStart0, fadeStart1, fade0, fade1, a, b, leftChannel, rightChannel);
             }
 
             const __m256 filteredLeft = smoothEight (heldLeft, v.left, smoothing);
