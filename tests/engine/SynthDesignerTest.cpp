@@ -469,76 +469,6 @@ TEST (DesignerVoice, EightLanesAgreeWithVoiceByVoice)
     }
 }
 
-// A lone voice takes a path of its own through the lanes: it must give the bits the eight-lane
-// form gives the same voice beside another, phases and memos included.
-TEST (DesignerVoice, LoneVoiceKeepsTheEightLaneBits)
-{
-    if (! SD::wideVoices)
-        GTEST_SKIP() << "voice by voice on this processor";
-    const float frequencies[] = { 30.0f, 187.5f, 700.0f, 2500.0f, 6100.0f, 11000.0f, 21900.0f, 0.0f };
-    struct Case { float shape, bank, second; };
-    std::vector<Case> cases;
-    for (int shape = 0; shape < SD::numShapes; ++shape)
-        cases.push_back ({ (float) shape, 2.0f, (float) ((shape + 3) % SD::numShapes) });
-    cases.push_back ({ 4.5f, 1.25f, 5.0f });  // WAVETABLE toward SUPERSAW, between two banks
-    cases.push_back ({ 7.3f, 0.0f, 9.6f });   // ORGAN toward WAVEFOLD, FM toward its neighbour
-
-    const auto bits = [] (float x) { uint32_t b; std::memcpy (&b, &x, sizeof (b)); return b; };
-    for (const auto& c : cases)
-    {
-        SD::OscillatorSettings o = oscillator ((int) c.shape, 0.6f);
-        o.ratio = 1.5f;
-        o.warp = 0.7f;
-        o.width = 0.3f;
-        o.position = 0.6f;
-        o.detune = 25.0f;
-        o.pan = -0.4f;
-        auto r = playing (o);
-        r.current[0].shape = c.shape;
-        r.current[0].bank = c.bank;
-        r.current[1] = r.current[0];  // a second oscillator of another shape, an octave and a fifth up
-        r.current[1].shape = c.second;
-        r.current[1].pitch = 3.0f;
-        r.current[1].panLeft = 0.5f;
-        r.current[2] = r.current[0];  // a third that is silent but keeps moving its phases
-        r.current[2].level = 0.0f;
-        r.modulatedPosition[0] = 0.37f;
-        r.modulatedPosition[1] = 0.81f;
-
-        for (const float frequency : frequencies)
-        {
-            // The voice in lane 3 of two sets of eight: alone in one, beside lane 5 in the other.
-            std::vector<float> lone (SD::Voice::numFields * 8), paired (SD::Voice::numFields * 8);
-            std::vector<float> loneMemo (SD::levelFields * 8, 0.0f), pairedMemo (SD::levelFields * 8, 0.0f);
-            SD::Voice v;
-            v.start();
-            for (int f = 0; f < SD::Voice::numFields; ++f)
-                for (int lane = 0; lane < 8; ++lane)
-                    lone[(size_t) (f * 8 + lane)] = paired[(size_t) (f * 8 + lane)] = v.field (f) + 0.03f * (float) lane;
-            float hz[8] {};
-            hz[3] = frequency;
-            hz[5] = 440.0f;
-            for (int n = 0; n < 2000; ++n)
-            {
-                const bool memo = n >= 500;
-                float left[8], right[8], pairedLeft[8], pairedRight[8];
-                SD::tickLanes (lone.data(), 8, hz, 1 << 3, r, left, right, memo ? loneMemo.data() : nullptr);
-                SD::tickLanes (paired.data(), 8, hz, (1 << 3) | (1 << 5), r, pairedLeft, pairedRight, memo ? pairedMemo.data() : nullptr);
-                ASSERT_EQ (bits (left[3]), bits (pairedLeft[3])) << c.shape << " at " << frequency << " Hz, sample " << n;
-                ASSERT_EQ (bits (right[3]), bits (pairedRight[3])) << c.shape << " at " << frequency << " Hz, sample " << n;
-                for (int lane = 0; lane < 8; ++lane)
-                    if (lane != 3)
-                        ASSERT_EQ (left[lane] + right[lane], 0.0f);
-            }
-            for (int f = 0; f < SD::Voice::numFields; ++f)
-                EXPECT_EQ (bits (lone[(size_t) (f * 8 + 3)]), bits (paired[(size_t) (f * 8 + 3)])) << c.shape << " field " << f;
-            EXPECT_EQ (lone[2], v.field (0) + 0.03f * 2.0f) << "other lanes keep their phases";
-            for (int f = 0; f < SD::levelFields; ++f)
-                EXPECT_EQ (bits (loneMemo[(size_t) (f * 8 + 3)]), bits (pairedMemo[(size_t) (f * 8 + 3)])) << c.shape << " memo " << f;
-        }
-    }
-}
-
 namespace
 {
 uint32_t bitsOf (float x)
@@ -548,10 +478,10 @@ uint32_t bitsOf (float x)
     return b;
 }
 
-// Oscillator cases for the run tests: every shape beside another shape an octave and a fifth up,
-// a shape and a bank morph, ORGAN toward WAVEFOLD and FM toward its neighbour, and a silent
-// third oscillator whose phases still move.
-std::vector<SD::Runtime> runCases()
+// Every shape beside another shape an octave and a fifth up, a shape and a bank morph, ORGAN
+// toward WAVEFOLD and FM toward its neighbour, and a silent third oscillator whose phases still
+// move.
+std::vector<SD::Runtime> pairedRuntimes()
 {
     struct Case { float shape, bank, second; };
     std::vector<Case> cases;
@@ -580,9 +510,63 @@ std::vector<SD::Runtime> runCases()
         r.current[2].level = 0.0f;
         r.modulatedPosition[0] = 0.37f;
         r.modulatedPosition[1] = 0.81f;
-        std::copy (std::begin (r.current), std::end (r.current), std::begin (r.target));  // landed: held runs may start
         runtimes.push_back (r);
     }
+    return runtimes;
+}
+}
+
+// A lone voice takes a path of its own through the lanes: it must give the bits the eight-lane
+// form gives the same voice beside another, phases and memos included.
+TEST (DesignerVoice, LoneVoiceKeepsTheEightLaneBits)
+{
+    if (! SD::wideVoices)
+        GTEST_SKIP() << "voice by voice on this processor";
+    const float frequencies[] = { 30.0f, 187.5f, 700.0f, 2500.0f, 6100.0f, 11000.0f, 21900.0f, 0.0f };
+    for (auto r : pairedRuntimes())
+    {
+        for (const float frequency : frequencies)
+        {
+            // The voice in lane 3 of two sets of eight: alone in one, beside lane 5 in the other.
+            std::vector<float> lone (SD::Voice::numFields * 8), paired (SD::Voice::numFields * 8);
+            std::vector<float> loneMemo (SD::levelFields * 8, 0.0f), pairedMemo (SD::levelFields * 8, 0.0f);
+            SD::Voice v;
+            v.start();
+            for (int f = 0; f < SD::Voice::numFields; ++f)
+                for (int lane = 0; lane < 8; ++lane)
+                    lone[(size_t) (f * 8 + lane)] = paired[(size_t) (f * 8 + lane)] = v.field (f) + 0.03f * (float) lane;
+            float hz[8] {};
+            hz[3] = frequency;
+            hz[5] = 440.0f;
+            for (int n = 0; n < 2000; ++n)
+            {
+                const bool memo = n >= 500;
+                float left[8], right[8], pairedLeft[8], pairedRight[8];
+                SD::tickLanes (lone.data(), 8, hz, 1 << 3, r, left, right, memo ? loneMemo.data() : nullptr);
+                SD::tickLanes (paired.data(), 8, hz, (1 << 3) | (1 << 5), r, pairedLeft, pairedRight, memo ? pairedMemo.data() : nullptr);
+                ASSERT_EQ (bitsOf (left[3]), bitsOf (pairedLeft[3])) << r.current[0].shape << " at " << frequency << " Hz, sample " << n;
+                ASSERT_EQ (bitsOf (right[3]), bitsOf (pairedRight[3])) << r.current[0].shape << " at " << frequency << " Hz, sample " << n;
+                for (int lane = 0; lane < 8; ++lane)
+                    if (lane != 3)
+                        ASSERT_EQ (left[lane] + right[lane], 0.0f);
+            }
+            for (int f = 0; f < SD::Voice::numFields; ++f)
+                EXPECT_EQ (bitsOf (lone[(size_t) (f * 8 + 3)]), bitsOf (paired[(size_t) (f * 8 + 3)])) << r.current[0].shape << " field " << f;
+            EXPECT_EQ (lone[2], v.field (0) + 0.03f * 2.0f) << "other lanes keep their phases";
+            for (int f = 0; f < SD::levelFields; ++f)
+                EXPECT_EQ (bitsOf (loneMemo[(size_t) (f * 8 + 3)]), bitsOf (pairedMemo[(size_t) (f * 8 + 3)])) << r.current[0].shape << " memo " << f;
+        }
+    }
+}
+
+namespace
+{
+// The paired oscillators, landed: held runs may start.
+std::vector<SD::Runtime> runCases()
+{
+    auto runtimes = pairedRuntimes();
+    for (auto& r : runtimes)
+        std::copy (std::begin (r.current), std::end (r.current), std::begin (r.target));
     return runtimes;
 }
 }
