@@ -9,8 +9,9 @@ struct DesignerRuns
 {
     static inline bool enabled = true;
 
-    // The runtime's voices render in runs until it is configured again: every oscillator value
-    // and the scan's depth have landed, so the scan moves its positions as renderLanes foresees.
+    // The runtime's voices render in runs until it is configured again: every value that sets
+    // their shapes and phase steps has landed, so what still glides (levels, pans, widths, warps,
+    // positions, the scan and its depth) moves as renderLanes foresees.
     static bool holds (const SynthDesigner::Runtime& runtime) noexcept;
 
     // A run its caller left unfinished (the block ended first) puts the phases back to where its

@@ -26,6 +26,171 @@ bool SynthDesigner::wideVoices = false;
 namespace
 {
 constexpr int numFields = SynthDesigner::Voice::numFields;
+
+// An oscillator's values among the runtime's floats, in the Oscillator's order.
+enum RecordField { shapeAt = 0, bankAt, positionAt, levelAt, pitchAt, panLeftAt, panRightAt, widthAt, ratioAt, warpAt, detuneAt, recordFields };
+static_assert (sizeof (SynthDesigner::Oscillator) == recordFields * sizeof (float));
+constexpr int runtimeFields = SynthDesigner::numOscillators * recordFields;
+constexpr uint64_t eachRecord = 1ull | 1ull << 11 | 1ull << 22 | 1ull << 33;
+// The values that choose a voice's shapes and phase steps: while one of them glides, the voices
+// render sample by sample.
+constexpr uint64_t structuralFields = (1ull << shapeAt | 1ull << bankAt | 1ull << pitchAt | 1ull << ratioAt | 1ull << detuneAt) * eachRecord;
+
+// The runtime's values still off their targets (bit for bit, as its advance tells them), bit j
+// for float j of the four records.
+uint64_t glidingFields (const SynthDesigner::Runtime& r) noexcept
+{
+    uint32_t c[runtimeFields], t[runtimeFields];
+    std::memcpy (c, r.current, sizeof (c));
+    std::memcpy (t, r.target, sizeof (t));
+    uint64_t fields = 0;
+    for (int j = 0; j < runtimeFields; ++j)
+        fields |= (uint64_t) (c[j] != t[j]) << j;
+    return fields;
+}
+
+// The runtime's 25 ms glide step, landing where single precision stops moving the value.
+inline float glide (float value, float target, float k) noexcept
+{
+    const float next = value + (target - value) * k;
+    return next == value ? target : next;
+}
+
+// Whether an oscillator at `shape` reads shape `which` (itself or the neighbour it morphs toward).
+inline bool reads (float shape, int which) noexcept
+{
+    const int whole = (int) shape;
+    const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
+    const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
+    return s0 == which || (s1 != s0 && shape - (float) s0 > 0.00001f && s1 == which);
+}
+
+// One oscillator's values through a run where they move, sample k at [k]: the position it reads
+// (the runtime's modulatedPosition), its pulse width, warp, level and pans. A value that holds
+// is the runtime's own.
+struct OscillatorAhead
+{
+    float position[SynthDesigner::runLength], width[SynthDesigner::runLength], warp[SynthDesigner::runLength];
+    float level[SynthDesigner::runLength], panLeft[SynthDesigner::runLength], panRight[SynthDesigner::runLength];
+    bool positionMoves = false, widthMoves = false, warpMoves = false, levelMoves = false, panMoves = false;
+    bool morphMoves = false;  // a value its shapes read moves (position, width or warp)
+    bool sounds = true;       // its level reaches 0.000001 at some sample of the run
+
+    // The level at sample k, and whether the oscillator sounds there.
+    float levelAt (int k, float held) const noexcept { return levelMoves ? level[k] : held; }
+};
+
+struct Ahead
+{
+    OscillatorAhead oscillators[SynthDesigner::numOscillators];
+    bool morphMoves = false;  // some oscillator's morph moves
+};
+
+// A runtime's gliding values stepped ahead of it, each step its advance's: the scan's depth and
+// phase move on, every value off its target glides, and each oscillator that reads a position
+// follows the scan while it sounds. So every value keeps the bits the runtime will give it.
+class Glider
+{
+public:
+    // The run's flags; false when nothing the voices read moves (the runtime's values then serve
+    // every sample).
+    Glider (const SynthDesigner::Runtime& r, uint64_t gliding, Ahead& ahead) noexcept : runtime (r)
+    {
+        std::memcpy (value, r.current, sizeof (value));
+        std::memcpy (target, r.target, sizeof (target));
+        for (uint64_t m = gliding; m != 0; m &= m - 1)
+            list[count++] = __builtin_ctzll (m);
+        phase = r.motionPhase;
+        depth = r.motionDepth;
+        const bool scanning = r.motionDepth != 0.0f || r.motionDepth != r.motionDepthTarget;
+        ahead.morphMoves = false;
+        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+        {
+            const auto moves = [&] (int field) { return ((gliding >> (i * recordFields + field)) & 1) != 0; };
+            const float shape = r.current[i].shape;
+            auto& a = ahead.oscillators[i];
+            position[i] = r.modulatedPosition[i];
+            tracksPosition[i] = (scanning || moves (positionAt)) && reads (shape, SynthDesigner::wavetable);
+            a.positionMoves = tracksPosition[i];
+            a.widthMoves = moves (widthAt);
+            a.warpMoves = moves (warpAt);
+            a.levelMoves = moves (levelAt);
+            a.panMoves = moves (panLeftAt) || moves (panRightAt);
+            a.morphMoves = a.positionMoves || (a.widthMoves && reads (shape, SynthDesigner::pulse))
+                           || (a.warpMoves && (reads (shape, SynthDesigner::wavefold) || reads (shape, SynthDesigner::fm)));
+            ahead.morphMoves = ahead.morphMoves || a.morphMoves;
+            moving = moving || a.morphMoves || a.levelMoves || a.panMoves;
+        }
+    }
+
+    bool movesAnything() const noexcept { return moving; }
+
+    // The next n samples; the first call's sample 0 is the runtime's present.
+    void fill (int n, Ahead& ahead) noexcept
+    {
+        for (auto& a : ahead.oscillators)
+            a.sounds = ! a.levelMoves;
+        for (int k = 0; k < n; ++k)
+        {
+            if (started)
+                step();
+            started = true;
+            for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+            {
+                auto& a = ahead.oscillators[i];
+                const float* record = value + i * recordFields;
+                if (a.positionMoves)
+                    a.position[k] = position[i];
+                if (a.widthMoves)
+                    a.width[k] = record[widthAt];
+                if (a.warpMoves)
+                    a.warp[k] = record[warpAt];
+                if (a.levelMoves)
+                {
+                    a.level[k] = record[levelAt];
+                    a.sounds = a.sounds || record[levelAt] >= 0.000001f;
+                }
+                if (a.panMoves)
+                {
+                    a.panLeft[k] = record[panLeftAt];
+                    a.panRight[k] = record[panRightAt];
+                }
+            }
+        }
+        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+            if (! ahead.oscillators[i].levelMoves)
+                ahead.oscillators[i].sounds = runtime.current[i].level >= 0.000001f;
+    }
+
+private:
+    void step() noexcept
+    {
+        const float k = runtime.smoothing;
+        if (depth != runtime.motionDepthTarget)
+            depth = glide (depth, runtime.motionDepthTarget, k);
+        phase += runtime.motionRate / runtime.sampleRate;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        for (int q = 0; q < count; ++q)
+            value[list[q]] = glide (value[list[q]], target[list[q]], k);
+        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+        {
+            if (! tracksPosition[i] || ! (value[i * recordFields + levelAt] >= 0.000001f))
+                continue;
+            const float scan = depth == 0.0f ? 0.0f : runtime.tables->sine (phase + 0.231f * (float) i) * depth * 0.5f;
+            position[i] = std::clamp (value[i * recordFields + positionAt] + scan, 0.0f, 1.0f);
+        }
+    }
+
+    const SynthDesigner::Runtime& runtime;
+    float value[runtimeFields], target[runtimeFields];
+    int list[runtimeFields];
+    int count = 0;
+    float phase = 0.0f, depth = 0.0f;
+    float position[SynthDesigner::numOscillators];
+    bool tracksPosition[SynthDesigner::numOscillators] {};
+    bool moving = false, started = false;
+};
 }
 
 #if DESIGNER_LANES_WIDE
@@ -203,11 +368,11 @@ struct PhaseRun
 
 // One shape's values through a run: every sample what the lane form of Voice::tick's shape
 // gives, with what holds through the run worked out once.
-// `scan`, where given, holds each sample's scanned position (field stride numOscillators) in
-// place of modulatedPosition.
+// `ahead`, where given, holds each sample's values of the oscillator where they move (every
+// lane reads the same sample's).
 template <typename Source>
 WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRun& v, __m256 inc, int count, float modulatedPosition,
-                    const Tables& t, const Source& levels, __m256i active, __m256* out, const float* scan = nullptr) noexcept
+                    const Tables& t, const Source& levels, __m256i active, __m256* out, const OscillatorAhead* ahead = nullptr) noexcept
 {
     switch (shape)
     {
@@ -220,7 +385,17 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRu
                              : shape == SynthDesigner::triangle ? Tables::triangleBank : Tables::foldedSineBank;
             const float morph = shape == SynthDesigner::saw ? 1.0f : shape == SynthDesigner::pulse ? (o.width - 0.05f) / 0.9f
                                 : shape == SynthDesigner::triangle ? 0.0f : o.warp;
-            const ReadPlan r = plan (t, bank, morph, levels.get (0));
+            const Levels chosen = levels.get (0);
+            const float* moving = ahead == nullptr ? nullptr : shape == SynthDesigner::pulse && ahead->widthMoves ? ahead->width
+                                                             : shape == SynthDesigner::wavefold && ahead->warpMoves ? ahead->warp : nullptr;
+            if (moving != nullptr)
+            {
+                // The width or warp glides: each sample reads its own frames.
+                for (int k = 0; k < count; ++k)
+                    out[k] = read (plan (t, bank, shape == SynthDesigner::pulse ? (moving[k] - 0.05f) / 0.9f : moving[k], chosen), v.phase[k], active);
+                return;
+            }
+            const ReadPlan r = plan (t, bank, morph, chosen);
             for (int k = 0; k < count; ++k)
                 out[k] = read (r, v.phase[k], active);
             return;
@@ -237,12 +412,12 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRu
             const int b1 = std::min ((int) o.bank, SynthDesigner::numBanks - 2) + 1;
             const float along = o.bank - (float) b0;
             const bool blend = b1 != b0 && along > 0.00001f;
-            if (scan != nullptr)
+            if (ahead != nullptr && ahead->positionMoves)
             {
-                // The scan moves the frames sample by sample.
+                // The scan or a glide moves the frames sample by sample.
                 for (int k = 0; k < count; ++k)
                 {
-                    const float position = scan[k * SynthDesigner::numOscillators];
+                    const float position = ahead->position[k];
                     const __m256 value = read (plan (t, b0, position, chosen), v.phase[k], active);
                     out[k] = blend ? _mm256_add_ps (value, _mm256_mul_ps (splat (along),
                                                                           _mm256_sub_ps (read (plan (t, b1, position, chosen), v.phase[k], active), value)))
@@ -308,11 +483,14 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRu
                                                                               splat (1.0f)),
                                                                splat (o.ratio)),
                                                 splat (2.0f));
-            const __m256 index = _mm256_div_ps (_mm256_min_ps (splat (o.warp * 5.0f), _mm256_max_ps (splat (0.0f), limit)), splat (6.2831855f));
+            const __m256 bounded = _mm256_max_ps (splat (0.0f), limit);
+            const bool warpMoves = ahead != nullptr && ahead->warpMoves;
+            const __m256 heldIndex = _mm256_div_ps (_mm256_min_ps (splat (o.warp * 5.0f), bounded), splat (6.2831855f));
             const __m256 halfStep = _mm256_mul_ps (splat (0.5f), inc);
             const __m256 ratioStep = _mm256_mul_ps (halfStep, splat (o.ratio));
             for (int k = 0; k < count; ++k)
             {
+                const __m256 index = warpMoves ? _mm256_div_ps (_mm256_min_ps (splat (ahead->warp[k] * 5.0f), bounded), splat (6.2831855f)) : heldIndex;
                 const __m256 p = v.phase[k], q = v.ratioPhase[k];
                 const __m256 m0 = sine (t, q, active);
                 const __m256 m1 = sine (t, _mm256_sub_ps (q, ratioStep), active);
@@ -332,11 +510,11 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRu
 // oscillator loop is outside the sample loop, and each sample still sums the oscillators in
 // their order.
 // Single: one sample (count is 1), which the compiler builds without the run's arrays.
-// `scan`: each sample's scanned positions of the oscillators that follow the scan, or none.
+// `ahead`: each sample's values of the oscillators where they move, or none.
 template <bool single>
 __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int stride, const float* frequency, int lanes,
                                                            const SynthDesigner::Runtime& runtime, int runCount, float* left, float* right,
-                                                           int outStride, float* levels, const float (*scan)[SynthDesigner::numOscillators]) noexcept
+                                                           int outStride, float* levels, const Ahead* ahead) noexcept
 {
     const int count = single ? 1 : runCount;
     const auto& tables = *runtime.tables;
@@ -377,7 +555,8 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
             _mm256_maskstore_ps (columns[2], active, down);
             _mm256_maskstore_ps (columns[3], active, up);
 
-            if (! (o.level >= 0.000001f))
+            const OscillatorAhead* a = single || ahead == nullptr ? nullptr : &ahead->oscillators[i];
+            if (a == nullptr ? ! (o.level >= 0.000001f) : ! a->sounds)
                 continue;
             // Lanes at or above 0.45 of the rate add nothing.
             const __m256i sounding = _mm256_and_si256 (active, _mm256_castps_si256 (_mm256_cmp_ps (inc, _mm256_set1_ps (0.45f), _CMP_LT_OQ)));
@@ -397,13 +576,29 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
                 levelSource.memo = levels + 9 * i * stride;
                 levelSource.stride = stride;
             }
-            const float* oscillatorScan = scan == nullptr ? nullptr : &scan[0][i];
-            shapeRun (s0, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, sounding, value, oscillatorScan);
+            shapeRun (s0, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, sounding, value, a);
             if (s1 != s0 && along > 0.00001f)
             {
-                shapeRun (s1, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, sounding, other, oscillatorScan);
+                shapeRun (s1, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, sounding, other, a);
                 for (int k = 0; k < count; ++k)
                     value[k] = _mm256_add_ps (value[k], _mm256_mul_ps (_mm256_set1_ps (along), _mm256_sub_ps (other[k], value[k])));
+            }
+            if (a != nullptr && (a->levelMoves || a->panMoves))
+            {
+                // Each sample at its own level and pans; a sample whose level is below the
+                // oscillator's threshold adds nothing.
+                const __m256 faded = fade (inc);
+                for (int k = 0; k < count; ++k)
+                {
+                    const float level = a->levelMoves ? a->level[k] : o.level;
+                    if (! (level >= 0.000001f))
+                        continue;
+                    const __m256 g = _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (faded, _mm256_set1_ps (level)), value[k]),
+                                                    _mm256_castsi256_ps (sounding));
+                    outLeft[k] = _mm256_add_ps (outLeft[k], _mm256_mul_ps (g, _mm256_set1_ps (a->panMoves ? a->panLeft[k] : o.panLeft)));
+                    outRight[k] = _mm256_add_ps (outRight[k], _mm256_mul_ps (g, _mm256_set1_ps (a->panMoves ? a->panRight[k] : o.panRight)));
+                }
+                continue;
             }
             const __m256 gain = _mm256_mul_ps (fade (inc), _mm256_set1_ps (o.level));
             const __m256 panLeft = _mm256_set1_ps (o.panLeft), panRight = _mm256_set1_ps (o.panRight);
@@ -561,7 +756,7 @@ struct LevelSourceOne
 
 // shapeRun for one lane.
 ONE void shapeRunOne (int shape, const SynthDesigner::Oscillator& o, const PhaseRunOne& v, float inc, int count,
-                      float modulatedPosition, const Tables& t, const LevelSourceOne& levels, float* out, const float* scan) noexcept
+                      float modulatedPosition, const Tables& t, const LevelSourceOne& levels, float* out, const OscillatorAhead* ahead) noexcept
 {
     switch (shape)
     {
@@ -574,7 +769,16 @@ ONE void shapeRunOne (int shape, const SynthDesigner::Oscillator& o, const Phase
                              : shape == SynthDesigner::triangle ? Tables::triangleBank : Tables::foldedSineBank;
             const float morph = shape == SynthDesigner::saw ? 1.0f : shape == SynthDesigner::pulse ? (o.width - 0.05f) / 0.9f
                                 : shape == SynthDesigner::triangle ? 0.0f : o.warp;
-            const ReadPlanOne r = planOne (t, bank, morph, levels.get (0));
+            const LevelOne chosen = levels.get (0);
+            const float* moving = ahead == nullptr ? nullptr : shape == SynthDesigner::pulse && ahead->widthMoves ? ahead->width
+                                                             : shape == SynthDesigner::wavefold && ahead->warpMoves ? ahead->warp : nullptr;
+            if (moving != nullptr)
+            {
+                for (int k = 0; k < count; ++k)
+                    out[k] = readOne (planOne (t, bank, shape == SynthDesigner::pulse ? (moving[k] - 0.05f) / 0.9f : moving[k], chosen), v.phase[k]);
+                return;
+            }
+            const ReadPlanOne r = planOne (t, bank, morph, chosen);
             for (int k = 0; k < count; ++k)
                 out[k] = readOne (r, v.phase[k]);
             return;
@@ -591,11 +795,11 @@ ONE void shapeRunOne (int shape, const SynthDesigner::Oscillator& o, const Phase
             const int b1 = std::min ((int) o.bank, SynthDesigner::numBanks - 2) + 1;
             const float along = o.bank - (float) b0;
             const bool blend = b1 != b0 && along > 0.00001f;
-            if (scan != nullptr)
+            if (ahead != nullptr && ahead->positionMoves)
             {
                 for (int k = 0; k < count; ++k)
                 {
-                    const float position = scan[k * SynthDesigner::numOscillators];
+                    const float position = ahead->position[k];
                     const float value = readOne (planOne (t, b0, position, chosen), v.phase[k]);
                     out[k] = blend ? value + along * (readOne (planOne (t, b1, position, chosen), v.phase[k]) - value) : value;
                 }
@@ -653,11 +857,14 @@ ONE void shapeRunOne (int shape, const SynthDesigner::Oscillator& o, const Phase
         default:
         {
             const float limit = (0.38f / maxOf (inc, 0.000001f) - 1.0f) / o.ratio - 2.0f;
-            const float index = minOf (o.warp * 5.0f, maxOf (0.0f, limit)) / 6.2831855f;
+            const float bounded = maxOf (0.0f, limit);
+            const bool warpMoves = ahead != nullptr && ahead->warpMoves;
+            const float heldIndex = minOf (o.warp * 5.0f, bounded) / 6.2831855f;
             const float halfStep = 0.5f * inc;
             const float ratioStep = halfStep * o.ratio;
             for (int k = 0; k < count; ++k)
             {
+                const float index = warpMoves ? minOf (ahead->warp[k] * 5.0f, bounded) / 6.2831855f : heldIndex;
                 const float p = v.phase[k], q = v.ratioPhase[k];
                 const float m0 = sineOne (t, q);
                 const float m1 = sineOne (t, q - ratioStep);
@@ -694,8 +901,10 @@ struct LevelSourceAcross
 // A lone voice's run with eight successive samples to a vector: the phases step sample by
 // sample as renderOne steps them, then each shape reads eight samples at once with the lanes'
 // operations, which give every sample the lone voice's bits.
+// `ahead`, where given, holds each sample's levels and pans where they move (no morph moves).
 __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int stride, float frequency, const SynthDesigner::Runtime& runtime,
-                                                             int count, float* left, float* right, int outStride, float* levels) noexcept
+                                                             int count, float* left, float* right, int outStride, float* levels,
+                                                             const Ahead* ahead) noexcept
 {
     constexpr int runLength = SynthDesigner::runLength;
     alignas (32) float outLeft[runLength] {}, outRight[runLength] {};
@@ -731,7 +940,8 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
             down = d;
             up = u;
 
-            if (! (o.level >= 0.000001f) || ! (inc < 0.45f))
+            const OscillatorAhead* a = ahead == nullptr ? nullptr : &ahead->oscillators[i];
+            if (! (a == nullptr ? o.level >= 0.000001f : a->sounds) || ! (inc < 0.45f))
                 continue;
             for (int b = 0; b < vectors; ++b)
             {
@@ -753,6 +963,24 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
                 shapeRun (s1, o, v, increment, vectors, runtime.modulatedPosition[i], tables, levelSource, active, other);
                 for (int b = 0; b < vectors; ++b)
                     value[b] = _mm256_add_ps (value[b], _mm256_mul_ps (_mm256_set1_ps (along), _mm256_sub_ps (other[b], value[b])));
+            }
+            if (a != nullptr && (a->levelMoves || a->panMoves))
+            {
+                // Each sample at its own level and pans; a sample below the level threshold keeps
+                // its sum as it was.
+                const __m256 faded = _mm256_set1_ps (fadeOne (inc));
+                for (int b = 0; b < vectors; ++b)
+                {
+                    const __m256 level = a->levelMoves ? _mm256_loadu_ps (a->level + 8 * b) : _mm256_set1_ps (o.level);
+                    const __m256 sounds = _mm256_cmp_ps (level, _mm256_set1_ps (0.000001f), _CMP_GE_OQ);
+                    const __m256 panLeft = a->panMoves ? _mm256_loadu_ps (a->panLeft + 8 * b) : _mm256_set1_ps (o.panLeft);
+                    const __m256 panRight = a->panMoves ? _mm256_loadu_ps (a->panRight + 8 * b) : _mm256_set1_ps (o.panRight);
+                    const __m256 g = _mm256_mul_ps (_mm256_mul_ps (faded, level), value[b]);
+                    const __m256 sumLeft = _mm256_load_ps (outLeft + 8 * b), sumRight = _mm256_load_ps (outRight + 8 * b);
+                    _mm256_store_ps (outLeft + 8 * b, _mm256_blendv_ps (sumLeft, _mm256_add_ps (sumLeft, _mm256_mul_ps (g, panLeft)), sounds));
+                    _mm256_store_ps (outRight + 8 * b, _mm256_blendv_ps (sumRight, _mm256_add_ps (sumRight, _mm256_mul_ps (g, panRight)), sounds));
+                }
+                continue;
             }
             const __m256 gain = _mm256_set1_ps (fadeOne (inc) * o.level);
             const __m256 panLeft = _mm256_set1_ps (o.panLeft), panRight = _mm256_set1_ps (o.panRight);
@@ -776,7 +1004,7 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
 template <bool single>
 __attribute__ ((target ("avx2"))) static void renderOne (float* phases, int stride, float frequency, const SynthDesigner::Runtime& runtime,
                                                           int runCount, float* left, float* right, int outStride, float* levels,
-                                                          const float (*scan)[SynthDesigner::numOscillators]) noexcept
+                                                          const Ahead* ahead) noexcept
 {
     const int count = single ? 1 : runCount;
     float outLeft[SynthDesigner::runLength] {}, outRight[SynthDesigner::runLength] {};
@@ -808,20 +1036,34 @@ __attribute__ ((target ("avx2"))) static void renderOne (float* phases, int stri
             down = d;
             up = u;
 
-            if (! (o.level >= 0.000001f) || ! (inc < 0.45f))
+            const OscillatorAhead* a = single || ahead == nullptr ? nullptr : &ahead->oscillators[i];
+            if (! (a == nullptr ? o.level >= 0.000001f : a->sounds) || ! (inc < 0.45f))
                 continue;
             const int whole = (int) o.shape;
             const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
             const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
             const float along = o.shape - (float) s0;
             const LevelSourceOne levelSource { inc, o.detune, levels == nullptr ? nullptr : levels + 9 * i * stride, stride };
-            const float* oscillatorScan = scan == nullptr ? nullptr : &scan[0][i];
-            shapeRunOne (s0, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, value, oscillatorScan);
+            shapeRunOne (s0, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, value, a);
             if (s1 != s0 && along > 0.00001f)
             {
-                shapeRunOne (s1, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, other, oscillatorScan);
+                shapeRunOne (s1, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, other, a);
                 for (int k = 0; k < count; ++k)
                     value[k] = value[k] + along * (other[k] - value[k]);
+            }
+            if (a != nullptr && (a->levelMoves || a->panMoves))
+            {
+                const float faded = fadeOne (inc);
+                for (int k = 0; k < count; ++k)
+                {
+                    const float level = a->levelMoves ? a->level[k] : o.level;
+                    if (! (level >= 0.000001f))
+                        continue;
+                    const float g = faded * level * value[k];
+                    outLeft[k] = outLeft[k] + g * (a->panMoves ? a->panLeft[k] : o.panLeft);
+                    outRight[k] = outRight[k] + g * (a->panMoves ? a->panRight[k] : o.panRight);
+                }
+                continue;
             }
             const float gain = fadeOne (inc) * o.level;
             for (int k = 0; k < count; ++k)
@@ -886,63 +1128,6 @@ void SynthDesigner::tickLanes (float* phases, int stride, const float* frequency
     tickEach (phases, stride, frequency, lanes, runtime, left, right);
 }
 
-namespace
-{
-// Whether the runtime moves oscillator o's position with its scan (its own choice of them).
-bool followsScan (const SynthDesigner::Oscillator& o) noexcept
-{
-    const int whole = (int) o.shape;
-    if ((whole != SynthDesigner::wavetable && whole != SynthDesigner::wavetable - 1) || ! (o.level >= 0.000001f))
-        return false;
-    return ! (whole == SynthDesigner::wavetable - 1 && ! (o.shape - (float) (SynthDesigner::wavetable - 1) > 0.00001f));
-}
-
-bool scans (const SynthDesigner::Runtime& runtime) noexcept
-{
-    if (runtime.motionDepth == 0.0f && runtime.motionDepthTarget == 0.0f)
-        return false;
-    for (const auto& o : runtime.current)
-        if (followsScan (o))
-            return true;
-    return false;
-}
-
-// The scanned positions of samples from..from + n - 1 of a run, sample 0 being the runtime's
-// present, for a runtime whose values and scan depth have landed: each step is its advance's
-// (the scan's phase moves on, each position follows the sine), so the positions get its bits.
-void scanAhead (const SynthDesigner::Runtime& runtime, int from, int n, float (*scan)[SynthDesigner::numOscillators]) noexcept
-{
-    float phase = runtime.motionPhase;
-    const auto step = [&]
-    {
-        phase += runtime.motionRate / runtime.sampleRate;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-    };
-    // Sample j is j steps on from the present.
-    for (int j = 1; j < from; ++j)
-        step();
-    for (int k = 0; k < n; ++k)
-    {
-        const bool present = from + k == 0;
-        if (! present)
-            step();
-        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
-        {
-            const auto& o = runtime.current[i];
-            if (present || ! followsScan (o))
-            {
-                scan[k][i] = runtime.modulatedPosition[i];
-                continue;
-            }
-            const float moved = runtime.motionDepth == 0.0f ? 0.0f
-                                                            : runtime.tables->sine (phase + 0.231f * (float) i) * runtime.motionDepth * 0.5f;
-            scan[k][i] = std::clamp (o.position + moved, 0.0f, 1.0f);
-        }
-    }
-}
-}
-
 void SynthDesigner::renderLanes (float* phases, int stride, const float* frequency, int lanes, const Runtime& runtime, int count,
                                  float* left, float* right, int outStride, float* levels) noexcept
 {
@@ -952,62 +1137,45 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
 #if DESIGNER_LANES_WIDE
     if (wideVoices)
     {
-        // A scanning runtime: each sample's positions, as its advance will move them.
-        float scan[runLength][numOscillators];
-        const bool scanning = scans (runtime);
+        // A gliding or scanning runtime: each sample's values, as its advance will move them.
+        Ahead ahead;
+        Glider glider (runtime, glidingFields (runtime), ahead);
+        const Ahead* moving = glider.movesAnything() ? &ahead : nullptr;
         for (int done = 0; done < count; done += runLength)
         {
             const int n = std::min (runLength, count - done);
-            if (scanning)
-            {
-                // Each sample reads its own frames: few voices one at a time in scalar registers.
-                scanAhead (runtime, done, n, scan);
-                if (__builtin_popcount ((unsigned) lanes) > 3)
-                {
-                    renderWide<false> (phases, stride, frequency, lanes, runtime, n, left + done * outStride, right + done * outStride,
-                                       outStride, levels, scan);
-                    continue;
-                }
-                for (int rest = lanes; rest != 0; rest &= rest - 1)
-                {
-                    const int lane = __builtin_ctz ((unsigned) rest);
-                    renderOne<false> (phases + lane, stride, frequency[lane], runtime, n, left + done * outStride + lane,
-                                      right + done * outStride + lane, outStride, levels == nullptr ? nullptr : levels + lane, scan);
-                }
-                continue;
-            }
+            if (moving != nullptr)
+                glider.fill (n, ahead);
             // Up to three voices cost less one by one, eight samples to a vector, than in
-            // eight lanes of which most idle.
-            if (__builtin_popcount ((unsigned) lanes) <= 3)
-            {
-                for (int rest = lanes; rest != 0; rest &= rest - 1)
-                {
-                    const int lane = __builtin_ctz ((unsigned) rest);
-                    renderAcross (phases + lane, stride, frequency[lane], runtime, n, left + done * outStride + lane,
-                                  right + done * outStride + lane, outStride, levels == nullptr ? nullptr : levels + lane);
-                }
-            }
-            else
+            // eight lanes of which most idle; where a morph moves, each sample reads its own
+            // frames, so few voices go one at a time in scalar registers.
+            if (__builtin_popcount ((unsigned) lanes) > 3)
             {
                 renderWide<false> (phases, stride, frequency, lanes, runtime, n, left + done * outStride, right + done * outStride, outStride,
-                                   levels, nullptr);
+                                   levels, moving);
+                continue;
+            }
+            for (int rest = lanes; rest != 0; rest &= rest - 1)
+            {
+                const int lane = __builtin_ctz ((unsigned) rest);
+                float* laneLevels = levels == nullptr ? nullptr : levels + lane;
+                if (moving != nullptr && ahead.morphMoves)
+                    renderOne<false> (phases + lane, stride, frequency[lane], runtime, n, left + done * outStride + lane,
+                                      right + done * outStride + lane, outStride, laneLevels, moving);
+                else
+                    renderAcross (phases + lane, stride, frequency[lane], runtime, n, left + done * outStride + lane,
+                                  right + done * outStride + lane, outStride, laneLevels, moving);
             }
         }
         return;
     }
 #endif
-    // Sample by sample through Voice::tick, a scanning runtime at each sample's positions.
+    // Sample by sample through Voice::tick, the runtime stepped as its own advance steps it.
     Runtime moved = runtime;
-    float scan[runLength][numOscillators];
-    const bool scanning = scans (runtime);
     for (int k = 0; k < count; ++k)
     {
-        if (scanning)
-        {
-            if (k % runLength == 0)
-                scanAhead (runtime, k, std::min (runLength, count - k), scan);
-            std::copy (std::begin (scan[k % runLength]), std::end (scan[k % runLength]), std::begin (moved.modulatedPosition));
-        }
+        if (k > 0)
+            moved.advance();
         float sampleLeft[8], sampleRight[8];
         tickEach (phases, stride, frequency, lanes, moved, sampleLeft, sampleRight);
         for (int lane = 0; lane < 8; ++lane)
@@ -1042,8 +1210,8 @@ bool SynthDesigner::steady (const Runtime& runtime) noexcept
 
 bool DesignerRuns::holds (const SynthDesigner::Runtime& runtime) noexcept
 {
-    return SynthDesigner::steady (runtime)
-           || (runtime.motionDepth == runtime.motionDepthTarget && std::memcmp (runtime.current, runtime.target, sizeof (runtime.current)) == 0);
+    // Levels, pans, widths, warps, positions and the scan may glide: a run foresees them.
+    return (glidingFields (runtime) & structuralFields) == 0;
 }
 
 namespace

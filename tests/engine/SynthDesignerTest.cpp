@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/DesignerRuns.h"
@@ -621,72 +622,150 @@ TEST (DesignerVoice, RunsKeepTheBitsOfSampleBySample)
     }
 }
 
-// A scanning WAVETABLE layer: a run foresees the positions its runtime's advance will give
-// each sample (the runtime advances after the run's first sample, as in the callback), beside a
-// SUPERSAW oscillator that does not follow the scan and a bank blend, in eight lanes, a pair
-// and a lone voice, with and without the vector lanes.
-TEST (DesignerVoice, RunsFollowTheScan)
+namespace
 {
-    SD::Settings settings;
-    settings.enabled = true;
-    settings.motionRate = 0.9f;
-    settings.motionDepth = 0.8f;
-    settings.oscillators[0] = oscillator (SD::wavetable, 0.7f);
-    settings.oscillators[0].bank = 2;
-    settings.oscillators[1] = oscillator (SD::supersaw, 0.4f);
-    settings.oscillators[1].tune = 7.0f;
-    settings.oscillators[2] = oscillator (SD::wavetable, 0.3f);
-    settings.oscillators[2].position = 0.95f;  // the scan reaches past the last frame
-    SD::Runtime start;
-    start.prepare (48000.0);
-    start.configure (settings);
-    start.settle();
-    start.current[0].bank = start.target[0].bank = 2.4f;  // between two banks
+// Runtimes whose voices render in runs though their values move: a scanning WAVETABLE layer
+// (beside a SUPERSAW that does not follow the scan and a bank blend); the same layer moved to
+// new settings, so its position, a PULSE's width (morphing toward TRIANGLE), a WAVEFOLD's and
+// an FM's warps, levels and pans glide while the scan's depth glides too, one level fading in
+// from 0 and one fading out through the threshold of sound; and the new settings without the
+// scan. Each after a few samples of advance, as the callback has them.
+std::vector<std::pair<const char*, SD::Runtime>> movingRuntimes()
+{
+    SD::Settings before;
+    before.enabled = true;
+    before.motionRate = 0.9f;
+    before.motionDepth = 0.8f;
+    before.oscillators[0] = oscillator (SD::wavetable, 0.7f);
+    before.oscillators[0].bank = 2;
+    before.oscillators[1] = oscillator (SD::supersaw, 0.4f);
+    before.oscillators[1].tune = 7.0f;
+    before.oscillators[2] = oscillator (SD::wavetable, 0.3f);
+    before.oscillators[2].position = 0.95f;  // the scan reaches past the last frame
+    SD::Runtime scanning;
+    scanning.prepare (48000.0);
+    scanning.configure (before);
+    scanning.settle();
+    scanning.current[0].bank = scanning.target[0].bank = 2.4f;  // between two banks
     for (int n = 0; n < 1000; ++n)
-        start.advance();
-    ASSERT_TRUE (DesignerRuns::holds (start));
-    ASSERT_FALSE (SD::steady (start));
+        scanning.advance();
 
+    SD::Settings from;
+    from.enabled = true;
+    from.motionRate = 0.9f;
+    from.motionDepth = 0.2f;
+    from.oscillators[0] = oscillator (SD::wavetable, 0.5f);
+    from.oscillators[0].position = 0.1f;
+    from.oscillators[1] = oscillator (SD::pulse, 0.4f);
+    from.oscillators[1].width = 0.1f;
+    from.oscillators[1].pan = -0.6f;
+    from.oscillators[2] = oscillator (SD::wavefold, 0.0f);
+    from.oscillators[2].warp = 0.1f;
+    from.oscillators[3] = oscillator (SD::fm, 0.00003f);
+    from.oscillators[3].warp = 0.05f;
+    from.oscillators[3].ratio = 1.5f;
+    auto to = from;
+    to.motionDepth = 0.9f;
+    to.oscillators[0].position = 0.85f;
+    to.oscillators[0].level = 0.3f;
+    to.oscillators[1].width = 0.9f;
+    to.oscillators[1].pan = 0.7f;
+    to.oscillators[2].level = 0.3f;
+    to.oscillators[2].warp = 0.95f;
+    to.oscillators[3].level = 0.0f;
+    to.oscillators[3].warp = 0.9f;
+    SD::Runtime gliding;
+    gliding.prepare (48000.0);
+    gliding.configure (from);
+    gliding.settle();
+    gliding.configure (to);
+    gliding.current[1].shape = gliding.target[1].shape = 1.4f;  // PULSE toward TRIANGLE
+    for (int n = 0; n < 50; ++n)
+        gliding.advance();
+
+    auto still = from, stillTo = to;
+    still.motionDepth = stillTo.motionDepth = 0.0f;
+    SD::Runtime glidingStill;
+    glidingStill.prepare (48000.0);
+    glidingStill.configure (still);
+    glidingStill.settle();
+    glidingStill.configure (stillTo);
+    glidingStill.advance();
+
+    // Levels and pans glide under shapes that read no position, width or warp (which glide too).
+    SD::Settings plain = from;
+    plain.oscillators[0].shape = SD::saw;
+    plain.oscillators[1].shape = SD::organ;
+    plain.oscillators[2].shape = SD::ring;
+    plain.oscillators[3].shape = SD::supersaw;
+    auto plainTo = to;
+    for (int i = 0; i < SD::numOscillators; ++i)
+        plainTo.oscillators[i].shape = plain.oscillators[i].shape;
+    SD::Runtime fading;
+    fading.prepare (48000.0);
+    fading.configure (plain);
+    fading.settle();
+    fading.configure (plainTo);
+    fading.advance();
+    return { { "scanning", scanning }, { "gliding", gliding }, { "gliding without the scan", glidingStill }, { "fading", fading } };
+}
+}
+
+// A run foresees the values its runtime's advance will give each sample (the runtime advances
+// after the run's first sample, as in the callback), in eight lanes, a pair and a lone voice,
+// with and without the vector lanes, through the glides and past them.
+TEST (DesignerVoice, RunsFollowTheScanAndTheGlides)
+{
     const float frequencies[8] = { 55.0f, 187.5f, 440.0f, 700.0f, 2500.0f, 6100.0f, 11000.0f, 0.0f };
     const int runs[] = { 1, 7, 32, 5, 40, 3, 31 };
     const bool wide = SD::wideVoices;
-    for (const bool lanesOn : { true, false })
+    for (const auto& [name, start] : movingRuntimes())
     {
-        SD::wideVoices = wide && lanesOn;
-        for (const int lanes : { 1 << 2, (1 << 0) | (1 << 4), 0xff })
+        ASSERT_TRUE (DesignerRuns::holds (start)) << name;
+        ASSERT_FALSE (SD::steady (start)) << name;
+        for (const bool lanesOn : { true, false })
         {
-            auto inRuns = start, bySample = start;
-            std::vector<float> phases (SD::Voice::numFields * 8), memo (SD::levelFields * 8, 0.0f);
-            SD::Voice v;
-            v.start();
-            for (int f = 0; f < SD::Voice::numFields; ++f)
-                for (int lane = 0; lane < 8; ++lane)
-                    phases[(size_t) (f * 8 + lane)] = v.field (f) + 0.03f * (float) lane;
-            auto samplePhases = phases, sampleMemo = memo;
-            int n = 0;
-            for (const int run : runs)
+            SD::wideVoices = wide && lanesOn;
+            for (const int lanes : { 1 << 2, (1 << 0) | (1 << 4), 0xff })
             {
-                std::vector<float> left ((size_t) run * 8), right ((size_t) run * 8);
-                inRuns.advance();
-                SD::renderLanes (phases.data(), 8, frequencies, lanes, inRuns, run, left.data(), right.data(), 8, memo.data());
-                for (int k = 1; k < run; ++k)
-                    inRuns.advance();
-                for (int k = 0; k < run; ++k, ++n)
-                {
-                    float l[8], rr[8];
-                    bySample.advance();
-                    SD::tickLanes (samplePhases.data(), 8, frequencies, lanes, bySample, l, rr, sampleMemo.data());
+                auto inRuns = start, bySample = start;
+                std::vector<float> phases (SD::Voice::numFields * 8), memo (SD::levelFields * 8, 0.0f);
+                SD::Voice v;
+                v.start();
+                for (int f = 0; f < SD::Voice::numFields; ++f)
                     for (int lane = 0; lane < 8; ++lane)
+                        phases[(size_t) (f * 8 + lane)] = v.field (f) + 0.03f * (float) lane;
+                auto samplePhases = phases, sampleMemo = memo;
+                int n = 0;
+                for (int r = 0; n < 6000; ++r)
+                {
+                    const int run = runs[r % std::size (runs)];
+                    std::vector<float> left ((size_t) run * 8), right ((size_t) run * 8);
+                    inRuns.advance();
+                    ASSERT_TRUE (DesignerRuns::holds (inRuns)) << name;
+                    SD::renderLanes (phases.data(), 8, frequencies, lanes, inRuns, run, left.data(), right.data(), 8, memo.data());
+                    for (int k = 1; k < run; ++k)
+                        inRuns.advance();
+                    for (int k = 0; k < run; ++k, ++n)
                     {
-                        if ((lanes & (1 << lane)) == 0)
-                            continue;
-                        ASSERT_EQ (bitsOf (left[(size_t) (k * 8 + lane)]), bitsOf (l[lane])) << "lanes " << lanes << " sample " << n << (lanesOn ? "" : " voice by voice");
-                        ASSERT_EQ (bitsOf (right[(size_t) (k * 8 + lane)]), bitsOf (rr[lane])) << "lanes " << lanes << " sample " << n;
+                        float l[8], rr[8];
+                        bySample.advance();
+                        SD::tickLanes (samplePhases.data(), 8, frequencies, lanes, bySample, l, rr, sampleMemo.data());
+                        for (int lane = 0; lane < 8; ++lane)
+                        {
+                            if ((lanes & (1 << lane)) == 0)
+                                continue;
+                            ASSERT_EQ (bitsOf (left[(size_t) (k * 8 + lane)]), bitsOf (l[lane]))
+                                << name << ", lanes " << lanes << " sample " << n << (lanesOn ? "" : " voice by voice");
+                            ASSERT_EQ (bitsOf (right[(size_t) (k * 8 + lane)]), bitsOf (rr[lane])) << name << ", lanes " << lanes << " sample " << n;
+                        }
                     }
                 }
+                for (size_t f = 0; f < phases.size(); ++f)
+                    ASSERT_EQ (bitsOf (phases[f]), bitsOf (samplePhases[f])) << name << ", lanes " << lanes << " phase " << f;
+                for (size_t f = 0; f < memo.size(); ++f)
+                    ASSERT_EQ (bitsOf (memo[f]), bitsOf (sampleMemo[f])) << name << ", lanes " << lanes << " memo " << f;
             }
-            for (size_t f = 0; f < phases.size(); ++f)
-                ASSERT_EQ (bitsOf (phases[f]), bitsOf (samplePhases[f])) << "lanes " << lanes << " phase " << f;
         }
     }
     SD::wideVoices = wide;
