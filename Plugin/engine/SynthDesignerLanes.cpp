@@ -158,8 +158,16 @@ public:
             }
         }
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
-            if (! ahead.oscillators[i].levelMoves)
-                ahead.oscillators[i].sounds = runtime.current[i].level >= 0.000001f;
+        {
+            auto& a = ahead.oscillators[i];
+            if (! a.levelMoves)
+                a.sounds = runtime.current[i].level >= 0.000001f;
+            // Eight samples to a vector read past the run's end: the last sample's values, which
+            // keep every read inside the tables.
+            for (int k = n; k % 8 != 0; ++k)
+                for (float* values : { a.position, a.width, a.warp, a.level, a.panLeft, a.panRight })
+                    values[k] = values[n - 1];
+        }
     }
 
 private:
@@ -503,6 +511,117 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRu
     }
 }
 
+// Tables::read at a morph of its own in each lane (a lone voice's successive samples while its
+// morph glides): each lane's frames and blend as plan() works them out for its morph.
+struct LanePlan
+{
+    const float* bank;
+    __m256i frame0, frame1;  // frame offsets from the bank's first sample
+    __m256 along, between;   // between: the lanes whose morph lies between two frames
+    Levels levels;
+};
+
+WIDE LanePlan lanePlan (const Tables& t, int bank, __m256 morph, const Levels& levels) noexcept
+{
+    const __m256 pos = _mm256_mul_ps (_mm256_min_ps (_mm256_max_ps (morph, _mm256_setzero_ps()), splat (1.0f)), splat (7.0f));
+    const __m256i f0 = _mm256_cvttps_epi32 (pos);
+    const __m256i f1 = _mm256_add_epi32 (_mm256_min_epi32 (f0, _mm256_set1_epi32 (6)), _mm256_set1_epi32 (1));
+    const __m256 ff = _mm256_sub_ps (pos, _mm256_cvtepi32_ps (f0));
+    const __m256i stride = _mm256_set1_epi32 (frameStride);
+    return { &t.samples[bank][0][0][0], _mm256_mullo_epi32 (f0, stride), _mm256_mullo_epi32 (f1, stride), ff,
+             _mm256_cmp_ps (ff, _mm256_setzero_ps(), _CMP_NEQ_OQ), levels };
+}
+
+// read() lane by lane at each lane's frames: a lane at a whole frame keeps the first frame's
+// value, as read() does when every lane is.
+WIDE __m256 readLanes (const LanePlan& r, __m256 phase, __m256i active) noexcept
+{
+    const auto p = position (phase, active);
+    const __m256i high = _mm256_and_si256 (_mm256_add_epi32 (r.levels.high, p.index), active);
+    const auto framed = [&r, &p] (__m256i index) __attribute__ ((target ("avx2")))
+    {
+        const __m256 first = interpolate (r.bank, _mm256_add_epi32 (r.frame0, index), p.fraction);
+        const __m256 second = interpolate (r.bank, _mm256_add_epi32 (r.frame1, index), p.fraction);
+        return _mm256_blendv_ps (first, _mm256_add_ps (first, _mm256_mul_ps (_mm256_sub_ps (second, first), r.along)), r.between);
+    };
+    const __m256 vHigh = framed (high);
+    if (r.levels.upperOnly)
+        return vHigh;
+    const __m256 vLow = framed (_mm256_max_epi32 (_mm256_sub_epi32 (high, _mm256_set1_epi32 (levelStride)), p.index));
+    return _mm256_add_ps (_mm256_mul_ps (r.levels.u, vHigh), _mm256_mul_ps (_mm256_sub_ps (splat (1.0f), r.levels.u), vLow));
+}
+
+// Whether an oscillator's shape reads a value that moves through the run.
+inline bool morphMoves (int shape, const OscillatorAhead& a) noexcept
+{
+    return (shape == SynthDesigner::pulse && a.widthMoves) || (shape == SynthDesigner::wavefold && a.warpMoves)
+           || (shape == SynthDesigner::fm && a.warpMoves) || (shape == SynthDesigner::wavetable && a.positionMoves);
+}
+
+// shapeRun for the shapes whose morph moves, eight successive samples of a lone voice to a
+// vector (vector b holds samples 8b..8b + 7 of the run).
+template <typename Source>
+WIDE void shapeRunAcross (int shape, const SynthDesigner::Oscillator& o, const PhaseRun& v, __m256 inc, int vectors, const Tables& t,
+                          const Source& levels, __m256i active, __m256* out, const OscillatorAhead& a) noexcept
+{
+    // FM reads no table level: only the others choose one (and keep it in the memo).
+    const Levels chosen = shape == SynthDesigner::fm ? Levels {} : levels.get (0);
+    switch (shape)
+    {
+        case SynthDesigner::pulse:
+            for (int b = 0; b < vectors; ++b)
+            {
+                const __m256 morph = _mm256_div_ps (_mm256_sub_ps (_mm256_loadu_ps (a.width + 8 * b), splat (0.05f)), splat (0.9f));
+                out[b] = readLanes (lanePlan (t, 1, morph, chosen), v.phase[b], active);
+            }
+            return;
+        case SynthDesigner::wavefold:
+            for (int b = 0; b < vectors; ++b)
+                out[b] = readLanes (lanePlan (t, Tables::foldedSineBank, _mm256_loadu_ps (a.warp + 8 * b), chosen), v.phase[b], active);
+            return;
+        case SynthDesigner::wavetable:
+        {
+            const int b0 = std::clamp ((int) o.bank, 0, SynthDesigner::numBanks - 1);
+            const int b1 = std::min ((int) o.bank, SynthDesigner::numBanks - 2) + 1;
+            const float along = o.bank - (float) b0;
+            const bool blend = b1 != b0 && along > 0.00001f;
+            for (int b = 0; b < vectors; ++b)
+            {
+                const __m256 position = _mm256_loadu_ps (a.position + 8 * b);
+                const __m256 value = readLanes (lanePlan (t, b0, position, chosen), v.phase[b], active);
+                out[b] = blend ? _mm256_add_ps (value, _mm256_mul_ps (splat (along), _mm256_sub_ps (readLanes (lanePlan (t, b1, position, chosen),
+                                                                                                                 v.phase[b], active),
+                                                                                                      value)))
+                               : value;
+            }
+            return;
+        }
+        default:
+        {
+            // FM, as shapeRun gives it, at each sample's warp.
+            const __m256 limit = _mm256_sub_ps (_mm256_div_ps (_mm256_sub_ps (_mm256_div_ps (splat (0.38f), _mm256_max_ps (inc, splat (0.000001f))),
+                                                                              splat (1.0f)),
+                                                               splat (o.ratio)),
+                                                splat (2.0f));
+            const __m256 bounded = _mm256_max_ps (splat (0.0f), limit);
+            const __m256 halfStep = _mm256_mul_ps (splat (0.5f), inc);
+            const __m256 ratioStep = _mm256_mul_ps (halfStep, splat (o.ratio));
+            for (int b = 0; b < vectors; ++b)
+            {
+                const __m256 warp = _mm256_mul_ps (_mm256_loadu_ps (a.warp + 8 * b), splat (5.0f));
+                const __m256 index = _mm256_div_ps (_mm256_min_ps (warp, bounded), splat (6.2831855f));
+                const __m256 p = v.phase[b], q = v.ratioPhase[b];
+                const __m256 m0 = sine (t, q, active);
+                const __m256 m1 = sine (t, _mm256_sub_ps (q, ratioStep), active);
+                const __m256 now = sine (t, _mm256_add_ps (p, _mm256_mul_ps (index, m0)), active);
+                const __m256 before = sine (t, _mm256_add_ps (_mm256_sub_ps (p, halfStep), _mm256_mul_ps (index, m1)), active);
+                out[b] = _mm256_mul_ps (splat (0.475f), _mm256_add_ps (now, before));
+            }
+            return;
+        }
+    }
+}
+
 #undef WIDE
 }
 
@@ -756,7 +875,7 @@ struct LevelSourceOne
 
 // shapeRun for one lane.
 ONE void shapeRunOne (int shape, const SynthDesigner::Oscillator& o, const PhaseRunOne& v, float inc, int count,
-                      float modulatedPosition, const Tables& t, const LevelSourceOne& levels, float* out, const OscillatorAhead* ahead) noexcept
+                      float modulatedPosition, const Tables& t, const LevelSourceOne& levels, float* out) noexcept
 {
     switch (shape)
     {
@@ -769,16 +888,7 @@ ONE void shapeRunOne (int shape, const SynthDesigner::Oscillator& o, const Phase
                              : shape == SynthDesigner::triangle ? Tables::triangleBank : Tables::foldedSineBank;
             const float morph = shape == SynthDesigner::saw ? 1.0f : shape == SynthDesigner::pulse ? (o.width - 0.05f) / 0.9f
                                 : shape == SynthDesigner::triangle ? 0.0f : o.warp;
-            const LevelOne chosen = levels.get (0);
-            const float* moving = ahead == nullptr ? nullptr : shape == SynthDesigner::pulse && ahead->widthMoves ? ahead->width
-                                                             : shape == SynthDesigner::wavefold && ahead->warpMoves ? ahead->warp : nullptr;
-            if (moving != nullptr)
-            {
-                for (int k = 0; k < count; ++k)
-                    out[k] = readOne (planOne (t, bank, shape == SynthDesigner::pulse ? (moving[k] - 0.05f) / 0.9f : moving[k], chosen), v.phase[k]);
-                return;
-            }
-            const ReadPlanOne r = planOne (t, bank, morph, chosen);
+            const ReadPlanOne r = planOne (t, bank, morph, levels.get (0));
             for (int k = 0; k < count; ++k)
                 out[k] = readOne (r, v.phase[k]);
             return;
@@ -795,16 +905,6 @@ ONE void shapeRunOne (int shape, const SynthDesigner::Oscillator& o, const Phase
             const int b1 = std::min ((int) o.bank, SynthDesigner::numBanks - 2) + 1;
             const float along = o.bank - (float) b0;
             const bool blend = b1 != b0 && along > 0.00001f;
-            if (ahead != nullptr && ahead->positionMoves)
-            {
-                for (int k = 0; k < count; ++k)
-                {
-                    const float position = ahead->position[k];
-                    const float value = readOne (planOne (t, b0, position, chosen), v.phase[k]);
-                    out[k] = blend ? value + along * (readOne (planOne (t, b1, position, chosen), v.phase[k]) - value) : value;
-                }
-                return;
-            }
             if (blend)
             {
                 const ReadPlanOne second = planOne (t, b1, modulatedPosition, chosen);
@@ -857,14 +957,11 @@ ONE void shapeRunOne (int shape, const SynthDesigner::Oscillator& o, const Phase
         default:
         {
             const float limit = (0.38f / maxOf (inc, 0.000001f) - 1.0f) / o.ratio - 2.0f;
-            const float bounded = maxOf (0.0f, limit);
-            const bool warpMoves = ahead != nullptr && ahead->warpMoves;
-            const float heldIndex = minOf (o.warp * 5.0f, bounded) / 6.2831855f;
+            const float index = minOf (o.warp * 5.0f, maxOf (0.0f, limit)) / 6.2831855f;
             const float halfStep = 0.5f * inc;
             const float ratioStep = halfStep * o.ratio;
             for (int k = 0; k < count; ++k)
             {
-                const float index = warpMoves ? minOf (ahead->warp[k] * 5.0f, bounded) / 6.2831855f : heldIndex;
                 const float p = v.phase[k], q = v.ratioPhase[k];
                 const float m0 = sineOne (t, q);
                 const float m1 = sineOne (t, q - ratioStep);
@@ -901,7 +998,7 @@ struct LevelSourceAcross
 // A lone voice's run with eight successive samples to a vector: the phases step sample by
 // sample as renderOne steps them, then each shape reads eight samples at once with the lanes'
 // operations, which give every sample the lone voice's bits.
-// `ahead`, where given, holds each sample's levels and pans where they move (no morph moves).
+// `ahead`, where given, holds each sample's values where they move.
 __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int stride, float frequency, const SynthDesigner::Runtime& runtime,
                                                              int count, float* left, float* right, int outStride, float* levels,
                                                              const Ahead* ahead) noexcept
@@ -957,10 +1054,16 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
             const LevelSourceAcross levelSource { { inc, inc / o.detune, inc * o.detune },
                                                   levels == nullptr ? nullptr : levels + 9 * i * stride, stride };
             const __m256 increment = _mm256_set1_ps (inc);
-            shapeRun (s0, o, v, increment, vectors, runtime.modulatedPosition[i], tables, levelSource, active, value);
+            if (a != nullptr && morphMoves (s0, *a))
+                shapeRunAcross (s0, o, v, increment, vectors, tables, levelSource, active, value, *a);
+            else
+                shapeRun (s0, o, v, increment, vectors, runtime.modulatedPosition[i], tables, levelSource, active, value);
             if (s1 != s0 && along > 0.00001f)
             {
-                shapeRun (s1, o, v, increment, vectors, runtime.modulatedPosition[i], tables, levelSource, active, other);
+                if (a != nullptr && morphMoves (s1, *a))
+                    shapeRunAcross (s1, o, v, increment, vectors, tables, levelSource, active, other, *a);
+                else
+                    shapeRun (s1, o, v, increment, vectors, runtime.modulatedPosition[i], tables, levelSource, active, other);
                 for (int b = 0; b < vectors; ++b)
                     value[b] = _mm256_add_ps (value[b], _mm256_mul_ps (_mm256_set1_ps (along), _mm256_sub_ps (other[b], value[b])));
             }
@@ -1003,8 +1106,7 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
 // goes to left[k * outStride].
 template <bool single>
 __attribute__ ((target ("avx2"))) static void renderOne (float* phases, int stride, float frequency, const SynthDesigner::Runtime& runtime,
-                                                          int runCount, float* left, float* right, int outStride, float* levels,
-                                                          const Ahead* ahead) noexcept
+                                                          int runCount, float* left, float* right, int outStride, float* levels) noexcept
 {
     const int count = single ? 1 : runCount;
     float outLeft[SynthDesigner::runLength] {}, outRight[SynthDesigner::runLength] {};
@@ -1036,34 +1138,19 @@ __attribute__ ((target ("avx2"))) static void renderOne (float* phases, int stri
             down = d;
             up = u;
 
-            const OscillatorAhead* a = single || ahead == nullptr ? nullptr : &ahead->oscillators[i];
-            if (! (a == nullptr ? o.level >= 0.000001f : a->sounds) || ! (inc < 0.45f))
+            if (! (o.level >= 0.000001f) || ! (inc < 0.45f))
                 continue;
             const int whole = (int) o.shape;
             const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
             const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
             const float along = o.shape - (float) s0;
             const LevelSourceOne levelSource { inc, o.detune, levels == nullptr ? nullptr : levels + 9 * i * stride, stride };
-            shapeRunOne (s0, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, value, a);
+            shapeRunOne (s0, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, value);
             if (s1 != s0 && along > 0.00001f)
             {
-                shapeRunOne (s1, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, other, a);
+                shapeRunOne (s1, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, other);
                 for (int k = 0; k < count; ++k)
                     value[k] = value[k] + along * (other[k] - value[k]);
-            }
-            if (a != nullptr && (a->levelMoves || a->panMoves))
-            {
-                const float faded = fadeOne (inc);
-                for (int k = 0; k < count; ++k)
-                {
-                    const float level = a->levelMoves ? a->level[k] : o.level;
-                    if (! (level >= 0.000001f))
-                        continue;
-                    const float g = faded * level * value[k];
-                    outLeft[k] = outLeft[k] + g * (a->panMoves ? a->panLeft[k] : o.panLeft);
-                    outRight[k] = outRight[k] + g * (a->panMoves ? a->panRight[k] : o.panRight);
-                }
-                continue;
             }
             const float gain = fadeOne (inc) * o.level;
             for (int k = 0; k < count; ++k)
@@ -1118,7 +1205,7 @@ void SynthDesigner::tickLanes (float* phases, int stride, const float* frequency
             // A lone voice: one lane's operations without the other seven.
             const int lane = __builtin_ctz ((unsigned) sounding);
             renderOne<true> (phases + lane, stride, frequency[lane], runtime, 1, left + lane, right + lane, 0,
-                             levels == nullptr ? nullptr : levels + lane, nullptr);
+                             levels == nullptr ? nullptr : levels + lane);
             return;
         }
         renderWide<true> (phases, stride, frequency, sounding, runtime, 1, left, right, 0, levels, nullptr);
@@ -1147,8 +1234,7 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
             if (moving != nullptr)
                 glider.fill (n, ahead);
             // Up to three voices cost less one by one, eight samples to a vector, than in
-            // eight lanes of which most idle; where a morph moves, each sample reads its own
-            // frames, so few voices go one at a time in scalar registers.
+            // eight lanes of which most idle.
             if (__builtin_popcount ((unsigned) lanes) > 3)
             {
                 renderWide<false> (phases, stride, frequency, lanes, runtime, n, left + done * outStride, right + done * outStride, outStride,
@@ -1158,13 +1244,8 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
             for (int rest = lanes; rest != 0; rest &= rest - 1)
             {
                 const int lane = __builtin_ctz ((unsigned) rest);
-                float* laneLevels = levels == nullptr ? nullptr : levels + lane;
-                if (moving != nullptr && ahead.morphMoves)
-                    renderOne<false> (phases + lane, stride, frequency[lane], runtime, n, left + done * outStride + lane,
-                                      right + done * outStride + lane, outStride, laneLevels, moving);
-                else
-                    renderAcross (phases + lane, stride, frequency[lane], runtime, n, left + done * outStride + lane,
-                                  right + done * outStride + lane, outStride, laneLevels, moving);
+                renderAcross (phases + lane, stride, frequency[lane], runtime, n, left + done * outStride + lane,
+                              right + done * outStride + lane, outStride, levels == nullptr ? nullptr : levels + lane, moving);
             }
         }
         return;

@@ -1,6 +1,7 @@
 // Designer voices rendered ahead in runs: a session with every layer on its designer renders the
 // same bits whether the voices render in runs or sample by sample, through blocks of odd sizes,
-// glides, a scanning wavetable, a layer handed back and taken again, and notes that come and go.
+// glides, a scanning wavetable, positions, widths and warps modulated every block, level and pan
+// fades, a layer handed back and taken again, and notes that come and go.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -36,11 +37,23 @@ std::vector<float> render (bool runs)
                               { "bassLevel", 1.0f }, { "textureOn", 1.0f }, { "textureBOn", 1.0f }, { "textureVolume", 0.8f },
                               { "textureType", 35.0f }, { "textureTypeB", 35.0f }, { "textureBlend", 0.5f } })
         setPlain (p, id, value);
-    // Every shape somewhere; the pad's WAVETABLE scans, so its voices render sample by sample.
+    // Every shape somewhere; the pad's WAVETABLE scans.
     for (int layer = 0; layer < SynthDesigner::numLayers; ++layer)
         designerLayer (p, layer, 2 * layer);
     setPlain (p, SynthDesigner::oscIds[2][0][SynthDesigner::fieldShape], (float) SynthDesigner::wavetable);
     setPlain (p, SynthDesigner::motionIds[2][1], 0.5f);
+    // LFOs move the first oscillators' morphs every block: the grains' PULSE width, the bass's FM
+    // and the Asterism's WAVEFOLD warps, atmosphere A's WAVETABLE position.
+    struct Route { int layer, shape, destination; };
+    const Route routes[] = { { 0, SynthDesigner::pulse, 77 }, { 3, SynthDesigner::fm, 74 }, { 1, SynthDesigner::wavefold, 72 },
+                             { 4, SynthDesigner::wavetable, 63 } };
+    for (int n = 0; n < 4; ++n)
+    {
+        setPlain (p, SynthDesigner::oscIds[routes[n].layer][0][SynthDesigner::fieldShape], (float) routes[n].shape);
+        setPlain (p, OrvelProcessor::lfoIds[n][0], 2.0f + (float) n);
+        setPlain (p, OrvelProcessor::lfoIds[n][2], (float) routes[n].destination);
+        setPlain (p, OrvelProcessor::lfoIds[n][3], 0.7f);
+    }
     p.prepareToPlay (48000.0, 512);
 
     std::vector<float> output;
@@ -64,6 +77,19 @@ std::vector<float> render (bool runs)
         }
         if (rendered < 100000 && rendered + n >= 100000)
             setPlain (p, OrvelProcessor::designPreviousIds[1][0], (float) SynthDesigner::designerValues[0]);
+        if (rendered < 60000 && rendered + n >= 60000)
+        {
+            // Levels fade out and in and pans move on the pad, the bass and the grains.
+            for (int layer : { 0, 2, 3 })
+            {
+                setPlain (p, SynthDesigner::oscIds[layer][1][SynthDesigner::fieldLevel], 0.0f);
+                setPlain (p, SynthDesigner::oscIds[layer][2][SynthDesigner::fieldLevel], 0.9f);
+                setPlain (p, SynthDesigner::oscIds[layer][3][SynthDesigner::fieldPan], -0.8f);
+            }
+        }
+        if (rendered < 120000 && rendered + n >= 120000)
+            for (int layer : { 0, 2, 3 })
+                setPlain (p, SynthDesigner::oscIds[layer][1][SynthDesigner::fieldLevel], 0.6f);
         juce::AudioBuffer<float> buffer (juce::jmax (2, p.getTotalNumInputChannels()), n);
         buffer.clear();
         midi.clear();
