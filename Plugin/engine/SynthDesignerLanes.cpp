@@ -262,14 +262,22 @@ struct Levels
     __m256i high;
     __m256 u;
     bool upperOnly = false;  // every sounding lane reads the upper level alone (u is 1)
+    // Worked out once for a run's reads: the lower level's offset (the fundamental's own where
+    // the upper level is the fundamental) and 1 - u. Idle lanes read offset 0 at both levels.
+    __m256i low {};
+    __m256 rest {};
 };
 
 // Marks levels whose lower level adds exactly 0 in every sounding lane, as it does for every
-// note below about 170 Hz (the richest level at full share), so the read can skip it.
+// note below about 170 Hz (the richest level at full share), so the read can skip it; idle
+// lanes read offset 0.
 WIDE Levels marked (Levels levels, __m256i active) noexcept
 {
     const __m256 full = _mm256_cmp_ps (levels.u, _mm256_set1_ps (1.0f), _CMP_EQ_OQ);
     levels.upperOnly = _mm256_testc_si256 (_mm256_castps_si256 (full), active) != 0;
+    levels.high = _mm256_and_si256 (levels.high, active);
+    levels.low = _mm256_max_epi32 (_mm256_sub_epi32 (levels.high, _mm256_set1_epi32 (levelStride)), _mm256_setzero_si256());
+    levels.rest = _mm256_sub_ps (splat (1.0f), levels.u);
     return levels;
 }
 
@@ -318,8 +326,8 @@ WIDE ReadPlan plan (const Tables& t, int bank, float morph, const Levels& levels
 WIDE __m256 read (const ReadPlan& r, __m256 phase, __m256i active) noexcept
 {
     const auto p = position (phase, active);
-    // Idle lanes may hold any level: they read index 0.
-    const __m256i high = _mm256_and_si256 (_mm256_add_epi32 (r.levels.high, p.index), active);
+    // Idle lanes read index 0 (their level offsets are 0).
+    const __m256i high = _mm256_add_epi32 (r.levels.high, p.index);
     __m256 vHigh = interpolate (r.frame0, high, p.fraction);
     if (r.levels.upperOnly)
     {
@@ -328,14 +336,14 @@ WIDE __m256 read (const ReadPlan& r, __m256 phase, __m256i active) noexcept
             vHigh = _mm256_add_ps (vHigh, _mm256_mul_ps (_mm256_sub_ps (interpolate (r.frame1, high, p.fraction), vHigh), r.along));
         return vHigh;
     }
-    const __m256i low = _mm256_max_epi32 (_mm256_sub_epi32 (high, _mm256_set1_epi32 (levelStride)), p.index);
+    const __m256i low = _mm256_add_epi32 (r.levels.low, p.index);
     __m256 vLow = interpolate (r.frame0, low, p.fraction);
     if (r.between)
     {
         vHigh = _mm256_add_ps (vHigh, _mm256_mul_ps (_mm256_sub_ps (interpolate (r.frame1, high, p.fraction), vHigh), r.along));
         vLow = _mm256_add_ps (vLow, _mm256_mul_ps (_mm256_sub_ps (interpolate (r.frame1, low, p.fraction), vLow), r.along));
     }
-    return _mm256_add_ps (_mm256_mul_ps (r.levels.u, vHigh), _mm256_mul_ps (_mm256_sub_ps (splat (1.0f), r.levels.u), vLow));
+    return _mm256_add_ps (_mm256_mul_ps (r.levels.u, vHigh), _mm256_mul_ps (r.levels.rest, vLow));
 }
 
 // The level choices of one oscillator's three increments (main, detuned down, detuned up),
@@ -523,7 +531,8 @@ struct LanePlan
 
 WIDE LanePlan lanePlan (const Tables& t, int bank, __m256 morph, const Levels& levels) noexcept
 {
-    const __m256 pos = _mm256_mul_ps (_mm256_min_ps (_mm256_max_ps (morph, _mm256_setzero_ps()), splat (1.0f)), splat (7.0f));
+    // std::clamp's choices: 0 where 0 > morph, 1 where 1 < morph, else the morph itself.
+    const __m256 pos = _mm256_mul_ps (_mm256_min_ps (splat (1.0f), _mm256_max_ps (_mm256_setzero_ps(), morph)), splat (7.0f));
     const __m256i f0 = _mm256_cvttps_epi32 (pos);
     const __m256i f1 = _mm256_add_epi32 (_mm256_min_epi32 (f0, _mm256_set1_epi32 (6)), _mm256_set1_epi32 (1));
     const __m256 ff = _mm256_sub_ps (pos, _mm256_cvtepi32_ps (f0));
@@ -537,7 +546,7 @@ WIDE LanePlan lanePlan (const Tables& t, int bank, __m256 morph, const Levels& l
 WIDE __m256 readLanes (const LanePlan& r, __m256 phase, __m256i active) noexcept
 {
     const auto p = position (phase, active);
-    const __m256i high = _mm256_and_si256 (_mm256_add_epi32 (r.levels.high, p.index), active);
+    const __m256i high = _mm256_add_epi32 (r.levels.high, p.index);
     const auto framed = [&r, &p] (__m256i index) __attribute__ ((target ("avx2")))
     {
         const __m256 first = interpolate (r.bank, _mm256_add_epi32 (r.frame0, index), p.fraction);
@@ -547,8 +556,8 @@ WIDE __m256 readLanes (const LanePlan& r, __m256 phase, __m256i active) noexcept
     const __m256 vHigh = framed (high);
     if (r.levels.upperOnly)
         return vHigh;
-    const __m256 vLow = framed (_mm256_max_epi32 (_mm256_sub_epi32 (high, _mm256_set1_epi32 (levelStride)), p.index));
-    return _mm256_add_ps (_mm256_mul_ps (r.levels.u, vHigh), _mm256_mul_ps (_mm256_sub_ps (splat (1.0f), r.levels.u), vLow));
+    const __m256 vLow = framed (_mm256_add_epi32 (r.levels.low, p.index));
+    return _mm256_add_ps (_mm256_mul_ps (r.levels.u, vHigh), _mm256_mul_ps (r.levels.rest, vLow));
 }
 
 // Whether an oscillator's shape reads a value that moves through the run.
@@ -990,7 +999,8 @@ struct LevelSourceAcross
     __attribute__ ((target ("avx2"), always_inline)) Levels get (int k) const noexcept
     {
         const LevelOne one = levelOne (increment[k], memo == nullptr ? nullptr : memo + 3 * k * stride, stride);
-        return { _mm256_set1_epi32 (one.high), _mm256_set1_ps (one.u), one.u == 1.0f };
+        return { _mm256_set1_epi32 (one.high), _mm256_set1_ps (one.u), one.u == 1.0f, _mm256_set1_epi32 (std::max (one.high - levelStride, 0)),
+                 _mm256_set1_ps (1.0f - one.u) };
     }
 };
 }
