@@ -40,6 +40,8 @@ constexpr uint64_t structuralFields = (1ull << shapeAt | 1ull << bankAt | 1ull <
 // for float j of the four records.
 uint64_t glidingFields (const SynthDesigner::Runtime& r) noexcept
 {
+    if (std::memcmp (r.current, r.target, sizeof (r.current)) == 0)
+        return 0;
     uint32_t c[runtimeFields], t[runtimeFields];
     std::memcpy (c, r.current, sizeof (c));
     std::memcpy (t, r.target, sizeof (t));
@@ -65,140 +67,6 @@ inline bool reads (float shape, int which) noexcept
     return s0 == which || (s1 != s0 && shape - (float) s0 > 0.00001f && s1 == which);
 }
 
-// One oscillator's values through a run where they move, sample k at [k]: the position it reads
-// (the runtime's modulatedPosition), its pulse width, warp, level and pans. A value that holds
-// is the runtime's own.
-struct OscillatorAhead
-{
-    float position[SynthDesigner::runLength], width[SynthDesigner::runLength], warp[SynthDesigner::runLength];
-    float level[SynthDesigner::runLength], panLeft[SynthDesigner::runLength], panRight[SynthDesigner::runLength];
-    bool positionMoves = false, widthMoves = false, warpMoves = false, levelMoves = false, panMoves = false;
-    bool morphMoves = false;  // a value its shapes read moves (position, width or warp)
-    bool sounds = true;       // its level reaches 0.000001 at some sample of the run
-
-    // The level at sample k, and whether the oscillator sounds there.
-    float levelAt (int k, float held) const noexcept { return levelMoves ? level[k] : held; }
-};
-
-struct Ahead
-{
-    OscillatorAhead oscillators[SynthDesigner::numOscillators];
-    bool morphMoves = false;  // some oscillator's morph moves
-};
-
-// A runtime's gliding values stepped ahead of it, each step its advance's: the scan's depth and
-// phase move on, every value off its target glides, and each oscillator that reads a position
-// follows the scan while it sounds. So every value keeps the bits the runtime will give it.
-class Glider
-{
-public:
-    // The run's flags; false when nothing the voices read moves (the runtime's values then serve
-    // every sample).
-    Glider (const SynthDesigner::Runtime& r, uint64_t gliding, Ahead& ahead) noexcept : runtime (r)
-    {
-        std::memcpy (value, r.current, sizeof (value));
-        std::memcpy (target, r.target, sizeof (target));
-        for (uint64_t m = gliding; m != 0; m &= m - 1)
-            list[count++] = __builtin_ctzll (m);
-        phase = r.motionPhase;
-        depth = r.motionDepth;
-        const bool scanning = r.motionDepth != 0.0f || r.motionDepth != r.motionDepthTarget;
-        ahead.morphMoves = false;
-        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
-        {
-            const auto moves = [&] (int field) { return ((gliding >> (i * recordFields + field)) & 1) != 0; };
-            const float shape = r.current[i].shape;
-            auto& a = ahead.oscillators[i];
-            position[i] = r.modulatedPosition[i];
-            tracksPosition[i] = (scanning || moves (positionAt)) && reads (shape, SynthDesigner::wavetable);
-            a.positionMoves = tracksPosition[i];
-            a.widthMoves = moves (widthAt);
-            a.warpMoves = moves (warpAt);
-            a.levelMoves = moves (levelAt);
-            a.panMoves = moves (panLeftAt) || moves (panRightAt);
-            a.morphMoves = a.positionMoves || (a.widthMoves && reads (shape, SynthDesigner::pulse))
-                           || (a.warpMoves && (reads (shape, SynthDesigner::wavefold) || reads (shape, SynthDesigner::fm)));
-            ahead.morphMoves = ahead.morphMoves || a.morphMoves;
-            moving = moving || a.morphMoves || a.levelMoves || a.panMoves;
-        }
-    }
-
-    bool movesAnything() const noexcept { return moving; }
-
-    // The next n samples; the first call's sample 0 is the runtime's present.
-    void fill (int n, Ahead& ahead) noexcept
-    {
-        for (auto& a : ahead.oscillators)
-            a.sounds = ! a.levelMoves;
-        for (int k = 0; k < n; ++k)
-        {
-            if (started)
-                step();
-            started = true;
-            for (int i = 0; i < SynthDesigner::numOscillators; ++i)
-            {
-                auto& a = ahead.oscillators[i];
-                const float* record = value + i * recordFields;
-                if (a.positionMoves)
-                    a.position[k] = position[i];
-                if (a.widthMoves)
-                    a.width[k] = record[widthAt];
-                if (a.warpMoves)
-                    a.warp[k] = record[warpAt];
-                if (a.levelMoves)
-                {
-                    a.level[k] = record[levelAt];
-                    a.sounds = a.sounds || record[levelAt] >= 0.000001f;
-                }
-                if (a.panMoves)
-                {
-                    a.panLeft[k] = record[panLeftAt];
-                    a.panRight[k] = record[panRightAt];
-                }
-            }
-        }
-        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
-        {
-            auto& a = ahead.oscillators[i];
-            if (! a.levelMoves)
-                a.sounds = runtime.current[i].level >= 0.000001f;
-            // Eight samples to a vector read past the run's end: the last sample's values, which
-            // keep every read inside the tables.
-            for (int k = n; k % 8 != 0; ++k)
-                for (float* values : { a.position, a.width, a.warp, a.level, a.panLeft, a.panRight })
-                    values[k] = values[n - 1];
-        }
-    }
-
-private:
-    void step() noexcept
-    {
-        const float k = runtime.smoothing;
-        if (depth != runtime.motionDepthTarget)
-            depth = glide (depth, runtime.motionDepthTarget, k);
-        phase += runtime.motionRate / runtime.sampleRate;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-        for (int q = 0; q < count; ++q)
-            value[list[q]] = glide (value[list[q]], target[list[q]], k);
-        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
-        {
-            if (! tracksPosition[i] || ! (value[i * recordFields + levelAt] >= 0.000001f))
-                continue;
-            const float scan = depth == 0.0f ? 0.0f : runtime.tables->sine (phase + 0.231f * (float) i) * depth * 0.5f;
-            position[i] = std::clamp (value[i * recordFields + positionAt] + scan, 0.0f, 1.0f);
-        }
-    }
-
-    const SynthDesigner::Runtime& runtime;
-    float value[runtimeFields], target[runtimeFields];
-    int list[runtimeFields];
-    int count = 0;
-    float phase = 0.0f, depth = 0.0f;
-    float position[SynthDesigner::numOscillators];
-    bool tracksPosition[SynthDesigner::numOscillators] {};
-    bool moving = false, started = false;
-};
 }
 
 #if DESIGNER_LANES_WIDE
@@ -253,6 +121,200 @@ WIDE __m256 sine (const Tables& t, __m256 phase, __m256i active) noexcept
     const auto p = position (wrap (phase), active);
     return _mm256_div_ps (interpolate (t.samples[5][0][0], p.index, p.fraction), splat (0.95f));
 }
+
+// One oscillator's values through a run where they move, sample k at [k]: the position it reads
+// (the runtime's modulatedPosition), its pulse width, warp, level and pans. A value that holds
+// is the runtime's own. Eight samples to a vector may read up to the next multiple of eight.
+struct OscillatorAhead
+{
+    float position[SynthDesigner::runLength], width[SynthDesigner::runLength], warp[SynthDesigner::runLength];
+    float level[SynthDesigner::runLength], panLeft[SynthDesigner::runLength], panRight[SynthDesigner::runLength];
+    bool positionMoves = false, widthMoves = false, warpMoves = false, levelMoves = false, panMoves = false;
+    bool morphMoves = false;  // a value its shapes read moves (position, width or warp)
+    bool sounds = true;       // its level reaches 0.000001 at some sample of the run
+};
+
+struct Ahead
+{
+    OscillatorAhead oscillators[SynthDesigner::numOscillators];
+    bool morphMoves = false;  // some oscillator's morph moves
+};
+
+// The scanned positions of samples from..n - 1, eight at a time: clamp(position + scan, 0, 1)
+// with scan = sin(2 pi (phase + 0.231 i)) x depth x 0.5, or exactly 0 without depth, each
+// operation the runtime's own.
+WIDE void scanLanes (const Tables& t, int oscillator, const float* phase, const float* depth, const float* position, int from, int n,
+                     float* out) noexcept
+{
+    const __m256i all = _mm256_set1_epi32 (-1);
+    const __m256 offset = splat (0.231f * (float) oscillator);
+    for (int k = from; k < n; k += 8)
+    {
+        const __m256 d = _mm256_loadu_ps (depth + k);
+        const __m256 s = _mm256_mul_ps (_mm256_mul_ps (sine (t, _mm256_add_ps (_mm256_loadu_ps (phase + k), offset), all), d), splat (0.5f));
+        const __m256 scan = _mm256_blendv_ps (s, _mm256_setzero_ps(), _mm256_cmp_ps (d, _mm256_setzero_ps(), _CMP_EQ_OQ));
+        const __m256 moved = _mm256_add_ps (_mm256_loadu_ps (position + k), scan);
+        // std::clamp's choices: 0 where 0 > moved, 1 where 1 < moved, else moved itself.
+        _mm256_storeu_ps (out + k, _mm256_min_ps (splat (1.0f), _mm256_max_ps (_mm256_setzero_ps(), moved)));
+    }
+}
+
+// A runtime's gliding values stepped ahead of it, each step its advance's: the scan's depth and
+// phase move on, every value off its target glides, and each oscillator that reads a position
+// follows the scan while it sounds. So every value keeps the bits the runtime will give it.
+class Glider
+{
+public:
+    // The run's flags; movesAnything() is false when nothing the voices read moves (the
+    // runtime's values then serve every sample).
+    Glider (const SynthDesigner::Runtime& r, uint64_t gliding, Ahead& ahead, bool anything) noexcept : runtime (r)
+    {
+        // Every value landed and no scan: nothing moves.
+        if (! anything)
+            return;
+        phase = r.motionPhase;
+        depth = r.motionDepth;
+        phaseStep = r.motionRate / r.sampleRate;
+        const bool scanning = r.motionDepth != 0.0f || r.motionDepth != r.motionDepthTarget;
+        ahead.morphMoves = false;
+        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+        {
+            const auto moves = [&] (int field) { return ((gliding >> (i * recordFields + field)) & 1) != 0; };
+            const auto& o = r.current[i];
+            auto& a = ahead.oscillators[i];
+            const bool readsPosition = reads (o.shape, SynthDesigner::wavetable);
+            a.positionMoves = (scanning || moves (positionAt)) && readsPosition;
+            a.widthMoves = moves (widthAt);
+            a.warpMoves = moves (warpAt);
+            a.levelMoves = moves (levelAt);
+            a.panMoves = moves (panLeftAt) || moves (panRightAt);
+            a.morphMoves = a.positionMoves || (a.widthMoves && reads (o.shape, SynthDesigner::pulse))
+                           || (a.warpMoves && (reads (o.shape, SynthDesigner::wavefold) || reads (o.shape, SynthDesigner::fm)));
+            ahead.morphMoves = ahead.morphMoves || a.morphMoves;
+            moving = moving || a.morphMoves || a.levelMoves || a.panMoves;
+
+            // Each gliding value steps into its own row: positions into rawPosition (the scan
+            // then moves them), the others straight into the run's values.
+            const float* from = &o.shape;
+            const float* to = &r.target[i].shape;
+            const auto track = [&] (int field, float* row)
+            {
+                tracks[numTracks++] = { from[field], to[field], row };
+            };
+            if (a.positionMoves && moves (positionAt))
+                track (positionAt, rawPosition[i]);
+            if (a.widthMoves)
+                track (widthAt, a.width);
+            if (a.warpMoves)
+                track (warpAt, a.warp);
+            if (a.levelMoves)
+                track (levelAt, a.level);
+            if (moves (panLeftAt) || moves (panRightAt))
+            {
+                track (panLeftAt, a.panLeft);
+                track (panRightAt, a.panRight);
+            }
+            positionHeld[i] = ! moves (positionAt);
+            position[i] = r.modulatedPosition[i];
+        }
+    }
+
+    bool movesAnything() const noexcept { return moving; }
+
+    // The next n samples; the first call's sample 0 is the runtime's present.
+    __attribute__ ((target ("avx2"))) void fill (int n, Ahead& ahead) noexcept
+    {
+        const float k = runtime.smoothing;
+        const int present = started ? -1 : 0;  // the sample that takes no step
+        started = true;
+        alignas (32) float phases[SynthDesigner::runLength], depths[SynthDesigner::runLength];
+        for (int j = 0; j < n; ++j)
+        {
+            if (j != present)
+            {
+                if (depth != runtime.motionDepthTarget)
+                    depth = glide (depth, runtime.motionDepthTarget, k);
+                phase += phaseStep;
+                if (phase >= 1.0f)
+                    phase -= 1.0f;
+                for (int q = 0; q < numTracks; ++q)
+                    tracks[q].value = glide (tracks[q].value, tracks[q].target, k);
+            }
+            phases[j] = phase;
+            depths[j] = depth;
+            for (int q = 0; q < numTracks; ++q)
+                tracks[q].row[j] = tracks[q].value;
+        }
+        const int end = (n + 7) & ~7;
+        for (int j = n; j < end; ++j)
+        {
+            phases[j] = phases[n - 1];
+            depths[j] = depths[n - 1];
+            for (int q = 0; q < numTracks; ++q)
+                tracks[q].row[j] = tracks[q].row[n - 1];
+        }
+
+        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+        {
+            auto& a = ahead.oscillators[i];
+            const float held = runtime.current[i].level;
+            if (! a.levelMoves)
+                a.sounds = held >= 0.000001f;
+            else
+            {
+                a.sounds = false;
+                for (int j = 0; j < n; ++j)
+                    a.sounds = a.sounds || a.level[j] >= 0.000001f;
+            }
+            if (! a.positionMoves)
+                continue;
+            if (positionHeld[i])
+                std::fill (rawPosition[i], rawPosition[i] + end, runtime.current[i].position);
+            if (! a.levelMoves)
+            {
+                // A reader all run (a silent one is never read): every sample follows the scan.
+                if (a.sounds)
+                    scanLanes (*runtime.tables, i, phases, depths, rawPosition[i], 0, end, a.position);
+                else
+                    std::fill (a.position, a.position + end, position[i]);
+                if (present == 0)
+                    a.position[0] = position[i];
+            }
+            else
+            {
+                // A fading oscillator reads, and the scan moves, its position only while it sounds.
+                for (int j = 0; j < n; ++j)
+                {
+                    if (j != present && a.level[j] >= 0.000001f)
+                    {
+                        const float scan = depths[j] == 0.0f ? 0.0f : runtime.tables->sine (phases[j] + 0.231f * (float) i) * depths[j] * 0.5f;
+                        position[i] = std::clamp (rawPosition[i][j] + scan, 0.0f, 1.0f);
+                    }
+                    a.position[j] = position[i];
+                }
+                for (int j = n; j < end; ++j)
+                    a.position[j] = position[i];
+            }
+            position[i] = a.position[n - 1];
+        }
+    }
+
+private:
+    struct Track
+    {
+        float value, target;
+        float* row;
+    };
+
+    const SynthDesigner::Runtime& runtime;
+    Track tracks[6 * SynthDesigner::numOscillators];
+    int numTracks = 0;
+    float phase = 0.0f, depth = 0.0f, phaseStep = 0.0f;
+    float position[SynthDesigner::numOscillators];
+    float rawPosition[SynthDesigner::numOscillators][SynthDesigner::runLength];
+    bool positionHeld[SynthDesigner::numOscillators] {};
+    bool moving = false, started = false;
+};
 
 // The two table levels a read blends and the blend, per lane: level offsets in samples from
 // the frame's first level, and u, the share of the upper level. Where the read takes the upper
@@ -1236,7 +1298,8 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
     {
         // A gliding or scanning runtime: each sample's values, as its advance will move them.
         Ahead ahead;
-        Glider glider (runtime, glidingFields (runtime), ahead);
+        const uint64_t gliding = glidingFields (runtime);
+        Glider glider (runtime, gliding, ahead, gliding != 0 || runtime.motionDepth != 0.0f || runtime.motionDepthTarget != 0.0f);
         const Ahead* moving = glider.movesAnything() ? &ahead : nullptr;
         for (int done = 0; done < count; done += runLength)
         {
