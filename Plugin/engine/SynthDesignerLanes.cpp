@@ -1084,45 +1084,72 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
         const int vectors = (count + 7) / 8;
         // The lanes of the last vector past the run's end read phase 0 and are not kept.
         const __m256i active = _mm256_set1_epi32 (-1);
-        alignas (32) float stepped[4][runLength] {};
+        // The sixteen phases step together, the Voice's fields as lanes of two vectors, each lane
+        // the lone voice's own step; row k holds every field after sample k.
+        alignas (32) float steps[numFields], start[numFields], rows[runLength][numFields];
+        float increments[SynthDesigner::numOscillators];
+        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+        {
+            const auto& o = runtime.current[i];
+            const float inc = increments[i] = maxOf (o.pitch * perSample, 0.0f);
+            steps[i] = minOf (inc, 0.499f);
+            steps[4 + i] = o.ratio * inc;
+            steps[8 + i] = inc / o.detune;
+            steps[12 + i] = o.detune * inc;
+        }
+        for (int f = 0; f < numFields; ++f)
+            start[f] = phases[f * stride];
+        {
+            __m256 first = _mm256_load_ps (start), second = _mm256_load_ps (start + 8);
+            const __m256 firstStep = _mm256_load_ps (steps), secondStep = _mm256_load_ps (steps + 8);
+            for (int k = 0; k < count; ++k)
+            {
+                first = wrap (_mm256_add_ps (first, firstStep));
+                second = wrap (_mm256_add_ps (second, secondStep));
+                _mm256_store_ps (rows[k], first);
+                _mm256_store_ps (rows[k] + 8, second);
+            }
+            _mm256_store_ps (start, first);
+            _mm256_store_ps (start + 8, second);
+            for (int f = 0; f < numFields; ++f)
+                phases[f * stride] = start[f];
+            for (int k = count; k < 8 * vectors; ++k)
+            {
+                _mm256_store_ps (rows[k], _mm256_setzero_ps());
+                _mm256_store_ps (rows[k] + 8, _mm256_setzero_ps());
+            }
+        }
+        const __m256i rowStride = _mm256_setr_epi32 (0, numFields, 2 * numFields, 3 * numFields, 4 * numFields, 5 * numFields, 6 * numFields,
+                                                     7 * numFields);
         PhaseRun v;
         __m256 value[runLength / 8], other[runLength / 8];
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
             const auto& o = runtime.current[i];
-            const float inc = maxOf (o.pitch * perSample, 0.0f);
-            const float mainStep = minOf (inc, 0.499f), ratioStep = o.ratio * inc, downStep = inc / o.detune, upStep = o.detune * inc;
-            float& phase = phases[i * stride];
-            float& ratioPhase = phases[(4 + i) * stride];
-            float& down = phases[(8 + i) * stride];
-            float& up = phases[(12 + i) * stride];
-            float p = phase, q = ratioPhase, d = down, u = up;
-            for (int k = 0; k < count; ++k)
-            {
-                stepped[0][k] = p = wrapOne (p + mainStep);
-                stepped[1][k] = q = wrapOne (q + ratioStep);
-                stepped[2][k] = d = wrapOne (d + downStep);
-                stepped[3][k] = u = wrapOne (u + upStep);
-            }
-            phase = p;
-            ratioPhase = q;
-            down = d;
-            up = u;
-
+            const float inc = increments[i];
             const OscillatorAhead* a = ahead == nullptr ? nullptr : &ahead->oscillators[i];
             if (! (a == nullptr ? o.level >= 0.000001f : a->sounds) || ! (inc < 0.45f))
                 continue;
-            for (int b = 0; b < vectors; ++b)
-            {
-                v.phase[b] = _mm256_load_ps (stepped[0] + 8 * b);
-                v.ratioPhase[b] = _mm256_load_ps (stepped[1] + 8 * b);
-                v.down[b] = _mm256_load_ps (stepped[2] + 8 * b);
-                v.up[b] = _mm256_load_ps (stepped[3] + 8 * b);
-            }
             const int whole = (int) o.shape;
             const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
             const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
             const float along = o.shape - (float) s0;
+            // Eight samples of a field to a vector; only RING and FM read the second phase, only
+            // SUPERSAW the detuned ones.
+            const auto uses = [&] (int shape) { return s0 == shape || (s1 != s0 && along > 0.00001f && s1 == shape); };
+            const bool ratioRead = uses (SynthDesigner::ring) || uses (SynthDesigner::fm), detunedRead = uses (SynthDesigner::supersaw);
+            for (int b = 0; b < vectors; ++b)
+            {
+                const float* row = rows[8 * b];
+                v.phase[b] = _mm256_i32gather_ps (row + i, rowStride, 4);
+                if (ratioRead)
+                    v.ratioPhase[b] = _mm256_i32gather_ps (row + 4 + i, rowStride, 4);
+                if (detunedRead)
+                {
+                    v.down[b] = _mm256_i32gather_ps (row + 8 + i, rowStride, 4);
+                    v.up[b] = _mm256_i32gather_ps (row + 12 + i, rowStride, 4);
+                }
+            }
             const LevelSourceAcross levelSource { { inc, inc / o.detune, inc * o.detune },
                                                   levels == nullptr ? nullptr : levels + 9 * i * stride, stride };
             const __m256 increment = _mm256_set1_ps (inc);
