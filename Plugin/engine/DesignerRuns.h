@@ -5,6 +5,12 @@
 
 #include "engine/SynthDesigner.h"
 
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 struct DesignerRuns
 {
     static inline bool enabled = true;
@@ -17,4 +23,27 @@ struct DesignerRuns
     // A run its caller left unfinished (the block ended first) puts the phases back to where its
     // consumed samples left them; the callback closes the held runs at each block's start.
     static void close (SynthDesigner::HeldRun& run, float* phases, int stride) noexcept;
+
+    // The runtime's values whose bits differ from their targets': bit j for float j of its four
+    // oscillator records, four floats to a comparison.
+    static uint64_t differing (const SynthDesigner::Oscillator* current, const SynthDesigner::Oscillator* target) noexcept
+    {
+        constexpr int count = SynthDesigner::numOscillators * (int) (sizeof (SynthDesigner::Oscillator) / sizeof (float));
+        static_assert (count % 4 == 0 && count <= 64);
+        const auto* c = reinterpret_cast<const unsigned char*> (current);
+        const auto* t = reinterpret_cast<const unsigned char*> (target);
+        uint64_t fields = 0;
+#if defined(__SSE2__)
+        for (int j = 0; j < count; j += 4)
+        {
+            const __m128i same = _mm_cmpeq_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (c + 4 * j)),
+                                                  _mm_loadu_si128 (reinterpret_cast<const __m128i*> (t + 4 * j)));
+            fields |= (uint64_t) (~_mm_movemask_ps (_mm_castsi128_ps (same)) & 0xf) << j;
+        }
+#else
+        for (int j = 0; j < count; ++j)
+            fields |= (uint64_t) (std::memcmp (c + 4 * j, t + 4 * j, 4) != 0) << j;
+#endif
+        return fields;
+    }
 };

@@ -30,7 +30,6 @@ constexpr int numFields = SynthDesigner::Voice::numFields;
 // An oscillator's values among the runtime's floats, in the Oscillator's order.
 enum RecordField { shapeAt = 0, bankAt, positionAt, levelAt, pitchAt, panLeftAt, panRightAt, widthAt, ratioAt, warpAt, detuneAt, recordFields };
 static_assert (sizeof (SynthDesigner::Oscillator) == recordFields * sizeof (float));
-constexpr int runtimeFields = SynthDesigner::numOscillators * recordFields;
 constexpr uint64_t eachRecord = 1ull | 1ull << 11 | 1ull << 22 | 1ull << 33;
 // The values that choose a voice's shapes and phase steps: while one of them glides, the voices
 // render sample by sample.
@@ -40,15 +39,7 @@ constexpr uint64_t structuralFields = (1ull << shapeAt | 1ull << bankAt | 1ull <
 // for float j of the four records.
 uint64_t glidingFields (const SynthDesigner::Runtime& r) noexcept
 {
-    if (std::memcmp (r.current, r.target, sizeof (r.current)) == 0)
-        return 0;
-    uint32_t c[runtimeFields], t[runtimeFields];
-    std::memcpy (c, r.current, sizeof (c));
-    std::memcpy (t, r.target, sizeof (t));
-    uint64_t fields = 0;
-    for (int j = 0; j < runtimeFields; ++j)
-        fields |= (uint64_t) (c[j] != t[j]) << j;
-    return fields;
+    return DesignerRuns::differing (r.current, r.target);
 }
 
 // The runtime's 25 ms glide step, landing where single precision stops moving the value.
@@ -169,7 +160,7 @@ public:
     // runtime's values then serve every sample).
     Glider (const SynthDesigner::Runtime& r, uint64_t gliding, Ahead& ahead, bool anything) noexcept : runtime (r)
     {
-        // Every value landed and no scan: nothing moves.
+        // Every value landed and no position follows a scan: nothing moves.
         if (! anything)
             return;
         phase = r.motionPhase;
@@ -1326,7 +1317,11 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
         // A gliding or scanning runtime: each sample's values, as its advance will move them.
         Ahead ahead;
         const uint64_t gliding = glidingFields (runtime);
-        Glider glider (runtime, gliding, ahead, gliding != 0 || runtime.motionDepth != 0.0f || runtime.motionDepthTarget != 0.0f);
+        bool scanned = false;
+        if (gliding == 0 && (runtime.motionDepth != 0.0f || runtime.motionDepthTarget != 0.0f))
+            for (const auto& o : runtime.current)
+                scanned = scanned || reads (o.shape, SynthDesigner::wavetable);
+        Glider glider (runtime, gliding, ahead, gliding != 0 || scanned);
         const Ahead* moving = glider.movesAnything() ? &ahead : nullptr;
         for (int done = 0; done < count; done += runLength)
         {
@@ -1455,8 +1450,8 @@ void SynthDesigner::HeldRun::render (int sample, int blockSamples, float* phases
                 steps[f][v] = vSteps[f];
             }
         }
-        std::memset (left, 0, sizeof (left));
-        std::memset (right, 0, sizeof (right));
+        std::memset (left, 0, (size_t) run * sizeof (left[0]));
+        std::memset (right, 0, (size_t) run * sizeof (right[0]));
         renderLanes (phases, stride, hz, voices, runtime, run, &left[0][0], &right[0][0], 8, levels);
         count = run;
         position = 1;

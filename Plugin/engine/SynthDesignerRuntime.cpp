@@ -1,6 +1,7 @@
 // One designer layer's runtime: block targets from the settings, per-sample 25 ms glides of
 // every oscillator value and of the layer's share, and the slow wavetable scan.
 #include "engine/SynthDesigner.h"
+#include "engine/DesignerRuns.h"
 #include "engine/SilenceShortcuts.h"
 #include "engine/Vector4.h"
 
@@ -37,12 +38,7 @@ inline bool moreThanEight (uint64_t bits) noexcept
 // glides onto a +0, as a whole-record comparison would have it).
 uint64_t movingFields (const SynthDesigner::Oscillator* current, const SynthDesigner::Oscillator* target) noexcept
 {
-    const float* c = &current[0].shape;
-    const float* t = &target[0].shape;
-    uint64_t fields = 0;
-    for (int j = 0; j < numFields; ++j)
-        fields |= (uint64_t) ! sameBits (c[j], t[j]) << j;
-    return fields;
+    return DesignerRuns::differing (current, target);
 }
 
 // Only a sounding WAVETABLE oscillator (or one morphing from or into it) reads its position:
@@ -70,6 +66,15 @@ inline void landShapeOrBank (float& value, float target) noexcept
         value = target;
 }
 
+// Tables::sine, inline: the scan reads it for each position every sample.
+inline float sineOf (const SynthDesigner::Tables& tables, float phase) noexcept
+{
+    const float x = (phase - std::floor (phase)) * (float) SynthDesigner::Tables::size;
+    const int i = std::min ((int) x, SynthDesigner::Tables::size - 1);
+    const float* t = tables.samples[5][0][0];
+    return (t[i] + (t[i + 1] - t[i]) * (x - (float) i)) / 0.95f;
+}
+
 // The scanned positions of the given oscillators.
 inline void scanPositions (SynthDesigner::Runtime& r, unsigned oscillators) noexcept
 {
@@ -78,7 +83,7 @@ inline void scanPositions (SynthDesigner::Runtime& r, unsigned oscillators) noex
         const int i = __builtin_ctz (oscillators);
         // The four oscillators' scans run 0.231 of a cycle apart; without depth the scan adds
         // exactly nothing.
-        const float scan = r.motionDepth == 0.0f ? 0.0f : r.tables->sine (r.motionPhase + 0.231f * (float) i) * r.motionDepth * 0.5f;
+        const float scan = r.motionDepth == 0.0f ? 0.0f : sineOf (*r.tables, r.motionPhase + 0.231f * (float) i) * r.motionDepth * 0.5f;
         r.modulatedPosition[i] = std::clamp (r.current[i].position + scan, 0.0f, 1.0f);
     }
 }

@@ -739,7 +739,7 @@ TEST (DesignerVoice, RunsFollowTheScanAndTheGlides)
                 int n = 0;
                 for (int r = 0; n < 6000; ++r)
                 {
-                    const int run = runs[r % std::size (runs)];
+                    const int run = runs[(size_t) r % std::size (runs)];
                     std::vector<float> left ((size_t) run * 8), right ((size_t) run * 8);
                     inRuns.advance();
                     ASSERT_TRUE (DesignerRuns::holds (inRuns)) << name;
