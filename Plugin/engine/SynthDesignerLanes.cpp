@@ -724,6 +724,49 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
             const __m256 upStep = _mm256_mul_ps (_mm256_set1_ps (o.detune), inc);
             __m256 phase = _mm256_maskload_ps (columns[0], active), ratioPhase = _mm256_maskload_ps (columns[1], active);
             __m256 down = _mm256_maskload_ps (columns[2], active), up = _mm256_maskload_ps (columns[3], active);
+            if (! single && (int) o.shape == SynthDesigner::supersaw && o.shape == (float) SynthDesigner::supersaw && o.level >= 0.000001f
+                && (ahead == nullptr || ! (ahead->oscillators[i].levelMoves || ahead->oscillators[i].panMoves)))
+            {
+                // A SUPERSAW at rest in its shape (the stress of many grain voices): each sample
+                // steps the phases and reads the three saws at once, with the same operations.
+                const __m256i sounding = _mm256_and_si256 (active, _mm256_castps_si256 (_mm256_cmp_ps (inc, _mm256_set1_ps (0.45f), _CMP_LT_OQ)));
+                if (! _mm256_testz_si256 (sounding, sounding))
+                {
+                    LevelSource levelSource;
+                    levelSource.increment[0] = inc;
+                    levelSource.increment[1] = downStep;
+                    levelSource.increment[2] = _mm256_mul_ps (inc, _mm256_set1_ps (o.detune));
+                    levelSource.active = sounding;
+                    if (levels != nullptr)
+                    {
+                        levelSource.memo = levels + 9 * i * stride;
+                        levelSource.stride = stride;
+                    }
+                    const ReadPlan centre = plan (tables, 0, 1.0f, levelSource.get (0));
+                    const ReadPlan below = plan (tables, 0, 1.0f, levelSource.get (1));
+                    const ReadPlan above = plan (tables, 0, 1.0f, levelSource.get (2));
+                    const __m256 gain = _mm256_mul_ps (fade (inc), _mm256_set1_ps (o.level));
+                    const __m256 panLeft = _mm256_set1_ps (o.panLeft), panRight = _mm256_set1_ps (o.panRight);
+                    for (int k = 0; k < count; ++k)
+                    {
+                        phase = wrap (_mm256_add_ps (phase, mainStep));
+                        ratioPhase = wrap (_mm256_add_ps (ratioPhase, ratioStep));
+                        down = wrap (_mm256_add_ps (down, downStep));
+                        up = wrap (_mm256_add_ps (up, upStep));
+                        const __m256 saws = _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (read (centre, phase, sounding), read (below, down, sounding)),
+                                                                           read (above, up, sounding)),
+                                                            _mm256_set1_ps (3.0f));
+                        const __m256 g = _mm256_and_ps (_mm256_mul_ps (gain, saws), _mm256_castsi256_ps (sounding));
+                        outLeft[k] = _mm256_add_ps (outLeft[k], _mm256_mul_ps (g, panLeft));
+                        outRight[k] = _mm256_add_ps (outRight[k], _mm256_mul_ps (g, panRight));
+                    }
+                    _mm256_maskstore_ps (columns[0], active, phase);
+                    _mm256_maskstore_ps (columns[1], active, ratioPhase);
+                    _mm256_maskstore_ps (columns[2], active, down);
+                    _mm256_maskstore_ps (columns[3], active, up);
+                    continue;
+                }
+            }
             for (int k = 0; k < count; ++k)
             {
                 v.phase[k] = phase = wrap (_mm256_add_ps (phase, mainStep));
