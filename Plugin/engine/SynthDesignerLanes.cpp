@@ -98,6 +98,15 @@ WIDE Position position (__m256 phase, __m256i active) noexcept
     return { _mm256_and_si256 (i, active), _mm256_sub_ps (x, _mm256_cvtepi32_ps (i)) };
 }
 
+// position() of a stepped phase, which lies in [0, 1) (a non-negative sum less its floor): the
+// index needs no bound, and lanes that do not sound read a valid index whose value is masked out.
+WIDE Position steppedPosition (__m256 phase) noexcept
+{
+    const __m256 x = _mm256_mul_ps (phase, splat ((float) Tables::size));
+    const __m256i i = _mm256_cvttps_epi32 (x);
+    return { i, _mm256_sub_ps (x, _mm256_cvtepi32_ps (i)) };
+}
+
 // Linear read of `table` at the indices (which may reach into the table's further levels).
 WIDE __m256 interpolate (const float* table, __m256i index, __m256 fraction) noexcept
 {
@@ -376,10 +385,10 @@ WIDE ReadPlan plan (const Tables& t, int bank, float morph, const Levels& levels
     return { frame0, frame0 + (f1 - f0) * frameStride, splat (ff), ff != 0.0f, levels };
 }
 
-WIDE __m256 read (const ReadPlan& r, __m256 phase, __m256i active) noexcept
+WIDE __m256 read (const ReadPlan& r, __m256 phase, __m256i) noexcept
 {
-    const auto p = position (phase, active);
-    // Idle lanes read index 0 (their level offsets are 0).
+    const auto p = steppedPosition (phase);
+    // Idle lanes read level offset 0.
     const __m256i high = _mm256_add_epi32 (r.levels.high, p.index);
     __m256 vHigh = interpolate (r.frame0, high, p.fraction);
     if (r.levels.upperOnly)
@@ -596,9 +605,9 @@ WIDE LanePlan lanePlan (const Tables& t, int bank, __m256 morph, const Levels& l
 
 // read() lane by lane at each lane's frames: a lane at a whole frame keeps the first frame's
 // value, as read() does when every lane is.
-WIDE __m256 readLanes (const LanePlan& r, __m256 phase, __m256i active) noexcept
+WIDE __m256 readLanes (const LanePlan& r, __m256 phase, __m256i) noexcept
 {
-    const auto p = position (phase, active);
+    const auto p = steppedPosition (phase);
     const __m256i high = _mm256_add_epi32 (r.levels.high, p.index);
     const auto framed = [&r, &p] (__m256i index) __attribute__ ((target ("avx2")))
     {
