@@ -103,8 +103,8 @@ struct DesignerSession
     int landedBlocks = 0;               // a layer advanced all block with every value on its target
 };
 
-// Three designer layers (one without scan motion) through glides, an LFO on a scan position, a
-// scan stopped and started and a layer switched off and on again.
+// Three designer layers (one without scan motion) through glides, an LFO on a scan position and
+// one on a warp, a level fade, a scan stopped and started and a layer switched off and on again.
 DesignerSession renderDesignerSession (bool shortcuts)
 {
     SilenceShortcuts::enabled = shortcuts;
@@ -136,6 +136,15 @@ DesignerSession renderDesignerSession (bool shortcuts)
         }
         if (b == 5 * blocksPerSecond / 2)
             set ("lfo1Depth", 0.0f);
+        if (b == 2 * blocksPerSecond)
+        {
+            // A level fades out, a pan moves and an LFO moves atmosphere A's warp every block.
+            set (SynthDesigner::oscIds[2][2][SynthDesigner::fieldLevel], 0.0f);
+            set (SynthDesigner::oscIds[2][0][SynthDesigner::fieldPan], -0.7f);
+            set ("lfo2Target", 75.0f);  // ATMOS A OSC 1 FOLD / FM
+            set ("lfo2Rate", 2.0f);
+            set ("lfo2Depth", 0.5f);
+        }
         if (b == 3 * blocksPerSecond)
             set (SynthDesigner::motionIds[2][1], 0.0f);  // the pad's scan glides to a stop
         if (b == 4 * blocksPerSecond)
