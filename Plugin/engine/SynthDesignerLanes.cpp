@@ -1462,6 +1462,30 @@ void phaseSteps (float frequency, const SynthDesigner::Runtime& runtime, float (
 }
 }
 
+#if DESIGNER_LANES_WIDE
+// A held run's start, the voices as lanes: each voice's phases and the steps phaseSteps gives it,
+// lane by lane the same operations (lanes without a voice hold 0).
+__attribute__ ((target ("avx2"))) static void captureRun (SynthDesigner::HeldRun& run, const float* phases, int stride, const float* hz,
+                                                           int voices, const SynthDesigner::Runtime& runtime) noexcept
+{
+    const __m256i bits = _mm256_setr_epi32 (1, 2, 4, 8, 16, 32, 64, 128);
+    const __m256i mask = _mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_set1_epi32 (voices), bits), bits);
+    for (int f = 0; f < numFields; ++f)
+        _mm256_store_ps (run.startPhases[f], _mm256_maskload_ps (phases + f * stride, mask));
+    const __m256 perSample = _mm256_div_ps (_mm256_maskload_ps (hz, mask), _mm256_set1_ps (runtime.sampleRate));
+    for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+    {
+        const auto& o = runtime.current[i];
+        // product > 0 ? product : 0, and inc < 0.499 ? inc : 0.499, as phaseSteps has them.
+        const __m256 inc = _mm256_max_ps (_mm256_mul_ps (_mm256_set1_ps (o.pitch), perSample), _mm256_setzero_ps());
+        _mm256_storeu_ps (run.steps[i], _mm256_min_ps (inc, _mm256_set1_ps (0.499f)));
+        _mm256_storeu_ps (run.steps[4 + i], _mm256_mul_ps (_mm256_set1_ps (o.ratio), inc));
+        _mm256_storeu_ps (run.steps[8 + i], _mm256_div_ps (inc, _mm256_set1_ps (o.detune)));
+        _mm256_storeu_ps (run.steps[12 + i], _mm256_mul_ps (_mm256_set1_ps (o.detune), inc));
+    }
+}
+#endif
+
 void SynthDesigner::HeldRun::render (int sample, int blockSamples, float* phases, int stride, const float* hz, int voices,
                                      const Runtime& runtime, float* outLeft, float* outRight, float* levels) noexcept
 {
@@ -1490,16 +1514,23 @@ void SynthDesigner::HeldRun::render (int sample, int blockSamples, float* phases
     const int run = std::min (runLength, blockSamples - sample);
     if (DesignerRuns::enabled && sample == lastSample + 1 && same && run >= 2 && DesignerRuns::holds (runtime))
     {
-        for (int v = 0; v < 8; ++v)
+#if DESIGNER_LANES_WIDE
+        if (wideVoices)
+            captureRun (*this, phases, stride, hz, voices, runtime);
+        else
+#endif
         {
-            if ((voices & (1 << v)) == 0)
-                continue;
-            float vSteps[numFields];
-            phaseSteps (hz[v], runtime, vSteps);
-            for (int f = 0; f < numFields; ++f)
+            for (int v = 0; v < 8; ++v)
             {
-                startPhases[f][v] = phases[f * stride + v];
-                steps[f][v] = vSteps[f];
+                if ((voices & (1 << v)) == 0)
+                    continue;
+                float vSteps[numFields];
+                phaseSteps (hz[v], runtime, vSteps);
+                for (int f = 0; f < numFields; ++f)
+                {
+                    startPhases[f][v] = phases[f * stride + v];
+                    steps[f][v] = vSteps[f];
+                }
             }
         }
         std::memset (left, 0, (size_t) run * sizeof (left[0]));
