@@ -184,12 +184,13 @@ public:
             auto& a = ahead.oscillators[i];
             const bool readsPosition = reads (o.shape, SynthDesigner::wavetable);
             a.positionMoves = (scanning || moves (positionAt)) && readsPosition;
-            a.widthMoves = moves (widthAt);
-            a.warpMoves = moves (warpAt);
+            // A width or warp its shapes do not read need not step (the runtime may have taken
+            // the block's steps of it at once).
+            a.widthMoves = moves (widthAt) && reads (o.shape, SynthDesigner::pulse);
+            a.warpMoves = moves (warpAt) && (reads (o.shape, SynthDesigner::wavefold) || reads (o.shape, SynthDesigner::fm));
             a.levelMoves = moves (levelAt);
             a.panMoves = moves (panLeftAt) || moves (panRightAt);
-            a.morphMoves = a.positionMoves || (a.widthMoves && reads (o.shape, SynthDesigner::pulse))
-                           || (a.warpMoves && (reads (o.shape, SynthDesigner::wavefold) || reads (o.shape, SynthDesigner::fm)));
+            a.morphMoves = a.positionMoves || a.widthMoves || a.warpMoves;
             ahead.morphMoves = ahead.morphMoves || a.morphMoves;
             moving = moving || a.morphMoves || a.levelMoves || a.panMoves;
 

@@ -59,6 +59,38 @@ unsigned positionReaders (const SynthDesigner::Oscillator* current) noexcept
     return readers;
 }
 
+// Whether an oscillator at `shape` reads shape `which` (itself or the neighbour it morphs toward).
+bool readsShape (float shape, int which) noexcept
+{
+    const int whole = (int) shape;
+    const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
+    const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
+    return s0 == which || (s1 != s0 && shape - (float) s0 > 0.00001f && s1 == which);
+}
+
+// The values no voice reads while their oscillators keep their shapes: a position without
+// WAVETABLE, a width without PULSE, a warp without WAVEFOLD or FM.
+uint64_t unreadFields (const SynthDesigner::Oscillator* current, uint64_t moving) noexcept
+{
+    static_assert (offsetof (SynthDesigner::Oscillator, position) == 2 * sizeof (float) && offsetof (SynthDesigner::Oscillator, width) == 7 * sizeof (float)
+                   && offsetof (SynthDesigner::Oscillator, warp) == 9 * sizeof (float));
+    uint64_t fields = 0;
+    for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+    {
+        const int first = i * fieldsPerOscillator;
+        if (((moving >> first) & 1) != 0)
+            continue;  // a shape on its way reads whatever it passes
+        const float shape = current[i].shape;
+        if (! readsShape (shape, SynthDesigner::wavetable))
+            fields |= uint64_t (1) << (first + 2);
+        if (! readsShape (shape, SynthDesigner::pulse))
+            fields |= uint64_t (1) << (first + 7);
+        if (! readsShape (shape, SynthDesigner::wavefold) && ! readsShape (shape, SynthDesigner::fm))
+            fields |= uint64_t (1) << (first + 9);
+    }
+    return fields;
+}
+
 // Shapes and banks land exactly, so a finished change stops morphing.
 inline void landShapeOrBank (float& value, float target) noexcept
 {
@@ -163,13 +195,18 @@ namespace
 // Every value alike, the four records as one run of floats (a value on its target stays there):
 // the compiler renders it a vector at a time. Kept apart, so that the usual step, which moves a
 // few values or none, does not pay for this one's frame.
+// Only the values in `moving` step (the others are on their targets, or took the block's steps
+// at its start).
 [[gnu::noinline]] ORVEL_WIDE_VECTORS void glideEveryValue (SynthDesigner::Oscillator* current, const SynthDesigner::Oscillator* target,
-                                                         float k) noexcept
+                                                         float k, uint64_t moving) noexcept
 {
     float* __restrict c = &current[0].shape;
     const float* __restrict t = &target[0].shape;
     for (int j = 0; j < numFields; ++j)
-        c[j] = glide (c[j], t[j], k);
+    {
+        const float next = glide (c[j], t[j], k);
+        c[j] = ((moving >> j) & 1) != 0 ? next : c[j];
+    }
     for (int i = 0; i < SynthDesigner::numOscillators; ++i)
     {
         landShapeOrBank (current[i].shape, target[i].shape);
@@ -214,8 +251,8 @@ void SynthDesigner::Runtime::advance() noexcept
 
     if (! SilenceShortcuts::enabled || moreThanEight (moving))
     {
-        glideEveryValue (current, target, k);
-        moving = movingFields (current, target);
+        glideEveryValue (current, target, k, moving);
+        moving &= movingFields (current, target);
         updateModulatedPositions();
         return;
     }
@@ -244,7 +281,25 @@ void SynthDesigner::Runtime::advance() noexcept
 
 bool SynthDesigner::Runtime::holdsStill (int numSamples) noexcept
 {
-    if (! SilenceShortcuts::enabled || resting() || moving != 0 || mix != mixTarget || motionDepth != motionDepthTarget)
+    if (! SilenceShortcuts::enabled || resting())
+        return false;
+    // Values no voice reads this block (their oscillators keep their shapes) take the block's
+    // glide steps at once, each step an advance's, and leave the per-sample steps; a layer
+    // fading out is left alone, as its advances stop where its share reaches 0.
+    if (mixTarget != 0.0f)
+    {
+        const float k = smoothing;
+        float* c = &current[0].shape;
+        const float* t = &target[0].shape;
+        for (uint64_t m = moving & unreadFields (current, moving); m != 0; m &= m - 1)
+        {
+            const int j = __builtin_ctzll (m);
+            for (int n = 0; n < numSamples && ! sameBits (c[j], t[j]); ++n)
+                c[j] = glide (c[j], t[j], k);
+            moving &= ~(uint64_t (1) << j);
+        }
+    }
+    if (moving != 0 || mix != mixTarget || motionDepth != motionDepthTarget)
         return false;
     readers = positionReaders (current);
     if (motionDepth != 0.0f && readers != 0)
