@@ -98,10 +98,11 @@ inline void landShapeOrBank (float& value, float target) noexcept
         value = target;
 }
 
-// Tables::sine, inline: the scan reads it for each position every sample.
+// Tables::sine, inline, for a phase in [0, 2) (the scan's phase in [0, 1) plus its offset below
+// 0.7), whose floor is 0 or 1: the scan reads it for each position every sample.
 inline float sineOf (const SynthDesigner::Tables& tables, float phase) noexcept
 {
-    const float x = (phase - std::floor (phase)) * (float) SynthDesigner::Tables::size;
+    const float x = (phase >= 1.0f ? phase - 1.0f : phase) * (float) SynthDesigner::Tables::size;
     const int i = std::min ((int) x, SynthDesigner::Tables::size - 1);
     const float* t = tables.samples[5][0][0];
     return (t[i] + (t[i + 1] - t[i]) * (x - (float) i)) / 0.95f;
