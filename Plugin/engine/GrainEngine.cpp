@@ -311,6 +311,16 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
     }
 
     designer = s.designer != nullptr && s.designer->mix > 0.0f ? s.designer : nullptr;
+    // The voices' row first: a grain starting inside a run renders its voice ahead from it.
+    if (designer != nullptr)
+    {
+        startVoiceRun (s);
+    }
+    else
+    {
+        voiceRunCount = 0;
+        voiceRunPosition = -1;
+    }
 
     // A closed gate holds the countdown; the fraction is not carried over.
     if (s.gate)
@@ -324,15 +334,6 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
     }
 
     float sumLeft = 0.0f, sumRight = 0.0f;
-    if (designer != nullptr)
-    {
-        startVoiceRun (s);
-    }
-    else
-    {
-        voiceRunCount = 0;
-        voiceRunPosition = -1;
-    }
     if (activeEnd > 0 && runRead == runCount)
     {
         const Sources sources (*this);
@@ -522,14 +523,25 @@ bool GrainEngine::renderSlot (int slot, const float* const sources[2][2], const 
 int GrainEngine::runLength (const Settings& s) const noexcept
 {
     // Ahead of the clock only what no later tick can change: a speed that holds, sample grains
-    // (the live ring is still being written) and no designer voice (its runtime moves per sample).
-    if (! wideRendering || blockRemaining < 2 || ! s.speedHolds || s.liveInput || sampleLeft.size() < 4
-        || (s.designer != nullptr && ! s.designer->resting()))
+    // (the live ring is still being written), and a designer share that holds with its voices
+    // rendered ahead (their run's rows), or none that can start to glide.
+    if (! wideRendering || blockRemaining < 2 || ! s.speedHolds || s.liveInput || sampleLeft.size() < 4)
         return 1;
+    int limit = std::min (blockRemaining, maxRun);
+    if (designer != nullptr)
+    {
+        if (voiceRunPosition < 0 || designer->mix != designer->mixTarget)
+            return 1;
+        limit = std::min (limit, voiceRunCount - voiceRunPosition);
+    }
+    else if (s.designer != nullptr && ! s.designer->resting())
+    {
+        return 1;
+    }
     for (int slot = 0; slot < activeEnd; ++slot)
         if ((slots.active[slot] & slots.live[slot]) != 0)
             return 1;
-    return std::min (blockRemaining, maxRun);
+    return limit;
 }
 
 void GrainEngine::renderRun (int count, const float* const sources[2][2], float speed) noexcept
@@ -563,11 +575,15 @@ void GrainEngine::renderAhead (int slot, const float* const sources[2][2], const
             std::fill (runRight[t] + first, runRight[t] + first + 8, 0.0f);
         }
     }
+    // Sample t of the run takes its designer voice from the voices' row t samples on.
+    const int voiceRow = voiceRunPosition;
     for (int t = runRead; t < runCount; ++t)
     {
         float left = 0.0f, right = 0.0f;
         if (slots.active[slot] != 0)
         {
+            if (voiceRow >= 0)
+                voiceRunPosition = voiceRow + (t - runRead);
             renderSlot (slot, sources, sourceFrames, speed, left, right);
             if (slots.active[slot] == 0)
                 freeFrom[slot] = ticks + (t - runRead) + 1;
@@ -575,6 +591,7 @@ void GrainEngine::renderAhead (int slot, const float* const sources[2][2], const
         runLeft[t][slot] = left;
         runRight[t][slot] = right;
     }
+    voiceRunPosition = voiceRow;
 }
 
 // One sample of the run: each rendered group's slots added in slot order, as renderWide adds them.
@@ -1060,6 +1077,15 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
         }
         __m256i age = _mm256_load_si256 ((const __m256i*) (sl.age + first));
         __m256 heldLeft = _mm256_load_ps (sl.filteredLeft + first), heldRight = _mm256_load_ps (sl.filteredRight + first);
+        // The designer voices come from their own run, row for row from this tick's; with the
+        // share full the grains' own sound is neither read nor filtered, as renderEight has it.
+        const bool voiced = designer != nullptr;
+        const bool voiceOnly = voiced && designer->mix == 1.0f;
+        const int voiceRow = voiceRunPosition;
+        if (voiced)
+            renderVoiceRuns (sl, first, lanes, voiceRow, voiceRunCount, *designer);
+        const __m256 share = _mm256_set1_ps (0.4f);
+        const __m256 mix = _mm256_set1_ps (voiced ? designer->mix : 0.0f);
         // The lanes' masks change only where a grain ends.
         __m256i wide = laneMask (lanes);
         __m256 active = _mm256_castsi256_ps (wide);
@@ -1089,20 +1115,42 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
             const __m256 e1 = _mm256_i32gather_ps (&envelopes[0][0] + 1, entry, 4);
             const __m256 env = _mm256_add_ps (e0, _mm256_mul_ps (_mm256_sub_ps (e1, e0), _mm256_sub_ps (x, _mm256_cvtepi32_ps (whole))));
 
-            EightTaps v = readEight (p0, p1, a, b, lanes, leftChannel, rightChannel, checked);
-            const __m256d inFade0 = _mm256_cmp_pd (p0, fadeStart0, _CMP_GT_OQ), inFade1 = _mm256_cmp_pd (p1, fadeStart1, _CMP_GT_OQ);
-            const int fading = checked ? (_mm256_movemask_pd (inFade0) | (_mm256_movemask_pd (inFade1) << 4)) & lanes : 0;
-            if (fading != 0)
+            __m256 soundLeft = _mm256_setzero_ps(), soundRight = _mm256_setzero_ps();
+            if (! voiceOnly)
             {
-                crossFadeEight (v, fading, p0, p1, a0, a1, fadeStart0, fadeStart1, fade0, fade1, a, b, leftChannel, rightChannel);
-            }
+                EightTaps v = readEight (p0, p1, a, b, lanes, leftChannel, rightChannel, checked);
+                const __m256d inFade0 = _mm256_cmp_pd (p0, fadeStart0, _CMP_GT_OQ), inFade1 = _mm256_cmp_pd (p1, fadeStart1, _CMP_GT_OQ);
+                const int fading = checked ? (_mm256_movemask_pd (inFade0) | (_mm256_movemask_pd (inFade1) << 4)) & lanes : 0;
+                if (fading != 0)
+                {
+                    crossFadeEight (v, fading, p0, p1, a0, a1, fadeStart0, fadeStart1, fade0, fade1, a, b, leftChannel, rightChannel);
+                }
 
-            const __m256 filteredLeft = smoothEight (heldLeft, v.left, smoothing);
-            const __m256 filteredRight = smoothEight (heldRight, v.right, smoothing);
-            heldLeft = _mm256_blendv_ps (heldLeft, filteredLeft, active);
-            heldRight = _mm256_blendv_ps (heldRight, filteredRight, active);
-            _mm256_store_ps (runLeft[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, filteredLeft), gainLeft), active));
-            _mm256_store_ps (runRight[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, filteredRight), gainRight), active));
+                const __m256 filteredLeft = smoothEight (heldLeft, v.left, smoothing);
+                const __m256 filteredRight = smoothEight (heldRight, v.right, smoothing);
+                heldLeft = _mm256_blendv_ps (heldLeft, filteredLeft, active);
+                heldRight = _mm256_blendv_ps (heldRight, filteredRight, active);
+                soundLeft = filteredLeft;
+                soundRight = filteredRight;
+            }
+            if (voiced)
+            {
+                // Idle lanes read what their slot last rendered: finite, and masked out below.
+                const __m256 voiceLeft = _mm256_mul_ps (share, _mm256_load_ps (sl.voiceRunLeft[voiceRow + t] + first));
+                const __m256 voiceRight = _mm256_mul_ps (share, _mm256_load_ps (sl.voiceRunRight[voiceRow + t] + first));
+                if (voiceOnly)
+                {
+                    soundLeft = voiceLeft;
+                    soundRight = voiceRight;
+                }
+                else
+                {
+                    soundLeft = _mm256_add_ps (soundLeft, _mm256_mul_ps (mix, _mm256_sub_ps (voiceLeft, soundLeft)));
+                    soundRight = _mm256_add_ps (soundRight, _mm256_mul_ps (mix, _mm256_sub_ps (voiceRight, soundRight)));
+                }
+            }
+            _mm256_store_ps (runLeft[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundLeft), gainLeft), active));
+            _mm256_store_ps (runRight[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundRight), gainRight), active));
 
             p0 = _mm256_blendv_pd (p0, _mm256_add_pd (p0, move0), active0);
             p1 = _mm256_blendv_pd (p1, _mm256_add_pd (p1, move1), active1);

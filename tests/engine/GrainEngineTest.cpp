@@ -684,7 +684,8 @@ TEST (GrainEngine, IdleBlockRecordsTheRingAsItsTicksWould)
 // (16-sample grains, a slot freed and taken again within one run), fill the pool, loop a short
 // region through its seam, read reversed and fast, move density and position every sample, shut
 // the gate, glide the speed and read the live ring (also where its write head overtakes slowed
-// grains), through blocks of every size.
+// grains), and blend in designer voices (at a partial share, alone over a looping region, and
+// with the share gliding in some blocks), through blocks of every size.
 TEST (GrainEngine, GrainsRenderedAheadInABlockKeepEveryBit)
 {
     struct Case
@@ -697,6 +698,8 @@ TEST (GrainEngine, GrainsRenderedAheadInABlockKeepEveryBit)
         int least = 3;           // grains sounding at once at some block's end, at least
         double rate = 48000.0;
         int seconds = 2;
+        float share = 0.0f;      // the designer voices' share; above 0 they render in runs of their own
+        bool shareGlides = false;  // the share glides inside some blocks
     };
     GrainEngine::Settings plain;
     plain.density = 18.0f;
@@ -728,8 +731,23 @@ TEST (GrainEngine, GrainsRenderedAheadInABlockKeepEveryBit)
     const Case cases[] = { { "plain", plain }, { "tiny", tiny, false, false, false, 2, 1600.0 },
                            { "full pool", full, false, false, false, GrainEngine::maxGrains }, { "seam", seam },
                            { "moving", full, true }, { "gliding", plain, false, true }, { "live", plain, true, false, true },
-                           { "live, full ring", oldest, false, false, true, 3, 4000.0, 20 } };
+                           { "live, full ring", oldest, false, false, true, 3, 4000.0, 20 },
+                           { "designer blended", full, false, false, false, 3, 48000.0, 1, 0.6f },
+                           { "designer alone", seam, false, false, false, 3, 48000.0, 1, 1.0f },
+                           { "designer gliding, live", plain, true, true, true, 3, 48000.0, 1, 0.8f, true } };
     const int blockSizes[] = { 128, 1, 37, 512, 64, 3, 200, 2, 16, 33 };
+
+    // Four oscillators of different shapes with the scan moving their positions.
+    SynthDesigner::Settings designer;
+    designer.enabled = true;
+    const int shapes[4] = { SynthDesigner::supersaw, SynthDesigner::fm, SynthDesigner::wavetable, SynthDesigner::ring };
+    for (int i = 0; i < 4; ++i)
+    {
+        designer.oscillators[i].shape = shapes[i];
+        designer.oscillators[i].level = 0.25f;
+        designer.oscillators[i].octave = i - 1;
+    }
+    designer.motionDepth = 0.6f;
 
     for (const auto& c : cases)
     {
@@ -739,6 +757,19 @@ TEST (GrainEngine, GrainsRenderedAheadInABlockKeepEveryBit)
         installSine (*inBlocks, 330.0, 48000.0, 1.0);
         installSine (*bySample, 330.0, 48000.0, 1.0);
         auto s = c.settings;
+        // The engine in blocks knows its sample in the block (its designer voices render in runs);
+        // the one sample at a time renders them sample by sample too.
+        SynthDesigner::Runtime runtime;
+        runtime.prepare (c.rate);
+        runtime.configure (designer);
+        runtime.settle();
+        runtime.mix = runtime.mixTarget = c.share;
+        int inBlock = 0;
+        if (c.share > 0.0f)
+        {
+            s.designer = &runtime;
+            s.sampleInBlock = &inBlock;
+        }
         int n = 0, block = 0, most = 0;
         while (n < (int) c.rate * c.seconds)
         {
@@ -747,9 +778,14 @@ TEST (GrainEngine, GrainsRenderedAheadInABlockKeepEveryBit)
             const bool glides = c.gliding && block % 2 == 0;
             s.speedHolds = ! glides;
             s.liveInput = c.live && block % 3 == 0;
+            s.blockSamples = size;
+            if (c.shareGlides && block % 4 == 0)
+                runtime.mixTarget = runtime.mixTarget == c.share ? 0.5f * c.share : c.share;
             inBlocks->beginBlock (size);
             for (int i = 0; i < size; ++i, ++n)
             {
+                inBlock = i;
+                runtime.advance();
                 if (glides)
                     s.speed += (0.125f - s.speed) * 0.001f;
                 if (c.moving)
@@ -760,8 +796,10 @@ TEST (GrainEngine, GrainsRenderedAheadInABlockKeepEveryBit)
                 }
                 const float in = 0.3f * (float) std::sin (0.01 * n);
                 float l1, r1, l2, r2;
+                auto plainSettings = s;
+                plainSettings.sampleInBlock = nullptr;
                 inBlocks->tick (in, in, l1, r1, s);
-                bySample->tick (in, in, l2, r2, s);
+                bySample->tick (in, in, l2, r2, plainSettings);
                 ASSERT_EQ (std::memcmp (&l1, &l2, sizeof (float)), 0) << "sample " << n;
                 ASSERT_EQ (std::memcmp (&r1, &r2, sizeof (float)), 0) << "sample " << n;
             }
