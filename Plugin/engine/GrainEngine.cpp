@@ -594,39 +594,24 @@ void GrainEngine::renderAhead (int slot, const float* const sources[2][2], const
     voiceRunPosition = voiceRow;
 }
 
-// One sample of the run: each rendered group's slots added in slot order, as renderWide adds them.
+// One sample of the run: each rendered group's slots added in slot order, as renderWide adds them
+// (one add per value: fewer instructions than pairing them in vectors, and the same order).
 void GrainEngine::addAhead (float& sumLeft, float& sumRight) noexcept
 {
     const float* left = runLeft[runRead];
     const float* right = runRight[runRead];
-#if GRAIN_ENGINE_WIDE
-    __m128 sums = _mm_setr_ps (sumLeft, sumRight, 0.0f, 0.0f);
-    for (uint32_t groups = runGroups; groups != 0; groups &= groups - 1)
-    {
-        const int first = 8 * __builtin_ctz (groups);
-        for (int half = 0; half < 8; half += 4)
-        {
-            const __m128 l = _mm_load_ps (left + first + half), r = _mm_load_ps (right + first + half);
-            const __m128 low = _mm_unpacklo_ps (l, r), high = _mm_unpackhi_ps (l, r);
-            sums = _mm_add_ps (sums, low);
-            sums = _mm_add_ps (sums, _mm_movehl_ps (low, low));
-            sums = _mm_add_ps (sums, high);
-            sums = _mm_add_ps (sums, _mm_movehl_ps (high, high));
-        }
-    }
-    sumLeft = _mm_cvtss_f32 (sums);
-    sumRight = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, 1));
-#else
+    float l = sumLeft, r = sumRight;
     for (uint32_t groups = runGroups; groups != 0; groups &= groups - 1)
     {
         const int first = 8 * __builtin_ctz (groups);
         for (int k = first; k < first + 8; ++k)
         {
-            sumLeft += left[k];
-            sumRight += right[k];
+            l += left[k];
+            r += right[k];
         }
     }
-#endif
+    sumLeft = l;
+    sumRight = r;
     ++runRead;
 }
 
