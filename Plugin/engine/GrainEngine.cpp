@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__GNUC__) && defined(__x86_64__)
  #include <immintrin.h>
@@ -1077,85 +1078,94 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
         __m256d active0 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (wide)));
         __m256d active1 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (wide, 1)));
         int t = 0;
-        for (; t < count && lanes != 0; ++t)
+        // The loop for each of: no designer voice, a blended one, the voice alone (no branch per sample).
+        const auto rows = [&] (auto blended, auto alone) __attribute__ ((target ("avx2"), always_inline))
         {
-
-            const int wrapping = checked ? (outside (p0, a0, b0) | (outside (p1, a1, b1) << 4)) & lanes : 0;
-            if (wrapping != 0)
+            for (; t < count && lanes != 0; ++t)
             {
-                alignas (32) double positions[8];
-                _mm256_store_pd (positions, p0);
-                _mm256_store_pd (positions + 4, p1);
-                for (int lane = 0; lane < 8; ++lane)
-                    if ((wrapping & (1 << lane)) != 0)
-                        positions[lane] = wrapIntoRegion (positions[lane], sl.regionStart[first + lane], sl.regionEnd[first + lane]);
-                p0 = _mm256_load_pd (positions);
-                p1 = _mm256_load_pd (positions + 4);
-            }
-
-            const __m256 x = _mm256_mul_ps (_mm256_cvtepi32_ps (age), envelopeStep);
-            const __m256i whole = _mm256_min_epi32 (_mm256_cvttps_epi32 (x), _mm256_set1_epi32 (envelopeSize - 1));
-            const __m256i entry = _mm256_and_si256 (_mm256_add_epi32 (envelopeStart, whole), wide);
-            const __m256 e0 = _mm256_i32gather_ps (&envelopes[0][0], entry, 4);
-            const __m256 e1 = _mm256_i32gather_ps (&envelopes[0][0] + 1, entry, 4);
-            const __m256 env = _mm256_add_ps (e0, _mm256_mul_ps (_mm256_sub_ps (e1, e0), _mm256_sub_ps (x, _mm256_cvtepi32_ps (whole))));
-
-            __m256 soundLeft = _mm256_setzero_ps(), soundRight = _mm256_setzero_ps();
-            if (! voiceOnly)
-            {
-                EightTaps v = readEight (p0, p1, a, b, lanes, leftChannel, rightChannel, checked);
-                const __m256d inFade0 = _mm256_cmp_pd (p0, fadeStart0, _CMP_GT_OQ), inFade1 = _mm256_cmp_pd (p1, fadeStart1, _CMP_GT_OQ);
-                const int fading = checked ? (_mm256_movemask_pd (inFade0) | (_mm256_movemask_pd (inFade1) << 4)) & lanes : 0;
-                if (fading != 0)
+                const int wrapping = checked ? (outside (p0, a0, b0) | (outside (p1, a1, b1) << 4)) & lanes : 0;
+                if (wrapping != 0)
                 {
-                    crossFadeEight (v, fading, p0, p1, a0, a1, fadeStart0, fadeStart1, fade0, fade1, a, b, leftChannel, rightChannel);
+                    alignas (32) double positions[8];
+                    _mm256_store_pd (positions, p0);
+                    _mm256_store_pd (positions + 4, p1);
+                    for (int lane = 0; lane < 8; ++lane)
+                        if ((wrapping & (1 << lane)) != 0)
+                            positions[lane] = wrapIntoRegion (positions[lane], sl.regionStart[first + lane], sl.regionEnd[first + lane]);
+                    p0 = _mm256_load_pd (positions);
+                    p1 = _mm256_load_pd (positions + 4);
                 }
 
-                const __m256 filteredLeft = smoothEight (heldLeft, v.left, smoothing);
-                const __m256 filteredRight = smoothEight (heldRight, v.right, smoothing);
-                heldLeft = _mm256_blendv_ps (heldLeft, filteredLeft, active);
-                heldRight = _mm256_blendv_ps (heldRight, filteredRight, active);
-                soundLeft = filteredLeft;
-                soundRight = filteredRight;
-            }
-            if (voiced)
-            {
-                // Idle lanes read what their slot last rendered: finite, and masked out below.
-                const __m256 voiceLeft = _mm256_mul_ps (share, _mm256_load_ps (sl.voiceRunLeft[voiceRow + t] + first));
-                const __m256 voiceRight = _mm256_mul_ps (share, _mm256_load_ps (sl.voiceRunRight[voiceRow + t] + first));
-                if (voiceOnly)
-                {
-                    soundLeft = voiceLeft;
-                    soundRight = voiceRight;
-                }
-                else
-                {
-                    soundLeft = _mm256_add_ps (soundLeft, _mm256_mul_ps (mix, _mm256_sub_ps (voiceLeft, soundLeft)));
-                    soundRight = _mm256_add_ps (soundRight, _mm256_mul_ps (mix, _mm256_sub_ps (voiceRight, soundRight)));
-                }
-            }
-            _mm256_store_ps (runLeft[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundLeft), gainLeft), active));
-            _mm256_store_ps (runRight[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundRight), gainRight), active));
+                const __m256 x = _mm256_mul_ps (_mm256_cvtepi32_ps (age), envelopeStep);
+                const __m256i whole = _mm256_min_epi32 (_mm256_cvttps_epi32 (x), _mm256_set1_epi32 (envelopeSize - 1));
+                const __m256i entry = _mm256_and_si256 (_mm256_add_epi32 (envelopeStart, whole), wide);
+                const __m256 e0 = _mm256_i32gather_ps (&envelopes[0][0], entry, 4);
+                const __m256 e1 = _mm256_i32gather_ps (&envelopes[0][0] + 1, entry, 4);
+                const __m256 env = _mm256_add_ps (e0, _mm256_mul_ps (_mm256_sub_ps (e1, e0), _mm256_sub_ps (x, _mm256_cvtepi32_ps (whole))));
 
-            p0 = _mm256_blendv_pd (p0, _mm256_add_pd (p0, move0), active0);
-            p1 = _mm256_blendv_pd (p1, _mm256_add_pd (p1, move1), active1);
-            age = _mm256_sub_epi32 (age, wide);
-            const int ended = (_mm256_movemask_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (length, age))) ^ 0xff) & lanes;
-            if (ended != 0)
-            {
-                for (int rest = ended; rest != 0; rest &= rest - 1)
+                __m256 soundLeft = _mm256_setzero_ps(), soundRight = _mm256_setzero_ps();
+                if constexpr (! decltype (alone)::value)
                 {
-                    const int slot = first + __builtin_ctz ((unsigned) rest);
-                    sl.active[slot] = 0;
-                    freeFrom[slot] = ticks + t + 1;
+                    EightTaps v = readEight (p0, p1, a, b, lanes, leftChannel, rightChannel, checked);
+                    const __m256d inFade0 = _mm256_cmp_pd (p0, fadeStart0, _CMP_GT_OQ), inFade1 = _mm256_cmp_pd (p1, fadeStart1, _CMP_GT_OQ);
+                    const int fading = checked ? (_mm256_movemask_pd (inFade0) | (_mm256_movemask_pd (inFade1) << 4)) & lanes : 0;
+                    if (fading != 0)
+                    {
+                        crossFadeEight (v, fading, p0, p1, a0, a1, fadeStart0, fadeStart1, fade0, fade1, a, b, leftChannel, rightChannel);
+                    }
+
+                    const __m256 filteredLeft = smoothEight (heldLeft, v.left, smoothing);
+                    const __m256 filteredRight = smoothEight (heldRight, v.right, smoothing);
+                    heldLeft = _mm256_blendv_ps (heldLeft, filteredLeft, active);
+                    heldRight = _mm256_blendv_ps (heldRight, filteredRight, active);
+                    soundLeft = filteredLeft;
+                    soundRight = filteredRight;
                 }
-                lanes &= ~ended;
-                wide = laneMask (lanes);
-                active = _mm256_castsi256_ps (wide);
-                active0 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (wide)));
-                active1 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (wide, 1)));
+                if constexpr (decltype (blended)::value || decltype (alone)::value)
+                {
+                    // Idle lanes read what their slot last rendered: finite, and masked out below.
+                    const __m256 voiceLeft = _mm256_mul_ps (share, _mm256_load_ps (sl.voiceRunLeft[voiceRow + t] + first));
+                    const __m256 voiceRight = _mm256_mul_ps (share, _mm256_load_ps (sl.voiceRunRight[voiceRow + t] + first));
+                    if constexpr (decltype (alone)::value)
+                    {
+                        soundLeft = voiceLeft;
+                        soundRight = voiceRight;
+                    }
+                    else
+                    {
+                        soundLeft = _mm256_add_ps (soundLeft, _mm256_mul_ps (mix, _mm256_sub_ps (voiceLeft, soundLeft)));
+                        soundRight = _mm256_add_ps (soundRight, _mm256_mul_ps (mix, _mm256_sub_ps (voiceRight, soundRight)));
+                    }
+                }
+                _mm256_store_ps (runLeft[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundLeft), gainLeft), active));
+                _mm256_store_ps (runRight[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundRight), gainRight), active));
+
+                p0 = _mm256_blendv_pd (p0, _mm256_add_pd (p0, move0), active0);
+                p1 = _mm256_blendv_pd (p1, _mm256_add_pd (p1, move1), active1);
+                age = _mm256_sub_epi32 (age, wide);
+                const int ended = (_mm256_movemask_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (length, age))) ^ 0xff) & lanes;
+                if (ended != 0)
+                {
+                    for (int rest = ended; rest != 0; rest &= rest - 1)
+                    {
+                        const int slot = first + __builtin_ctz ((unsigned) rest);
+                        sl.active[slot] = 0;
+                        freeFrom[slot] = ticks + t + 1;
+                    }
+                    lanes &= ~ended;
+                    wide = laneMask (lanes);
+                    active = _mm256_castsi256_ps (wide);
+                    active0 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (wide)));
+                    active1 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (wide, 1)));
+                }
             }
-        }
+        };
+        if (! voiced)
+            rows (std::false_type {}, std::false_type {});
+        else if (voiceOnly)
+            rows (std::false_type {}, std::true_type {});
+        else
+            rows (std::true_type {}, std::false_type {});
         for (; t < count; ++t)
         {
             _mm256_store_ps (runLeft[t] + first, _mm256_setzero_ps());
