@@ -1052,15 +1052,20 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
         // A run whose grains all keep a frame clear of their region's start and of its
         // cross-fade throughout (read positions move by whole steps, so they stay between where
         // they start and where the run's steps take them) needs no wrap and no fade: no check.
-        bool checked = false;
-        for (int rest = lanes; rest != 0 && ! checked; rest &= rest - 1)
+        // Lane for lane: from and to, the lower and higher of them, the region's start plus a
+        // frame and the lower of the fade's start and the end less three frames.
+        const auto clear = [count] (__m256d from, __m256d move, __m256d start, __m256d end, __m256d fadeStart)
+                               __attribute__ ((target ("avx2"), always_inline))
         {
-            const int slot = first + __builtin_ctz ((unsigned) rest);
-            const double from = sl.position[slot], to = from + (double) count * ((double) speed * sl.increment[slot]);
-            const double start = sl.regionStart[slot], end = sl.regionEnd[slot];
-            const double fadeStart = end - std::min ((sl.regionEnd[slot] - sl.regionStart[slot]) * 0.1, 128.0);
-            checked = ! (std::min (from, to) - 1.0 >= start + 1.0 && std::max (from, to) + 1.0 < std::min (fadeStart, end - 3.0));
-        }
+            const __m256d one = _mm256_set1_pd (1.0);
+            const __m256d to = _mm256_add_pd (from, _mm256_mul_pd (_mm256_set1_pd ((double) count), move));
+            const __m256d low = _mm256_min_pd (to, from), high = _mm256_max_pd (to, from);
+            const __m256d limit = _mm256_min_pd (_mm256_sub_pd (end, _mm256_set1_pd (3.0)), fadeStart);
+            return _mm256_movemask_pd (_mm256_and_pd (_mm256_cmp_pd (_mm256_sub_pd (low, one), _mm256_add_pd (start, one), _CMP_GE_OQ),
+                                                      _mm256_cmp_pd (_mm256_add_pd (high, one), limit, _CMP_LT_OQ)));
+        };
+        const int clearLanes = clear (p0, move0, a0, b0, fadeStart0) | (clear (p1, move1, a1, b1, fadeStart1) << 4);
+        const bool checked = (clearLanes & lanes) != lanes;
         __m256i age = _mm256_load_si256 ((const __m256i*) (sl.age + first));
         __m256 heldLeft = _mm256_load_ps (sl.filteredLeft + first), heldRight = _mm256_load_ps (sl.filteredRight + first);
         // The designer voices come from their own run, row for row from this tick's; with the
