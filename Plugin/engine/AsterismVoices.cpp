@@ -246,8 +246,15 @@ ASTERISM_WIDE_VECTORS int AsterismEngine::runLength (const Settings& s) const no
     for (uint32_t pendingGroups = activeGroups; pendingGroups != 0 && limit > 1; pendingGroups &= pendingGroups - 1)
     {
         const auto& group = groups[__builtin_ctz (pendingGroups)];
-        for (uint32_t bits = group.active; bits != 0; bits &= bits - 1)
-            limit = std::min (limit, 1023 - (group.age.v[__builtin_ctz (bits)] & 1023));
+        // The samples each active voice has before its renormalisation, the fewest of the eight
+        // (idle lanes count as 1023, which no limit exceeds).
+        const Int8 ages = load (group.age) & 1023;
+        Int8 room = laneMask (group.active) ? 1023 - ages : Int8 {} + 1023;
+        const auto fewer = [] (Int8 x, Int8 y) { return x < y ? x : y; };
+        room = fewer (room, __builtin_shufflevector (room, room, 4, 5, 6, 7, 0, 1, 2, 3));
+        room = fewer (room, __builtin_shufflevector (room, room, 2, 3, 0, 1, 6, 7, 4, 5));
+        room = fewer (room, __builtin_shufflevector (room, room, 1, 0, 3, 2, 5, 4, 7, 6));
+        limit = std::min (limit, room[0]);
         if (group.ramping != 0)
         {
             const Int8 ramping = laneMask (group.ramping);
