@@ -381,13 +381,16 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
         voiced = std::max (voiced, rendered);
 
         // A silenced lane's ramp reaches 1 at the next sample its group renders.
-        for (int lane = 0; lane < groupSize; ++lane)
+        if (any (ended))
         {
-            if (ended[lane] == 0)
-                continue;
-            silenceVoice (g * groupSize + lane);
-            if (endedAt[lane] < rendered - 1)
-                group.fade.v[lane] = 1.0f;
+            for (int lane = 0; lane < groupSize; ++lane)
+            {
+                if (ended[lane] == 0)
+                    continue;
+                silenceVoice (g * groupSize + lane);
+                if (endedAt[lane] < rendered - 1)
+                    group.fade.v[lane] = 1.0f;
+            }
         }
     }
 
