@@ -47,6 +47,7 @@ bool OrvelProcessor::setCollisionOutline (AsterismEngine::Outline outline)
         // Unused corners are zeroed so that equal outlines compare equal in undo snapshots.
         std::fill (outline.points.begin() + outline.count, outline.points.end(), std::array<float, 2> {});
         const juce::SpinLock::ScopedLockType lock (sceneLock);
+        ++sceneVersion;
         customOutline = outline;
     }
     endEdit();

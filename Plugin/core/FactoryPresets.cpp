@@ -12,6 +12,7 @@ void OrvelProcessor::resetPatch()
 {
     {
         const juce::SpinLock::ScopedLockType lock (sceneLock);
+        ++sceneVersion;
         customOutline = AsterismEngine::Outline();
         hasSceneB = false;
         hasSceneA = false;

@@ -324,6 +324,9 @@ public:
     std::atomic<float> sceneEditSnapshot[numSceneEditIds] {};
     std::atomic<uint32_t> sceneOverrideMask { 0 }, sceneTakenMask { 0 };
     std::atomic<bool> sceneSnapshotValid { false };
+    // Moved by every write of the scenes, their flags or the custom outline (under sceneLock):
+    // the callback copies them again only when it moved.
+    std::atomic<uint32_t> sceneVersion { 0 };
     std::atomic<float> lastMorph { 0.0f };
     std::atomic<bool> lastSceneOn { false };
     std::atomic<float> morphDisplay[6] {};
@@ -635,8 +638,26 @@ public:
         // Stopped with no event left: the clock, harmony, trackers and grain glue see one beat
         // for the rest of the block and have landed, so later samples skip them.
         bool glueRests = false;
+        // Samples the block took at once with every part at rest (none: the sample loop ran).
+        int restedSamples = 0;
     };
     BlockState block;
+
+    // What the callback keeps between blocks for its own per-block work (audio thread only).
+    struct CallbackCache
+    {
+        int meterSamples = -1;           // the block length and rate the meter decays were worked out for
+        double meterRate = 0.0;
+        float holdDecay = 1.0f, rmsCoefficient = 0.0f;
+        uint32_t sceneVersion = ~0u;     // the scene version the audio copies hold
+        int loadSamples = -1;            // the block length and rate the load's scale was worked out for
+        double loadRate = 0.0, loadScale = 0.0;
+        double cyclesPerSecond = 0.0;    // the cycle counter's rate, measured against the clock
+        int64_t calibrationCycles = 0, calibrationTicks = 0;
+        int blocksToCalibration = 0;
+        uint64_t scopeZeros = 0;         // exact zeros written to the scope ring in a row
+    };
+    CallbackCache callbackCache;
 
     // Block stages whose work follows from the parameters and a few values of the callback's own
     // (the transport, smoothed levels, the plan) run again only when a parameter was written or
@@ -750,6 +771,10 @@ private:
     void renderSample (const float* const* input, int numInputChannels, float* left, float* right, int n);
     void glueSample (double beatBefore);
     void afterLoopStages (juce::AudioBuffer<float>&, int numSamples);
+    // A block whose every part rests from sample `first` to its end, and that rest taken at once.
+    bool restsThroughBlockFrom (int first, const float* const* input, int numInputChannels) const noexcept;
+    void restThroughBlockFrom (int first, float* left, float* right) noexcept;
+    void measureLoad (int64_t startCycles, int64_t startTicks, int numSamples) noexcept;
 
     // Steps of the layers still to come, in callback order within each layer.
     bool bassMidiEvent (const uint8_t* data, int size);

@@ -55,6 +55,7 @@ void OrvelProcessor::captureScene (int scene)
         }
 
         const juce::SpinLock::ScopedLockType lock (sceneLock);
+        ++sceneVersion;
         std::copy (std::begin (values), std::end (values), scene == 0 ? sceneA : sceneB);
         (scene == 0 ? hasSceneA : hasSceneB) = true;
         sceneOverrideMask = 0;

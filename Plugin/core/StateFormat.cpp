@@ -634,6 +634,7 @@ void OrvelProcessor::restoreProjectControls (juce::XmlElement& root)
     const auto* learn = firstChild (root, learnTag);
     {
         const juce::SpinLock::ScopedLockType lock (sceneLock);
+        ++sceneVersion;
         customOutline = outline;
         for (int i = 0; i < numMidiTargets; ++i)
         {
@@ -713,6 +714,7 @@ void OrvelProcessor::restoreParameters (juce::XmlElement& root)
 void OrvelProcessor::restoreScenes (const juce::XmlElement& root)
 {
     const juce::SpinLock::ScopedLockType lock (sceneLock);
+    ++sceneVersion;
     sceneOverrideMask = 0;
     sceneTakenMask = 0;
     sceneSnapshotValid = false;

@@ -176,6 +176,7 @@ void OrvelProcessor::restoreEdit (const EditState& snapshot)
 
     {
         const juce::SpinLock::ScopedLockType lock (sceneLock);
+        ++sceneVersion;
         customOutline = snapshot.outline;
         std::copy (snapshot.sceneA.begin(), snapshot.sceneA.end(), std::begin (sceneA));
         std::copy (snapshot.sceneB.begin(), snapshot.sceneB.end(), std::begin (sceneB));

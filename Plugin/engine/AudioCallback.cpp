@@ -10,8 +10,46 @@
 #include <initializer_list>
 #include <iterator>
 
+#if defined(__x86_64__) || defined(__i386__)
+ #include <x86intrin.h>
+ #define ORVEL_CYCLE_COUNTER 1
+#else
+ #define ORVEL_CYCLE_COUNTER 0
+#endif
+
 namespace
 {
+// The load figure's clock: the processor's cycle counter where there is one (a read costs next
+// to nothing; its rate is measured against the system clock now and then), else the system clock.
+int64_t loadClock() noexcept
+{
+#if ORVEL_CYCLE_COUNTER
+    return (int64_t) __rdtsc();
+#else
+    return juce::Time::getHighResolutionTicks();
+#endif
+}
+
+uint32_t bitsOf (float x) noexcept
+{
+    uint32_t b;
+    std::memcpy (&b, &x, sizeof (b));
+    return b;
+}
+
+// `steps` one-pole steps of `value` toward `target`, each as the sample loop takes it; a step that
+// leaves the bits as they are leaves every later one so too.
+void followSteps (float& value, float target, float coefficient, int steps) noexcept
+{
+    for (int k = 0; k < steps; ++k)
+    {
+        const float next = value + (target - value) * coefficient;
+        if (bitsOf (next) == bitsOf (value))
+            return;
+        value = next;
+    }
+}
+
 // Releases the render lock on every way out of a rendered block, exceptions included.
 struct RenderLockRelease
 {
@@ -43,7 +81,7 @@ bool controllerPlaysVoices (const uint8_t* data)
 
 void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const auto startTicks = juce::Time::getHighResolutionTicks();
+    const auto startTime = loadClock();
     juce::ScopedNoDenormals noDenormals;
 
     if (! renderLock.tryEnter())
@@ -57,11 +95,17 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     if (sceneLock.tryEnter())
     {
-        audioOutline = customOutline;
-        std::copy (std::begin (sceneA), std::end (sceneA), std::begin (audioSceneA));
-        std::copy (std::begin (sceneB), std::end (sceneB), std::begin (audioSceneB));
-        audioHasSceneA = hasSceneA.load();
-        audioHasSceneB = hasSceneB.load();
+        // Copied again only after a writer moved them (every writer does so under the lock).
+        const auto version = sceneVersion.load (std::memory_order_relaxed);
+        if (version != callbackCache.sceneVersion)
+        {
+            audioOutline = customOutline;
+            std::copy (std::begin (sceneA), std::end (sceneA), std::begin (audioSceneA));
+            std::copy (std::begin (sceneB), std::end (sceneB), std::begin (audioSceneB));
+            audioHasSceneA = hasSceneA.load();
+            audioHasSceneB = hasSceneB.load();
+            callbackCache.sceneVersion = version;
+        }
         sceneLock.exit();
     }
 
@@ -139,6 +183,7 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         return std::array<float, 3> { playbackSpeedValue, grainPosition, grainSettings.density };
     };
     block.glueRests = false;
+    block.restedSamples = 0;
     // The clock only ever stops within a block: a block that starts playing keeps its glue.
     const bool glueMayRest = SilenceShortcuts::enabled && ! block.playing;
     for (int n = 0; n < numSamples; ++n)
@@ -165,7 +210,15 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         // decides stays decided, and smoothers that did not move this sample will not move.
         block.glueRests = event == end && ! takeRecording.load()
                           && std::memcmp (glueLevels().data(), before.data(), sizeof (before)) == 0;
+        // Every part at rest from here on: the block's remaining samples at once.
+        if (block.glueRests && restsThroughBlockFrom (n + 1, input, numInputChannels))
+        {
+            restThroughBlockFrom (n + 1, left, right);
+            break;
+        }
     }
+    if (block.restedSamples == 0)
+        callbackCache.scopeZeros = 0;
 
     restSilentMix();
     asterismRestEnd();
@@ -178,9 +231,95 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     midi.clear();
 
-    const double elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
-    const double period = (double) juce::jmax (numSamples, 1) / preparedSampleRate;
-    cpuLoad = 0.93f * cpuLoad.load() + 0.07f * (float) (elapsed / period * 100.0);
+    measureLoad (startTime, loadClock(), numSamples);
+}
+
+void OrvelProcessor::measureLoad (int64_t startTime, int64_t now, int numSamples) noexcept
+{
+    auto& c = callbackCache;
+    if (numSamples != c.loadSamples || preparedSampleRate != c.loadRate)
+    {
+        // Percent of the block's own duration, per second of work.
+        c.loadSamples = numSamples;
+        c.loadRate = preparedSampleRate;
+        c.loadScale = 100.0 * preparedSampleRate / (double) juce::jmax (numSamples, 1);
+    }
+#if ORVEL_CYCLE_COUNTER
+    // The counter's rate, over at least a tenth of a second of the system clock, checked about
+    // every tenth of a second of audio.
+    if (--c.blocksToCalibration <= 0)
+    {
+        c.blocksToCalibration = juce::jmax (1, (int) (0.1 * preparedSampleRate / juce::jmax (numSamples, 1)));
+        const int64_t ticks = juce::Time::getHighResolutionTicks();
+        const double seconds = juce::Time::highResolutionTicksToSeconds (ticks - c.calibrationTicks);
+        const int64_t cycles = now - c.calibrationCycles;
+        if (c.calibrationTicks != 0 && seconds >= 0.1 && cycles > 0)
+            c.cyclesPerSecond = (double) cycles / seconds;
+        if (c.calibrationTicks == 0 || seconds >= 0.1 || seconds < 0.0 || cycles <= 0)
+        {
+            c.calibrationTicks = ticks;
+            c.calibrationCycles = now;
+        }
+    }
+    if (! (c.cyclesPerSecond > 0.0))
+        return;
+    const double elapsed = (double) juce::jmax<int64_t> (now - startTime, 0) / c.cyclesPerSecond;
+#else
+    const double elapsed = juce::Time::highResolutionTicksToSeconds (now - startTime);
+#endif
+    cpuLoad = 0.93f * cpuLoad.load() + 0.07f * (float) (elapsed * c.loadScale);
+}
+
+// After a sample whose glue came to rest (stopped, no event or take left), the remaining samples
+// repeat it while every part gives exact silence in a form a block can take: the grains idle with
+// their insert resting, the collision engine, bed, bass and drums rest, no designer runtime is
+// awake, the mixer and its effects rest, no take or capture runs and the input is silent.
+bool OrvelProcessor::restsThroughBlockFrom (int first, const float* const* input, int numInputChannels) const noexcept
+{
+    if (first >= block.numSamples || ! block.glueRests || ! block.mixRests || block.takeActive || block.capturing
+        || ! block.grainIdle || ! block.grainFxRested || ! block.asterismRests || ! drumsIdle || numDesignerAwake != 0
+        || ! bassRestsThroughBlock() || ! bedRestsThroughBlock())
+        return false;
+    // Any nonzero sample (either sign of zero counts as silence), in one pass that vectorises.
+    uint32_t heard = 0;
+    for (int ch = 0; ch < juce::jmin (numInputChannels, 2); ++ch)
+        for (int n = first; n < block.numSamples; ++n)
+            heard |= bitsOf (input[ch][n]) << 1;
+    return heard == 0;
+}
+
+// Each part brought forward by the remaining samples at once, exactly as their single steps
+// would: the glue's falling energies, the designer sample count, the grains' gain glide, the bed
+// and bass rests, the mixer's counted silence, the master gain, silent outputs and scope.
+void OrvelProcessor::restThroughBlockFrom (int first, float* left, float* right) noexcept
+{
+    const int count = block.numSamples - first;
+    block.restedSamples = count;
+
+    followSteps (grainEnergySmooth, 0.0f, energyCoefficient, count);
+    followSteps (padEnergySmooth, 0.0f, energyCoefficient, count);
+    designerSample += count;
+    if (! grainEngine.restsWithGateShut (grainSettings))
+        for (int k = 0; k < count; ++k)
+            grainEngine.idleTick (grainSettings);
+    padEngine.closeUnheardBlock (count);
+    bassRestBlock (count);
+    block.silentMixSamples += count;
+    followSteps (masterGain, masterGainTarget, masterGainCoefficient, count);
+
+    if (left != nullptr)
+    {
+        std::fill (left + first, left + block.numSamples, 0.0f);
+        std::fill (right + first, right + block.numSamples, 0.0f);
+    }
+    // The scope: every sample of a resting block writes 0; a ring already all zeros keeps them.
+    auto& zeros = callbackCache.scopeZeros;
+    zeros += (uint64_t) first;
+    if (zeros < (uint64_t) scopeSize)
+        for (int k = 0; k < count; ++k)
+            scope[(scopeIndex + (uint64_t) k) % scopeSize].store (0.0f, std::memory_order_relaxed);
+    zeros += (uint64_t) count;
+    scopeIndex += (uint64_t) count;
 }
 
 void OrvelProcessor::renderSample (const float* const* input, int numInputChannels, float* left, float* right, int n)

@@ -146,6 +146,23 @@ public:
                 foldMotion();
         }
     }
+    // The pad closing unheard over a sleeping texture: a tick gives silence, steps the pad's
+    // gate toward 0 and counts the motion phase's samples. `numSamples` such ticks at once (a
+    // resting engine's too: its shut gate stays shut).
+    bool closesUnheard() const noexcept
+    {
+        return ! padHeard && padGateTarget == 0.0f && textureAsleep && fastSamples == 0 && fastBudget == 0;
+    }
+    void closeUnheardBlock (int numSamples) noexcept
+    {
+        for (int n = 0; n < numSamples && padGate != 0.0f; ++n)
+        {
+            padGate += (padGateTarget - padGate) * padGateStep;
+            if (padGate <= padSilence)
+                padGate = 0.0f;
+        }
+        restBlock (numSamples);
+    }
 
     // Type signal of types 16..35 (0 for others) for one channel, from the current noise and
     // event state; `phase` is a pitched phase in cycles.

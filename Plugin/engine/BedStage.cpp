@@ -214,8 +214,9 @@ bool OrvelProcessor::bedRestsThroughBlock() const noexcept
 {
     // As bedSample's rest, with the texture closed and atmosphere A's presence landed: nothing
     // that a sample reads can then move within the block.
-    return bedBlock.mayRest && padEngine.rests() && padEngine.textureGate == 0.0f
-           && landed (notePresence[atmosphereAPresence], presenceTarget (padBedSettings, padEngine));
+    // A pad still closing unheard over a closed texture that is off rests the same way.
+    return bedBlock.mayRest && (padEngine.rests() || (padEngine.closesUnheard() && ! padEngine.settings.textureOn))
+           && padEngine.textureGate == 0.0f && landed (notePresence[atmosphereAPresence], presenceTarget (padBedSettings, padEngine));
 }
 
 void OrvelProcessor::bedRestBlock (int numSamples) noexcept
@@ -224,7 +225,7 @@ void OrvelProcessor::bedRestBlock (int numSamples) noexcept
     // type takes its timbre from the motion there), then every sample rests.
     padEngine.setSettings (padBedSettings);
     atmosphereBEngine.setTextureSettings (atmosphereBSettings);
-    padEngine.restBlock (numSamples);
+    padEngine.closeUnheardBlock (numSamples);
     if (designerRuntimes[atmosphereALayer].mix > 0.0f && padEngine.textureNote >= 0 && padEngine.pitchFrequency > 0.0f)
         designerAtmosphereFrequencies[0] = padEngine.pitchFrequency;
 }

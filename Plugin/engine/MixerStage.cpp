@@ -151,9 +151,17 @@ void OrvelProcessor::publishMeters (int numSamples)
         return;
     }
 
-    const double seconds = (double) numSamples / preparedSampleRate;
-    const auto holdDecay = (float) std::exp (-2.76 * seconds);
-    const auto rmsCoefficient = (float) (1.0 - std::exp (-seconds / 0.3));
+    // The decays change only with the block's length and the rate.
+    auto& c = callbackCache;
+    if (numSamples != c.meterSamples || preparedSampleRate != c.meterRate)
+    {
+        const double seconds = (double) numSamples / preparedSampleRate;
+        c.meterSamples = numSamples;
+        c.meterRate = preparedSampleRate;
+        c.holdDecay = (float) std::exp (-2.76 * seconds);
+        c.rmsCoefficient = (float) (1.0 - std::exp (-seconds / 0.3));
+    }
+    const float holdDecay = c.holdDecay, rmsCoefficient = c.rmsCoefficient;
 
     for (int i = 0; i < numMixerChannels; ++i)
     {

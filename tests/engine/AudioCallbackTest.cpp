@@ -5,6 +5,8 @@
 #include "content/SoundLibrary.h"
 #include "engine/AllocationCounter.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -249,4 +251,56 @@ TEST (AudioCallback, NoAllocationInsideProcessBlockForEveryPresetAndBlockSize)
                 ASSERT_EQ (counter.count(), 0u) << "preset " << p << ", block size " << blockSize << ", block " << b;
             }
         }
+}
+
+// The callback copies the scenes and the custom outline only after a writer moved them: every
+// writer's change reaches the audio copies by the next block.
+TEST (AudioCallback, ScenesAndOutlineReachTheAudioCopiesAfterEveryWriter)
+{
+    OrvelProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    const auto copiesMatch = [&processor]
+    {
+        testing_support::renderBlocks (processor, 64, 1);
+        const juce::SpinLock::ScopedLockType lock (processor.sceneLock);
+        const auto& a = processor.audioOutline;
+        const auto& b = processor.customOutline;
+        return std::equal (std::begin (processor.sceneA), std::end (processor.sceneA), std::begin (processor.audioSceneA))
+               && std::equal (std::begin (processor.sceneB), std::end (processor.sceneB), std::begin (processor.audioSceneB))
+               && processor.audioHasSceneA == processor.hasSceneA.load() && processor.audioHasSceneB == processor.hasSceneB.load()
+               && a.count == b.count && a.points == b.points;
+    };
+    ASSERT_TRUE (copiesMatch());
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    setPlain (processor, "size", 900.0f);
+    processor.captureScene (0);
+    EXPECT_TRUE (copiesMatch()) << "capture A";
+    setPlain (processor, "size", 100.0f);
+    processor.captureScene (1);
+    EXPECT_TRUE (copiesMatch()) << "capture B";
+
+    AsterismEngine::Outline triangle;
+    triangle.count = 3;
+    triangle.points[0] = { 0.0f, 0.8f };
+    triangle.points[1] = { -0.7f, -0.5f };
+    triangle.points[2] = { 0.7f, -0.5f };
+    ASSERT_TRUE (processor.setCollisionOutline (triangle));
+    EXPECT_TRUE (copiesMatch()) << "outline";
+    EXPECT_EQ (processor.audioOutline.count, 3);
+
+    processor.undo();
+    EXPECT_TRUE (copiesMatch()) << "undo";
+    EXPECT_EQ (processor.audioOutline.count, 0);
+    processor.redo();
+    EXPECT_TRUE (copiesMatch()) << "redo";
+
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_TRUE (copiesMatch()) << "restore";
+    EXPECT_FALSE (processor.audioHasSceneA);
+
+    processor.captureScene (0);
+    processor.applyPreset (3);
+    EXPECT_TRUE (copiesMatch()) << "preset";
 }

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "engine/SilenceShortcuts.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <tuple>
@@ -460,5 +461,104 @@ TEST (SilenceShortcuts, RestingBedAndBassTakeABlockAtOnce)
         }
         EXPECT_GT (bedBlocks, 10 * perSecond);   // the atmosphere's gate closes for about ten seconds first
         EXPECT_GT (bassBlocks, 18 * perSecond);
+    }
+}
+
+namespace
+{
+// A stopped session of everything that may reach a resting block: tails dying out, seconds of
+// idle, a parameter moved, an audition and a waveform preview, live input, a take pressed while
+// stopped, and the start again.
+struct IdleSession
+{
+    std::vector<float> output;
+    int restedBlocks = 0;
+};
+
+IdleSession renderIdle (bool shortcuts, int blockSize)
+{
+    SilenceShortcuts::enabled = shortcuts;
+    auto processor = std::make_unique<OrvelProcessor>();
+    auto& p = *processor;
+    setPlain (p, "playing", 1.0f);
+    setPlain (p, "decay", 0.5f);
+    setPlain (p, "feedback", 0.0f);
+    setPlain (p, "shimmerFeedback", 0.0f);
+    setPlain (p, "evolveOn", 1.0f);      // the evolution's energies fall on through the stop
+    setPlain (p, "evolvePad", 0.8f);
+    setPlain (p, "bassPattern", 1.0f);
+    setPlain (p, "inputVolume", 0.5f);
+    p.prepareToPlay (48000.0, blockSize);
+
+    IdleSession session;
+    juce::AudioBuffer<float> buffer (juce::jmax (2, p.getTotalNumInputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    const double blocksPerSecond = 48000.0 / blockSize;
+    const auto at = [&] (double seconds) { return (int) (seconds * blocksPerSecond); };
+    int64_t inputSample = 0;
+    for (int b = 0; b < at (24.0); ++b)
+    {
+        if (b == at (3.0))
+            setPlain (p, "playing", 0.0f);
+        if (b == at (12.0))
+            setPlain (p, "gain", 0.6f);   // the master gain glides through resting blocks
+        if (b == at (13.0))
+            p.beginPreview();
+        if (b == at (14.0))
+            p.revertPreview();
+        if (b == at (14.5))
+            EXPECT_TRUE (p.previewFactorySource (0).isEmpty());
+        if (b == at (15.5))
+            p.stopWaveformPreview();
+        if (b == at (17.0))
+            EXPECT_EQ (p.pressRecord(), OrvelProcessor::RecordResult::started);
+        if (b == at (18.0))
+            EXPECT_EQ (p.pressRecord(), OrvelProcessor::RecordResult::stopQueued);
+        if (b == at (19.0))
+            p.clearTake();   // as the interface closes a take whose tail has ended
+        if (b == at (20.0))
+            setPlain (p, "playing", 1.0f);
+        buffer.clear();
+        midi.clear();
+        // Live input for half a second while stopped: the grains' ring and the input channel take it.
+        if (b >= at (16.0) && b < at (16.5) && p.getTotalNumInputChannels() > 0)
+            for (int n = 0; n < blockSize; ++n, ++inputSample)
+                for (int ch = 0; ch < juce::jmin (2, p.getTotalNumInputChannels()); ++ch)
+                    buffer.setSample (ch, n, 0.3f * (float) std::sin (0.05 * (double) inputSample));
+        p.processBlock (buffer, midi);
+        session.restedBlocks += p.block.restedSamples > 0 ? 1 : 0;
+        for (int n = 0; n < blockSize; ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                session.output.push_back (buffer.getSample (ch, n));
+    }
+    SilenceShortcuts::enabled = true;
+    return session;
+}
+}
+
+// Resting blocks take their samples after the first at once: every bit as the full path renders
+// it, at the smallest, a usual and an uneven block size.
+TEST (SilenceShortcuts, RestingBlocksKeepEveryBitThroughAStoppedSession)
+{
+    for (int size : { 16, 128, 333 })
+    {
+        SCOPED_TRACE (size);
+        const auto full = renderIdle (false, size);
+        const auto rested = renderIdle (true, size);
+        const int perSecond = 48000 / size;
+        EXPECT_EQ (full.restedBlocks, 0);
+        EXPECT_GT (rested.restedBlocks, 5 * perSecond);
+        EXPECT_LT (rested.restedBlocks, 17 * perSecond);
+
+        const size_t samplesPerSecond = 2 * 48000;
+        EXPECT_GT (meanSquare (rested.output, 16 * samplesPerSecond + 4800, 16 * samplesPerSecond + 48000), 1.0e-6);  // the live input
+        EXPECT_GT (meanSquare (rested.output, 21 * samplesPerSecond, 23 * samplesPerSecond), 1.0e-6);                  // started again
+
+        ASSERT_EQ (rested.output.size(), full.output.size());
+        size_t firstDifference = full.output.size();
+        for (size_t i = 0; i < full.output.size() && firstDifference == full.output.size(); ++i)
+            if (rested.output[i] != full.output[i])
+                firstDifference = i;
+        EXPECT_EQ (firstDifference, full.output.size()) << "first difference at " << firstDifference / 2 / 48000.0 << " s";
     }
 }
