@@ -473,6 +473,9 @@ struct IdleSession
 {
     std::vector<float> output;
     int restedBlocks = 0;
+    std::vector<float> energies, masterGains;   // the glue's and the master's state after each block
+    float energiesAtStop = 0.0f;
+    int restedWhileEnergiesFall = 0;
 };
 
 IdleSession renderIdle (bool shortcuts, int blockSize)
@@ -486,6 +489,7 @@ IdleSession renderIdle (bool shortcuts, int blockSize)
     setPlain (p, "shimmerFeedback", 0.0f);
     setPlain (p, "evolveOn", 1.0f);      // the evolution's energies fall on through the stop
     setPlain (p, "evolvePad", 0.8f);
+    setPlain (p, "evolveGrains", 0.8f);
     setPlain (p, "bassPattern", 1.0f);
     setPlain (p, "inputVolume", 0.5f);
     p.prepareToPlay (48000.0, blockSize);
@@ -499,7 +503,10 @@ IdleSession renderIdle (bool shortcuts, int blockSize)
     for (int b = 0; b < at (24.0); ++b)
     {
         if (b == at (3.0))
+        {
             setPlain (p, "playing", 0.0f);
+            session.energiesAtStop = p.grainEnergySmooth + p.padEnergySmooth;
+        }
         if (b == at (12.0))
             setPlain (p, "gain", 0.6f);   // the master gain glides through resting blocks
         if (b == at (13.0))
@@ -517,7 +524,10 @@ IdleSession renderIdle (bool shortcuts, int blockSize)
         if (b == at (19.0))
             p.clearTake();   // as the interface closes a take whose tail has ended
         if (b == at (20.0))
+        {
             setPlain (p, "playing", 1.0f);
+            setPlain (p, "padVolume", 0.8f);   // heard now, the pad plays by the energy its rest left
+        }
         buffer.clear();
         midi.clear();
         // Live input for half a second while stopped: the grains' ring and the input channel take it.
@@ -527,6 +537,10 @@ IdleSession renderIdle (bool shortcuts, int blockSize)
                     buffer.setSample (ch, n, 0.3f * (float) std::sin (0.05 * (double) inputSample));
         p.processBlock (buffer, midi);
         session.restedBlocks += p.block.restedSamples > 0 ? 1 : 0;
+        session.energies.push_back (p.grainEnergySmooth);
+        session.energies.push_back (p.padEnergySmooth);
+        session.masterGains.push_back (p.masterGain);
+        session.restedWhileEnergiesFall += p.block.restedSamples > 0 && p.grainEnergySmooth + p.padEnergySmooth > 0.0f ? 1 : 0;
         for (int n = 0; n < blockSize; ++n)
             for (int ch = 0; ch < 2; ++ch)
                 session.output.push_back (buffer.getSample (ch, n));
@@ -547,6 +561,8 @@ TEST (SilenceShortcuts, RestingBlocksKeepEveryBitThroughAStoppedSession)
         const auto rested = renderIdle (true, size);
         const int perSecond = 48000 / size;
         EXPECT_EQ (full.restedBlocks, 0);
+        EXPECT_GT (rested.energiesAtStop, 0.01f);
+        EXPECT_GT (rested.restedWhileEnergiesFall, perSecond);
         EXPECT_GT (rested.restedBlocks, 5 * perSecond);
         EXPECT_LT (rested.restedBlocks, 17 * perSecond);
 
@@ -554,6 +570,8 @@ TEST (SilenceShortcuts, RestingBlocksKeepEveryBitThroughAStoppedSession)
         EXPECT_GT (meanSquare (rested.output, 16 * samplesPerSecond + 4800, 16 * samplesPerSecond + 48000), 1.0e-6);  // the live input
         EXPECT_GT (meanSquare (rested.output, 21 * samplesPerSecond, 23 * samplesPerSecond), 1.0e-6);                  // started again
 
+        EXPECT_TRUE (rested.energies == full.energies);
+        EXPECT_TRUE (rested.masterGains == full.masterGains);
         ASSERT_EQ (rested.output.size(), full.output.size());
         size_t firstDifference = full.output.size();
         for (size_t i = 0; i < full.output.size() && firstDifference == full.output.size(); ++i)
