@@ -601,6 +601,28 @@ public:
     float channelMeanSquares[numMixerChannels] {};
     StereoMixer::Stereo takeStems[StereoMixer::numChannels] {}; // the current sample's stems while a take records
 
+    // The mixer and everything after it (sends, reverb, return, master, output, capture, scope)
+    // run over stretches of samples: the sample loop leaves each sample's sources here and the
+    // mix stage takes them strip by strip and unit by unit. Sized in preparation; a longer host
+    // block goes through in stretches. A sample that must mix at once (a take writes, or a
+    // channel's silence may turn while a layer asks for it) first mixes the stretch before it.
+    struct MixQueue
+    {
+        std::vector<float> lanes;   // `numLanes` lanes of `capacity` samples each
+        std::vector<double> clock;  // the clock after each sample's step, for the tremolo
+        int capacity = 0;
+        int start = 0;              // the output index of the first waiting sample
+        int count = 0;              // samples waiting
+        bool sampleWise = true;     // this block mixes sample by sample
+    };
+    MixQueue mixQueue;
+    struct MixStage;  // the mix stage's loops
+    void prepareMixQueue (int maximumBlockSize);
+    void beginMixQueue() noexcept;
+    void queueMix (const StereoMixer::Stereo (&sources)[StereoMixer::numSources], float* left, float* right, int n);
+    void mixQueued (float* left, float* right);
+    void mixSample (const StereoMixer::Stereo (&sources)[StereoMixer::numSources], float* left, float* right, int n);
+
     // Master stage (audio thread).
     float masterGain = 0.0f, masterGainCoefficient = 0.0f, masterGainTarget = 0.0f;
 

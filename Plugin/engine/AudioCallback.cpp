@@ -62,16 +62,6 @@ bool isControllerMessage (const uint8_t* data, int size)
     return size == 3 && (data[0] & 0xf0) == 0xb0;
 }
 
-// The master's saturation of both sides at once: the shared tanh, within 7e-7 of the library's
-// at a fraction of its cost; silence (tanh of 0 is 0) skips it.
-StereoSample softClip (float left, float right)
-{
-    if (left == 0.0f && right == 0.0f)
-        return { left, right };
-    const Float4 y = FxMath::tanh (Float4 { left, right, 0.0f, 0.0f });
-    return { y[0], y[1] };
-}
-
 // Sustain, all-sound-off and all-notes-off must still reach the voices, or notes hang.
 bool controllerPlaysVoices (const uint8_t* data)
 {
@@ -220,6 +210,7 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (block.restedSamples == 0)
         callbackCache.scopeZeros = 0;
 
+    mixQueued (left, right);
     restSilentMix();
     asterismRestEnd();
 
@@ -379,49 +370,17 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     // L18: drums.
     const auto drumKit = drumSample (beatBefore, clockBeats);
 
-    // L19: the mixer, the send effects and the return.
+    // L19-L25: the mixer onward, for this sample now or with the stretch it joins (see mixQueued).
     const StereoMixer::Stereo sources[StereoMixer::numSources] = { grains, asterism, pad, atmosphere, in, bassVoice, drumKit };
-    StereoMixer::Stereo mixed;
-    if (block.mixRests && ! block.takeActive && isExactlyZero (sources, StereoMixer::numSources))
+    if (mixQueue.sampleWise || block.takeActive)
     {
-        ++block.silentMixSamples;
+        mixQueued (left, right);
+        mixSample (sources, left, right, n);
     }
     else
     {
-        restSilentMix();
-        block.mixRests = false;
-        mixed = mixAndReturn (sources);
+        queueMix (sources, left, right, n);
     }
-
-    // L20: the take's note ring.
-    if (block.takeActive)
-        takeNotesSample();
-
-    // L21: master gain and soft clip.
-    masterGain += (masterGainTarget - masterGain) * masterGainCoefficient;
-    const StereoMixer::Stereo out = softClip (mixed.left * masterGain, mixed.right * masterGain);
-
-    // L22: the take's audio ring (eight stems and the mix).
-    if (block.takeActive)
-        takeAudioSample (out);
-
-    // L23: output.
-    if (left != nullptr)
-    {
-        left[n] = out.left;
-        right[n] = out.right;
-    }
-    block.outputPeakLeft = juce::jmax (block.outputPeakLeft, std::abs (out.left));
-    block.outputPeakRight = juce::jmax (block.outputPeakRight, std::abs (out.right));
-
-    // L24: resample capture of the input or the output.
-    if (block.capturing)
-        resampleCaptureSample (in, out);
-
-    // L25: scope and the input peak (the impact strength is raised by the collision engine).
-    scope[scopeIndex % scopeSize].store (0.5f * (out.left + out.right), std::memory_order_relaxed);
-    ++scopeIndex;
-    block.inputPeak = juce::jmax (block.inputPeak, std::abs (in.left), std::abs (in.right));
 }
 
 // L2-L10: tape speed, the clock and every step that follows it up to the grains' gate.

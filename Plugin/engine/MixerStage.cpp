@@ -2,11 +2,40 @@
 #include "core/OrvelProcessor.h"
 
 #include "engine/FxMath.h"
+#include "engine/SilenceShortcuts.h"
+
+#include <cstring>
 
 namespace
 {
 // The layer sends of each source layer, and the mixer channel that layer plays on.
 constexpr int layerSendChannels[7] = { 1, 2, 7, 0, 6, 3, 4 };
+
+// The master's saturation of both sides at once: the shared tanh, within 7e-7 of the library's
+// at a fraction of its cost; silence (tanh of 0 is 0) skips it.
+StereoSample softClip (float left, float right)
+{
+    if (left == 0.0f && right == 0.0f)
+        return { left, right };
+    const Float4 y = FxMath::tanh (Float4 { left, right, 0.0f, 0.0f });
+    return { y[0], y[1] };
+}
+
+// Lanes of the queue: the fourteen source sides first, then the stage's own.
+enum MixLane
+{
+    laneMix = 2 * StereoMixer::numSources, // the dry mix, then the mix
+    laneBus = laneMix + 2,                 // the reverb send bus
+    laneSends = laneBus + 2,               // delay, shimmer and space sends, each left then right
+    laneSpaceWet = laneSends + 6,          // the space-send unit's echoes and shimmer
+    laneReverb = laneSpaceWet + 2,         // the reverb's input, then its wet output
+    laneEcho = laneReverb + 2,             // the echo unit's wet output
+    laneGain = laneEcho + 2,               // the master gain of each sample
+    laneOut = laneGain + 1,                // the output before it goes to the host's channels
+    numMixLanes = laneOut + 2
+};
+
+constexpr int inputSource = 4;  // the live input among the sources
 
 float trimGain (float decibels)
 {
@@ -22,7 +51,8 @@ void OrvelProcessor::mixerSettingsStage()
     const float mix = inputMix;
     const float reduction = harmonyBlock.planReduction;
     // The channels keep their records while no parameter, the input mix or the plan moves.
-    if (stageMoved (settledMixer, { mix, reduction }))
+    const bool moved = stageMoved (settledMixer, { mix, reduction });
+    if (moved)
     {
 
         for (int i = 0; i < StereoMixer::numChannels; ++i)
@@ -62,7 +92,8 @@ void OrvelProcessor::mixerSettingsStage()
         }
     }
 
-    mixer.beginBlock (mixerChannels);
+    mixer.beginBlock (mixerChannels, moved);
+    beginMixQueue();
 }
 
 void OrvelProcessor::restSilentMix() noexcept
@@ -172,4 +203,306 @@ void OrvelProcessor::publishMeters (int numSamples)
         channelMeanSquares[i] += (meanSquare - channelMeanSquares[i]) * rmsCoefficient;
         channelRms[i] = std::sqrt (std::max (channelMeanSquares[i], 0.0f));
     }
+}
+
+//==============================================================================
+// The mix queue. Nothing the sample loop's steps before the mixer read is written by the mixer
+// or what follows it, with three exceptions that keep their order here: the take's rings (its
+// notes are stamped with the frames written so far), a channel's silence (the pad's designer
+// voices ask for it sample by sample) and the clock (the return's tremolo reads it, so each
+// sample's clock is queued with it). Every sample keeps its own arithmetic; only the order of
+// the work changes, so the output keeps every bit.
+
+namespace
+{
+// A stretch this long keeps every lane of it in the first cache levels.
+constexpr int longestStretch = 512;
+}
+
+struct OrvelProcessor::MixStage
+{
+    static float* lane (OrvelProcessor& p, int index) noexcept { return p.mixQueue.lanes.data() + (size_t) index * (size_t) p.mixQueue.capacity; }
+
+    // The mixer, the send units, the reverb and the return over samples [from, to) of the queue:
+    // the mix goes to the mix lanes.
+    static void mixRange (OrvelProcessor& p, int from, int to) noexcept
+    {
+        const int count = to - from;
+        float* sources[2 * StereoMixer::numSources];
+        for (int k = 0; k < 2 * StereoMixer::numSources; ++k)
+            sources[k] = lane (p, k) + from;
+        float* const mixLeft = lane (p, laneMix) + from;
+        float* const mixRight = lane (p, laneMix + 1) + from;
+        float* const busLeft = lane (p, laneBus) + from;
+        float* const busRight = lane (p, laneBus + 1) + from;
+        float* sends[6];
+        for (int k = 0; k < 6; ++k)
+            sends[k] = lane (p, laneSends + k) + from;
+        p.mixer.mixBlock (sources, count, mixLeft, mixRight, busLeft, busRight, p.sendsActive ? sends : nullptr);
+
+        // The space-send unit only contributes its echoes and shimmer.
+        float* const spaceLeft = lane (p, laneSpaceWet) + from;
+        float* const spaceRight = lane (p, laneSpaceWet + 1) + from;
+        p.spaceSendFx.wetBlock (busLeft, busRight, nullptr, nullptr, spaceLeft, spaceRight, count);
+
+        float* const reverbLeft = lane (p, laneReverb) + from;
+        float* const reverbRight = lane (p, laneReverb + 1) + from;
+        // Without layer sends the space send adds a zero, as the sample-wise mix does.
+        if (p.sendsActive)
+            for (int i = 0; i < count; ++i)
+            {
+                reverbLeft[i] = busLeft[i] + 0.4f * spaceLeft[i] + sends[4][i];
+                reverbRight[i] = busRight[i] + 0.4f * spaceRight[i] + sends[5][i];
+            }
+        else
+            for (int i = 0; i < count; ++i)
+            {
+                reverbLeft[i] = busLeft[i] + 0.4f * spaceLeft[i] + 0.0f;
+                reverbRight[i] = busRight[i] + 0.4f * spaceRight[i] + 0.0f;
+            }
+        p.spaceReverb.wetBlock (reverbLeft, reverbRight, reverbLeft, reverbRight, count);
+
+        // The effects return, in the bus lanes (the bus is used up).
+        float* const fxLeft = busLeft;
+        float* const fxRight = busRight;
+        for (int i = 0; i < count; ++i)
+        {
+            fxLeft[i] = reverbLeft[i] + spaceLeft[i];
+            fxRight[i] = reverbRight[i] + spaceRight[i];
+        }
+        if (p.echoSendsActive)
+        {
+            float* const echoLeft = lane (p, laneEcho) + from;
+            float* const echoRight = lane (p, laneEcho + 1) + from;
+            p.delaySendFx.wetBlock (sends[0], sends[1], sends[2], sends[3], echoLeft, echoRight, count);
+            for (int i = 0; i < count; ++i)
+            {
+                fxLeft[i] += echoLeft[i];
+                fxRight[i] += echoRight[i];
+            }
+        }
+
+        const auto& r = p.returnEffects;
+        if (r.width != 1.0f)
+            for (int i = 0; i < count; ++i)
+            {
+                const float mid = 0.5f * (fxLeft[i] + fxRight[i]);
+                const float side = 0.5f * (fxLeft[i] - fxRight[i]) * r.width;
+                fxLeft[i] = mid + side;
+                fxRight[i] = mid - side;
+            }
+        if (r.drive > 0.0f)
+        {
+            const float boost = 1.0f + 5.0f * r.drive;
+            for (int i = 0; i < count; ++i)
+            {
+                fxLeft[i] += (std::tanh (boost * fxLeft[i]) - fxLeft[i]) * r.drive;
+                fxRight[i] += (std::tanh (boost * fxRight[i]) - fxRight[i]) * r.drive;
+            }
+        }
+        if (r.tremolo > 0.0f)
+        {
+            const double* clock = p.mixQueue.clock.data() + from;
+            for (int i = 0; i < count; ++i)
+            {
+                const double cycle = std::cos (juce::MathConstants<double>::twoPi * clock[i] * (double) r.tremoloRate);
+                const auto depth = (float) (1.0 - (double) r.tremolo * (1.0 - cycle) * 0.5);
+                fxLeft[i] *= depth;
+                fxRight[i] *= depth;
+            }
+        }
+
+        p.mixer.mixReturnBlock (fxLeft, fxRight, count);
+        for (int i = 0; i < count; ++i)
+        {
+            mixLeft[i] = mixLeft[i] + fxLeft[i];
+            mixRight[i] = mixRight[i] + fxRight[i];
+        }
+    }
+
+    // Every waiting sample through the mix, the master and the outputs.
+    static void run (OrvelProcessor& p, float* left, float* right) noexcept
+    {
+        auto& q = p.mixQueue;
+        const int count = q.count;
+        float* const mixLeft = lane (p, laneMix);
+        float* const mixRight = lane (p, laneMix + 1);
+
+        // L19: a resting mix counts the silence that leads the stretch; the first sound catches
+        // the effects up and mixes from there on.
+        int first = 0;
+        if (p.block.mixRests)
+        {
+            for (; first < count; ++first)
+            {
+                uint32_t bits = 0;
+                for (int k = 0; k < 2 * StereoMixer::numSources; ++k)
+                {
+                    uint32_t b;
+                    std::memcpy (&b, lane (p, k) + first, sizeof (b));
+                    bits |= b;
+                }
+                if ((bits & 0x7fffffffu) != 0)
+                    break;
+            }
+            p.block.silentMixSamples += first;
+        }
+        std::fill (mixLeft, mixLeft + first, 0.0f);
+        std::fill (mixRight, mixRight + first, 0.0f);
+        if (first < count)
+        {
+            p.restSilentMix();
+            p.block.mixRests = false;
+            mixRange (p, first, count);
+        }
+
+        // L21: master gain and soft clip; the gain's glide first, then two samples' sides per
+        // saturation (the shared tanh is lane by lane, and tanh of 0 is the 0 the sample-wise
+        // clip passes on).
+        float* const outLeft = lane (p, laneOut);
+        float* const outRight = lane (p, laneOut + 1);
+        float* const gains = lane (p, laneGain);
+        float gain = p.masterGain;
+        const float target = p.masterGainTarget, coefficient = p.masterGainCoefficient;
+        for (int i = 0; i < count; ++i)
+        {
+            gain += (target - gain) * coefficient;
+            gains[i] = gain;
+        }
+        p.masterGain = gain;
+        int i = 0;
+        for (; i + 2 <= count; i += 2)
+        {
+            const Float4 y = FxMath::tanh (Float4 { mixLeft[i] * gains[i], mixRight[i] * gains[i], mixLeft[i + 1] * gains[i + 1],
+                                                    mixRight[i + 1] * gains[i + 1] });
+            outLeft[i] = y[0];
+            outLeft[i + 1] = y[2];
+            outRight[i] = y[1];
+            outRight[i + 1] = y[3];
+        }
+        for (; i < count; ++i)
+        {
+            const auto out = softClip (mixLeft[i] * gains[i], mixRight[i] * gains[i]);
+            outLeft[i] = out.left;
+            outRight[i] = out.right;
+        }
+
+        // L23: the output (a lone output channel is both sides: it keeps the right, as before).
+        if (left != nullptr)
+        {
+            std::memcpy (left + q.start, outLeft, (size_t) count * sizeof (float));
+            std::memcpy (right + q.start, outRight, (size_t) count * sizeof (float));
+        }
+
+        // L23-L25: the peaks, resample capture, scope and the input peak.
+        const float* const inLeft = lane (p, 2 * inputSource);
+        const float* const inRight = lane (p, 2 * inputSource + 1);
+        float peakLeft = p.block.outputPeakLeft, peakRight = p.block.outputPeakRight, inputPeak = p.block.inputPeak;
+        for (int k = 0; k < count; ++k)
+        {
+            peakLeft = juce::jmax (peakLeft, std::abs (outLeft[k]));
+            peakRight = juce::jmax (peakRight, std::abs (outRight[k]));
+            inputPeak = juce::jmax (inputPeak, std::abs (inLeft[k]), std::abs (inRight[k]));
+        }
+        p.block.outputPeakLeft = peakLeft;
+        p.block.outputPeakRight = peakRight;
+        p.block.inputPeak = inputPeak;
+        for (int k = 0; k < count && p.block.capturing; ++k)
+            p.resampleCaptureSample ({ inLeft[k], inRight[k] }, { outLeft[k], outRight[k] });
+        for (int k = 0; k < count; ++k)
+            p.scope[(p.scopeIndex + (uint64_t) k) % scopeSize].store (0.5f * (outLeft[k] + outRight[k]), std::memory_order_relaxed);
+        p.scopeIndex += (uint64_t) count;
+        q.count = 0;
+    }
+};
+
+void OrvelProcessor::prepareMixQueue (int maximumBlockSize)
+{
+    auto& q = mixQueue;
+    q.capacity = juce::jlimit (16, longestStretch, maximumBlockSize);
+    q.lanes.assign ((size_t) numMixLanes * (size_t) q.capacity, 0.0f);
+    q.clock.assign ((size_t) q.capacity, 0.0);
+    q.start = q.count = 0;
+    q.sampleWise = true;
+}
+
+void OrvelProcessor::beginMixQueue() noexcept
+{
+    auto& q = mixQueue;
+    q.start = q.count = 0;
+    // A channel whose silence may turn this block is asked for it sample by sample.
+    q.sampleWise = ! SilenceShortcuts::enabled || q.capacity == 0 || mixer.silenceMayChange();
+}
+
+void OrvelProcessor::queueMix (const StereoMixer::Stereo (&sources)[StereoMixer::numSources], float* left, float* right, int n)
+{
+    auto& q = mixQueue;
+    if (q.count == 0)
+        q.start = n;
+    const int i = q.count;
+    float* lanes = q.lanes.data() + i;
+    const auto stride = (size_t) q.capacity;
+    for (int k = 0; k < StereoMixer::numSources; ++k)
+    {
+        lanes[(size_t) (2 * k) * stride] = sources[k].left;
+        lanes[(size_t) (2 * k + 1) * stride] = sources[k].right;
+    }
+    if (returnEffects.tremolo > 0.0f)
+        q.clock[(size_t) i] = clockBeats;
+    if (++q.count == q.capacity)
+        mixQueued (left, right);
+}
+
+void OrvelProcessor::mixQueued (float* left, float* right)
+{
+    if (mixQueue.count > 0)
+        MixStage::run (*this, left, right);
+}
+
+// L19-L25 for one sample, at once.
+void OrvelProcessor::mixSample (const StereoMixer::Stereo (&sources)[StereoMixer::numSources], float* left, float* right, int n)
+{
+    // L19: the mixer, the send effects and the return.
+    StereoMixer::Stereo mixed;
+    if (block.mixRests && ! block.takeActive && isExactlyZero (sources, StereoMixer::numSources))
+    {
+        ++block.silentMixSamples;
+    }
+    else
+    {
+        restSilentMix();
+        block.mixRests = false;
+        mixed = mixAndReturn (sources);
+    }
+
+    // L20: the take's note ring.
+    if (block.takeActive)
+        takeNotesSample();
+
+    // L21: master gain and soft clip.
+    masterGain += (masterGainTarget - masterGain) * masterGainCoefficient;
+    const StereoMixer::Stereo out = softClip (mixed.left * masterGain, mixed.right * masterGain);
+
+    // L22: the take's audio ring (eight stems and the mix).
+    if (block.takeActive)
+        takeAudioSample (out);
+
+    // L23: output.
+    if (left != nullptr)
+    {
+        left[n] = out.left;
+        right[n] = out.right;
+    }
+    block.outputPeakLeft = juce::jmax (block.outputPeakLeft, std::abs (out.left));
+    block.outputPeakRight = juce::jmax (block.outputPeakRight, std::abs (out.right));
+
+    // L24: resample capture of the input or the output.
+    const auto& in = sources[4];
+    if (block.capturing)
+        resampleCaptureSample (in, out);
+
+    // L25: scope and the input peak (the impact strength is raised by the collision engine).
+    scope[scopeIndex % scopeSize].store (0.5f * (out.left + out.right), std::memory_order_relaxed);
+    ++scopeIndex;
+    block.inputPeak = juce::jmax (block.inputPeak, std::abs (in.left), std::abs (in.right));
 }

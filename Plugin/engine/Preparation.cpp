@@ -54,6 +54,7 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         value = 0.0f;
 
     mixer.prepare (sampleRate);
+    prepareMixQueue (samplesPerBlock);
     // Prepared engines hold their default settings again: every stage runs in full next block.
     for (auto& key : stageKeys)
         key = {};

@@ -375,3 +375,42 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
     }
     process (left, right);
 }
+
+// What tick does sample by sample, with the sample's work inlined into one loop and each stretch
+// of silence a resting reverb is fed taken at once (exactly as that many ticks).
+ORVEL_WIDE_VECTORS void SpaceReverb::wetBlock (const float* left, const float* right, float* wetLeft, float* wetRight,
+                                               int numSamples) noexcept
+{
+    const auto rested = [this, wetLeft, wetRight] (int i, int count)
+    {
+        std::fill (wetLeft + i, wetLeft + i + count, wetOut.left);
+        std::fill (wetRight + i, wetRight + i + count, wetOut.right);
+    };
+    if (network.empty())
+    {
+        rested (0, numSamples);  // a reverb never prepared leaves its wet output where it is
+        return;
+    }
+    for (int i = 0; i < numSamples;)
+    {
+        if (resting)
+        {
+            int count = 0;
+            while (i + count < numSamples && isExactlyZero ({ left[i + count], right[i + count] }))
+                ++count;
+            restThroughSilence (count);
+            rested (i, count);
+            i += count;
+            if (i == numSamples)
+                break;
+            resting = false;
+        }
+        for (; i < numSamples && ! resting; ++i)
+        {
+            float l = left[i], r = right[i];
+            process (l, r);
+            wetLeft[i] = wetOut.left;
+            wetRight[i] = wetOut.right;
+        }
+    }
+}

@@ -47,6 +47,10 @@ public:
     // The last wet output.
     const StereoSample& wet() const noexcept { return wetOut; }
 
+    // `numSamples` ticks whose processed samples are not used: each sample's wet output goes to
+    // `wetLeft` and `wetRight`, exactly what tick leaves in wet().
+    void wetBlock (const float* left, const float* right, float* wetLeft, float* wetRight, int numSamples) noexcept;
+
     // Every line and state is 0 and every glide has landed: silence in gives silence out, and
     // a tick only moves the modulation phase.
     bool isResting() const noexcept { return resting; }
@@ -55,6 +59,8 @@ public:
     void restThroughSilence (int numSamples) noexcept;
 
 private:
+    struct BlockKernel;  // the sample loop of wetBlock
+
     float readWrapped (int line, float delay) const noexcept;
     void deriveFromSettings() noexcept;
     void process (float& left, float& right) noexcept;

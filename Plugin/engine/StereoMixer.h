@@ -40,8 +40,10 @@ public:
     // filter state starts at 0, the duck at 1. Allocates nothing.
     void prepare (double sampleRate) noexcept;
 
-    // Takes the block's channels, sets the filter targets and restarts the meters.
-    void beginBlock (const Channel (&blockChannels)[numChannels]) noexcept;
+    // Takes the block's channels, sets the filter targets and restarts the meters. With
+    // `channelsMoved` false the channels are those of the last call: only the block's decisions
+    // and the meters start again.
+    void beginBlock (const Channel (&blockChannels)[numChannels], bool channelsMoved = true) noexcept;
 
     // One sample of the seven sources (order: grains, asterism, pad, atmosphere, input,
     // bass, drums). Writes the reverb send bus; `stems` (eight, or null) gets each source
@@ -52,6 +54,19 @@ public:
     // One sample of the FX return channel: neither other channels' solos nor the duck
     // silence it.
     Stereo mixReturn (Stereo x) noexcept;
+
+    // `numSamples` samples at once, strip by strip, each exactly what mixSources gives sample by
+    // sample (no stems). `sources` holds the fourteen sides, source k's left at 2k and right at
+    // 2k + 1. Writes the dry mix, the reverb bus and, when `sends` (six sides: delay, shimmer,
+    // space, each left then right) is given, the layer sends.
+    void mixBlock (const float* const* sources, int numSamples, float* dryLeft, float* dryRight, float* busLeft, float* busRight,
+                   float* const* sends) noexcept;
+
+    // mixReturn over `numSamples` samples, in place.
+    void mixReturnBlock (float* left, float* right, int numSamples) noexcept;
+
+    // Some channel's isSilent may turn within the block: its gain glides toward a silenced target.
+    bool silenceMayChange() const noexcept;
 
     // Block meters since the last beginBlock: largest absolute sample per channel, and the
     // sum over samples of (left² + right²) / 2.
@@ -97,6 +112,8 @@ private:
         bool filterBypassed = false; // the voice filter is off and faded out
     };
 
+    struct BlockKernel;  // the strip loops of mixBlock
+
     // High-pass, low-pass and voice filter, then balance and gain: the channel before the duck.
     Float4 channelOutput (int channel, Float4 x) noexcept;
     void meter (int channel, Float4 out) noexcept;
@@ -116,5 +133,6 @@ private:
     // start, cleared by the channel's first sound. `restingWithSends` also asks the layer sends
     // to have landed, for samples that feed them.
     uint32_t resting = 0, restingWithSends = 0;
+    bool channelsHeld = false;  // `channels` and the strips' targets follow the last full beginBlock
     float gainSmoothing = 0.0f, panSendSmoothing = 0.0f, duckSmoothing = 0.0f;  // 20, 30, 15 ms
 };

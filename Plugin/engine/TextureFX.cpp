@@ -551,3 +551,93 @@ ORVEL_WIDE_VECTORS void TextureFX::tick (float& left, float& right, const Stereo
     }
     process (left, right, shimmerInput);
 }
+
+// The block forms take what tick does sample by sample, with the sample's work inlined into one
+// loop and each stretch of silence a resting unit is fed taken at once (as restThroughSilence
+// takes it: exactly as that many ticks).
+struct TextureFX::BlockKernel
+{
+    // Samples [i, end) that a resting unit is fed silence in, from i: how many.
+    template <typename Silent>
+    static int silentRun (int i, int end, Silent silent) noexcept
+    {
+        int k = i;
+        while (k < end && silent (k))
+            ++k;
+        return k - i;
+    }
+
+    // The loop of both block forms: `sample (i)` processes sample i, `rested (i, count)` notes
+    // `count` resting samples from i.
+    template <typename Silent, typename Sample, typename Rested>
+    [[gnu::always_inline]] static inline void run (TextureFX& unit, int numSamples, Silent silent, Sample sample, Rested rested) noexcept
+    {
+        for (int i = 0; i < numSamples;)
+        {
+            if (unit.resting)
+            {
+                const int count = silentRun (i, numSamples, silent);
+                unit.restThroughSilence (count);
+                rested (i, count);
+                i += count;
+                if (i == numSamples)
+                    break;
+                unit.resting = false;
+            }
+            for (; i < numSamples && ! unit.resting; ++i)
+                sample (i);
+        }
+    }
+};
+
+ORVEL_WIDE_VECTORS void TextureFX::tickBlock (float* left, float* right, int numSamples) noexcept
+{
+    if (delayLine.isEmpty())
+        return;
+    BlockKernel::run (
+        *this, numSamples, [left, right] (int i) { return isExactlyZero ({ left[i], right[i] }); },
+        [this, left, right] (int i) __attribute__ ((always_inline)) { process (left[i], right[i], nullptr); }, [] (int, int) {});
+}
+
+ORVEL_WIDE_VECTORS void TextureFX::wetBlock (const float* left, const float* right, const float* shimmerLeft, const float* shimmerRight,
+                                             float* wetLeft, float* wetRight, int numSamples) noexcept
+{
+    // A unit never prepared leaves its wet output where it is.
+    const auto rested = [this, wetLeft, wetRight] (int i, int count)
+    {
+        std::fill (wetLeft + i, wetLeft + i + count, wetOut.left);
+        std::fill (wetRight + i, wetRight + i + count, wetOut.right);
+    };
+    if (delayLine.isEmpty())
+    {
+        rested (0, numSamples);
+        return;
+    }
+    if (shimmerLeft == nullptr)
+    {
+        BlockKernel::run (
+            *this, numSamples, [left, right] (int i) { return isExactlyZero ({ left[i], right[i] }); },
+            [this, left, right, wetLeft, wetRight] (int i) __attribute__ ((always_inline))
+            {
+                float l = left[i], r = right[i];
+                process (l, r, nullptr);
+                wetLeft[i] = wetOut.left;
+                wetRight[i] = wetOut.right;
+            },
+            rested);
+        return;
+    }
+    BlockKernel::run (
+        *this, numSamples,
+        [left, right, shimmerLeft, shimmerRight] (int i)
+        { return isExactlyZero ({ left[i], right[i] }) && isExactlyZero ({ shimmerLeft[i], shimmerRight[i] }); },
+        [this, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight] (int i) __attribute__ ((always_inline))
+        {
+            float l = left[i], r = right[i];
+            const StereoSample shimmerInput { shimmerLeft[i], shimmerRight[i] };
+            process (l, r, &shimmerInput);
+            wetLeft[i] = wetOut.left;
+            wetRight[i] = wetOut.right;
+        },
+        rested);
+}

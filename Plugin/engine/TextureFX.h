@@ -72,6 +72,15 @@ public:
     // instead of the sample. A unit never prepared leaves the sample untouched.
     void tick (float& left, float& right, const StereoSample* shimmerInput = nullptr) noexcept;
 
+    // `numSamples` ticks in place, each exactly what tick gives.
+    void tickBlock (float* left, float* right, int numSamples) noexcept;
+
+    // `numSamples` ticks of a unit whose processed sample is not used: each sample's wet output
+    // goes to `wetLeft` and `wetRight`; the shimmer lines take `shimmerLeft` and `shimmerRight`
+    // when given (both or neither).
+    void wetBlock (const float* left, const float* right, const float* shimmerLeft, const float* shimmerRight, float* wetLeft,
+                   float* wetRight, int numSamples) noexcept;
+
     // A resting unit fed `numSamples` of silence, exactly as that many ticks: what runs whatever
     // the sound moves on in one loop. Does nothing unless the unit rests.
     void restThroughSilence (int numSamples) noexcept;
@@ -87,6 +96,8 @@ public:
     bool isResting() const noexcept { return resting; }
 
 private:
+    struct BlockKernel;  // the sample loops of tickBlock and wetBlock
+
     void resetGlides() noexcept;
     void deriveCoefficients() noexcept;
     void deriveGlideDependents() noexcept;
