@@ -1,7 +1,7 @@
 // The mixer and everything after it run over stretches of the block after the sample loop: a
 // session through every path of the mix (layer sends, echoes, the return's width, drive and
 // tremolo, a solo fading the other channels (the pad's designer voices among them), the return's solo ducking the sources, a take
-// starting and stopping inside blocks, a resample capture, host blocks longer than the prepared
+// starting inside a block, a resample capture, host blocks longer than the prepared
 // size) renders the same bits, meters and captured audio as mixing sample by sample.
 #include <gtest/gtest.h>
 
@@ -50,6 +50,8 @@ protected:
         set ("fxTremolo", 0.5f);
         set ("fxTremoloRate", 2.0f);
         set ("recordTail", 0.1f);
+        set ("recordAlign", 1.0f);  // the take starts at a bar, inside a block
+        set ("tempo", 190.0f);      // bars 1.263 s apart
         processor->prepareToPlay (48000.0, c.preparedBlock);
 
         MixRender result;
@@ -69,7 +71,7 @@ protected:
             }
             if (at (0.8))
                 set ("grainSolo", 1.0f);  // the other sources fade to silence
-            if (at (1.2))
+            if (at (1.5))
             {
                 EXPECT_EQ (processor->pressRecord(), OrvelProcessor::RecordResult::started);
             }
@@ -79,7 +81,7 @@ protected:
                 set ("returnSolo", 1.0f);  // the duck fades the sources out
             if (at (2.0))
                 set ("returnSolo", 0.0f);
-            if (at (2.2))
+            if (at (2.7))
             {
                 EXPECT_EQ (processor->pressRecord(), OrvelProcessor::RecordResult::stopQueued);
             }
