@@ -29,8 +29,9 @@ struct Signal
     }
 };
 
-template <typename TickFn>
-void run (const char* name, TickFn&& tickOne)
+// Times `processBlock (left, right, n)` on blocks of the signal, in place.
+template <typename BlockFn>
+void runBlocks (const char* name, BlockFn&& processBlock)
 {
     // One second of input, made before timing and replayed block by block.
     Signal signal;
@@ -52,13 +53,22 @@ void run (const char* name, TickFn&& tickOne)
         std::copy_n (inLeft.begin() + (long) position, n, left.begin());
         std::copy_n (inRight.begin() + (long) position, n, right.begin());
         position += (size_t) n;
-        for (int i = 0; i < n; ++i)
-            tickOne (left[(size_t) i], right[(size_t) i]);
+        processBlock (left.data(), right.data(), n);
         sink += left[0] + right[(size_t) n - 1];
     });
     printLine (line);
     if (sink != sink)
         printNote (name, "produced NaN");
+}
+
+template <typename TickFn>
+void run (const char* name, TickFn&& tickOne)
+{
+    runBlocks (name, [&] (float* left, float* right, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            tickOne (left[i], right[i]);
+    });
 }
 
 // Times `engine` alone, prepared and then given `settings`.
@@ -129,4 +139,42 @@ BENCH_ENGINE_CASE ("fx/voice filter off", "VoiceFilter::tick*")
 BENCH_ENGINE_CASE ("fx/voice filter low pass 24 driven", "VoiceFilter::tick*")
 {
     bench ("fx/voice filter low pass 24 driven", VoiceFilter(), VoiceFilter::Settings { 2, 20000.0f, 1.0f, 12.0f, 1.0f });
+}
+
+// The run entry the mixer's block stage calls: held, and with the cutoff moving every block.
+BENCH_ENGINE_CASE ("fx/voice filter low pass 24 driven, in runs", "VoiceFilter::process*")
+{
+    VoiceFilter filter;
+    filter.prepare (rate);
+    filter.setSettings ({ 2, 20000.0f, 1.0f, 12.0f, 1.0f });
+    runBlocks ("fx/voice filter low pass 24 driven, in runs", [&] (float* left, float* right, int n) { filter.process (left, right, n); });
+}
+
+BENCH_ENGINE_CASE ("fx/voice filter gliding cutoff, in runs", "VoiceFilter::process*")
+{
+    VoiceFilter filter;
+    filter.prepare (rate);
+    int block = 0;
+    runBlocks ("fx/voice filter gliding cutoff, in runs", [&] (float* left, float* right, int n)
+    {
+        filter.setSettings ({ 2, 400.0f + 20.0f * (float) (block++ % 100), 0.5f, 0.0f, 1.0f });
+        filter.process (left, right, n);
+    });
+}
+
+BENCH_ENGINE_CASE ("fx/voice filter gliding cutoff", "VoiceFilter::tick*")
+{
+    VoiceFilter filter;
+    filter.prepare (rate);
+    int block = 0;
+    runBlocks ("fx/voice filter gliding cutoff", [&] (float* left, float* right, int n)
+    {
+        filter.setSettings ({ 2, 400.0f + 20.0f * (float) (block++ % 100), 0.5f, 0.0f, 1.0f });
+        for (int i = 0; i < n; ++i)
+        {
+            const StereoSample y = filter.tick ({ left[i], right[i] });
+            left[i] = y.left;
+            right[i] = y.right;
+        }
+    });
 }

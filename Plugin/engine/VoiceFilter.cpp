@@ -168,46 +168,244 @@ namespace
         default: return splat (w) * (hp + lp);
     }
 }
+
+// A tap of every stage for one stereo sample: stage A's in lanes 0 and 1; B's low pass in lanes 0
+// and 1 of lpBC, C's high pass in lanes 0 and 1 of hpC.
+struct Taps
+{
+    Float4 hp, bp, lp, lpBC, hpC;
+};
+
+// One trapezoidal two-pole stage on every lane; returns hp.
+[[gnu::always_inline]] inline Float4 stage (Float4 in, Float4& s1, Float4& s2, Float4 g, Float4 gPlusDamping, Float4 a, Float4& bp,
+                                            Float4& lp) noexcept
+{
+    const Float4 hp = (in - gPlusDamping * s1 - s2) * a;
+    bp = g * hp + s1;
+    lp = g * bp + s2;
+    s1 = Vector4::flush (g * hp + bp);
+    s2 = Vector4::flush (g * bp + lp);
+    return hp;
 }
 
-// The drive, the three stages and the mode blend of one stereo sample; each lane computes what
-// the same expression on one side's floats would.
+// The three stages of one (driven) stereo sample; each lane computes what the same expression on
+// one side's floats would.
+[[gnu::always_inline]] inline Taps stages (Float4 driven, Float4& a1State, Float4& a2State, Float4& bc1State, Float4& bc2State, float g,
+                                           float k, float a1, float a2) noexcept
+{
+    using Vector4::splat;
+    Taps t;
+    const Float4 gv = splat (g);
+    t.hp = stage (driven, a1State, a2State, gv, splat (g + k), splat (a1), t.bp, t.lp);
+    // B takes A's low pass, C its high pass.
+    Float4 bpBC;
+    const Float4 hpBC = stage (__builtin_shufflevector (t.lp, t.hp, 0, 1, 4, 5), bc1State, bc2State, gv, splat (g + butterworthDamping),
+                               splat (a2), bpBC, t.lpBC);
+    t.hpC = __builtin_shufflevector (hpBC, hpBC, 2, 3, 0, 1);
+    return t;
+}
+
+[[gnu::always_inline]] inline Float4 driveOf (Float4 x, float driveGain) noexcept
+{
+    const Float4 gain = Vector4::splat (driveGain);
+    return FxMath::tanh (x * gain) / gain;
+}
+}
+
+// The drive, the three stages and the mode blend of one stereo sample.
 [[gnu::always_inline]] inline StereoSample VoiceFilter::filterPair (StereoSample x) noexcept
 {
     using namespace Vector4;
     const Float4 dry { x.left, x.right, 0.0f, 0.0f };
-    Float4 driven = dry;
-    if (driveGain > 1.0001f)
-    {
-        const Float4 gain = splat (driveGain);
-        driven = FxMath::tanh (driven * gain) / gain;
-    }
-
-    // One trapezoidal two-pole stage on every lane; returns hp, bp, lp.
-    const Float4 gv = splat (g);
-    const auto run = [gv] (Float4 in, Float4& s1, Float4& s2, Float4 gPlusDamping, Float4 a, Float4& bp, Float4& lp)
-    {
-        const Float4 hp = (in - gPlusDamping * s1 - s2) * a;
-        bp = gv * hp + s1;
-        lp = gv * bp + s2;
-        s1 = flush (gv * hp + bp);
-        s2 = flush (gv * bp + lp);
-        return hp;
-    };
-
-    Float4 bp, lp, bpBC, lpBC;
-    const Float4 hp = run (driven, stateA1, stateA2, splat (g + k), splat (a1), bp, lp);
-    // B takes A's low pass, C its high pass.
-    const Float4 hpBC = run (__builtin_shufflevector (lp, hp, 0, 1, 4, 5), stateBC1, stateBC2,
-                             splat (g + butterworthDamping), splat (a2), bpBC, lpBC);
-    const Float4 hpC = __builtin_shufflevector (hpBC, hpBC, 2, 3, 0, 1);
-
-    const Float4 y = weightsSteady ? soleMode (settings.mode, weights[settings.mode], k, hp, bp, lp, lpBC, hpC)
-                                   : splat (weights[0]) * dry + splat (weights[1]) * lp + splat (weights[2]) * lpBC
-                                     + splat (weights[3]) * hp + splat (weights[4]) * hpC + splat (weights[5] * k) * bp
-                                     + splat (weights[6]) * (hp + lp);
+    const Float4 driven = driveGain > 1.0001f ? driveOf (dry, driveGain) : dry;
+    const Taps t = stages (driven, stateA1, stateA2, stateBC1, stateBC2, g, k, a1, a2);
+    const Float4 y = weightsSteady ? soleMode (settings.mode, weights[settings.mode], k, t.hp, t.bp, t.lp, t.lpBC, t.hpC)
+                                   : splat (weights[0]) * dry + splat (weights[1]) * t.lp + splat (weights[2]) * t.lpBC
+                                     + splat (weights[3]) * t.hp + splat (weights[4]) * t.hpC + splat (weights[5] * k) * t.bp
+                                     + splat (weights[6]) * (t.hp + t.lp);
     const Float4 out = dry + (y - dry) * splat (mix);
     return { out[0], out[1] };
+}
+
+// A stretch of steady weights: its glides and drive worked out ahead, then one filtering loop
+// with the states in locals. Every value is the one tick would compute at that sample.
+struct VoiceFilter::RunKernel
+{
+    static constexpr int stretch = 64;
+
+    // Per-sample glide values of a stretch; `gliding` false when every glide had landed before it,
+    // `driveGlides` false when the drive had.
+    struct Glides
+    {
+        alignas (16) float g[stretch], k[stretch], a1[stretch], a2[stretch], drive[stretch], mix[stretch];
+        bool gliding = false, driveGlides = false;
+    };
+
+    [[gnu::always_inline]] static void followStretch (VoiceFilter& f, Glides& gl, int n) noexcept
+    {
+        gl.gliding = ! f.glidesLanded;
+        if (! gl.gliding)
+            return;
+        // As followGlides, with the stage gains worked out after the loops for the whole stretch.
+        // A glide on its target steps onto itself, so each glide runs alone, and one that moves
+        // steps through the whole stretch without asking whether it has landed.
+        const float c = f.smoothing;
+        const auto glide = [c, n] (float& value, float target, float* values)
+        {
+            float v = value;  // a local: the stores could alias the member
+            if (v == target)
+            {
+                for (int i = 0; i < stretch; i += 4)
+                    Vector4::store (values + i, Vector4::splat (v));
+                return false;
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                FxMath::follow (v, target, c);
+                values[i] = v;
+            }
+            value = v;
+            return true;
+        };
+        glide (f.g, f.gTarget, gl.g);
+        glide (f.k, f.kTarget, gl.k);
+        gl.driveGlides = glide (f.driveGain, f.driveGainTarget, gl.drive);
+        glide (f.mix, f.settings.mix, gl.mix);
+        f.glidesLanded = f.g == f.gTarget && f.k == f.kTarget && f.driveGain == f.driveGainTarget && f.mix == f.settings.mix;
+
+        // The padding lanes repeat the last sample's values, so every lane stays finite.
+        for (int i = n; i < (n + 3) / 4 * 4; ++i)
+        {
+            gl.g[i] = gl.g[n - 1];
+            gl.k[i] = gl.k[n - 1];
+            gl.drive[i] = gl.drive[n - 1];
+        }
+        using namespace Vector4;
+        const Float4 one = splat (1.0f), damping = splat (butterworthDamping);
+        for (int i = 0; i < n; i += 4)
+        {
+            const Float4 g = load (gl.g + i), k = load (gl.k + i);
+            store (gl.a1 + i, one / (g * (g + k) + one));
+            store (gl.a2 + i, one / (g * (g + damping) + one));
+        }
+        f.a1 = gl.a1[n - 1];
+        f.a2 = gl.a2[n - 1];
+    }
+
+    // The drive of one side: tanh (x gain) / gain where the gain passes 1.0001, else x.
+    [[gnu::always_inline]] static void driveStretch (const Glides& gl, float driveGain, const float* x, float* driven, int n) noexcept
+    {
+        using namespace Vector4;
+        const Float4 threshold = splat (1.0001f);
+        for (int i = 0; i < n; i += 4)
+        {
+            const Float4 in = load (x + i);
+            const Float4 gain = gl.driveGlides ? load (gl.drive + i) : splat (driveGain);
+            const Float4 out = FxMath::tanh (in * gain) / gain;
+            const Int4 on = gain > threshold;
+            store (driven + i, (Float4) (((Int4) out & on) | ((Int4) in & ~on)));
+        }
+    }
+
+    template <int mode, bool gliding>
+    [[gnu::always_inline]] static void filterStretch (VoiceFilter& f, const Glides& gl, const float* drivenLeft, const float* drivenRight,
+                                                      float* left, float* right, int n) noexcept
+    {
+        using Vector4::splat;
+        Float4 a1State = f.stateA1, a2State = f.stateA2, bc1State = f.stateBC1, bc2State = f.stateBC2;
+        const float w = f.weights[mode];
+        // Locals, so the loop holds them in registers (the output stores could alias the members).
+        const float gHeld = f.g, kHeld = f.k, a1Held = f.a1, a2Held = f.a2, mixHeld = f.mix;
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = gliding ? gl.g[i] : gHeld, k = gliding ? gl.k[i] : kHeld;
+            const float a1 = gliding ? gl.a1[i] : a1Held, a2 = gliding ? gl.a2[i] : a2Held;
+            const float mix = gliding ? gl.mix[i] : mixHeld;
+            const Float4 dry { left[i], right[i], 0.0f, 0.0f };
+            const Taps t = stages (Float4 { drivenLeft[i], drivenRight[i], 0.0f, 0.0f }, a1State, a2State, bc1State, bc2State, g, k, a1, a2);
+            const Float4 y = soleMode (mode, w, k, t.hp, t.bp, t.lp, t.lpBC, t.hpC);
+            const Float4 out = dry + (y - dry) * splat (mix);
+            left[i] = out[0];
+            right[i] = out[1];
+        }
+        f.stateA1 = a1State;
+        f.stateA2 = a2State;
+        f.stateBC1 = bc1State;
+        f.stateBC2 = bc2State;
+    }
+
+    template <bool gliding>
+    [[gnu::always_inline]] static void filterStretch (VoiceFilter& f, const Glides& gl, const float* drivenLeft, const float* drivenRight,
+                                                      float* left, float* right, int n) noexcept
+    {
+        switch (f.settings.mode)
+        {
+            case 1: filterStretch<1, gliding> (f, gl, drivenLeft, drivenRight, left, right, n); break;
+            case 2: filterStretch<2, gliding> (f, gl, drivenLeft, drivenRight, left, right, n); break;
+            case 3: filterStretch<3, gliding> (f, gl, drivenLeft, drivenRight, left, right, n); break;
+            case 4: filterStretch<4, gliding> (f, gl, drivenLeft, drivenRight, left, right, n); break;
+            case 5: filterStretch<5, gliding> (f, gl, drivenLeft, drivenRight, left, right, n); break;
+            default: filterStretch<6, gliding> (f, gl, drivenLeft, drivenRight, left, right, n); break;
+        }
+    }
+
+    // Up to `stretch` samples with steady weights (so the mode is not "off").
+    [[gnu::always_inline]] static void steadyStretch (VoiceFilter& f, float* left, float* right, int n) noexcept
+    {
+        Glides gl;
+        followStretch (f, gl, n);
+
+        // Without drive (and no drive glide that could bring it) the stages take the input as it is.
+        const float* drivenLeft = left;
+        const float* drivenRight = right;
+        alignas (16) float driven[2][stretch];
+        if (gl.driveGlides || f.driveGain > 1.0001f)
+        {
+            // Copies padded with zeros, so the four-sample steps read only finite values.
+            alignas (16) float padded[2][stretch];
+            const int rounded = (n + 3) / 4 * 4;
+            std::copy (left, left + n, padded[0]);
+            std::copy (right, right + n, padded[1]);
+            std::fill (padded[0] + n, padded[0] + rounded, 0.0f);
+            std::fill (padded[1] + n, padded[1] + rounded, 0.0f);
+            driveStretch (gl, f.driveGain, padded[0], driven[0], n);
+            driveStretch (gl, f.driveGain, padded[1], driven[1], n);
+            drivenLeft = driven[0];
+            drivenRight = driven[1];
+        }
+
+        if (gl.gliding)
+            filterStretch<true> (f, gl, drivenLeft, drivenRight, left, right, n);
+        else
+            filterStretch<false> (f, gl, drivenLeft, drivenRight, left, right, n);
+    }
+};
+
+ORVEL_WIDE_VECTORS void VoiceFilter::process (float* left, float* right, int numSamples) noexcept
+{
+    int i = 0;
+    while (i < numSamples)
+    {
+        if (! weightsSteady)
+        {
+            // Off and faded out: the run passes as it is. (tick would also hold the glides on
+            // their targets, which setSettings does for a bypassed filter before they matter.)
+            if (settings.mode == 0 && weights[0] == 1.0f)
+                return;
+            // A cross-fade between modes, sample by sample until the weights settle or a fade to
+            // "off" ends.
+            for (; i < numSamples && ! weightsSteady && ! (settings.mode == 0 && weights[0] == 1.0f); ++i)
+            {
+                const StereoSample y = tick ({ left[i], right[i] });
+                left[i] = y.left;
+                right[i] = y.right;
+            }
+            continue;
+        }
+        const int n = std::min (numSamples - i, RunKernel::stretch);
+        RunKernel::steadyStretch (*this, left + i, right + i, n);
+        i += n;
+    }
 }
 
 ORVEL_WIDE_VECTORS StereoSample VoiceFilter::tick (StereoSample x) noexcept

@@ -33,6 +33,11 @@ public:
 
     StereoSample tick (StereoSample x) noexcept;
 
+    // tick over a run of samples, in place, bit for bit: the glides and the drive are worked
+    // out for stretches of the run ahead of the filtering loop, which keeps its states in
+    // registers. A mode cross-fade goes sample by sample.
+    void process (float* left, float* right, int numSamples) noexcept;
+
     // Off and faded out: tick passes its input unchanged, bit for bit.
     bool isBypassed() const noexcept { return settings.mode == 0 && weights[0] == 1.0f; }
 
@@ -50,6 +55,8 @@ private:
     void followGlides() noexcept;
     bool stepWeights() noexcept;
     StereoSample filterPair (StereoSample x) noexcept;
+
+    struct RunKernel;  // the stretch loops of process
 
     double sampleRate = 48000.0;
     Settings settings;

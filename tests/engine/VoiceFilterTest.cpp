@@ -174,7 +174,9 @@ TEST (VoiceFilter, DriveSaturatesAtTwelveDecibels)
 }
 
 // The filter steps only what still moves (held glides, settled mode weights, stereo and stages in
-// vector lanes): every output bit must stay that of the plain filter stepping everything.
+// vector lanes), and its run entry works the glides and the drive out ahead of the filtering loop:
+// sample by sample and in runs of odd lengths (one longer than its stretch), every output bit must
+// stay that of the plain filter stepping everything.
 TEST (VoiceFilter, KeepsThePlainFiltersBits)
 {
     using Settings = VoiceFilter::Settings;
@@ -193,6 +195,13 @@ TEST (VoiceFilter, KeepsThePlainFiltersBits)
         dice ^= dice >> 17;
         dice ^= dice << 5;
         return (int) (dice % (uint32_t) sides);
+    };
+    const auto glidesStepping = [] (int mode)
+    {
+        return [mode] (int b, Settings) {
+            return Settings { mode, (b / 300) % 2 ? 3000.0f : 400.0f, ((b + 50) / 300) % 2 ? 0.8f : 0.2f,
+                              ((b + 100) / 300) % 2 ? 9.0f : 0.0f, ((b + 200) / 300) % 2 ? 0.6f : 1.0f };
+        };
     };
     const Case cases[] = {
         { "driven low pass 24 held", [] (int, Settings) { return Settings { 2, 20000.0f, 1.0f, 12.0f, 1.0f }; }, 4.0f, -1, -1 },
@@ -215,6 +224,9 @@ TEST (VoiceFilter, KeepsThePlainFiltersBits)
                   default: break;
               }
               return s; }, 2.0f, 1000, 1300 },
+        // One mode held from the start, so its weights settle; then each glide moves and lands.
+        { "low pass 24 held, its glides stepping in turn", glidesStepping (2), 2.0f, -1, -1, 2400 },
+        { "band pass held, its glides stepping in turn", glidesStepping (5), 2.0f, -1, -1, 2400 },
         // Held about 1.2 s, a mode's weights settle (the others fade to exact zeros) and only its
         // own term blends; the silence falls inside the first mode's settled stretch.
         { "every mode held until its weights settle", [] (int b, Settings) {
@@ -223,11 +235,14 @@ TEST (VoiceFilter, KeepsThePlainFiltersBits)
           2.0f, 340, 440, 2800 },
     };
 
+    const int runLengths[] = { 1, 5, 77, 45 };  // one block of 128
+
     for (const auto& c : cases)
     {
-        VoiceFilter filter;
+        VoiceFilter filter, runs;
         PlainVoiceFilter plain;
         filter.prepare (48000.0);
+        runs.prepare (48000.0);
         plain.prepare (48000.0);
         SignalProbe::Noise noise;
         noise.amplitude = c.amplitude;
@@ -237,18 +252,36 @@ TEST (VoiceFilter, KeepsThePlainFiltersBits)
         {
             settings = c.settingsAt (block, settings);
             filter.setSettings (settings);
+            runs.setSettings (settings);
             plain.setSettings (settings);
             ASSERT_EQ (filter.isBypassed(), plain.isBypassed()) << c.name << " block " << block;
+            ASSERT_EQ (runs.isBypassed(), plain.isBypassed()) << c.name << " block " << block;
             const bool silent = block >= c.silentFrom && block < c.silentTo;
+            float left[128], right[128];
+            StereoSample expected[128];
             for (int n = 0; n < 128; ++n)
             {
                 const StereoSample x = silent ? StereoSample {} : StereoSample { noise.next(), noise.next() };
+                left[n] = x.left;
+                right[n] = x.right;
                 const auto a = filter.tick (x);
-                const auto b = plain.tick (x);
+                const auto b = expected[n] = plain.tick (x);
                 if (std::memcmp (&a, &b, sizeof (a)) != 0 && mismatches++ == 0)
                     ADD_FAILURE() << c.name << ": block " << block << " sample " << n << ": " << a.left << ", " << a.right
                                   << " for " << b.left << ", " << b.right;
             }
+            int start = 0;
+            for (const int length : runLengths)
+            {
+                runs.process (left + start, right + start, length);
+                start += length;
+            }
+            for (int n = 0; n < 128; ++n)
+                if ((std::memcmp (&left[n], &expected[n].left, sizeof (float)) != 0
+                     || std::memcmp (&right[n], &expected[n].right, sizeof (float)) != 0)
+                    && mismatches++ == 0)
+                    ADD_FAILURE() << c.name << " in runs: block " << block << " sample " << n << ": " << left[n] << ", " << right[n]
+                                  << " for " << expected[n].left << ", " << expected[n].right;
         }
     }
 }
