@@ -1,5 +1,6 @@
 #include "engine/LoFiDrums.h"
 
+#include "engine/FxMath.h"
 #include "engine/Music.h"
 #include "engine/Xorshift.h"
 
@@ -83,7 +84,7 @@ bool LoFiDrums::isSilent() const noexcept
     return std::max (std::max (envelopes[0], envelopes[1]), std::max (envelopes[2], envelopes[3])) < silence;
 }
 
-LoFiDrums::Output LoFiDrums::tick (double beats, int degree, int tuningNote) noexcept
+ORVEL_WIDE_VECTORS LoFiDrums::Output LoFiDrums::tick (double beats, int degree, int tuningNote) noexcept
 {
     Output out;
     const auto& s = settings;
@@ -159,8 +160,10 @@ LoFiDrums::Output LoFiDrums::tick (double beats, int degree, int tuningNote) noe
     out.right = m - side * s.width;
     if (s.drive > 0.0f)
     {
-        out.left = std::tanh (out.left * driveGain) * driveNormal;
-        out.right = std::tanh (out.right * driveGain) * driveNormal;
+        // Both sides in one vector tanh, within 7e-7 of the library's and a fraction of its cost.
+        const Float4 driven = FxMath::tanh (Float4 { out.left, out.right, 0.0f, 0.0f } * driveGain);
+        out.left = driven[0] * driveNormal;
+        out.right = driven[1] * driveNormal;
     }
     return out;
 }

@@ -306,3 +306,37 @@ TEST_F (Drums, DriveBoundsTheOutputAndExtremeSettingsStayFinite)
         EXPECT_GT (peak, 0.1f) << "drive " << drive;
     }
 }
+
+// The drive is tanh (x (1 + 5 drive)) / sqrt (1 + 5 drive) of the undriven output, which nothing
+// else depends on: a driven machine must follow the library tanh of an undriven twin within 1e-6
+// of full scale, sample by sample, over seconds of busy patterns.
+TEST_F (Drums, DriveFollowsTheTanhOfTheUndrivenOutput)
+{
+    settings.density = 1.0f;
+    settings.variation = 1.0f;
+    settings.decay = 1.0f;
+    settings.width = 2.0f;
+    for (float drive : { 0.5f, 1.0f })
+    {
+        LoFiDrums undriven, driven;
+        undriven.prepare (48000.0);
+        driven.prepare (48000.0);
+        settings.drive = 0.0f;
+        undriven.setSettings (settings);
+        settings.drive = drive;
+        driven.setSettings (settings);
+        const double gain = 1.0 + 5.0 * drive;
+        double worst = 0.0, peak = 0.0;
+        for (int n = 0; n < 4 * 48000; ++n)
+        {
+            const double beats = n * 3.0 / 48000.0;  // 180 beats a minute
+            const auto x = undriven.tick (beats, n / 24000, 24);
+            const auto y = driven.tick (beats, n / 24000, 24);
+            worst = std::max ({ worst, std::abs (y.left - std::tanh (x.left * gain) / std::sqrt (gain)),
+                                std::abs (y.right - std::tanh (x.right * gain) / std::sqrt (gain)) });
+            peak = std::max (peak, (double) std::abs (x.left));
+        }
+        EXPECT_LT (worst, 1.0e-6) << "drive " << drive;
+        EXPECT_GT (peak * gain, 1.5) << "drive " << drive;  // well into the curve
+    }
+}
