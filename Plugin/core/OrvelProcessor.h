@@ -410,6 +410,12 @@ public:
     // LFOs, response routes and the block's offsets; the parameter index of each moved destination.
     Modulation modulation;
     int modulatedIndices[Modulation::maxActive] {};
+    // The same destinations as bits by parameter index (an index past the bits is always looked
+    // up), and whether every effective value is the raw value this block (no scene morph, no
+    // pending controller value): a read of any other parameter is then its raw value.
+    static constexpr int modulatedBitWords = 32;
+    uint64_t modulatedBits[modulatedBitWords] {};
+    bool rawEffective = false;
 
     // Lo-fi drums and the bass voice (audio thread).
     LoFiDrums drums;
@@ -503,6 +509,25 @@ public:
     };
     HarmonyBlock harmonyBlock;
     HarmonyNow harmonyNow;
+
+    // The glue's quiet stretch (audio thread): after a full glue sample, the clock beat before
+    // which the chord step, the trackers, the atmosphere clocks and the collision rhythm's step
+    // cannot move; samples short of it take only the steps that move every sample. Forgotten at
+    // every block's start.
+    struct GlueQuiet
+    {
+        bool on = false;
+        double until = 0.0;
+        int padVoicingLevel = 0;  // the pad's voicing the bed was last handed
+        // What the grains' pitch and gate were last worked out from (notes move them mid-block).
+        float grainTranspose = 0.0f, grainVelocity = 0.0f;
+        bool grainAnyHeld = false;
+        int grainStep = 0;
+    };
+    GlueQuiet glueQuiet;
+    void findGlueQuiet();
+    void quietGlueSample();
+    void noteGrainInputs();
 
     // Collision instrument (audio thread). The wall parameters are resolved once: the block reads
     // 128 of them.

@@ -110,6 +110,7 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     for (int run = 1; run < 4; ++run)
         DesignerRuns::close (designerHeldRuns[run], reinterpret_cast<float*> (&designerVoices[2 + run]), 1);
     block.plainReads = false;
+    rawEffective = false;
     blockWrites = parameterTable.writes();
 
     midiLearnStage (midi);
@@ -393,6 +394,14 @@ void OrvelProcessor::glueSample (double beatBefore)
     // L3: take start at the bar, queued stop, tail count-down.
     takeTimingSample (beatBefore, clockBeats);
 
+    // Short of the quiet stretch's end the chord, the trackers, the atmosphere clocks and the
+    // rhythm step stand as the last full sample left them.
+    if (glueQuiet.on && block.playing && clockBeats < glueQuiet.until)
+    {
+        quietGlueSample();
+        return;
+    }
+
     // L4-L6: chord step, layer trackers, evolution, atmosphere clocks and the bed engines' chords.
     chordStepSample (clockBeats);
     layerTrackerSample (clockBeats);
@@ -411,6 +420,78 @@ void OrvelProcessor::glueSample (double beatBefore)
     grainPositionSample();
     grainPitchSample();
     grainGateSample();
+
+    findGlueQuiet();
+}
+
+void OrvelProcessor::findGlueQuiet()
+{
+    // The earliest beat at which a step skipped in the stretch could act: the chord span's and
+    // the trackers' own quiet ends, the atmosphere clocks' next slots and the rhythm's next step.
+    // Clock beats from 0 up: the boundaries are whole multiples of powers of two, so a clock
+    // short of one divides and floors to the step it has now, exactly.
+    const auto& h = harmonyBlock;
+    const double b = clockBeats;
+    glueQuiet.on = SilenceShortcuts::enabled && block.playing && b >= 0.0 && b >= h.chordQuietFrom && b < h.chordQuietUntil;
+    if (! glueQuiet.on)
+        return;
+    double until = std::min (h.chordQuietUntil, h.trackersQuietUntil);
+    if (h.textureRateA > 0)
+        until = std::min (until, 4.0 * (double) ((h.textureSlot[0] + 1) << (h.textureRateA - 1)));
+    if (h.atmosphereBOn && h.textureRateB > 0)
+        until = std::min (until, 4.0 * (double) ((h.textureSlot[1] + 1) << (h.textureRateB - 1)));
+    if (! block.asterismRests)
+        until = std::min (until, (double) (asterismBlock.lastStep + 1) / asterismBlock.stepsPerBeat);
+    glueQuiet.until = until;
+    glueQuiet.padVoicingLevel = harmonyNow.padVoicingLevel;
+    noteGrainInputs();
+}
+
+void OrvelProcessor::quietGlueSample()
+{
+    // L4: the chord holds (its step returns at once); the trackers only note the beat.
+    harmonyBlock.trackersLastBeat = clockBeats;
+
+    // L5-L6: the evolution in full; no atmosphere slot turns, so the bed is handed a chord only
+    // when the pad's voicing moved.
+    evolutionSample (clockBeats);
+    harmonyNow.textureStepped[0] = harmonyNow.textureStepped[1] = false;
+    if (harmonyNow.padVoicingLevel != glueQuiet.padVoicingLevel)
+    {
+        deliverBedChordsSample();
+        glueQuiet.padVoicingLevel = harmonyNow.padVoicingLevel;
+    }
+
+    // L7.
+    bassNoteSample (clockBeats);
+
+    // L8: the same rhythm step: no tick, the same hit.
+    if (! block.asterismRests)
+        asterismSettings.stepTick = false;
+
+    // L9-L10: the position moves every sample; the pitch and gate only after a note or a grain
+    // step, else the speed alone.
+    grainPositionSample();
+    auto& q = glueQuiet;
+    if (grainTranspose == q.grainTranspose && grainVelocity == q.grainVelocity && grainAnyHeld == q.grainAnyHeld
+        && harmonyNow.grainStep == q.grainStep)
+    {
+        grainSettings.speed = playbackSpeedValue;
+        grainSettings.speedHolds = playbackSpeedValue == block.speedTarget;
+        return;
+    }
+    grainPitchSample();
+    grainGateSample();
+    noteGrainInputs();
+}
+
+void OrvelProcessor::noteGrainInputs()
+{
+    auto& q = glueQuiet;
+    q.grainTranspose = grainTranspose;
+    q.grainVelocity = grainVelocity;
+    q.grainAnyHeld = grainAnyHeld;
+    q.grainStep = harmonyNow.grainStep;
 }
 
 void OrvelProcessor::handleMidiEvent (const uint8_t* data, int size)

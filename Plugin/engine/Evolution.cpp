@@ -59,6 +59,8 @@ void OrvelProcessor::evolutionBlockSetUp()
     }
     h.textureSlot[0] = h.textureSlot[1] = -1;
     h.firstSample = true;
+    // The block may have moved the clock, the key or the phrase: its first sample decides in full.
+    glueQuiet.on = false;
 
     if (h.bassEvolutionActive != lastBassEvolve || h.bassWalls != lastBassWalls)
         bassMotion.reset ((uint32_t) h.seed);

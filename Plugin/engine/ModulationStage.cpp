@@ -75,6 +75,11 @@ void OrvelProcessor::routeStage()
             route.on = rawValue (ids[i][3]) > 0.5f;
         }
     }
+    // Last block's destinations leave the bits (an index that reads its bit set is looked up in
+    // full, so a bit left over by preparation only costs the lookup).
+    for (int a = 0; a < modulation.numActive; ++a)
+        if ((unsigned) modulatedIndices[a] < (unsigned) (64 * modulatedBitWords))
+            modulatedBits[modulatedIndices[a] >> 6] &= ~(uint64_t { 1 } << (modulatedIndices[a] & 63));
     modulation.runRoutes (routeSettings);
     for (int i = 0; i < Modulation::numRoutes; ++i)
         routeValues[i] = modulation.routeValues[i];
@@ -85,6 +90,8 @@ void OrvelProcessor::routeStage()
     {
         const int index = parameterTable.indexOfLasting (modTargetIds[modulation.active[a]]);
         modulatedIndices[a] = index >= 0 ? index : -2;
+        if ((unsigned) index < (unsigned) (64 * modulatedBitWords))
+            modulatedBits[index >> 6] |= uint64_t { 1 } << (index & 63);
     }
 }
 

@@ -1,12 +1,14 @@
 // The three ways the audio callback reads a parameter: raw, effective and modulated.
 #include "core/OrvelProcessor.h"
 
+#include "engine/SilenceShortcuts.h"
+
 // Every id the callback reads is a literal, an id table's entry or an id builder's result:
 // resolved on its first read, then found by its address. A missing id reads 0.
 
 float OrvelProcessor::effectiveValue (const char* id) const
 {
-    if (block.plainReads)
+    if (rawEffective && (SilenceShortcuts::enabled || block.plainReads))
         return parameterTable.lastingValue (id);
     return effectiveValue (parameterTable.indexOfLasting (id));
 }
@@ -14,10 +16,11 @@ float OrvelProcessor::effectiveValue (const char* id) const
 void OrvelProcessor::decidePlainReads() noexcept
 {
     const auto& s = sceneBlock;
-    bool plain = ! s.active && modulation.numActive == 0;
-    for (int i = 0; i < numMidiTargets && plain; ++i)
-        plain = s.midi.value[i] < 0;
-    block.plainReads = plain;
+    bool raw = ! s.active;
+    for (int i = 0; i < numMidiTargets && raw; ++i)
+        raw = s.midi.value[i] < 0;
+    rawEffective = raw;
+    block.plainReads = raw && modulation.numActive == 0;
 }
 
 // What the listener hears before modulation: the scene morph where it governs the control,
@@ -48,6 +51,10 @@ float OrvelProcessor::effectiveValue (int parameterIndex) const
 float OrvelProcessor::modulatedRead (const char* id) const
 {
     const int index = parameterTable.indexOfLasting (id);
+    // A parameter no destination moves this block reads its effective value.
+    const auto word = (unsigned) index >> 6;
+    if (SilenceShortcuts::enabled && word < (unsigned) modulatedBitWords && (modulatedBits[word] >> (index & 63) & 1u) == 0)
+        return rawEffective ? parameterTable.raw (index)->load() : effectiveValue (index);
     const float value = effectiveValue (index);
     // Only destinations with a non-zero offset this block are converted; every other read is
     // the effective value bit for bit, choices and switches included.
