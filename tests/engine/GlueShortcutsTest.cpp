@@ -51,7 +51,7 @@ GlueSession renderGlue (const GlueCase& c, bool shortcuts)
         p.applyPreset (c.preset);
     setPlain (p, "playing", 1.0f);
     // Evolution with every layer following, atmosphere clocks on both atmospheres, a Euclidean
-    // rhythm, trackers on their own clocks with a spread, and the bass playing its pattern.
+    // rhythm, a tracker on its own clock, a spread, and the bass playing its pattern.
     setPlain (p, "evolveOn", 1.0f);
     setPlain (p, "evolveRate", 0.0f);
     setPlain (p, "evolvePad", 0.9f);
@@ -63,11 +63,14 @@ GlueSession renderGlue (const GlueCase& c, bool shortcuts)
     setPlain (p, "padVolume", 0.8f);
     setPlain (p, "orbOn", 1.0f);
     setPlain (p, "rhythm", 5.0f);
-    setPlain (p, "euclidClock", 0.0f);
+    setPlain (p, "euclidClock", 2.0f);
+    // The pad follows the chord late by a fraction of a beat, between the rhythm's steps.
     setPlain (p, "harmonySpread", 1.5f);
-    setPlain (p, OrvelProcessor::harmonyFollowIds[2], 1.0f);
     setPlain (p, OrvelProcessor::harmonyFollowIds[4], 1.0f);
     setPlain (p, "bars", 1.0f);
+    // The grains sound only while a note is held.
+    setPlain (p, "grainOn", 1.0f);
+    setPlain (p, "drone", 0.0f);
     setPlain (p, "bassPattern", 1.0f);
     setPlain (p, "bassLevel", 0.8f);
     // An LFO on the grain position and a route from another onto the pad's brightness.
