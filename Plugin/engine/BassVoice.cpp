@@ -78,6 +78,10 @@ bool BassVoice::fold (int n, int& folded) const noexcept
 //==============================================================================
 void BassVoice::setRange (bool on, int low, int high, bool generated) noexcept
 {
+    // The generated note is worked out again only when the range moved (the key, the register
+    // and the pattern clear it themselves).
+    if (on != rangeOn || low != rangeLow || high != rangeHigh)
+        noteKey = {};
     rangeOn = on;
     rangeLow = low;
     rangeHigh = high;
@@ -86,7 +90,6 @@ void BassVoice::setRange (bool on, int low, int high, bool generated) noexcept
         fold (note, note);
         targetFrequency = noteFrequency ((float) note);
     }
-    noteKey = {}; // the range, key or register may have moved: recompute the next note
 }
 
 void BassVoice::setTimbre (float newTone, int newVoice) noexcept
@@ -134,13 +137,18 @@ bool BassVoice::configure (int channel, int registerSteps, int octave, float gli
 
 void BassVoice::setPattern (bool on, const int (&steps)[patternSlots], const int (&intervals)[patternSlots]) noexcept
 {
+    // The note reads the switch and the intervals: a pattern that moves them works it out again.
+    bool moved = on != patternOn;
     patternOn = on;
     for (int s = 0; s < patternSlots; ++s)
     {
         patternSteps[s] = std::clamp (steps[s], (int) stepRest, (int) stepSlide);
-        patternIntervals[s] = std::clamp (intervals[s], 0, intervalOctaveDown);
+        const int interval = std::clamp (intervals[s], 0, intervalOctaveDown);
+        moved = moved || interval != patternIntervals[s];
+        patternIntervals[s] = interval;
     }
-    noteKey = {};
+    if (moved)
+        noteKey = {};
 }
 
 //==============================================================================
@@ -294,6 +302,28 @@ void BassVoice::pulse (float strength) noexcept
     pulsed = true;
 }
 
+struct BassVoice::Synth
+{
+    // The four timbres at the phase, each by its crossfade weight; a faded one costs nothing.
+    static float timbres (const BassVoice& v) noexcept
+    {
+        constexpr float weightFloor = 1.0e-5f;  // a fading timbre counts until it is this small
+        const float t = v.toneSmooth, phase = v.phase;
+        const auto& weights = v.voiceWeights;
+        const float s1 = std::sin (phase);
+        float sum = 0.0f;
+        if (weights[0] > weightFloor)
+            sum += weights[0] * (s1 + 0.35f * t * std::sin (2.0f * phase));
+        if (weights[1] > weightFloor)
+            sum += weights[1] * (0.7f * std::sin ((1.8f * t + 1.15f) * s1) + 0.2f * s1);
+        if (weights[2] > weightFloor)
+            sum += weights[2] * (0.86f * s1 + t * (0.25f * std::sin (3.0f * phase) + 0.07f * std::sin (5.0f * phase)));
+        if (weights[3] > weightFloor)
+            sum += weights[3] * (0.8f * s1 + t * (0.27f * std::sin (2.0f * phase) + 0.15f * std::sin (3.0f * phase)));
+        return sum;
+    }
+};
+
 float BassVoice::synthesise (bool playing, bool planSilent, bool audible) noexcept
 {
     if (targetFrequency > 0.0f)
@@ -344,19 +374,7 @@ float BassVoice::synthesise (bool playing, bool planSilent, bool audible) noexce
     if (! audible || ! (envelope > 1.0e-6f))
         return 0.0f;
 
-    constexpr float weightFloor = 1.0e-5f;  // a fading timbre counts until it is this small
-    const float t = toneSmooth;
-    const float s1 = std::sin (phase);
-    float sum = 0.0f;
-    if (voiceWeights[0] > weightFloor)
-        sum += voiceWeights[0] * (s1 + 0.35f * t * std::sin (2.0f * phase));
-    if (voiceWeights[1] > weightFloor)
-        sum += voiceWeights[1] * (0.7f * std::sin ((1.8f * t + 1.15f) * s1) + 0.2f * s1);
-    if (voiceWeights[2] > weightFloor)
-        sum += voiceWeights[2] * (0.86f * s1 + t * (0.25f * std::sin (3.0f * phase) + 0.07f * std::sin (5.0f * phase)));
-    if (voiceWeights[3] > weightFloor)
-        sum += voiceWeights[3] * (0.8f * s1 + t * (0.27f * std::sin (2.0f * phase) + 0.15f * std::sin (3.0f * phase)));
-    return 0.35f * envelope * sum;
+    return 0.35f * envelope * Synth::timbres (*this);
 }
 
 StereoSample BassVoice::present (StereoSample voiceOut) noexcept

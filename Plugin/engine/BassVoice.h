@@ -161,6 +161,7 @@ public:
     }
 
 private:
+    struct Synth;   // the sound's helpers, in BassVoice.cpp
     static constexpr float twoPi = 6.283185307179586f;
 
     void glide() noexcept

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
+#include <tuple>
 
 using Float4 = Lanes::Float4;
 
@@ -75,6 +77,7 @@ void BedEngine::prepare (double rate) noexcept
 {
     sampleRate = (float) rate;
     const float r = sampleRate;
+    runAt = runLength = 0;   // everything a run moved starts afresh
 
     envelopeCoefficient = smoothing (25.0f, r);
     envelopeLevels[0] = Float4 { 1.0f, 1.0f, 1.0f, 1.0f };
@@ -122,6 +125,7 @@ void BedEngine::prepare (double rate) noexcept
 
 void BedEngine::reseed (uint32_t randomState) noexcept
 {
+    catchUpRun();
     random = randomState == 0 ? 1 : randomState;
     std::fill (std::begin (noteMemory), std::end (noteMemory), -1);
     motionPhase = texturePhase = swellPhase = 0.0f;
@@ -139,6 +143,7 @@ void BedEngine::reseed (uint32_t randomState) noexcept
 
 void BedEngine::setHeard (bool pad, bool texture) noexcept
 {
+    catchUpRun();
     padHeard = pad;
     textureHeard = texture;
     if (! padHeard)
@@ -157,6 +162,7 @@ void BedEngine::setHeard (bool pad, bool texture) noexcept
 void BedEngine::setSettings (const Settings& s) noexcept
 {
     // The record arrives every block: only what changed is derived again.
+    catchUpRun();
     const Settings& previous = settings;
     const float r = sampleRate;
     if (! padDerived || s.padAttack != previous.padAttack || s.padRelease != previous.padRelease)
@@ -175,9 +181,17 @@ void BedEngine::setSettings (const Settings& s) noexcept
 
     if (newTimbre)
     {
-        const auto& w = padTypeWeights[std::clamp (s.padType, 0, 8)];
-        const float b = 0.75f * s.padBrightness + 0.25f;
-        float w2 = w[1] * std::pow (b, 0.4f), w3 = w[2] * std::pow (b, 0.8f), w4 = w[3] * std::pow (b, 1.2f);
+        // The type's weights under the brightness change with those two alone.
+        const int type = std::clamp (s.padType, 0, 8);
+        if (type != timbreBaseType || ! (s.padBrightness == timbreBaseBrightness))
+        {
+            const auto& w = padTypeWeights[type];
+            const float b = 0.75f * s.padBrightness + 0.25f;
+            timbreBase = Float4 { w[0], w[1] * std::pow (b, 0.4f), w[2] * std::pow (b, 0.8f), w[3] * std::pow (b, 1.2f) };
+            timbreBaseType = type;
+            timbreBaseBrightness = s.padBrightness;
+        }
+        float w2 = timbreBase[1], w3 = timbreBase[2], w4 = timbreBase[3];
         if (s.padType >= 6)
         {
             // The moving types take the motion phase at this moment: their timbre shifts from one
@@ -187,7 +201,7 @@ void BedEngine::setSettings (const Settings& s) noexcept
             w3 *= 0.72f + 0.28f * std::sin (3.4f + u);
             w4 *= 0.72f + 0.28f * std::sin (5.1f + u);
         }
-        weightTargets = Float4 { w[0], w2, w3, w4 };
+        weightTargets = Float4 { timbreBase[0], w2, w3, w4 };
         padMoving = true;
     }
 
@@ -249,18 +263,36 @@ void BedEngine::setSettings (const Settings& s) noexcept
     updatePadSteps();
 }
 
-// What the oscillators read every sample: phase steps and the weights in every lane.
+// What the oscillators read every sample: the phase steps (the weights they spread themselves).
 void BedEngine::updatePadSteps() noexcept
 {
     const float inverseRate = 1.0f / sampleRate;
     phaseSteps[0] = frequencies[0] * inverseRate;
     phaseSteps[1] = frequencies[1] * inverseRate;
-    for (int j = 0; j < 4; ++j)
-        weightLanes[j] = Lanes::splat (weights[j]);
 }
 
 void BedEngine::setTextureSettings (const Settings& s) noexcept
 {
+    catchUpRun();
+    if (textureDerived && std::memcmp (&s, &settings, sizeof (Settings)) == 0)
+    {
+        // The record of every block, unchanged: only what the moment decides runs, as below.
+        foldMotion();
+        const bool wasAsleep = textureAsleep;
+        if (s.textureType < firstPitchedTexture)
+        {
+            textureNote = -1;
+            crossfade = 1.0f;
+        }
+        if (! textureHeard || (! s.textureOn && textureGate == 0.0f))
+            settleTexture();
+        textureAsleep = ! textureHeard || (! s.textureOn && textureGate == 0.0f);
+        textureSettled = false;
+        leaveFastPath();
+        if (wasAsleep && ! textureAsleep)
+            syncSway();
+        return;
+    }
     const float r = sampleRate;
     if (! textureDerived || s.textureTone != settings.textureTone)
         toneCoefficient = 1.0f - std::exp (-twoPi * (14000.0f * s.textureTone * s.textureTone + 120.0f) / r);
@@ -442,8 +474,6 @@ void BedEngine::movePad() noexcept
     // The moving pad types glide their weights for good while pitches and envelopes stand: what
     // has landed is left (a step from a landed value gives it back).
     weights = Lanes::follow (weights, weightTargets, weightCoefficient);
-    for (int j = 0; j < 4; ++j)
-        weightLanes[j] = Lanes::splat (weights[j]);
     if (! padNotesLanded)
     {
         for (int v = 0; v < 2; ++v)
@@ -514,22 +544,55 @@ LANES_INLINE SineTriple sines (Float4 x, Float4 y, Float4 z, bool fourLanes) noe
     const Float8 s = Lanes::roughSine (Float8 { x[0], x[1], y[0], y[1], z[0], z[1], z[0], z[1] });
     return { pairAt (s, 0), pairAt (s, 2), pairAt (s, 4) };
 }
+
+// Eight lanes are four samples of both channels: every lane is needed.
+struct SinePair8 { Float8 first, second; };
+struct SineTriple8 { Float8 first, second, third; };
+LANES_INLINE SinePair8 sines (Float8 x, Float8 y, bool) noexcept { return { Lanes::roughSine (x), Lanes::roughSine (y) }; }
+LANES_INLINE SineTriple8 sines (Float8 x, Float8 y, Float8 z, bool) noexcept
+{
+    return { Lanes::roughSine (x), Lanes::roughSine (y), Lanes::roughSine (z) };
 }
 
+template <typename V> LANES_INLINE V alternate (float left, float right) noexcept;
+template <> LANES_INLINE Float4 alternate<Float4> (float left, float right) noexcept { return Float4 { left, right, left, right }; }
+template <> LANES_INLINE Float8 alternate<Float8> (float left, float right) noexcept
+{
+    return Float8 { left, right, left, right, left, right, left, right };
+}
+
+// max (x, 0) lane by lane.
+template <typename V>
+LANES_INLINE V positivePart (V x) noexcept
+{
+    using Mask = decltype (x > 0.0f);
+    return (V) ((Mask) x & (x > 0.0f));
+}
+
+// What a type signal reads: the sample's white noise and sway, the noise and event state, the
+// texture and swell phases, the pitched phase and the motion phase.
+template <typename V>
+struct TextureInputs
+{
+    V a, m, Z, X, C, I, g, Sn, p, q, h, motion;
+};
+
+
 // Every argument is in cycles: a phase P of the formulas is 2 pi x texturePhase, and a term
-// such as 2.2 sin 5P inside a sine becomes 2.2 / 2 pi x sine (5 texturePhase).
-LANES_INLINE Float4 BedEngine::typeSignal (int type, Float4 a, Float4 m, bool four) const noexcept
+// such as 2.2 sin 5P inside a sine becomes 2.2 / 2 pi x sine (5 texturePhase). The phases stand
+// in every lane; lanes alternate left and right. Lane by lane each formula performs what the
+// scalar one would, so four lanes of one sample and eight of four samples give the same bits.
+template <typename V>
+LANES_INLINE V textureSignal (int type, const TextureInputs<V>& in, bool four) noexcept
 {
     using L = Lanes;
-    using V = Float4;
-    const V Z = noiseFast, X = noiseSlow, C = crackle, I = impulse, g = burst, Sn = smoothNoise;
-    const V e { 0.0f, rightOffset, 0.0f, rightOffset };
-    const float p = texturePhase, q = swellPhase;
+    const V a = in.a, m = in.m;
+    const V Z = in.Z, X = in.X, C = in.C, I = in.I, g = in.g, Sn = in.Sn;
+    const V e = alternate<V> (0.0f, rightOffset);
+    const V p = in.p, q = in.q;
     const float k = cyclesPerRadian;
     const V A = a - Z;
     const V D = Z - Sn;
-    // The pitched phase: the current note in lanes 0 and 1, the outgoing one in 2 and 3.
-    const auto pitchedPhase = [this] { return V { pitchPhase, pitchPhase, previousPhase, previousPhase }; };
 
     switch (type)
     {
@@ -537,7 +600,7 @@ LANES_INLINE Float4 BedEngine::typeSignal (int type, Float4 a, Float4 m, bool fo
         case 1:  return (1.3f * X + 0.06f * Z) * (0.75f * m + 0.25f);                                   // WIND
         case 2:  return m * m * (1.1f * X + 0.15f * Z);                                                 // OCEAN
         case 3:  return 0.015f * Z + 0.3f * I;                                                          // VINYL
-        case 4:  return 0.12f * Z + 0.03f * a * L::roughSine (197.0f * currentMotionPhase()) + 0.12f * I;          // RADIO
+        case 4:  return 0.12f * Z + 0.03f * a * L::roughSine (197.0f * in.motion) + 0.12f * I;          // RADIO
         case 5:  return 0.075f * C * a + 0.22f * I + 0.72f * X + 0.12f * Z;                             // FIRE
         case 6:  return 0.34f * X + C * (0.16f * L::roughSine (17.0f * p) + 0.09f * L::roughSine (29.0f * p));   // CAVE
         case 7:  return 0.05f * Z + 0.12f * C * L::roughSine (73.0f * p) * (0.5f + 0.5f * L::roughSine (3.0f * p)); // INSECTS
@@ -563,30 +626,30 @@ LANES_INLINE Float4 BedEngine::typeSignal (int type, Float4 a, Float4 m, bool fo
                  + 0.042f * g * L::roughSine (13.0f * p + 3.0f * k * m + e);
         case 21:                                                                                        // FREIGHT YARD
         {
-            const float swell = L::roughSine (q);
+            const V swell = L::roughSine (q);
             return (0.55f * swell * swell + 0.45f) * (0.87f * X + 0.12f * D)
                  + 0.09f * g * L::roughSine (1.4f * k * L::roughSine (7.0f * p) + 11.0f * p);
         }
         case 22:                                                                                        // ROTOR
         {
-            const auto [twice, once] = sines (2.0f * p + e, L::splat (p), false);
+            const auto [twice, once] = sines (2.0f * p + e, p, false);
             return (0.048f * twice + 0.84f * X + 0.13f * D) * (0.48f * once + 0.52f);
         }
         case 23:                                                                                        // TAPE MECHANISM
         {
-            const auto [twice, fifth] = sines (2.0f * p + e, L::splat (5.0f * p), false);
+            const auto [twice, fifth] = sines (2.0f * p + e, 5.0f * p, false);
             return (0.25f * twice + 0.72f) * (0.12f * D + 0.09f * A) + 0.16f * I + 0.016f * fifth;
         }
         case 24:                                                                                        // SIGNAL RELAY
         {
-            const auto [ring, swell] = sines (V { 23.0f, 29.0f, 23.0f, 29.0f } * p, L::splat (3.0f * q), false);
-            return 0.095f * g * ring * (0.85f * L::max0 (swell) + 0.15f) + 0.11f * D;
+            const auto [ring, swell] = sines (alternate<V> (23.0f, 29.0f) * p, 3.0f * q, false);
+            return 0.095f * g * ring * (0.85f * positivePart (swell) + 0.15f) + 0.11f * D;
         }
         case 25:                                                                                        // CLOCKWORK
         {
             // cos x = sin (x + a quarter cycle); the 45th power by squaring.
-            const auto [tick, cosine] = sines (L::splat (35.0f * p), 4.0f * q + e + 0.25f, false);
-            const V c = L::max0 (cosine);
+            const auto [tick, cosine] = sines (35.0f * p, 4.0f * q + e + 0.25f, false);
+            const V c = positivePart (cosine);
             const V c2 = c * c, c4 = c2 * c2, c8 = c4 * c4, c16 = c8 * c8, c32 = c16 * c16;
             return (0.085f * tick + 0.17f * A) * (c32 * c8 * c4 * c) + 0.045f * D;
         }
@@ -594,55 +657,87 @@ LANES_INLINE Float4 BedEngine::typeSignal (int type, Float4 a, Float4 m, bool fo
 
         case 27:                                                                                        // BOWED AIR
         {
-            const V h = pitchedPhase();
+            const V h = in.h;
             const auto [bow, third] = sines (0.34f * k * L::roughSine (q + e) + h, 3.0f * h + e, four);
             return (0.68f * m + 0.32f) * (0.075f * bow + 0.047f * third + 0.024f * D);
         }
         case 28:                                                                                        // GLASS HALO
         {
-            const V h = pitchedPhase();
+            const V h = in.h;
             const auto [seventh, fourth] = sines (k * L::roughSine (q) + 7.0f * h, 4.0f * h + e, four);
             return g * (0.034f * seventh + 0.075f * fourth) + 0.024f * D;
         }
         case 29:                                                                                        // HUM FIELD
         {
-            const V h = pitchedPhase();
+            const V h = in.h;
             const auto [second, first] = sines (2.0f * h, h + e, four);
             return 0.025f * second + 0.08f * first * (0.29f * L::roughSine (q) + 0.71f) + 0.19f * X;
         }
         case 30:                                                                                        // CHOIR SHADOW
         {
-            const V h = pitchedPhase();
+            const V h = in.h;
             const auto [sixth, second, ninth] = sines (6.0f * h + e, 2.0f * h, 9.0f * h, four);
             return (0.07f * m * sixth + 0.055f * second + 0.05f * (1.0f - m) * ninth) * (0.36f * g + 0.64f) + 0.036f * D;
         }
         case 31:                                                                                        // ORBITAL DRONE
         {
-            const V h = pitchedPhase();
-            const auto [wobble, orbit] = sines (L::splat (p), q + e, false);
+            const V h = in.h;
+            const auto [wobble, orbit] = sines (p, q + e, false);
             const auto [fifth, first] = sines (0.6f * k * wobble + 5.0f * h, 1.3f * k * orbit + h, four);
             return 0.035f * fifth + 0.074f * first + 0.17f * X * m;
         }
         case 32:                                                                                        // RESONANT MIST
         {
-            const V h = pitchedPhase();
+            const V h = in.h;
             const auto [third, first, fifth] = sines (3.0f * h + q, h + e, 5.0f * h - q, four);
             return (0.028f * third + 0.085f * first + 0.012f * fifth) * (0.35f * m + 0.65f) + 0.025f * D;
         }
         case 33:                                                                                        // SPECTRAL VEIL
         {
-            const V h = pitchedPhase();
+            const V h = in.h;
             const auto [second, first, fourth] = sines (2.0f * h, h + e, 4.0f * h + e, four);
             return 0.045f * m * second + 0.065f * first + 0.03f * (1.0f - m) * fourth + 0.05f * X;
         }
         case 34:                                                                                        // LOW AETHER
         {
-            const V h = pitchedPhase();
+            const V h = in.h;
             const auto [third, first] = sines (0.3f * k * L::roughSine (q) + 3.0f * h, h + e, four);
             return 0.016f * third + 0.09f * first * (0.2f * m + 0.8f) + 0.04f * X;
         }
-        default: return 0.09f * L::roughSine (pitchedPhase() + e);                                                        // SYNTH DESIGNER
+        default: return 0.09f * L::roughSine (in.h + e);                                                        // SYNTH DESIGNER
     }
+}
+
+}
+
+LANES_INLINE Float4 BedEngine::typeSignal (int type, Float4 a, Float4 m, bool four) const noexcept
+{
+    // The pitched phase: the current note in lanes 0 and 1, the outgoing one in 2 and 3.
+    const TextureInputs<Float4> in { a, m, noiseFast, noiseSlow, crackle, impulse, burst, smoothNoise,
+                                     Lanes::splat (texturePhase), Lanes::splat (swellPhase),
+                                     Float4 { pitchPhase, pitchPhase, previousPhase, previousPhase },
+                                     Lanes::splat (type == 4 ? currentMotionPhase() : 0.0f) };
+    return textureSignal (type, in, four);
+}
+
+namespace
+{
+LANES_INLINE Float8 spread (float x) noexcept { return Float8 { x, x, x, x, x, x, x, x }; }
+LANES_INLINE Float8 eightOf (const Float4 (&pair)[2]) noexcept
+{
+    Float8 x;
+    std::memcpy (&x, pair, sizeof (x));
+    return x;
+}
+
+// Lanes::sineCosineReduced on eight lanes, operation for operation.
+LANES_INLINE void sineCosineReduced (Float8 r, Float8& s, Float8& c) noexcept
+{
+    const Float8 r2 = r * r;
+    s = r * (0.25f - r2) * (25.1327304f + r2 * (-64.8346812f + r2 * (67.0438998f + r2 * (-38.1232093f + r2 * 12.2333298f))));
+    c = (0.0625f - r2)
+      * (15.9999998f + r2 * (-59.827274f + r2 * (81.7896385f + r2 * (-58.5718441f + r2 * (25.5670434f + r2 * -6.53993351f)))));
+}
 }
 
 //==============================================================================
@@ -664,24 +759,23 @@ LANES_INLINE void BedEngine::renderPad (float& left, float& right) noexcept
     if (padMoving)
         movePad();
 
-    const Float4 w1 = weightLanes[0], w2 = weightLanes[1], w3 = weightLanes[2], w4 = weightLanes[3];
-    Float4 sum {};
-    for (int v = 0; v < 2; ++v)
-    {
-        // Phases are kept in [-1/2, 1/2] cycles, where the sine and cosine take them directly.
-        Float4 phase = phases[v] + phaseSteps[v];
-        phase -= Lanes::nearestInteger (phase);
-        phases[v] = phase;
+    // All six oscillators in eight lanes (two vectors of four, end to end).
+    const Float8 w1 = spread (weights[0]), w2 = spread (weights[1]), w3 = spread (weights[2]), w4 = spread (weights[3]);
+    // Phases are kept in [-1/2, 1/2] cycles, where the sine and cosine take them directly.
+    Float8 phase = eightOf (phases) + eightOf (phaseSteps);
+    phase -= Lanes::nearestInteger (phase);
+    std::memcpy (phases, &phase, sizeof (phase));
 
-        // Harmonics 2..4 from the one sine and cosine: sin 2p = 2sc, sin 3p = s(3 - 4s^2),
-        // sin 4p = 2 sin 2p (1 - 2s^2).
-        Float4 s, c;
-        Lanes::sineCosineReduced (phase, s, c);
-        const Float4 s2 = s * s;
-        const Float4 odd = s * (w1 + w3 * (3.0f - 4.0f * s2));
-        const Float4 even = 2.0f * s * c * (w2 + 2.0f * w4 * (1.0f - 2.0f * s2));
-        sum += (odd + even) * envelopeLevels[v];
-    }
+    // Harmonics 2..4 from the one sine and cosine: sin 2p = 2sc, sin 3p = s(3 - 4s^2),
+    // sin 4p = 2 sin 2p (1 - 2s^2).
+    Float8 s, c;
+    sineCosineReduced (phase, s, c);
+    const Float8 s2 = s * s;
+    const Float8 odd = s * (w1 + w3 * (3.0f - 4.0f * s2));
+    const Float8 even = 2.0f * s * c * (w2 + 2.0f * w4 * (1.0f - 2.0f * s2));
+    const Float8 voices = (odd + even) * eightOf (envelopeLevels);
+    Float4 sum = Float4 {} + low (voices);
+    sum += high (voices);
 
     const float gain = 0.075f * padGate;
     left = (sum[0] + sum[2]) * gain;
@@ -708,8 +802,286 @@ LANES_INLINE void BedEngine::drawTexture (float (&white)[2], bool extended, Next
     }
 }
 
+// A run: the fast path's samples in three passes. The first steps the phases, the events, the
+// noise and the sway sample by sample and keeps what each sample's signal reads; the second
+// evaluates the type signal and the noise bed four samples at a time, both channels in eight
+// lanes; the third runs the tone filter. Each sample's values are those the single tick
+// computes, in the same order, so the bits are the same.
+struct BedEngine::Run
+{
+    static constexpr int minimum = 8;   // shorter stretches tick one by one
+
+    // What a run moves, in the engine or in the copy it starts from (RunStart names them alike).
+    template <typename State>
+    static auto fields (State& x) noexcept
+    {
+        return std::tie (x.burst, x.smoothNoise, x.noiseFast, x.noiseSlow, x.toneState, x.crackle, x.impulse, x.swayPhasor,
+                         x.swellPhase, x.pitchPhase, x.texturePhase, x.random, x.fastSamples);
+    }
+
+    // Per sample, both channels side by side (a scalar twice).
+    struct Samples
+    {
+        alignas (32) float a[2 * maxRun], m[2 * maxRun], Z[2 * maxRun], X[2 * maxRun], C[2 * maxRun], I[2 * maxRun];
+        alignas (32) float g[2 * maxRun], Sn[2 * maxRun], p[2 * maxRun], q[2 * maxRun], h[2 * maxRun], motion[2 * maxRun];
+        alignas (32) float v[2 * maxRun];
+    };
+
+    static LANES_INLINE void keepPair (float* to, int n, Float4 x) noexcept { std::memcpy (to + 2 * n, &x, 2 * sizeof (float)); }
+    static LANES_INLINE void keepTwice (float* to, int n, float x) noexcept { to[2 * n] = to[2 * n + 1] = x; }
+    static LANES_INLINE Float8 eight (const float* from, int n) noexcept
+    {
+        Float8 x;
+        std::memcpy (&x, from + 2 * n, sizeof (x));
+        return x;
+    }
+
+    template <bool extended, bool pitched, bool textured, typename Next>
+    static LANES_INLINE void step (BedEngine& t, Samples& k, int length, int type, Next next) noexcept
+    {
+        Float4 crackle = t.crackle, impulse = t.impulse, burst = t.burst;
+        Float4 noiseFast = t.noiseFast, noiseSlow = t.noiseSlow, smoothNoise = t.smoothNoise, swayPhasor = t.swayPhasor;
+        float swellPhase = t.swellPhase, pitchPhase = t.pitchPhase, texturePhase = t.texturePhase;
+        uint32_t random = t.random;
+        int fastSamples = t.fastSamples;
+        const float pitchStep = t.pitchFrequency, rate = t.sampleRate;
+        const Float4 turn0 = t.swayTurn[0], turn1 = t.swayTurn[1];
+        const uint32_t crackleThreshold = t.crackleThreshold, impulseThreshold = t.impulseThreshold, burstThreshold = t.burstThreshold;
+        const float burstDecay = t.burstDecay, smoothCoefficient = t.smoothCoefficient;
+
+        for (int n = 0; n < length; ++n)
+        {
+            --fastSamples;
+            if constexpr (extended)
+            {
+                swellPhase += t.swellIncrement;
+                if (swellPhase >= 1.0f)
+                    swellPhase -= 1.0f;
+            }
+            if constexpr (pitched)
+            {
+                pitchPhase += pitchStep / rate;
+                if (pitchPhase >= 1.0f)
+                    pitchPhase -= 1.0f;
+            }
+            if constexpr (textured)
+            {
+                texturePhase += t.textureIncrement;
+                if (texturePhase >= 1.0f)
+                    texturePhase -= 1.0f;
+            }
+
+            crackle *= 0.9975f;
+            impulse *= 0.98f;
+            if constexpr (extended)
+                burst *= burstDecay;
+
+            // The draws of drawTexture, on the run's own copies of the state.
+            float white[2];
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                white[ch] = (float) (next (random) >> 8) * (1.0f / 8388608.0f) - 1.0f;
+                if (next (random) < crackleThreshold)
+                    setLanes (crackle, ch, Xorshift::uniform (random));
+                if (next (random) < impulseThreshold)
+                    setLanes (impulse, ch, 2.0f * Xorshift::uniform (random) - 1.0f);
+                if (extended && next (random) < burstThreshold)
+                    setLanes (burst, ch, 0.35f + 0.65f * Xorshift::uniform (random));
+            }
+
+            const Float4 a { white[0], white[1], white[0], white[1] };
+            noiseFast += 0.1f * (a - noiseFast);
+            noiseSlow += 0.003f * (a - noiseSlow);
+            if constexpr (extended)
+                smoothNoise += smoothCoefficient * (noiseFast - smoothNoise);
+
+            const Float4 turned { swayPhasor[2], swayPhasor[3], swayPhasor[0], swayPhasor[1] };
+            swayPhasor = swayPhasor * turn0 + turned * turn1;
+
+            // What the type's signal reads (the rest it never does).
+            keepPair (k.a, n, a);
+            keepPair (k.m, n, 0.5f + 0.5f * swayPhasor);
+            keepPair (k.Z, n, noiseFast);
+            keepPair (k.X, n, noiseSlow);
+            keepPair (k.C, n, crackle);
+            keepPair (k.I, n, impulse);
+            if constexpr (extended)
+            {
+                keepPair (k.g, n, burst);
+                keepPair (k.Sn, n, smoothNoise);
+                keepTwice (k.q, n, swellPhase);
+            }
+            if constexpr (textured)
+                keepTwice (k.p, n, texturePhase);
+            if constexpr (pitched)
+                keepTwice (k.h, n, pitchPhase);
+            if (type == 4)
+            {
+                // The motion phase as currentMotionPhase works it out at this sample.
+                const float phase = t.motionPhase + (float) (t.motionSamples + t.fastBudget - fastSamples) * t.motionIncrement;
+                keepTwice (k.motion, n, phase - std::floor (phase));
+            }
+        }
+
+        t.crackle = crackle;
+        t.impulse = impulse;
+        t.burst = burst;
+        t.noiseFast = noiseFast;
+        t.noiseSlow = noiseSlow;
+        t.smoothNoise = smoothNoise;
+        t.swayPhasor = swayPhasor;
+        t.swellPhase = swellPhase;
+        t.pitchPhase = pitchPhase;
+        t.texturePhase = texturePhase;
+        t.random = random;
+        t.fastSamples = fastSamples;
+    }
+
+    template <typename Next>
+    static LANES_INLINE void stepAll (BedEngine& t, Samples& k, int length, int type, Next next) noexcept
+    {
+        const bool pitched = type >= firstPitchedTexture, extended = type >= firstExtendedTexture, textured = type >= 5;
+        if (pitched)
+            step<true, true, true> (t, k, length, type, next);
+        else if (extended)
+            step<true, false, true> (t, k, length, type, next);
+        else if (textured)
+            step<false, false, true> (t, k, length, type, next);
+        else
+            step<false, false, false> (t, k, length, type, next);
+    }
+
+    static void render (BedEngine& t, int length) noexcept;
+};
+
+namespace
+{
+// Draws with the three shift counts in registers, or as constants (see processorHasThreeOperandShifts).
+struct RegisterShifts
+{
+    int a, b, c;
+    LANES_INLINE uint32_t operator() (uint32_t& x) const noexcept
+    {
+        x ^= x << a;
+        x ^= x >> b;
+        x ^= x << c;
+        return x;
+    }
+};
+
+struct ConstantShifts
+{
+    LANES_INLINE uint32_t operator() (uint32_t& x) const noexcept
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    }
+};
+}
+
+// `length` fast-path samples, a multiple of four, into runOutput.
+LANES_WIDE_CLONES void BedEngine::Run::render (BedEngine& t, int length) noexcept
+{
+    fields (t.runStart) = fields (t);
+    Samples k;
+    const int type = t.renderType;
+    if (t.registerShifts)
+        stepAll (t, k, length, type, RegisterShifts { t.shiftCounts[0], t.shiftCounts[1], t.shiftCounts[2] });
+    else
+        stepAll (t, k, length, type, ConstantShifts {});
+
+    using Mask8 = int __attribute__ ((vector_size (32)));
+    const Mask8 leftOfPair { 0, 0, 2, 2, 4, 4, 6, 6 };
+    const bool noiseOn = t.noiseOn, hiss = t.noiseHiss;
+    const float bend = t.noiseBend, width = t.noiseWidth, pulse = t.noisePulse, amount = t.noiseAmount;
+    const bool pitched = type >= firstPitchedTexture, extended = type >= firstExtendedTexture, textured = type >= 5;
+    for (int n = 0; n < length; n += 4)
+    {
+        const TextureInputs<Float8> in { eight (k.a, n), eight (k.m, n), eight (k.Z, n), eight (k.X, n), eight (k.C, n), eight (k.I, n),
+                                         extended ? eight (k.g, n) : Float8 {}, extended ? eight (k.Sn, n) : Float8 {},
+                                         textured ? eight (k.p, n) : Float8 {}, extended ? eight (k.q, n) : Float8 {},
+                                         pitched ? eight (k.h, n) : Float8 {}, type == 4 ? eight (k.motion, n) : Float8 {} };
+        Float8 v = textureSignal (type, in, false);
+        if (noiseOn)
+        {
+            const Float8 base = 0.35f * in.a + 0.65f * in.Z;
+            const Float8 alternative = hiss ? in.a - in.Z : 3.0f * in.X;
+            Float8 noise = base + (alternative - base) * bend;
+            const Float8 noiseLeft = __builtin_shuffle (noise, leftOfPair);
+            noise = noiseLeft + (noise - noiseLeft) * width;
+            const Float8 swayLeft = __builtin_shuffle (in.m, leftOfPair);
+            v += noise * ((1.0f - swayLeft * pulse) * amount);
+        }
+        std::memcpy (k.v + 2 * n, &v, sizeof (v));
+    }
+
+    // Lanes 2 and 3 of the tone filter are never heard outside a cross-fade, and a run holds
+    // none: they follow lanes 0 and 1 here.
+    Float4 tone = t.toneState;
+    const float coefficient = t.toneCoefficient, gain = t.textureGate * t.level;
+    for (int n = 0; n < length; ++n)
+    {
+        const Float4 v { k.v[2 * n], k.v[2 * n + 1], k.v[2 * n], k.v[2 * n + 1] };
+        tone += (v - tone) * coefficient;
+        t.runOutput[0][n] = tone[0] * gain;
+        t.runOutput[1][n] = tone[1] * gain;
+    }
+    t.toneState = tone;
+    t.runAt = 0;
+    t.runLength = length;
+}
+
+void BedEngine::catchUpRun() noexcept
+{
+    if (runAt >= runLength)
+    {
+        runAt = runLength = 0;
+        return;
+    }
+    // Back to the run's start, then the samples handed out again one by one.
+    const int handedOut = runAt;
+    Run::fields (*this) = Run::fields (runStart);
+    runAt = runLength = 0;
+
+    const bool runs = rendersInRuns;
+    const int ticksLeft = blockSamplesLeft;
+    rendersInRuns = false;
+    for (int n = 0; n < handedOut; ++n)
+    {
+        float left, right;
+        tickTexture (left, right);
+    }
+    rendersInRuns = runs;
+    blockSamplesLeft = ticksLeft;
+}
+
 LANES_WIDE_CLONES void BedEngine::tickTexture (float& left, float& right) noexcept
 {
+    const int ticksLeft = blockSamplesLeft;
+    blockSamplesLeft = ticksLeft > 0 ? ticksLeft - 1 : 0;
+    if (runAt < runLength)
+    {
+        left = runOutput[0][runAt];
+        right = runOutput[1][runAt];
+        ++runAt;
+        return;
+    }
+    // A stretch of the fast path inside the block renders as a run.
+    if (rendersInRuns)
+    {
+        const int length = std::min (std::min (fastSamples, ticksLeft), (int) maxRun) & ~3;
+        if (length >= Run::minimum)
+        {
+            Run::render (*this, length);
+            left = runOutput[0][0];
+            right = runOutput[1][0];
+            runAt = 1;
+            return;
+        }
+    }
+
     // A settled, open texture takes the fast path for up to 1024 samples; the slow path runs
     // while it sleeps, moves or is due for housekeeping. The motion phase moves every sample:
     // the samples are counted and the phase worked out when read.
@@ -821,6 +1193,17 @@ LANES_WIDE_CLONES void BedEngine::tickTexture (float& left, float& right) noexce
 LANES_WIDE_CLONES void BedEngine::tick (float& padLeft, float& padRight, float& textureLeft, float& textureRight) noexcept
 {
     renderPad (padLeft, padRight);
+    if (textureAsleep && fastSamples <= 0 && runAt >= runLength)
+    {
+        // tickTexture's sleeping sample, without the call: only the motion's samples count.
+        blockSamplesLeft = blockSamplesLeft > 0 ? blockSamplesLeft - 1 : 0;
+        motionSamples += fastBudget + 1;
+        fastBudget = fastSamples = 0;
+        if (motionSamples >= housekeepingPeriod)
+            foldMotion();
+        textureLeft = textureRight = 0.0f;
+        return;
+    }
     tickTexture (textureLeft, textureRight);
 }
 
@@ -836,3 +1219,9 @@ float BedEngine::expandedTexture (int type, int channel, float white, float sway
     return copy.typeSignal (type, Lanes::splat (white), Lanes::splat (sway), false)[channel == 1 ? 1 : 0];
 }
 
+
+void BedEngine::beginBlock (int numSamples) noexcept
+{
+    catchUpRun();
+    blockSamplesLeft = numSamples;
+}

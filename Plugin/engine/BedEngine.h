@@ -164,6 +164,13 @@ public:
         restBlock (numSamples);
     }
 
+    // Runs: while the texture is settled and open it renders its samples ahead, up to the end
+    // of the block, and hands them out one tick at a time with the same bits. Anything that
+    // changes the engine first brings it back to the sample its listener has reached. Off
+    // until the owner turns it on; beginBlock tells each block's length.
+    bool rendersInRuns = false;
+    void beginBlock (int numSamples) noexcept;
+
     // Type signal of types 16..35 (0 for others) for one channel, from the current noise and
     // event state; `phase` is a pitched phase in cycles.
     float expandedTexture (int type, int channel, float white, float sway, float phase) const noexcept;
@@ -172,6 +179,25 @@ public:
     static float lane (const Lanes::Float4 (&vectors)[2], int i) noexcept { return vectors[i >> 2][i & 3]; }
 
 private:
+    struct Run;   // the texture's run renderer
+    static constexpr int maxRun = 64;
+    // The texture state a run starts from, kept until the run is handed out.
+    struct RunStart
+    {
+        Lanes::Float4 burst, smoothNoise, noiseFast, noiseSlow, toneState, crackle, impulse, swayPhasor;
+        float swellPhase, pitchPhase, texturePhase;
+        uint32_t random;
+        int fastSamples;
+    };
+    RunStart runStart {};
+    alignas (32) float runOutput[2][maxRun] {};
+    int runAt = 0, runLength = 0;   // samples handed out, rendered
+    int blockSamplesLeft = 0;       // ticks left in the block, this one included
+    void catchUpRun() noexcept;     // back to the handed-out sample, the rest of the run dropped
+    Lanes::Float4 timbreBase {};    // the pad's harmonic weights before a moving type shapes them
+    int timbreBaseType = -1;
+    float timbreBaseBrightness = -1.0f;
+
     // The type signal of type 0..35, lane by lane, from the noise and event state and the
     // sample's white noise and sway and the pitched phases (in cycles); `fourLanes` while a pitched
     // cross-fade needs lanes 2 and 3 for the outgoing note.

@@ -129,6 +129,10 @@ void OrvelProcessor::bedSettingsStage()
     if (bed.blendHeld)
         blendGains (textureBlendSmooth.value, bed.blendA, bed.blendB);
 
+    // Texture runs end with the block, where the next records arrive.
+    padEngine.beginBlock (block.numSamples);
+    atmosphereBEngine.beginBlock (block.numSamples);
+
     // A layer whose mixer channel gives nothing this block need not render.
     const bool textureHeard = ! mixer.isSilent (atmosphereChannel), padHeard = ! mixer.isSilent (padChannel);
     padEngine.setHeard (padHeard, textureHeard);
@@ -226,6 +230,8 @@ void OrvelProcessor::bedRestBlock (int numSamples) noexcept
     padEngine.setSettings (padBedSettings);
     atmosphereBEngine.setTextureSettings (atmosphereBSettings);
     padEngine.closeUnheardBlock (numSamples);
+    padEngine.beginBlock (numSamples);
+    atmosphereBEngine.beginBlock (numSamples);
     if (designerRuntimes[atmosphereALayer].mix > 0.0f && padEngine.textureNote >= 0 && padEngine.pitchFrequency > 0.0f)
         designerAtmosphereFrequencies[0] = padEngine.pitchFrequency;
 }
@@ -298,6 +304,7 @@ void OrvelProcessor::prepareBedEngines (double sampleRate)
 {
     padEngine.prepare (sampleRate);
     atmosphereBEngine.prepare (sampleRate);
+    padEngine.rendersInRuns = atmosphereBEngine.rendersInRuns = true;
     for (auto& presence : notePresence)
         presence = { 1.0f, smoothing (25.0f, sampleRate) };
 }

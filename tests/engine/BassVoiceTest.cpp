@@ -347,3 +347,32 @@ TEST_F (Bass, RestSamplesTakenAtOnceMatchOneByOne)
     for (int n = 0; n < 2400; ++n)
         ASSERT_EQ (bass.synthesise (false, false), oneByOne.synthesise (false, false)) << n;
 }
+
+// The block set-up hands the range and the pattern every block: handed again unchanged they keep
+// the note, and a moved interval or range is heard from the next sample, within the same slot.
+TEST_F (Bass, ABlockThatMovesTheRangeOrAnIntervalTakesTheNewNoteAtOnce)
+{
+    const int steps[8] = { 1, 1, 1, 1, 1, 1, 1, 1 };
+    const int roots[8] = {}, fifths[8] = { 4, 4, 4, 4, 4, 4, 4, 4 };
+    bass.setPattern (true, steps, roots);
+    bass.configure (0, 1, -2, 0.0f, 2.0f, 10.0f);
+    runGenerated (100);
+    EXPECT_EQ (bass.note, 36);
+
+    const struct { bool fifth, rangeOn; int low, high, note; } blocks[] = {
+        { false, false, 0, 127, 36 },   // handed again
+        { true, false, 0, 127, 43 },    // C to G, a fifth up
+        { true, true, 40, 52, 43 },     // fits the new range
+        { true, true, 30, 38, 31 },     // folded an octave down
+        { true, true, 30, 38, 31 },     // handed again
+        { false, true, 30, 38, 36 },
+    };
+    for (const auto& b : blocks)
+    {
+        bass.setRange (b.rangeOn, b.low, b.high, true);
+        bass.setPattern (true, steps, b.fifth ? fifths : roots);
+        runGenerated (1);
+        EXPECT_EQ (bass.note, b.note) << b.fifth << " " << b.low << ".." << b.high;
+        EXPECT_NEAR (bass.targetFrequency, noteHz (b.note), 1e-3);
+    }
+}

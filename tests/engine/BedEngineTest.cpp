@@ -1,12 +1,15 @@
 // The bed engine on its own: pad notes, voicings, voice leading, range folds and spectra;
 // texture types, noise bed, pitched notes and their cross-fades.
 #include "engine/BedEngine.h"
+#include "engine/Xorshift.h"
 
 #include "SignalProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -626,5 +629,160 @@ TEST (BedTexture, ExtendedTypeSignalsFollowTheirFormulas)
             EXPECT_NEAR (engine->expandedTexture (type, ch, (float) a, (float) m, (float) phase), expected[type - 16], 2e-5)
                 << BedEngine::textureNames[type] << " channel " << ch;
         EXPECT_EQ (engine->expandedTexture (15, ch, (float) a, (float) m, (float) phase), 0.0f);
+    }
+}
+
+// A texture rendered ahead in runs hands out the very bits it gives sample by sample, whatever
+// arrives in the middle of a run: blocks of odd lengths, chord and evolution steps between any
+// two samples, a pad of a moving type, the layer unheard for a while, the gate closing and
+// opening again, the noise bed in both colours.
+TEST (BedTexture, RunsGiveTheBitsOfSingleSamples)
+{
+    const int blockLengths[] = { 128, 37, 1, 200, 64, 5, 511, 16, 90 };
+    for (int type = 0; type < BedEngine::numTextures; ++type)
+    {
+        BedEngine engines[2];
+        for (int e = 0; e < 2; ++e)
+        {
+            engines[e].prepare (rate);
+            engines[e].reseed (77u + (uint32_t) type);
+            engines[e].rendersInRuns = e == 1;
+        }
+        auto s = texture (type);
+        s.padOn = true;
+        s.padType = 6 + type % 4;
+        s.textureDensity = 0.9f;
+        s.textureMotion = 0.6f;
+        s.noise = type % 2 == 0 ? 0.5f : 0.0f;
+        s.noisePulse = 0.7f;
+        s.noiseColor = type % 3 == 0 ? 0.2f : 0.8f;
+        s.noiseWidth = 0.4f;
+        s.textureEvolve = type % 5 != 0;
+
+        uint32_t draw = 12345u + (uint32_t) type;
+        int sample = 0, block = 0;
+        const int total = (int) (6.0 * rate);
+        while (sample < total)
+        {
+            const int length = blockLengths[block++ % std::size (blockLengths)];
+            const bool heard = ! (sample > total / 4 && sample < total / 4 + 6000);
+            s.textureOn = ! (sample > total / 2 && sample < total / 2 + 48000);
+            for (auto& engine : engines)
+            {
+                engine.beginBlock (length);
+                engine.setHeard (true, heard);
+                engine.setSettings (s);
+            }
+            for (int n = 0; n < length; ++n, ++sample)
+            {
+                // Now and then a chord or evolution step lands between two samples.
+                if ((Xorshift::next (draw) & 4095u) == 0)
+                {
+                    s.textureChordTone = (int) (draw >> 20) % 5;
+                    if ((draw & 0x7000u) == 0)
+                        s.textureEvolveValue = 0.5f + (float) ((draw >> 12) & 7u) * 0.1f;
+                    const bool wholeRecord = (draw & 1024u) != 0;
+                    if (wholeRecord)
+                        s.chordDegree = (int) (draw >> 24) % 7;
+                    for (auto& engine : engines)
+                        if (wholeRecord)
+                            engine.setSettings (s);
+                        else
+                            engine.setTextureSettings (s);
+                }
+                float out[2][4];
+                for (int e = 0; e < 2; ++e)
+                    engines[e].tick (out[e][0], out[e][1], out[e][2], out[e][3]);
+                ASSERT_EQ (std::memcmp (out[0], out[1], sizeof (out[0])), 0)
+                    << BedEngine::textureNames[type] << " at sample " << sample << ": " << out[0][2] << " against " << out[1][2];
+                // What the designer voices read each sample.
+                ASSERT_TRUE (engines[0].textureGate == engines[1].textureGate && engines[0].level == engines[1].level
+                             && engines[0].pitchFrequency == engines[1].pitchFrequency && engines[0].textureNote == engines[1].textureNote)
+                    << BedEngine::textureNames[type] << " at sample " << sample;
+            }
+        }
+    }
+}
+
+// The record arrives every block, mostly unchanged: taken again it gives the bits of a record
+// that really changed and changed back (a tone moved and restored), heard or not, open or
+// closing, through chord steps.
+TEST (BedTexture, AnUnchangedRecordTakenAgainKeepsTheBits)
+{
+    for (int type : { 0, 11, 17, 27, 35 })
+    {
+        BedEngine engines[2];
+        for (int e = 0; e < 2; ++e)
+        {
+            engines[e].prepare (rate);
+            engines[e].reseed (5u + (uint32_t) type);
+        }
+        auto s = texture (type);
+        s.padOn = true;
+        s.padType = 7;
+        s.noise = 0.3f;
+        s.textureEvolve = true;
+        for (int block = 0; block < 3000; ++block)
+        {
+            s.textureOn = block < 1500 || block > 2200;
+            if (block % 200 == 0)
+                s.textureChordTone = (block / 200) % 3;
+            const bool heard = block % 700 < 600;
+            for (int e = 0; e < 2; ++e)
+            {
+                engines[e].setHeard (true, heard);
+                if (e == 0)
+                {
+                    auto moved = s;
+                    moved.textureTone += 0.125f;
+                    engines[e].setTextureSettings (moved);
+                }
+                engines[e].setSettings (s);
+                if (block % 3 == 0)
+                    engines[e].setTextureSettings (s);
+            }
+            for (int n = 0; n < 64; ++n)
+            {
+                float out[2][4];
+                for (int e = 0; e < 2; ++e)
+                    engines[e].tick (out[e][0], out[e][1], out[e][2], out[e][3]);
+                ASSERT_EQ (std::memcmp (out[0], out[1], sizeof (out[0])), 0) << BedEngine::textureNames[type] << " block " << block;
+            }
+        }
+    }
+}
+
+// A closed texture under the pad's tick counts its motion exactly as its own tick does: a pad of
+// a moving type, opened later, takes the same timbre from the motion either way.
+TEST (BedTexture, ASleepingTextureCountsItsMotionInsideThePadTick)
+{
+    BedEngine engines[2];
+    auto s = texture (3);
+    s.textureOn = false;
+    s.padType = 8;
+    s.textureMotion = 0.8f;
+    for (auto& engine : engines)
+    {
+        engine.prepare (rate);
+        engine.setSettings (s);
+    }
+    for (int n = 0; n < 5000; ++n)
+    {
+        float l, r, tl, tr;
+        engines[0].tick (l, r, tl, tr);
+        engines[1].tickTexture (tl, tr);
+        if (n == 2500)   // past two folds of the motion
+            for (auto& engine : engines)
+                engine.setSettings (s);
+    }
+    s.padOn = true;
+    for (auto& engine : engines)
+        engine.setSettings (s);
+    for (int n = 0; n < 2000; ++n)
+    {
+        float out[2][4];
+        for (int e = 0; e < 2; ++e)
+            engines[e].tick (out[e][0], out[e][1], out[e][2], out[e][3]);
+        ASSERT_EQ (std::memcmp (out[0], out[1], sizeof (out[0])), 0) << n;
     }
 }

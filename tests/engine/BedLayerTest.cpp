@@ -4,7 +4,9 @@
 
 #include "TestSupport.h"
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -236,5 +238,32 @@ TEST_F (BedLayer, EachBedEngineIsSeededFromTheSeed)
         render (0.01);
         EXPECT_EQ (processor->padEngine.random, (uint32_t) seed ^ 4884335u) << seed;
         EXPECT_EQ (processor->atmosphereBEngine.random, (uint32_t) seed ^ 5091003u) << seed;
+    }
+}
+
+// The bed engines render their textures ahead in runs inside each block: the processor gives the
+// same bits with the runs as sample by sample, in presets whose atmospheres, pad types, chord
+// changes and evolution clocks differ, at a block size that does not divide the bar.
+TEST_F (BedLayer, TexturesRenderedInRunsKeepEveryBit)
+{
+    for (int preset : { 0, 20, 50, 80, 97 })
+    {
+        std::vector<float> outputs[2];
+        for (int runs = 0; runs < 2; ++runs)
+        {
+            auto owner = std::make_unique<OrvelProcessor>();
+            auto& p = *owner;
+            p.applyPreset (preset);
+            set (p, "playing", 1.0f);
+            p.prepareToPlay (rate, 100);
+            p.padEngine.rendersInRuns = p.atmosphereBEngine.rendersInRuns = runs == 1;
+            testing_support::renderBlocks (p, 100, (int) (4.0 * rate / 100), [&] (const juce::AudioBuffer<float>& b)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    outputs[runs].insert (outputs[runs].end(), b.getReadPointer (ch), b.getReadPointer (ch) + b.getNumSamples());
+            });
+        }
+        ASSERT_EQ (outputs[0].size(), outputs[1].size());
+        EXPECT_EQ (std::memcmp (outputs[0].data(), outputs[1].data(), outputs[0].size() * sizeof (float)), 0) << "preset " << preset;
     }
 }
