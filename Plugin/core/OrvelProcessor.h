@@ -821,7 +821,8 @@ private:
     // A block whose every part rests from sample `first` to its end, and that rest taken at once.
     bool restsThroughBlockFrom (int first, const float* const* input, int numInputChannels) const noexcept;
     void restThroughBlockFrom (int first, float* left, float* right) noexcept;
-    void measureLoad (int64_t startCycles, int64_t startTicks, int numSamples) noexcept;
+    // The load figure from the load clock's readings at the block's start and end.
+    void measureLoad (int64_t startTime, int64_t endTime, int numSamples) noexcept;
 
     // Steps of the layers still to come, in callback order within each layer.
     bool bassMidiEvent (const uint8_t* data, int size);

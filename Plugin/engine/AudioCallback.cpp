@@ -226,7 +226,7 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     measureLoad (startTime, loadClock(), numSamples);
 }
 
-void OrvelProcessor::measureLoad (int64_t startTime, int64_t now, int numSamples) noexcept
+void OrvelProcessor::measureLoad (int64_t startTime, int64_t endTime, int numSamples) noexcept
 {
     auto& c = callbackCache;
     if (numSamples != c.loadSamples || preparedSampleRate != c.loadRate)
@@ -244,20 +244,20 @@ void OrvelProcessor::measureLoad (int64_t startTime, int64_t now, int numSamples
         c.blocksToCalibration = juce::jmax (1, (int) (0.1 * preparedSampleRate / juce::jmax (numSamples, 1)));
         const int64_t ticks = juce::Time::getHighResolutionTicks();
         const double seconds = juce::Time::highResolutionTicksToSeconds (ticks - c.calibrationTicks);
-        const int64_t cycles = now - c.calibrationCycles;
+        const int64_t cycles = endTime - c.calibrationCycles;
         if (c.calibrationTicks != 0 && seconds >= 0.1 && cycles > 0)
             c.cyclesPerSecond = (double) cycles / seconds;
         if (c.calibrationTicks == 0 || seconds >= 0.1 || seconds < 0.0 || cycles <= 0)
         {
             c.calibrationTicks = ticks;
-            c.calibrationCycles = now;
+            c.calibrationCycles = endTime;
         }
     }
     if (! (c.cyclesPerSecond > 0.0))
         return;
-    const double elapsed = (double) juce::jmax<int64_t> (now - startTime, 0) / c.cyclesPerSecond;
+    const double elapsed = (double) juce::jmax<int64_t> (endTime - startTime, 0) / c.cyclesPerSecond;
 #else
-    const double elapsed = juce::Time::highResolutionTicksToSeconds (now - startTime);
+    const double elapsed = juce::Time::highResolutionTicksToSeconds (endTime - startTime);
 #endif
     cpuLoad = 0.93f * cpuLoad.load() + 0.07f * (float) (elapsed * c.loadScale);
 }
