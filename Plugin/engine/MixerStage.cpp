@@ -32,7 +32,8 @@ enum MixLane
     laneEcho = laneReverb + 2,             // the echo unit's wet output
     laneGain = laneEcho + 2,               // the master gain of each sample
     laneOut = laneGain + 1,                // the output before it goes to the host's channels
-    numMixLanes = laneOut + 2
+    laneQueued = laneOut + 2,              // the queued samples, each its fourteen source sides in a row
+    numMixLanes = laneQueued + 2 * StereoMixer::numSources
 };
 
 constexpr int inputSource = 4;  // the live input among the sources
@@ -330,22 +331,31 @@ struct OrvelProcessor::MixStage
 
         // L19: a resting mix counts the silence that leads the stretch; the first sound catches
         // the effects up and mixes from there on.
+        const float* const queued = lane (p, laneQueued);
+        constexpr int sides = 2 * StereoMixer::numSources;
         int first = 0;
         if (p.block.mixRests)
         {
             for (; first < count; ++first)
             {
-                uint32_t bits = 0;
-                for (int k = 0; k < 2 * StereoMixer::numSources; ++k)
+                uint64_t bits = 0;
+                for (int k = 0; k < sides; k += 2)
                 {
-                    uint32_t b;
-                    std::memcpy (&b, lane (p, k) + first, sizeof (b));
+                    uint64_t b;
+                    std::memcpy (&b, queued + first * sides + k, sizeof (b));
                     bits |= b;
                 }
-                if ((bits & 0x7fffffffu) != 0)
+                if ((bits & 0x7fffffff7fffffffull) != 0)
                     break;
             }
             p.block.silentMixSamples += first;
+        }
+        // The sources the mix takes, side by side in lanes.
+        for (int k = 0; k < sides; ++k)
+        {
+            float* const to = lane (p, k);
+            for (int i = first; i < count; ++i)
+                to[i] = queued[i * sides + k];
         }
         std::fill (mixLeft, mixLeft + first, 0.0f);
         std::fill (mixRight, mixRight + first, 0.0f);
@@ -370,7 +380,13 @@ struct OrvelProcessor::MixStage
             gains[i] = gain;
         }
         p.masterGain = gain;
+        // The silence that leads the stretch is exact zeros, which the clip passes as they are.
         int i = 0;
+        for (; i < first; ++i)
+        {
+            outLeft[i] = mixLeft[i] * gains[i];
+            outRight[i] = mixRight[i] * gains[i];
+        }
         for (; i + 2 <= count; i += 2)
         {
             const Float4 y = FxMath::tanh (Float4 { mixLeft[i] * gains[i], mixRight[i] * gains[i], mixLeft[i + 1] * gains[i + 1],
@@ -395,20 +411,19 @@ struct OrvelProcessor::MixStage
         }
 
         // L23-L25: the peaks, resample capture, scope and the input peak.
-        const float* const inLeft = lane (p, 2 * inputSource);
-        const float* const inRight = lane (p, 2 * inputSource + 1);
+        const float* const in = queued + 2 * inputSource;
         float peakLeft = p.block.outputPeakLeft, peakRight = p.block.outputPeakRight, inputPeak = p.block.inputPeak;
         for (int k = 0; k < count; ++k)
         {
             peakLeft = juce::jmax (peakLeft, std::abs (outLeft[k]));
             peakRight = juce::jmax (peakRight, std::abs (outRight[k]));
-            inputPeak = juce::jmax (inputPeak, std::abs (inLeft[k]), std::abs (inRight[k]));
+            inputPeak = juce::jmax (inputPeak, std::abs (in[k * sides]), std::abs (in[k * sides + 1]));
         }
         p.block.outputPeakLeft = peakLeft;
         p.block.outputPeakRight = peakRight;
         p.block.inputPeak = inputPeak;
         for (int k = 0; k < count && p.block.capturing; ++k)
-            p.resampleCaptureSample ({ inLeft[k], inRight[k] }, { outLeft[k], outRight[k] });
+            p.resampleCaptureSample ({ in[k * sides], in[k * sides + 1] }, { outLeft[k], outRight[k] });
         for (int k = 0; k < count; ++k)
             p.scope[(p.scopeIndex + (uint64_t) k) % scopeSize].store (0.5f * (outLeft[k] + outRight[k]), std::memory_order_relaxed);
         p.scopeIndex += (uint64_t) count;
@@ -440,13 +455,8 @@ void OrvelProcessor::queueMix (const StereoMixer::Stereo (&sources)[StereoMixer:
     if (q.count == 0)
         q.start = n;
     const int i = q.count;
-    float* lanes = q.lanes.data() + i;
-    const auto stride = (size_t) q.capacity;
-    for (int k = 0; k < StereoMixer::numSources; ++k)
-    {
-        lanes[(size_t) (2 * k) * stride] = sources[k].left;
-        lanes[(size_t) (2 * k + 1) * stride] = sources[k].right;
-    }
+    static_assert (sizeof (sources) == 2 * StereoMixer::numSources * sizeof (float));
+    std::memcpy (q.lanes.data() + (size_t) laneQueued * (size_t) q.capacity + (size_t) i * 2 * StereoMixer::numSources, sources, sizeof (sources));
     if (returnEffects.tremolo > 0.0f)
         q.clock[(size_t) i] = clockBeats;
     if (++q.count == q.capacity)
