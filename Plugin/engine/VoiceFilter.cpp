@@ -205,11 +205,6 @@ struct Taps
     return t;
 }
 
-[[gnu::always_inline]] inline Float4 driveOf (Float4 x, float driveGain) noexcept
-{
-    const Float4 gain = Vector4::splat (driveGain);
-    return FxMath::tanh (x * gain) / gain;
-}
 }
 
 // The drive, the three stages and the mode blend of one stereo sample.
@@ -217,7 +212,12 @@ struct Taps
 {
     using namespace Vector4;
     const Float4 dry { x.left, x.right, 0.0f, 0.0f };
-    const Float4 driven = driveGain > 1.0001f ? driveOf (dry, driveGain) : dry;
+    Float4 driven = dry;
+    if (driveGain > 1.0001f)
+    {
+        const Float4 gain = splat (driveGain);
+        driven = FxMath::tanh (driven * gain) / gain;
+    }
     const Taps t = stages (driven, stateA1, stateA2, stateBC1, stateBC2, g, k, a1, a2);
     const Float4 y = weightsSteady ? soleMode (settings.mode, weights[settings.mode], k, t.hp, t.bp, t.lp, t.lpBC, t.hpC)
                                    : splat (weights[0]) * dry + splat (weights[1]) * t.lp + splat (weights[2]) * t.lpBC
