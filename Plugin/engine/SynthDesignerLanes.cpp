@@ -76,6 +76,17 @@ WIDE __m256 splat (float x) noexcept { return _mm256_set1_ps (x); }
 // x - floor(x): a phase back into [0, 1).
 WIDE __m256 wrap (__m256 x) noexcept { return _mm256_sub_ps (x, _mm256_floor_ps (x)); }
 
+// The FM index's bound below aliasing at a phase step `inc`: max(0, (0.38 / max(inc, 1e-6) - 1)
+// / ratio - 2).
+WIDE __m256 fmIndexBound (__m256 inc, float ratio) noexcept
+{
+    const __m256 limit = _mm256_sub_ps (_mm256_div_ps (_mm256_sub_ps (_mm256_div_ps (splat (0.38f), _mm256_max_ps (inc, splat (0.000001f))),
+                                                                      splat (1.0f)),
+                                                       splat (ratio)),
+                                        splat (2.0f));
+    return _mm256_max_ps (splat (0.0f), limit);
+}
+
 // clamp((0.45 - x) / 0.05, 0, 1).
 WIDE __m256 fade (__m256 x) noexcept
 {
@@ -558,11 +569,7 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRu
         default:
         {
             // min(warp x 5, max(0, (0.38 / max(inc, 1e-6) - 1) / ratio - 2)) / 2 pi
-            const __m256 limit = _mm256_sub_ps (_mm256_div_ps (_mm256_sub_ps (_mm256_div_ps (splat (0.38f), _mm256_max_ps (inc, splat (0.000001f))),
-                                                                              splat (1.0f)),
-                                                               splat (o.ratio)),
-                                                splat (2.0f));
-            const __m256 bounded = _mm256_max_ps (splat (0.0f), limit);
+            const __m256 bounded = fmIndexBound (inc, o.ratio);
             const bool warpMoves = ahead != nullptr && ahead->warpMoves;
             const __m256 heldIndex = _mm256_div_ps (_mm256_min_ps (splat (o.warp * 5.0f), bounded), splat (6.2831855f));
             const __m256 halfStep = _mm256_mul_ps (splat (0.5f), inc);
@@ -671,11 +678,7 @@ WIDE void shapeRunAcross (int shape, const SynthDesigner::Oscillator& o, const P
         default:
         {
             // FM, as shapeRun gives it, at each sample's warp.
-            const __m256 limit = _mm256_sub_ps (_mm256_div_ps (_mm256_sub_ps (_mm256_div_ps (splat (0.38f), _mm256_max_ps (inc, splat (0.000001f))),
-                                                                              splat (1.0f)),
-                                                               splat (o.ratio)),
-                                                splat (2.0f));
-            const __m256 bounded = _mm256_max_ps (splat (0.0f), limit);
+            const __m256 bounded = fmIndexBound (inc, o.ratio);
             const __m256 halfStep = _mm256_mul_ps (splat (0.5f), inc);
             const __m256 ratioStep = _mm256_mul_ps (halfStep, splat (o.ratio));
             for (int b = 0; b < vectors; ++b)
