@@ -132,49 +132,6 @@ void StereoMixer::decideBlock (int c) noexcept
     restingWithSends = rests && strip.sendsLanded ? restingWithSends | bit : restingWithSends & ~bit;
 }
 
-[[gnu::always_inline]] inline Float4 StereoMixer::channelOutput (int c, Float4 x) noexcept
-{
-    Strip& strip = strips[c];
-    if (! strip.glidesLanded)
-    {
-        // A glide that has landed would only step onto its own target again.
-        if (! strip.gainLanded)
-            FxMath::follow (strip.gain, strip.targetGain, gainSmoothing);
-        if (! strip.panLanded)
-        {
-            FxMath::follow (strip.pan, channels[c].pan, panSendSmoothing);
-            strip.balance = balanceOf (strip.pan);
-        }
-        if (! strip.highpassLanded)
-            FxMath::follow (strip.highpassCoefficient, strip.highpassTarget, coefficientGlide);
-        if (! strip.lowpassLanded)
-            FxMath::follow (strip.lowpassCoefficient, strip.lowpassTarget, coefficientGlide);
-        if (strip.highpassTarget == 0.0f && strip.highpassCoefficient < highpassOff)
-        {
-            strip.highpassCoefficient = 0.0f;
-            strip.highpassState = Float4 {};
-        }
-    }
-
-    Float4 y = x;
-    if (strip.glidesLanded && strip.highpassOff && strip.lowpassOpen)
-    {
-        // Both one-poles pass the sample; the open low-pass still follows it, so closing it
-        // later starts from the same state.
-        strip.lowpassState = x;
-    }
-    else
-    {
-        strip.highpassState = Vector4::flush (strip.highpassState + (x - strip.highpassState) * strip.highpassCoefficient);
-        strip.lowpassState = Vector4::flush (strip.lowpassState + ((x - strip.highpassState) - strip.lowpassState) * strip.lowpassCoefficient);
-        y = strip.lowpassState;
-    }
-    if (! strip.filterBypassed)
-        y = toLanes (filters[c].tick ({ y[0], y[1] }));
-
-    return strip.balance * y * strip.gain;
-}
-
 [[gnu::always_inline]] inline void StereoMixer::meter (int c, Float4 out) noexcept
 {
     peaks[c] = std::max ({ peaks[c], std::abs (out[0]), std::abs (out[1]) });
@@ -316,6 +273,47 @@ typedef double Double2 __attribute__ ((vector_size (16)));
 
 struct StereoMixer::BlockKernel
 {
+    // A channel's glides and both one-poles for one sample: the voice filter's input.
+    [[gnu::always_inline]] static inline Float4 filterInput (StereoMixer& m, int c, Float4 x) noexcept
+    {
+        Strip& strip = m.strips[c];
+        if (! strip.glidesLanded)
+        {
+            // A glide that has landed would only step onto its own target again.
+            if (! strip.gainLanded)
+                FxMath::follow (strip.gain, strip.targetGain, m.gainSmoothing);
+            if (! strip.panLanded)
+            {
+                FxMath::follow (strip.pan, m.channels[c].pan, m.panSendSmoothing);
+                strip.balance = balanceOf (strip.pan);
+            }
+            if (! strip.highpassLanded)
+                FxMath::follow (strip.highpassCoefficient, strip.highpassTarget, coefficientGlide);
+            if (! strip.lowpassLanded)
+                FxMath::follow (strip.lowpassCoefficient, strip.lowpassTarget, coefficientGlide);
+            if (strip.highpassTarget == 0.0f && strip.highpassCoefficient < highpassOff)
+            {
+                strip.highpassCoefficient = 0.0f;
+                strip.highpassState = Float4 {};
+            }
+        }
+
+        Float4 y = x;
+        if (strip.glidesLanded && strip.highpassOff && strip.lowpassOpen)
+        {
+            // Both one-poles pass the sample; the open low-pass still follows it, so closing it
+            // later starts from the same state.
+            strip.lowpassState = x;
+        }
+        else
+        {
+            strip.highpassState = Vector4::flush (strip.highpassState + (x - strip.highpassState) * strip.highpassCoefficient);
+            strip.lowpassState = Vector4::flush (strip.lowpassState + ((x - strip.highpassState) - strip.lowpassState) * strip.lowpassCoefficient);
+            y = strip.lowpassState;
+        }
+        return y;
+    }
+
     static bool silentAt (const float* left, const float* right, int i) noexcept
     {
         return isExactlyZero (Stereo { left[i], right[i] });
@@ -397,11 +395,11 @@ struct StereoMixer::BlockKernel
         }
         else
         {
-            for (int i = first; i < count; ++i)
+            // Each sample's strip output from its channel output `pre`.
+            const auto play = [&] (int i, Float4 pre)
             {
                 if (! strip.reverbSendLanded)
                     FxMath::follow (strip.reverbSend, channel.reverbSend, m.panSendSmoothing);
-                const Float4 pre = m.channelOutput (c, Float4 { xl[i], xr[i], 0.0f, 0.0f });
                 const Float4 out = pre * duck;
                 peak = std::max ({ peak, std::abs (out[0]), std::abs (out[1]) });
                 squares += ((double) out[0] * out[0] + (double) out[1] * out[1]) * 0.5;
@@ -424,6 +422,36 @@ struct StereoMixer::BlockKernel
                 }
                 dryLeft[i] += out[0];
                 dryRight[i] += out[1];
+            };
+            if (strip.filterBypassed)
+            {
+                for (int i = first; i < count; ++i)
+                    play (i, m.channelOutput (c, Float4 { xl[i], xr[i], 0.0f, 0.0f }));
+            }
+            else
+            {
+                // The voice filter takes a stretch at once (bit for bit its sample by sample):
+                // the glides and one-poles first, keeping each sample's balance and gain, then
+                // the filter, then the rest of each sample. Their states are apart, so the bits
+                // are those of the sample order.
+                constexpr int stretch = 64;
+                float filteredLeft[stretch], filteredRight[stretch], gains[stretch];
+                Float4 balances[stretch];
+                for (int start = first; start < count; start += stretch)
+                {
+                    const int n = std::min (stretch, count - start);
+                    for (int j = 0; j < n; ++j)
+                    {
+                        const Float4 y = filterInput (m, c, Float4 { xl[start + j], xr[start + j], 0.0f, 0.0f });
+                        filteredLeft[j] = y[0];
+                        filteredRight[j] = y[1];
+                        balances[j] = strip.balance;
+                        gains[j] = strip.gain;
+                    }
+                    m.filters[c].process (filteredLeft, filteredRight, n);
+                    for (int j = 0; j < n; ++j)
+                        play (start + j, balances[j] * toLanes ({ filteredLeft[j], filteredRight[j] }) * gains[j]);
+                }
             }
             if (sends != nullptr)
             {
@@ -435,6 +463,16 @@ struct StereoMixer::BlockKernel
         m.sumSquares[c] = squares;
     }
 };
+
+[[gnu::always_inline]] inline Float4 StereoMixer::channelOutput (int c, Float4 x) noexcept
+{
+    const Strip& strip = strips[c];
+    Float4 y = BlockKernel::filterInput (*this, c, x);
+    if (! strip.filterBypassed)
+        y = toLanes (filters[c].tick ({ y[0], y[1] }));
+
+    return strip.balance * y * strip.gain;
+}
 
 ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int numSamples, float* dryLeft, float* dryRight, float* busLeft,
                                                float* busRight, float* const* sends) noexcept
