@@ -431,6 +431,22 @@ struct LevelSource
     int stride = 0;
     __m256i active;
 
+    // Oscillator i's three saw steps (centre, down, up), their levels kept in `levels` if given.
+    WIDE static LevelSource of (__m256 inc, __m256 downStep, float detune, __m256i active, float* levels, int i, int stride) noexcept
+    {
+        LevelSource source;
+        source.increment[0] = inc;
+        source.increment[1] = downStep;
+        source.increment[2] = _mm256_mul_ps (inc, _mm256_set1_ps (detune));
+        source.active = active;
+        if (levels != nullptr)
+        {
+            source.memo = levels + 9 * i * stride;
+            source.stride = stride;
+        }
+        return source;
+    }
+
     WIDE Levels get (int k) const noexcept
     {
         if (memo == nullptr)
@@ -745,16 +761,7 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
                 const __m256i sounding = _mm256_and_si256 (active, _mm256_castps_si256 (_mm256_cmp_ps (inc, _mm256_set1_ps (0.45f), _CMP_LT_OQ)));
                 if (! _mm256_testz_si256 (sounding, sounding))
                 {
-                    LevelSource levelSource;
-                    levelSource.increment[0] = inc;
-                    levelSource.increment[1] = downStep;
-                    levelSource.increment[2] = _mm256_mul_ps (inc, _mm256_set1_ps (o.detune));
-                    levelSource.active = sounding;
-                    if (levels != nullptr)
-                    {
-                        levelSource.memo = levels + 9 * i * stride;
-                        levelSource.stride = stride;
-                    }
+                    const LevelSource levelSource = LevelSource::of (inc, downStep, o.detune, sounding, levels, i, stride);
                     const ReadPlan centre = plan (tables, 0, 1.0f, levelSource.get (0));
                     const ReadPlan below = plan (tables, 0, 1.0f, levelSource.get (1));
                     const ReadPlan above = plan (tables, 0, 1.0f, levelSource.get (2));
@@ -803,16 +810,7 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
             const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
             const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
             const float along = o.shape - (float) s0;
-            LevelSource levelSource;
-            levelSource.increment[0] = inc;
-            levelSource.increment[1] = downStep;
-            levelSource.increment[2] = _mm256_mul_ps (inc, _mm256_set1_ps (o.detune));
-            levelSource.active = sounding;
-            if (levels != nullptr)
-            {
-                levelSource.memo = levels + 9 * i * stride;
-                levelSource.stride = stride;
-            }
+            const LevelSource levelSource = LevelSource::of (inc, downStep, o.detune, sounding, levels, i, stride);
             shapeRun (s0, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, sounding, value, a);
             if (s1 != s0 && along > 0.00001f)
             {
