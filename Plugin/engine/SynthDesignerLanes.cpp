@@ -49,13 +49,41 @@ inline float glide (float value, float target, float k) noexcept
     return next == value ? target : next;
 }
 
-// Whether an oscillator at `shape` reads shape `which` (itself or the neighbour it morphs toward).
-inline bool reads (float shape, int which) noexcept
+// The shape an oscillator's shape value sounds, the neighbour it morphs toward and how far along.
+struct Neighbours
+{
+    int s0, s1;
+    float along;
+};
+
+inline Neighbours neighbours (float shape) noexcept
 {
     const int whole = (int) shape;
     const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
-    const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
-    return s0 == which || (s1 != s0 && shape - (float) s0 > 0.00001f && s1 == which);
+    return { s0, std::min (whole, SynthDesigner::numShapes - 2) + 1, shape - (float) s0 };
+}
+
+// Whether an oscillator at `shape` reads shape `which` (itself or the neighbour it morphs toward).
+inline bool reads (float shape, int which) noexcept
+{
+    const auto [s0, s1, along] = neighbours (shape);
+    return s0 == which || (s1 != s0 && along > 0.00001f && s1 == which);
+}
+
+// The table bank and morph the plain table shapes (saw, pulse, triangle, wavefold) read.
+struct BankRead
+{
+    int bank;
+    float morph;
+};
+
+inline BankRead bankRead (int shape, const SynthDesigner::Oscillator& o) noexcept
+{
+    const int bank = shape == SynthDesigner::saw ? 0 : shape == SynthDesigner::pulse ? 1
+                     : shape == SynthDesigner::triangle ? SynthDesigner::Tables::triangleBank : SynthDesigner::Tables::foldedSineBank;
+    const float morph = shape == SynthDesigner::saw ? 1.0f : shape == SynthDesigner::pulse ? (o.width - 0.05f) / 0.9f
+                        : shape == SynthDesigner::triangle ? 0.0f : o.warp;
+    return { bank, morph };
 }
 
 }
@@ -487,10 +515,7 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRu
         case SynthDesigner::triangle:
         case SynthDesigner::wavefold:
         {
-            const int bank = shape == SynthDesigner::saw ? 0 : shape == SynthDesigner::pulse ? 1
-                             : shape == SynthDesigner::triangle ? Tables::triangleBank : Tables::foldedSineBank;
-            const float morph = shape == SynthDesigner::saw ? 1.0f : shape == SynthDesigner::pulse ? (o.width - 0.05f) / 0.9f
-                                : shape == SynthDesigner::triangle ? 0.0f : o.warp;
+            const auto [bank, morph] = bankRead (shape, o);
             const Levels chosen = levels.get (0);
             const float* moving = ahead == nullptr ? nullptr : shape == SynthDesigner::pulse && ahead->widthMoves ? ahead->width
                                                              : shape == SynthDesigner::wavefold && ahead->warpMoves ? ahead->warp : nullptr;
@@ -806,10 +831,7 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
             const __m256i sounding = _mm256_and_si256 (active, _mm256_castps_si256 (_mm256_cmp_ps (inc, _mm256_set1_ps (0.45f), _CMP_LT_OQ)));
             if (_mm256_testz_si256 (sounding, sounding))
                 continue;
-            const int whole = (int) o.shape;
-            const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
-            const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
-            const float along = o.shape - (float) s0;
+            const auto [s0, s1, along] = neighbours (o.shape);
             const LevelSource levelSource = LevelSource::of (inc, downStep, o.detune, sounding, levels, i, stride);
             shapeRun (s0, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, sounding, value, a);
             if (s1 != s0 && along > 0.00001f)
@@ -1000,10 +1022,7 @@ ONE void shapeRunOne (int shape, const SynthDesigner::Oscillator& o, const Phase
         case SynthDesigner::triangle:
         case SynthDesigner::wavefold:
         {
-            const int bank = shape == SynthDesigner::saw ? 0 : shape == SynthDesigner::pulse ? 1
-                             : shape == SynthDesigner::triangle ? Tables::triangleBank : Tables::foldedSineBank;
-            const float morph = shape == SynthDesigner::saw ? 1.0f : shape == SynthDesigner::pulse ? (o.width - 0.05f) / 0.9f
-                                : shape == SynthDesigner::triangle ? 0.0f : o.warp;
+            const auto [bank, morph] = bankRead (shape, o);
             const ReadPlanOne r = planOne (t, bank, morph, levels.get (0));
             for (int k = 0; k < count; ++k)
                 out[k] = readOne (r, v.phase[k]);
@@ -1175,10 +1194,7 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
             const OscillatorAhead* a = ahead == nullptr ? nullptr : &ahead->oscillators[i];
             if (! (a == nullptr ? o.level >= 0.000001f : a->sounds) || ! (inc < 0.45f))
                 continue;
-            const int whole = (int) o.shape;
-            const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
-            const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
-            const float along = o.shape - (float) s0;
+            const auto [s0, s1, along] = neighbours (o.shape);
             // Eight samples of a field to a vector; only RING and FM read the second phase, only
             // SUPERSAW the detuned ones.
             const auto uses = [&] (int shape) { return s0 == shape || (s1 != s0 && along > 0.00001f && s1 == shape); };
@@ -1284,10 +1300,7 @@ __attribute__ ((target ("avx2"))) static void renderOne (float* phases, int stri
 
             if (! (o.level >= 0.000001f) || ! (inc < 0.45f))
                 continue;
-            const int whole = (int) o.shape;
-            const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
-            const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
-            const float along = o.shape - (float) s0;
+            const auto [s0, s1, along] = neighbours (o.shape);
             const LevelSourceOne levelSource { inc, o.detune, levels == nullptr ? nullptr : levels + 9 * i * stride, stride };
             shapeRunOne (s0, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, value);
             if (s1 != s0 && along > 0.00001f)
