@@ -472,6 +472,18 @@ TEST (DesignerVoice, EightLanesAgreeWithVoiceByVoice)
 
 namespace
 {
+// Eight lanes of started voices, field by field, each lane's phases a little apart.
+std::vector<float> startedLanes()
+{
+    std::vector<float> phases (SD::Voice::numFields * 8);
+    SD::Voice v;
+    v.start();
+    for (int f = 0; f < SD::Voice::numFields; ++f)
+        for (int lane = 0; lane < 8; ++lane)
+            phases[(size_t) (f * 8 + lane)] = v.field (f) + 0.03f * (float) lane;
+    return phases;
+}
+
 uint32_t bitsOf (float x)
 {
     uint32_t b;
@@ -529,13 +541,10 @@ TEST (DesignerVoice, LoneVoiceKeepsTheEightLaneBits)
         for (const float frequency : frequencies)
         {
             // The voice in lane 3 of two sets of eight: alone in one, beside lane 5 in the other.
-            std::vector<float> lone (SD::Voice::numFields * 8), paired (SD::Voice::numFields * 8);
+            std::vector<float> lone = startedLanes(), paired = startedLanes();
             std::vector<float> loneMemo (SD::levelFields * 8, 0.0f), pairedMemo (SD::levelFields * 8, 0.0f);
             SD::Voice v;
             v.start();
-            for (int f = 0; f < SD::Voice::numFields; ++f)
-                for (int lane = 0; lane < 8; ++lane)
-                    lone[(size_t) (f * 8 + lane)] = paired[(size_t) (f * 8 + lane)] = v.field (f) + 0.03f * (float) lane;
             float hz[8] {};
             hz[3] = frequency;
             hz[5] = 440.0f;
@@ -585,12 +594,7 @@ TEST (DesignerVoice, RunsKeepTheBitsOfSampleBySample)
     {
         for (const int lanes : laneSets)
         {
-            std::vector<float> phases (SD::Voice::numFields * 8), memo (SD::levelFields * 8, 0.0f);
-            SD::Voice v;
-            v.start();
-            for (int f = 0; f < SD::Voice::numFields; ++f)
-                for (int lane = 0; lane < 8; ++lane)
-                    phases[(size_t) (f * 8 + lane)] = v.field (f) + 0.03f * (float) lane;
+            std::vector<float> phases = startedLanes(), memo (SD::levelFields * 8, 0.0f);
             auto samplePhases = phases, sampleMemo = memo;
             int n = 0;
             for (const int run : runs)
@@ -729,12 +733,7 @@ TEST (DesignerVoice, RunsFollowTheScanAndTheGlides)
             for (const int lanes : { 1 << 2, (1 << 0) | (1 << 4), 0xff })
             {
                 auto inRuns = start, bySample = start;
-                std::vector<float> phases (SD::Voice::numFields * 8), memo (SD::levelFields * 8, 0.0f);
-                SD::Voice v;
-                v.start();
-                for (int f = 0; f < SD::Voice::numFields; ++f)
-                    for (int lane = 0; lane < 8; ++lane)
-                        phases[(size_t) (f * 8 + lane)] = v.field (f) + 0.03f * (float) lane;
+                std::vector<float> phases = startedLanes(), memo (SD::levelFields * 8, 0.0f);
                 auto samplePhases = phases, sampleMemo = memo;
                 int n = 0;
                 for (int r = 0; n < 6000; ++r)
