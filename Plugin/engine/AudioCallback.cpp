@@ -348,8 +348,13 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
         grainEngine.idleTick (grainSettings);
     else
         grainEngine.tick (in.left, in.right, grains.left, grains.right, grainSettings);
-    if (! block.grainFxRested)
+    // A queued sample's insert runs with its stretch in the mix stage (see MixStage::run); a
+    // sample mixed at once takes it after the stretch before it.
+    if (! block.grainFxRested && (mixQueue.sampleWise || block.takeActive))
+    {
+        mixQueued (left, right);
         grainFx.tick (grains.left, grains.right);
+    }
 
     // L14: the collision engine and the designer impact voices.
     const auto asterism = block.asterismRests ? block.asterismRestOutput : asterismSample();

@@ -329,10 +329,29 @@ struct OrvelProcessor::MixStage
         float* const mixLeft = lane (p, laneMix);
         float* const mixRight = lane (p, laneMix + 1);
 
+        // The grain insert over the queued grains in one go: nothing in the sample loop reads
+        // what it gives, and it reads nothing else.
+        float* const queued = lane (p, laneQueued);
+        constexpr int sides = 2 * StereoMixer::numSources;
+        if (! p.block.grainFxRested)
+        {
+            float* const grainLeft = lane (p, 0);
+            float* const grainRight = lane (p, 1);
+            for (int i = 0; i < count; ++i)
+            {
+                grainLeft[i] = queued[i * sides];
+                grainRight[i] = queued[i * sides + 1];
+            }
+            p.grainFx.tickBlock (grainLeft, grainRight, count);
+            for (int i = 0; i < count; ++i)
+            {
+                queued[i * sides] = grainLeft[i];
+                queued[i * sides + 1] = grainRight[i];
+            }
+        }
+
         // L19: a resting mix counts the silence that leads the stretch; the first sound catches
         // the effects up and mixes from there on.
-        const float* const queued = lane (p, laneQueued);
-        constexpr int sides = 2 * StereoMixer::numSources;
         int first = 0;
         if (p.block.mixRests)
         {

@@ -49,6 +49,38 @@ int stepsBelowOne (float& phase, float step, int count) noexcept
 
 float smoothstep (float from, float to, float p) noexcept { return from + (to - from) * (3.0f - 2.0f * p) * p * p; }
 
+// One sample's step of the tape's wow and flutter phases: a phase that wraps starts its next
+// smoothstepped segment from a fresh draw (the wow's also rolls its dropout depth).
+struct TapeSegments
+{
+    float& wow;
+    float& flutter;
+    float& wowStart;
+    float& wowEnd;
+    float& flutterStart;
+    float& flutterEnd;
+    float& dropoutRandom;
+
+    [[gnu::always_inline]] inline void step (float wowStep, float flutterStep, uint32_t& state) noexcept
+    {
+        wow += wowStep;
+        flutter += flutterStep;
+        if (wow >= 1.0f)
+        {
+            wow -= 1.0f;
+            wowStart = wowEnd;
+            wowEnd = 2.0f * Xorshift::uniform (state) - 1.0f;
+            dropoutRandom = Xorshift::uniform (state);
+        }
+        if (flutter >= 1.0f)
+        {
+            flutter -= 1.0f;
+            flutterStart = flutterEnd;
+            flutterEnd = 2.0f * Xorshift::uniform (state) - 1.0f;
+        }
+    }
+};
+
 // 0.5 - 0.5 cos(2 pi p) for p in [0, 1), as cos(pi (p - 0.5))^2 with the cosine's Taylor
 // series to the 12th power (error below 1e-8): no library call per voice and sample.
 template <typename T>
@@ -280,21 +312,7 @@ void TextureFX::restThroughSilence (int numSamples) noexcept
                 break;
 
             // The sample on which a phase wraps, as restTick takes it.
-            wow += wowStep;
-            flutter += flutterStep;
-            if (wow >= 1.0f)
-            {
-                wow -= 1.0f;
-                wowStart = wowEnd;
-                wowEnd = 2.0f * Xorshift::uniform (state) - 1.0f;
-                dropoutRandom = Xorshift::uniform (state);
-            }
-            if (flutter >= 1.0f)
-            {
-                flutter -= 1.0f;
-                flutterStart = flutterEnd;
-                flutterEnd = 2.0f * Xorshift::uniform (state) - 1.0f;
-            }
+            TapeSegments { wow, flutter, wowStart, wowEnd, flutterStart, flutterEnd, dropoutRandom }.step (wowStep, flutterStep, state);
             const float u1 = Xorshift::uniform (state);
             const float u2 = Xorshift::uniform (state);
             hiss += (Float4 { 2.0f * u1 - 1.0f, 2.0f * u2 - 1.0f, 0.0f, 0.0f } - hiss) * 0.12f;
@@ -374,21 +392,7 @@ inline void TextureFX::restTick() noexcept
 // its dropout. Two draws per tick feed the hiss. All of it runs whether or not sound passes.
 [[gnu::always_inline]] inline void TextureFX::tapeModulation() noexcept
 {
-    wowPhase += wowStep;
-    flutterPhase += flutterStep;
-    if (wowPhase >= 1.0f)
-    {
-        wowPhase -= 1.0f;
-        wowStart = wowEnd;
-        wowEnd = 2.0f * draw() - 1.0f;
-        dropoutRandom = draw();
-    }
-    if (flutterPhase >= 1.0f)
-    {
-        flutterPhase -= 1.0f;
-        flutterStart = flutterEnd;
-        flutterEnd = 2.0f * draw() - 1.0f;
-    }
+    TapeSegments { wowPhase, flutterPhase, wowStart, wowEnd, flutterStart, flutterEnd, dropoutRandom }.step (wowStep, flutterStep, random);
     const float u1 = draw();
     const float u2 = draw();
     const Float4 noise { 2.0f * u1 - 1.0f, 2.0f * u2 - 1.0f, 0.0f, 0.0f };
@@ -567,6 +571,256 @@ struct TextureFX::BlockKernel
         return k - i;
     }
 
+    // The grain insert's samples go through in stretches of up to this many.
+    static constexpr int insertStretch = 64;
+
+    // A stretch of `count` samples can skip the per-sample rest check when none can happen in
+    // it: the quiet count cannot reach the rest length, or the hiss, on and held above 0 all
+    // stretch, keeps the unit from resting anyway.
+    static bool insertStretchFits (const TextureFX& u, int count) noexcept
+    {
+        return u.quietTicks + count < u.restLength || (u.glide[hissLevel] > 0.0f && u.glideTarget[hissLevel] > 0.0f);
+    }
+
+    // Samples [0, count) of a grain insert that is not resting, count <= insertStretch, with the
+    // arithmetic of `process` in passes: the glides and tape modulation, which no sample moves,
+    // then the tape line in order, the saturation of every sample at once, the filters, EQ and
+    // envelope in order, the compressor's powers, and its gain glide in order.
+    [[gnu::always_inline]] static inline void insertStretchOf (TextureFX& u, float* left, float* right, int count) noexcept
+    {
+        const auto& s = u.settings;
+        enum Level { tapeOn, hiss, bit8, low, mid, high, compression, crinkle, dropout, drive, norm, numLevels };
+        alignas (32) float level[numLevels][insertStretch];
+        alignas (32) float wowPhase[insertStretch], wowFrom[insertStretch], wowTo[insertStretch], dropoutRandom[insertStretch];
+        alignas (32) float flutterPhase[insertStretch], flutterFrom[insertStretch], flutterTo[insertStretch];
+        alignas (32) float tapeDelay[insertStretch], drop[insertStretch], envelopes[insertStretch], gains[insertStretch];
+        alignas (32) float hissTerm[2 * insertStretch], line[2 * insertStretch];
+        alignas (32) int32_t draws[2 * insertStretch];
+
+        // The delay time glides though the insert reads no echo: its rest waits for it.
+        for (int n = 0; n < count && u.delayTimeSmoothed != (double) s.delayTime; ++n)
+        {
+            FxMath::follow (u.delayTimeSmoothed, (double) s.delayTime, u.delayTimeCoefficient);
+            u.deriveDelaySamples();
+        }
+
+        // The glides, sample by sample while they move.
+        const Glide slots[] = { tapeOnLevel, hissLevel, bit8Level, lowGainLevel, midGainLevel, highGainLevel,
+                                compressionLevel, crinkleLevel, dropoutLevel };
+        const bool glidesHeld = ! u.glidesMoving;
+        for (int n = 0; n < count; ++n)
+        {
+            if (! u.glidesMoving)
+            {
+                for (int k = 0; k < drive; ++k)
+                    std::fill (level[k] + n, level[k] + count, u.glide[slots[k]]);
+                std::fill (level[drive] + n, level[drive] + count, u.saturationDrive);
+                std::fill (level[norm] + n, level[norm] + count, u.saturationNorm);
+                break;
+            }
+            for (int i = 0; i < numGlides; ++i)
+                FxMath::follow (u.glide[i], u.glideTarget[i], u.glideCoefficient[i]);
+            u.glidesMoving = ! u.glidesLanded();
+            u.deriveGlideDependents();
+            for (int k = 0; k < drive; ++k)
+                level[k][n] = u.glide[slots[k]];
+            level[drive][n] = u.saturationDrive;
+            level[norm][n] = u.saturationNorm;
+        }
+        // Which per-sample choices the stretch needs at all.
+        bool tapeOff = false, anyBit8 = false, anyCrinkle = false, anyDropout = false;
+        for (int n = 0; n < (glidesHeld ? 1 : count); ++n)
+        {
+            tapeOff |= level[tapeOn][n] == 0.0f;
+            anyBit8 |= level[bit8][n] != 0.0f;
+            anyCrinkle |= level[crinkle][n] != 0.0f;
+            anyDropout |= level[dropout][n] != 0.0f;
+        }
+
+        // Wow, flutter and hiss, whose draws run in order; then what the tape reads from them.
+        {
+            float wow = u.wowPhase, flutter = u.flutterPhase;
+            float wowStart = u.wowStart, wowEnd = u.wowEnd, flutterStart = u.flutterStart, flutterEnd = u.flutterEnd;
+            float dropoutDraw = u.dropoutRandom;
+            Float4 hissNoise = u.hissNoise;
+            uint32_t random = u.random;
+            TapeSegments segments { wow, flutter, wowStart, wowEnd, flutterStart, flutterEnd, dropoutDraw };
+            for (int n = 0; n < count; ++n)
+            {
+                segments.step (u.wowStep, u.flutterStep, random);
+                draws[2 * n] = (int32_t) (Xorshift::next (random) >> 8);
+                draws[2 * n + 1] = (int32_t) (Xorshift::next (random) >> 8);
+                wowPhase[n] = wow;
+                wowFrom[n] = wowStart;
+                wowTo[n] = wowEnd;
+                dropoutRandom[n] = dropoutDraw;
+                flutterPhase[n] = flutter;
+                flutterFrom[n] = flutterStart;
+                flutterTo[n] = flutterEnd;
+            }
+            // Each sample's two draws as Xorshift::uniform gives them, then the hiss in order.
+            for (int i = 0; i < 2 * count; ++i)
+                hissTerm[i] = 2.0f * ((float) draws[i] * (1.0f / 16777216.0f)) - 1.0f;
+            for (int n = 0; n < count; ++n)
+            {
+                hissNoise += (Float4 { hissTerm[2 * n], hissTerm[2 * n + 1], 0.0f, 0.0f } - hissNoise) * 0.12f;
+                hissTerm[2 * n] = hissNoise[0];
+                hissTerm[2 * n + 1] = hissNoise[1];
+            }
+            u.wowPhase = wow;
+            u.flutterPhase = flutter;
+            u.wowStart = wowStart;
+            u.wowEnd = wowEnd;
+            u.flutterStart = flutterStart;
+            u.flutterEnd = flutterEnd;
+            u.dropoutRandom = dropoutDraw;
+            u.hissNoise = hissNoise;
+            u.random = random;
+        }
+        const float sr = u.sampleRate;
+        const float wowDepth = 5.0f * s.wow, flutterDepth = 0.7f * s.flutter;
+        for (int n = 0; n < count; ++n)
+        {
+            const float w = smoothstep (wowFrom[n], wowTo[n], wowPhase[n]);
+            const float f = smoothstep (flutterFrom[n], flutterTo[n], flutterPhase[n]);
+            tapeDelay[n] = (9.0f + wowDepth * w + flutterDepth * f) * sr * 0.001f;
+            flutterPhase[n] = f;  // the flutter's value from here on
+        }
+        if (anyCrinkle)
+            for (int n = 0; n < count; ++n)
+            {
+                const float w = smoothstep (wowFrom[n], wowTo[n], wowPhase[n]);
+                float delayMs = 9.0f + wowDepth * w + flutterDepth * flutterPhase[n];
+                if (level[crinkle][n] != 0.0f)
+                    delayMs += 3.0f * level[crinkle][n] * flutterPhase[n] * std::sin (19.0f * wowPhase[n]);
+                tapeDelay[n] = delayMs * sr * 0.001f;
+            }
+        std::fill (drop, drop + count, 1.0f);
+        if (anyDropout)
+            for (int n = 0; n < count; ++n)
+                if (level[dropout][n] != 0.0f)
+                {
+                    const float dipBase = std::max (std::sin (pi * wowPhase[n]), 0.0f);
+                    const float dip2 = dipBase * dipBase;
+                    const float dip8 = dip2 * dip2 * dip2 * dip2;
+                    drop[n] -= level[dropout][n] * dip8 * dip2 * dropoutRandom[n];
+                }
+        for (int n = 0; n < count; ++n)
+        {
+            hissTerm[2 * n] = level[hiss][n] * hissTerm[2 * n] * 0.02f;
+            hissTerm[2 * n + 1] = level[hiss][n] * hissTerm[2 * n + 1] * 0.02f;
+        }
+
+        // The tape line in sample order: each sample is written before its own read.
+        for (int n = 0; n < count; ++n)
+        {
+            u.tapeLine.write (Float4 { left[n], right[n], 0.0f, 0.0f });
+            Float4 read {};
+            if (! tapeOff || level[tapeOn][n] != 0.0f)
+                read = u.tapeLine.read (u.tapeLine.tap (tapeDelay[n])) * level[drive][n];
+            line[2 * n] = read[0];
+            line[2 * n + 1] = read[1];
+            u.tapeLine.advance();
+        }
+        FxMath::tanh (line, 2 * count);
+
+        // The tape's output over its input, all at once.
+        uint32_t lastLoud = 0;  // one past the last sample with sound in
+        for (int n = 0; n < count; ++n)
+        {
+            const Float4 x { left[n], right[n], 0.0f, 0.0f };
+            if (Vector4::anyNonzero (x) != 0)
+                lastLoud = (uint32_t) n + 1;
+            if (tapeOff && level[tapeOn][n] == 0.0f)
+                continue;
+            const Float4 saturated { line[2 * n], line[2 * n + 1], 0.0f, 0.0f };
+            Float4 y = saturated * level[norm][n] * drop[n] + Float4 { hissTerm[2 * n], hissTerm[2 * n + 1], 0.0f, 0.0f };
+            if (anyBit8 && level[bit8][n] != 0.0f)
+            {
+                for (int side = 0; side < 2; ++side)
+                {
+                    const float q = std::trunc (127.0f * y[side] + std::copysign (0.49999997f, y[side])) / 127.0f;
+                    y[side] += (q - y[side]) * level[bit8][n];
+                }
+            }
+            const Float4 out = x + (y - x) * level[tapeOn][n];
+            left[n] = out[0];
+            right[n] = out[1];
+        }
+
+        // Filters, EQ and the compressor's envelope in sample order.
+        Float4 highpassState = u.highpassState, lowpassState = u.lowpassState;
+        Float4 lowSplitState = u.lowSplitState, highSplitState = u.highSplitState;
+        float envelope = u.envelope;
+        for (int n = 0; n < count; ++n)
+        {
+            const Float4 out { left[n], right[n], 0.0f, 0.0f };
+            highpassState = Vector4::flush (highpassState + (out - highpassState) * u.highpassCoefficient);
+            lowpassState = Vector4::flush (lowpassState + ((out - highpassState) - lowpassState) * u.lowpassCoefficient);
+            const Float4 band = lowpassState;
+            lowSplitState = Vector4::flush (lowSplitState + (band - lowSplitState) * u.lowSplitCoefficient);
+            highSplitState = Vector4::flush (highSplitState + (band - highSplitState) * u.highSplitCoefficient);
+            const Float4 eq = lowSplitState * level[low][n] + (highSplitState - lowSplitState) * level[mid][n]
+                              + (band - highSplitState) * level[high][n];
+            left[n] = eq[0];
+            right[n] = eq[1];
+            const float peak = std::max (std::abs (eq[0]), std::abs (eq[1]));
+            const float k = peak > envelope ? u.attackCoefficient : u.releaseCoefficient;
+            envelope = FxMath::flush (k * envelope + (1.0f - k) * peak);
+            envelopes[n] = envelope;
+        }
+        u.highpassState = highpassState;
+        u.lowpassState = lowpassState;
+        u.lowSplitState = lowSplitState;
+        u.highSplitState = highSplitState;
+        u.envelope = envelope;
+
+        // The compressor: its powers apart (a call keeps no vector in a register), then its glide.
+        const float threshold = u.thresholdGain, exponent = u.compressorExponent;
+        for (int n = 0; n < count; ++n)
+            gains[n] = envelopes[n] > threshold && exponent != 0.0f ? std::pow (envelopes[n] / threshold, exponent) : 1.0f;
+        float compressorGain = u.compressorGain;
+        for (int n = 0; n < count; ++n)
+        {
+            FxMath::follow (compressorGain, gains[n], 0.002f);
+            const float scale = 1.0f + (compressorGain - 1.0f) * level[compression][n];
+            left[n] *= scale;
+            right[n] *= scale;
+        }
+        u.compressorGain = compressorGain;
+        u.wetOut = {};
+        u.quietTicks = lastLoud != 0 ? count - (int) lastLoud : std::min (u.quietTicks + count, u.restLength);
+    }
+
+    // tickBlock of a grain insert whose tape runs: rests as `run` takes them, the rest in
+    // stretches, or sample by sample where a rest may begin.
+    [[gnu::always_inline]] static inline void insertBlock (TextureFX& u, float* left, float* right, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples;)
+        {
+            if (u.resting)
+            {
+                const int count = silentRun (i, numSamples, [left, right] (int k) { return isExactlyZero ({ left[k], right[k] }); });
+                u.restThroughSilence (count);
+                i += count;
+                if (i == numSamples)
+                    break;
+                u.resting = false;
+            }
+            const int count = std::min (numSamples - i, insertStretch);
+            if (insertStretchFits (u, count))
+            {
+                insertStretchOf (u, left + i, right + i, count);
+                i += count;
+            }
+            else
+            {
+                u.process (left[i], right[i], nullptr);
+                ++i;
+            }
+        }
+    }
+
     // The loop of both block forms: `sample (i)` processes sample i, `rested (i, count)` notes
     // `count` resting samples from i.
     template <typename Silent, typename Sample, typename Rested>
@@ -594,6 +848,11 @@ ORVEL_WIDE_VECTORS void TextureFX::tickBlock (float* left, float* right, int num
 {
     if (delayLine.isEmpty())
         return;
+    if (unitRole == Role::insert && ! settings.bypassTape)
+    {
+        BlockKernel::insertBlock (*this, left, right, numSamples);
+        return;
+    }
     BlockKernel::run (
         *this, numSamples, [left, right] (int i) { return isExactlyZero ({ left[i], right[i] }); },
         [this, left, right] (int i) __attribute__ ((always_inline)) { process (left[i], right[i], nullptr); }, [] (int, int) {});

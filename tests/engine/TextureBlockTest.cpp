@@ -1,0 +1,139 @@
+// The texture unit's block forms against its tick, sample for sample and bit for bit, under
+// settings that move while sound and silence come and go: every tape effect, glides in flight,
+// rests beginning and ending inside blocks, and block sizes that split the unit's stretches.
+#include "engine/TextureFX.h"
+
+#include "EffectSettings.h"
+#include "SignalProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (a)) == 0; }
+
+struct Dice
+{
+    uint32_t state = 777;
+    uint32_t next() { state = state * 1664525u + 1013904223u; return state >> 8; }
+    float unit() { return (float) (next() % 10000) / 10000.0f; }
+    bool chance (float p) { return unit() < p; }
+};
+
+// Bursts of noise at changing levels with silences long enough for a unit to come to rest.
+std::vector<float> bursts (int total, uint32_t seed)
+{
+    SignalProbe::Noise noise;
+    noise.state += 7919u * seed;
+    Dice dice { seed };
+    std::vector<float> x ((size_t) total);
+    int n = 0;
+    while (n < total)
+    {
+        const int sound = 2000 + (int) (dice.next() % 20000);
+        const int silence = dice.chance (0.5f) ? 30000 + (int) (dice.next() % 20000) : (int) (dice.next() % 300);
+        const float gain = dice.chance (0.2f) ? 1.5f : 0.5f * dice.unit();
+        for (int k = 0; k < sound && n < total; ++k, ++n)
+            x[(size_t) n] = gain * noise.next();
+        n += silence;
+    }
+    return x;
+}
+}
+
+TEST (TextureBlocks, InsertBlocksKeepTheTickBits)
+{
+    using Edit = std::function<void (TextureFX::Settings&, Dice&)>;
+    struct Case
+    {
+        const char* name;
+        Edit edit;      // applied every `every` blocks
+        int every;
+    };
+    const Case cases[] = {
+        { "held defaults with hiss", [] (TextureFX::Settings& s, Dice&) { s.hiss = 0.3f; s.compression = 0.8f; s.threshold = -30.0f; }, 0 },
+        { "every tape effect", [] (TextureFX::Settings& s, Dice&) { s = EffectSettings::extreme (s); }, 0 },
+        { "silent hiss, so it rests",
+          [] (TextureFX::Settings& s, Dice& d)
+          {
+              s.hiss = 0.0f;
+              s.ratio = 1.0f;
+              s.delayTime = 10.0f + 1000.0f * d.unit();  // the insert reads no echo, but waits for its glide
+          },
+          1000 },
+        { "tape switched on and off", [] (TextureFX::Settings& s, Dice& d) { s.tapeOn = d.chance (0.5f); s.bit8 = d.chance (0.3f); }, 37 },
+        { "everything moving",
+          [] (TextureFX::Settings& s, Dice& d)
+          {
+              s.wow = d.unit();
+              s.flutter = d.unit();
+              s.hiss = d.chance (0.4f) ? 0.0f : d.unit();
+              s.dropout = d.chance (0.5f) ? 0.0f : d.unit();
+              s.crinkle = d.chance (0.5f) ? 0.0f : d.unit();
+              s.saturation = d.unit();
+              s.compression = d.unit();
+              s.threshold = -40.0f * d.unit();
+              s.ratio = 1.0f + 8.0f * d.unit();
+              s.lowDb = 12.0f * (2.0f * d.unit() - 1.0f);
+              s.highDb = 12.0f * (2.0f * d.unit() - 1.0f);
+              s.highpass = 20.0f + 400.0f * d.unit();
+              s.lowpass = 2000.0f + 18000.0f * d.unit();
+              s.delayTime = 10.0f + 1000.0f * d.unit();
+          },
+          11 },
+    };
+    const int blockSizes[] = { 1, 7, 64, 65, 128, 300, 512 };
+    constexpr int total = 8 * 48000;
+    const auto left = bursts (total, 1), right = bursts (total, 2);
+
+    int caseIndex = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TextureFX perSample { TextureFX::Role::insert }, inBlocks { TextureFX::Role::insert };
+        Dice dice { (uint32_t) (100 + caseIndex++) };
+        auto settings = EffectSettings::insert();
+        c.edit (settings, dice);
+        for (auto* unit : { &perSample, &inBlocks })
+        {
+            unit->prepare (rate);
+            unit->setSeed (99);
+            unit->setSettings (settings);
+        }
+        int restingBlocks = 0, blocks = 0;
+        std::vector<float> blockLeft (512), blockRight (512);
+        for (int start = 0; start < total; ++blocks)
+        {
+            const int size = std::min (blockSizes[blocks % 7], total - start);
+            if (c.every > 0 && blocks % c.every == 0)
+            {
+                c.edit (settings, dice);
+                perSample.setSettings (settings);
+                inBlocks.setSettings (settings);
+            }
+            restingBlocks += inBlocks.isResting() ? 1 : 0;
+            std::copy_n (left.begin() + start, size, blockLeft.begin());
+            std::copy_n (right.begin() + start, size, blockRight.begin());
+            inBlocks.tickBlock (blockLeft.data(), blockRight.data(), size);
+            for (int i = 0; i < size; ++i)
+            {
+                float l = left[(size_t) (start + i)], r = right[(size_t) (start + i)];
+                perSample.tick (l, r);
+                ASSERT_TRUE (sameBits (blockLeft[(size_t) i], l) && sameBits (blockRight[(size_t) i], r))
+                    << "sample " << start + i << " in a block of " << size;
+            }
+            ASSERT_EQ (inBlocks.isResting(), perSample.isResting()) << "after sample " << start + size;
+            start += size;
+        }
+        if (std::strcmp (c.name, "silent hiss, so it rests") == 0)
+        {
+            EXPECT_GT (restingBlocks, 100) << "the insert rests in the silences";
+        }
+    }
+}
