@@ -749,8 +749,11 @@ struct TextureFX::BlockKernel
         }
 
         // Filters, EQ and the compressor's envelope in sample order.
+        // The two band splits share one vector: the low split's sides in lanes 0 and 1, the
+        // high split's in 2 and 3 (each state's own lanes 2 and 3 stay 0).
         Float4 highpassState = u.highpassState, lowpassState = u.lowpassState;
-        Float4 lowSplitState = u.lowSplitState, highSplitState = u.highSplitState;
+        Float4 splits = __builtin_shufflevector (u.lowSplitState, u.highSplitState, 0, 1, 4, 5);
+        const Float4 splitCoefficients { u.lowSplitCoefficient, u.lowSplitCoefficient, u.highSplitCoefficient, u.highSplitCoefficient };
         float envelope = u.envelope;
         for (int n = 0; n < count; ++n)
         {
@@ -758,10 +761,12 @@ struct TextureFX::BlockKernel
             highpassState = Vector4::flush (highpassState + (out - highpassState) * u.highpassCoefficient);
             lowpassState = Vector4::flush (lowpassState + ((out - highpassState) - lowpassState) * u.lowpassCoefficient);
             const Float4 band = lowpassState;
-            lowSplitState = Vector4::flush (lowSplitState + (band - lowSplitState) * u.lowSplitCoefficient);
-            highSplitState = Vector4::flush (highSplitState + (band - highSplitState) * u.highSplitCoefficient);
-            const Float4 eq = lowSplitState * level[low][n] + (highSplitState - lowSplitState) * level[mid][n]
-                              + (band - highSplitState) * level[high][n];
+            splits = Vector4::flush (splits + (__builtin_shufflevector (band, band, 0, 1, 0, 1) - splits) * splitCoefficients);
+            const Float4 lowSplitState = splits;
+            const Float4 highSplitState = __builtin_shufflevector (splits, splits, 2, 3, 2, 3);
+            const int at = glidesHeld ? 0 : n;
+            const Float4 eq = lowSplitState * level[low][at] + (highSplitState - lowSplitState) * level[mid][at]
+                              + (band - highSplitState) * level[high][at];
             left[n] = eq[0];
             right[n] = eq[1];
             const float peak = std::max (std::abs (eq[0]), std::abs (eq[1]));
@@ -771,8 +776,9 @@ struct TextureFX::BlockKernel
         }
         u.highpassState = highpassState;
         u.lowpassState = lowpassState;
-        u.lowSplitState = lowSplitState;
-        u.highSplitState = highSplitState;
+        const Int4 pairLanes { -1, -1, 0, 0 };
+        u.lowSplitState = (Float4) ((Int4) splits & pairLanes);
+        u.highSplitState = (Float4) ((Int4) __builtin_shufflevector (splits, splits, 2, 3, 2, 3) & pairLanes);
         u.envelope = envelope;
 
         // The compressor: its powers apart (a call keeps no vector in a register), then its glide.
