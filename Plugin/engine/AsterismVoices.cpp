@@ -301,14 +301,27 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
         Int8 age = load (group.age);
         Float8 fade = load (group.fade);
         const Float8 fadeStep = load (group.fadeStep);
-        for (int j = 0; j < count; ++j)
+        // A group of plain voices whose ramps reach 1 at the first sample (each lane's step is
+        // above 0) and none of which passes the age limit: every envelope is 1 all through, no
+        // voice times out, and the ages move by the run's length.
+        const Int8 agedBy = running & count;
+        const bool level = group.adsr == 0 && ! any (fade + fadeStep < one) && ! any (running & (age + agedBy > maxAge));
+        if (level)
         {
-            age = age + (running & 1);
-            const Float8 ramp = fade + fadeStep;
-            fade = ramp < one ? ramp : one;
-            Int8 adsrEnded = Int8 {};
-            envelope[j] = envelopeOf (group, age, fade, adsrEnded);
-            timedOut[j] = adsrEnded | (age > maxAge);
+            age = age + agedBy;
+            fade = one;
+        }
+        else
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                age = age + (running & 1);
+                const Float8 ramp = fade + fadeStep;
+                fade = ramp < one ? ramp : one;
+                Int8 adsrEnded = Int8 {};
+                envelope[j] = envelopeOf (group, age, fade, adsrEnded);
+                timedOut[j] = adsrEnded | (age > maxAge);
+            }
         }
 
         // The amplitudes' sum, which ends a voice below 0.0001, is needed sample by sample only
@@ -329,6 +342,35 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
         for (const auto& mode : group.modes)
             last = last + load (mode.amplitude);
         const bool mayFade = any (running & (negative | ~(last >= 0.0001f)));
+        const Float8 gainLeft = load (group.gainLeft), gainRight = load (group.gainRight);
+        if (level && ! mayFade)
+        {
+            // No voice ends: each output is its partials' sum (1 x c is c), added to the samples.
+            const int shared = std::min (voiced, count);
+            for (int j = 0; j < shared; ++j)
+            {
+                sumLeft[j] = sumLeft[j] + c[j] * gainLeft;
+                sumRight[j] = sumRight[j] + c[j] * gainRight;
+            }
+            for (int j = shared; j < count; ++j)
+            {
+                sumLeft[j] = zero + c[j] * gainLeft;
+                sumRight[j] = zero + c[j] * gainRight;
+            }
+            store (group.age, age);
+            store (group.fade, fade);
+            store (group.output, c[count - 1]);
+            voiced = std::max (voiced, count);
+            continue;
+        }
+        if (level)
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                envelope[j] = one;
+                timedOut[j] = Int8 {};
+            }
+        }
         if (mayFade)
         {
             Float8 amplitude[numModes], ringing[numModes];
@@ -350,7 +392,6 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
         }
 
         // Outputs; a group whose voices have all ended is left, as renderVoices leaves it.
-        const Float8 gainLeft = load (group.gainLeft), gainRight = load (group.gainRight);
         Int8 ended = Int8 {};
         int endedAt[groupSize];
         Float8 output = zero;
