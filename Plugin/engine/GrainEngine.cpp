@@ -770,9 +770,10 @@ struct EightTaps
     __m256 left, right;
 };
 
-// `mayWrap` false: the caller knows every lane's frames lie inside [a, b).
+// `mask` holds all ones in the lanes of `lanes`; the others read nothing and give 0. `mayWrap`
+// false: the caller knows every lane's frames lie inside [a, b).
 __attribute__ ((target ("avx2"))) inline EightTaps readEight (__m256d p0, __m256d p1, __m256i a, __m256i b,
-                                                               int lanes, const float* leftChannel,
+                                                               int lanes, __m256i mask, const float* leftChannel,
                                                                const float* rightChannel, bool mayWrap = true) noexcept
 {
     const __m128i i0 = _mm256_cvttpd_epi32 (p0);
@@ -822,10 +823,10 @@ __attribute__ ((target ("avx2"))) inline EightTaps readEight (__m256d p0, __m256
         __m256 w = _mm256_add_ps (_mm256_set1_ps (c[k][2]), _mm256_mul_ps (t, _mm256_set1_ps (c[k][3])));
         w = _mm256_add_ps (_mm256_set1_ps (c[k][1]), _mm256_mul_ps (t, w));
         w = _mm256_add_ps (_mm256_set1_ps (c[k][0]), _mm256_mul_ps (t, w));
-        // Inactive lanes may hold any frame: they read frame 0.
-        const __m256i safe = _mm256_and_si256 (frame[k], laneMask (lanes));
-        productLeft[k] = _mm256_mul_ps (_mm256_i32gather_ps (leftChannel, safe, 4), w);
-        productRight[k] = _mm256_mul_ps (_mm256_i32gather_ps (rightChannel, safe, 4), w);
+        // Inactive lanes may hold any frame: they read none.
+        const __m256 zero = _mm256_setzero_ps(), read = _mm256_castsi256_ps (mask);
+        productLeft[k] = _mm256_mul_ps (_mm256_mask_i32gather_ps (zero, leftChannel, frame[k], read, 4), w);
+        productRight[k] = _mm256_mul_ps (_mm256_mask_i32gather_ps (zero, rightChannel, frame[k], read, 4), w);
     }
     return { _mm256_add_ps (_mm256_add_ps (productLeft[0], productLeft[2]), _mm256_add_ps (productLeft[1], productLeft[3])),
              _mm256_add_ps (_mm256_add_ps (productRight[0], productRight[2]), _mm256_add_ps (productRight[1], productRight[3])) };
@@ -843,9 +844,10 @@ __attribute__ ((target ("avx2"), always_inline)) inline void crossFadeEight (Eig
                                       _mm256_cvtpd_ps (_mm256_div_pd (_mm256_sub_pd (p0, fadeStart0), fade0)));
     const __m256d m0 = _mm256_sub_pd (_mm256_add_pd (a0, p0), fadeStart0);
     const __m256d m1 = _mm256_sub_pd (_mm256_add_pd (a1, p1), fadeStart1);
-    const EightTaps mirror = readEight (m0, m1, a, b, fading, leftChannel, rightChannel);
+    const __m256i fadingMask = laneMask (fading);
+    const EightTaps mirror = readEight (m0, m1, a, b, fading, fadingMask, leftChannel, rightChannel);
     const __m256 keep = _mm256_sub_ps (_mm256_set1_ps (1.0f), k);
-    const __m256 blend = _mm256_castsi256_ps (laneMask (fading));
+    const __m256 blend = _mm256_castsi256_ps (fadingMask);
     v.left = _mm256_blendv_ps (v.left, _mm256_add_ps (_mm256_mul_ps (v.left, keep), _mm256_mul_ps (mirror.left, k)), blend);
     v.right = _mm256_blendv_ps (v.right, _mm256_add_ps (_mm256_mul_ps (v.right, keep), _mm256_mul_ps (mirror.right, k)), blend);
 }
@@ -908,22 +910,22 @@ __attribute__ ((target ("avx2"), always_inline)) inline void GrainEngine::render
     const __m256i age = _mm256_load_si256 ((const __m256i*) (sl.age + first));
     const __m256 x = _mm256_mul_ps (_mm256_cvtepi32_ps (age), _mm256_load_ps (sl.envelopeStep + first));
     const __m256i whole = _mm256_min_epi32 (_mm256_cvttps_epi32 (x), _mm256_set1_epi32 (envelopeSize - 1));
-    const __m256i entry = _mm256_and_si256 (_mm256_add_epi32 (_mm256_load_si256 ((const __m256i*) (sl.envelopeStart + first)), whole),
-                                            laneMask (lanes));
-    const __m256 e0 = _mm256_i32gather_ps (&envelopes[0][0], entry, 4);
-    const __m256 e1 = _mm256_i32gather_ps (&envelopes[0][0] + 1, entry, 4);
+    const __m256i entry = _mm256_add_epi32 (_mm256_load_si256 ((const __m256i*) (sl.envelopeStart + first)), whole);
+    const __m256i lanesMask = laneMask (lanes);
+    const __m256 active = _mm256_castsi256_ps (lanesMask);
+    const __m256 e0 = _mm256_mask_i32gather_ps (_mm256_setzero_ps(), &envelopes[0][0], entry, active, 4);
+    const __m256 e1 = _mm256_mask_i32gather_ps (_mm256_setzero_ps(), &envelopes[0][0] + 1, entry, active, 4);
     const __m256 env = _mm256_add_ps (e0, _mm256_mul_ps (_mm256_sub_ps (e1, e0), _mm256_sub_ps (x, _mm256_cvtepi32_ps (whole))));
 
     // With the designer's share full the grains' own sound adds nothing: no read, and the
     // smoothing filter waits where it was.
     const bool voiceOnly = designer != nullptr && designer->mix == 1.0f;
-    const __m256 active = _mm256_castsi256_ps (laneMask (lanes));
     __m256 soundLeft = _mm256_setzero_ps(), soundRight = _mm256_setzero_ps();
     if (! voiceOnly)
     {
         const float* leftChannel = sources[source][0];
         const float* rightChannel = sources[source][1];
-        EightTaps v = readEight (p0, p1, a, b, lanes, leftChannel, rightChannel);
+        EightTaps v = readEight (p0, p1, a, b, lanes, lanesMask, leftChannel, rightChannel);
 
         // Loop cross-fade over the last 10% of the region (at most 128 frames).
         const __m256d tenth = _mm256_set1_pd (0.1), most = _mm256_set1_pd (128.0);
@@ -1077,11 +1079,12 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
             renderVoiceRuns (sl, first, lanes, voiceRow, voiceRunCount, *designer);
         const __m256 share = _mm256_set1_ps (0.4f);
         const __m256 mix = _mm256_set1_ps (voiced ? designer->mix : 0.0f);
-        // The lanes' masks change only where a grain ends.
+        // The lanes' masks change only where a grain ends. An ended grain's read position stays
+        // where it is: its lane moves by +0 (positions are never -0, so p + 0 is p).
         __m256i wide = laneMask (lanes);
         __m256 active = _mm256_castsi256_ps (wide);
-        __m256d active0 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (wide)));
-        __m256d active1 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (wide, 1)));
+        __m256d moving0 = _mm256_and_pd (move0, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (wide))));
+        __m256d moving1 = _mm256_and_pd (move1, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (wide, 1))));
         int t = 0;
         // The loop for each of: no designer voice, a blended one, the voice alone (no branch per sample).
         const auto rows = [&] (auto blended, auto alone) __attribute__ ((target ("avx2"), always_inline))
@@ -1103,15 +1106,15 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
 
                 const __m256 x = _mm256_mul_ps (_mm256_cvtepi32_ps (age), envelopeStep);
                 const __m256i whole = _mm256_min_epi32 (_mm256_cvttps_epi32 (x), _mm256_set1_epi32 (envelopeSize - 1));
-                const __m256i entry = _mm256_and_si256 (_mm256_add_epi32 (envelopeStart, whole), wide);
-                const __m256 e0 = _mm256_i32gather_ps (&envelopes[0][0], entry, 4);
-                const __m256 e1 = _mm256_i32gather_ps (&envelopes[0][0] + 1, entry, 4);
+                const __m256i entry = _mm256_add_epi32 (envelopeStart, whole);
+                const __m256 e0 = _mm256_mask_i32gather_ps (_mm256_setzero_ps(), &envelopes[0][0], entry, active, 4);
+                const __m256 e1 = _mm256_mask_i32gather_ps (_mm256_setzero_ps(), &envelopes[0][0] + 1, entry, active, 4);
                 const __m256 env = _mm256_add_ps (e0, _mm256_mul_ps (_mm256_sub_ps (e1, e0), _mm256_sub_ps (x, _mm256_cvtepi32_ps (whole))));
 
                 __m256 soundLeft = _mm256_setzero_ps(), soundRight = _mm256_setzero_ps();
                 if constexpr (! decltype (alone)::value)
                 {
-                    EightTaps v = readEight (p0, p1, a, b, lanes, leftChannel, rightChannel, checked);
+                    EightTaps v = readEight (p0, p1, a, b, lanes, wide, leftChannel, rightChannel, checked);
                     const __m256d inFade0 = _mm256_cmp_pd (p0, fadeStart0, _CMP_GT_OQ), inFade1 = _mm256_cmp_pd (p1, fadeStart1, _CMP_GT_OQ);
                     const int fading = checked ? (_mm256_movemask_pd (inFade0) | (_mm256_movemask_pd (inFade1) << 4)) & lanes : 0;
                     if (fading != 0)
@@ -1145,8 +1148,8 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
                 _mm256_store_ps (runLeft[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundLeft), gainLeft), active));
                 _mm256_store_ps (runRight[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundRight), gainRight), active));
 
-                p0 = _mm256_blendv_pd (p0, _mm256_add_pd (p0, move0), active0);
-                p1 = _mm256_blendv_pd (p1, _mm256_add_pd (p1, move1), active1);
+                p0 = _mm256_add_pd (p0, moving0);
+                p1 = _mm256_add_pd (p1, moving1);
                 age = _mm256_sub_epi32 (age, wide);
                 const int ended = (_mm256_movemask_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (length, age))) ^ 0xff) & lanes;
                 if (ended != 0)
@@ -1160,8 +1163,8 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
                     lanes &= ~ended;
                     wide = laneMask (lanes);
                     active = _mm256_castsi256_ps (wide);
-                    active0 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (wide)));
-                    active1 = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (wide, 1)));
+                    moving0 = _mm256_and_pd (move0, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (wide))));
+                    moving1 = _mm256_and_pd (move1, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (wide, 1))));
                 }
             }
         };
