@@ -59,6 +59,24 @@ typedef int32_t Int8 __attribute__ ((vector_size (32)));
     return ((v[0] + v[4]) + (v[2] + v[6])) + ((v[1] + v[5]) + (v[3] + v[7]));
 }
 
+// sum() of eight vectors at once, each added in the same order: the halves of v[j] and v[j + 4]
+// first (a = v0 + v4, b, c, d), then a + c and b + d, then those two.
+[[gnu::always_inline]] inline void sumEight (const Float8* v, float* sums) noexcept
+{
+    Float8 halves[4];  // a, b, c, d of v[j] | of v[j + 4]
+    for (int j = 0; j < 4; ++j)
+        halves[j] = __builtin_shufflevector (v[j], v[j + 4], 0, 1, 2, 3, 8, 9, 10, 11)
+                    + __builtin_shufflevector (v[j], v[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    // a + c and b + d of v[0], v[1] | v[4], v[5], and of v[2], v[3] | v[6], v[7].
+    const Float8 low = __builtin_shufflevector (halves[0], halves[1], 0, 1, 8, 9, 4, 5, 12, 13)
+                       + __builtin_shufflevector (halves[0], halves[1], 2, 3, 10, 11, 6, 7, 14, 15);
+    const Float8 high = __builtin_shufflevector (halves[2], halves[3], 0, 1, 8, 9, 4, 5, 12, 13)
+                        + __builtin_shufflevector (halves[2], halves[3], 2, 3, 10, 11, 6, 7, 14, 15);
+    const Float8 sums8 = __builtin_shufflevector (low, high, 0, 2, 8, 10, 4, 6, 12, 14)
+                         + __builtin_shufflevector (low, high, 1, 3, 9, 11, 5, 7, 13, 15);
+    std::memcpy (sums, &sums8, sizeof (sums8));
+}
+
 // A group's envelopes at `age` with the attack ramp at `fade`: the ramp itself for plain voices,
 // attack, decay, hold and release for ADSR voices; `adsrEnded` gets the ADSR voices whose release
 // is over.
@@ -435,7 +453,13 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
         }
     }
 
-    for (int j = 0; j < voiced; ++j)
+    int j = 0;
+    for (; j + 8 <= voiced; j += 8)
+    {
+        sumEight (sumLeft + j, aheadLeft + j);
+        sumEight (sumRight + j, aheadRight + j);
+    }
+    for (; j < voiced; ++j)
     {
         aheadLeft[j] = sum (sumLeft[j]);
         aheadRight[j] = sum (sumRight[j]);
