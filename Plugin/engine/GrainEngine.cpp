@@ -814,15 +814,22 @@ __attribute__ ((target ("avx2"))) inline EightTaps readEight (__m256d p0, __m256
             frame[k] = _mm256_load_si256 ((const __m256i*) frames[k]);
     }
 
-    // Weights of y0..y3 as cubics in t: c0 + t (c1 + t (c2 + t c3)) per tap, as Taps evaluates them.
+    // Weights of y0..y3 as cubics in t: c0 + t (c1 + t (c2 + t c3)) per tap, as Taps evaluates them,
+    // with each 0 + x left out: it can only turn a -0 into +0, and a weight's zero sign reaches no
+    // bit of the sound (the sums it enters are ±0 only when all their terms are, and the
+    // smoothing filter, which every read goes through, gives +0 for either).
     static constexpr float c[4][4] = { { 0.0f, -0.5f, 1.0f, -0.5f }, { 1.0f, 0.0f, -2.5f, 1.5f },
                                        { 0.0f, 0.5f, 2.0f, -1.5f }, { 0.0f, 0.0f, -0.5f, 0.5f } };
+    const auto plus = [] (float constant, __m256 x) __attribute__ ((target ("avx2"), always_inline))
+    {
+        return constant == 0.0f ? x : _mm256_add_ps (_mm256_set1_ps (constant), x);
+    };
     __m256 productLeft[4], productRight[4];
     for (int k = 0; k < 4; ++k)
     {
-        __m256 w = _mm256_add_ps (_mm256_set1_ps (c[k][2]), _mm256_mul_ps (t, _mm256_set1_ps (c[k][3])));
-        w = _mm256_add_ps (_mm256_set1_ps (c[k][1]), _mm256_mul_ps (t, w));
-        w = _mm256_add_ps (_mm256_set1_ps (c[k][0]), _mm256_mul_ps (t, w));
+        __m256 w = plus (c[k][2], _mm256_mul_ps (t, _mm256_set1_ps (c[k][3])));
+        w = plus (c[k][1], _mm256_mul_ps (t, w));
+        w = plus (c[k][0], _mm256_mul_ps (t, w));
         // Inactive lanes may hold any frame: they read none.
         const __m256 zero = _mm256_setzero_ps(), read = _mm256_castsi256_ps (mask);
         productLeft[k] = _mm256_mul_ps (_mm256_mask_i32gather_ps (zero, leftChannel, frame[k], read, 4), w);
