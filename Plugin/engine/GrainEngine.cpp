@@ -315,7 +315,17 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
     // The voices' row first: a grain starting inside a run renders its voice ahead from it.
     if (designer != nullptr)
     {
-        startVoiceRun (s);
+        // Inside a run, at the sample expected, it only moves on a row.
+        if (voiceRunCount > 0 && s.sampleInBlock != nullptr && *s.sampleInBlock == voiceRunNext
+            && voiceRunPosition + 1 < voiceRunCount && wideRendering && DesignerRuns::enabled)
+        {
+            ++voiceRunPosition;
+            ++voiceRunNext;
+        }
+        else
+        {
+            startVoiceRun (s);
+        }
     }
     else
     {
