@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 TEST (GrainRoam, PhaseKeepsAdvancingAfterHoursOfPlay)
 {
@@ -67,4 +70,34 @@ TEST (GrainRoam, ShapesOffsetsAndTarget)
     EXPECT_FLOAT_EQ (GrainRoam::scrubPoint (0.5f, 0.25f, 0.75f), 0.5f);
     EXPECT_FLOAT_EQ (GrainRoam::scrubPoint (0.1f, 0.25f, 0.75f), 0.0f);
     EXPECT_FLOAT_EQ (GrainRoam::scrubPoint (0.9f, 0.25f, 0.75f), 1.0f);
+}
+
+// The roam takes the phase's floor without the library: every bit as the plain form gives it,
+// for phases negative and positive, at and just beside whole numbers, and past where a double
+// has no fraction left.
+TEST (GrainRoam, RoamKeepsTheBitsOfTheLibraryFloor)
+{
+    const auto plain = [] (double phase, int mode, float range)
+    {
+        const double g = phase - std::floor (phase);
+        const double shape = mode == 0 ? g : (mode == 1 ? 1.0 - g : 1.0 - std::abs (2.0 * g - 1.0));
+        return (float) (shape - 0.5) * range;
+    };
+    std::vector<double> phases { 0.0, -0.0, 1.0, -1.0, 0.999999999, -0.999999999, 1e-300, -1e-300, 3.5, -3.5,
+                                 4503599627370495.5, -4503599627370495.5, 4503599627370496.0, -4503599627370497.0, 1e18, -1e18 };
+    for (const double whole : { 1.0, 2.0, 37.0, 1048576.0, -5.0, -1048577.0 })
+        for (const double beside : { std::nextafter (whole, -1e300), whole, std::nextafter (whole, 1e300) })
+            phases.push_back (beside);
+    uint32_t noise = 99;
+    for (int i = 0; i < 2000; ++i)
+    {
+        noise ^= noise << 13; noise ^= noise >> 17; noise ^= noise << 5;
+        phases.push_back (((double) noise / 4294967296.0 - 0.5) * std::ldexp (1.0, i % 60));
+    }
+    for (const double phase : phases)
+        for (int mode = 0; mode < 3; ++mode)
+        {
+            const float fast = GrainRoam::roam (phase, mode, 0.8f), slow = plain (phase, mode, 0.8f);
+            ASSERT_EQ (std::memcmp (&fast, &slow, sizeof (float)), 0) << phase << " mode " << mode;
+        }
 }
