@@ -28,6 +28,14 @@ struct Walls
     float x[AsterismEngine::maxWalls], y[AsterismEngine::maxWalls];
 };
 
+// Either offset of the pair is other than ±0: one test of both bit patterns, signs aside.
+inline bool offsetSounds (const float (&offset)[2]) noexcept
+{
+    uint64_t bits;
+    std::memcpy (&bits, offset, sizeof (bits));
+    return (bits & 0x7fffffff7fffffffull) != 0;
+}
+
 bool isVertexShape (int shape) noexcept
 {
     return shape == AsterismEngine::drawnShape || shape == 10 || shape == 11;
@@ -163,7 +171,7 @@ void AsterismEngine::tick (float& left, float& right, const Settings& s) noexcep
     }
 
     float l = declick[0], r = declick[1];
-    if (l != 0.0f || r != 0.0f)
+    if (offsetSounds (declick))
     {
         declick[0] *= 0.994f;
         declick[1] *= 0.994f;

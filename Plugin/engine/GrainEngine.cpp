@@ -94,6 +94,14 @@ struct Taps
     }
 };
 
+// Either offset of the pair is other than ±0: one test of both bit patterns, signs aside.
+inline bool offsetSounds (const float (&offset)[2]) noexcept
+{
+    uint64_t bits;
+    std::memcpy (&bits, offset, sizeof (bits));
+    return (bits & 0x7fffffff7fffffffull) != 0;
+}
+
 // A read position moved into [a, b) by whole region lengths.
 double wrapIntoRegion (double position, int a, int b) noexcept
 {
@@ -369,7 +377,7 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
 
     outLeft = sumLeft * gain + declick[0];
     outRight = sumRight * gain + declick[1];
-    if (declick[0] != 0.0f || declick[1] != 0.0f)
+    if (offsetSounds (declick))
     {
         declick[0] = flushTiny (declick[0] * 0.995f);
         declick[1] = flushTiny (declick[1] * 0.995f);

@@ -594,6 +594,30 @@ TEST (AsterismEngine, ResetCutsVoicesWithoutAClick)
     EXPECT_LT (largestStep, 0.1f * peak);
 }
 
+// The offset a cut leaves behind decays by 0.994 a sample on each side, whichever side holds it,
+// until both stop at exactly 0 and the field is silent again.
+TEST (AsterismEngine, TheCutsOffsetDecaysAwayOnEitherSide)
+{
+    for (int side = 0; side < 2; ++side)
+    {
+        SCOPED_TRACE (side);
+        auto engine = preparedEngine();
+        const auto s = quietSettings();
+        engine->declick[side] = 0.5f;
+        float l = 0.0f, r = 0.0f;
+        engine->tick (l, r, s);
+        EXPECT_FLOAT_EQ (side == 0 ? l : r, 0.5f * 0.14f);
+        EXPECT_EQ (side == 0 ? r : l, 0.0f);
+        EXPECT_FLOAT_EQ (engine->declick[side], 0.5f * 0.994f);
+        for (int n = 0; n < 6000; ++n)
+            engine->tick (l, r, s);
+        EXPECT_EQ (engine->declick[0], 0.0f);
+        EXPECT_EQ (engine->declick[1], 0.0f);
+        EXPECT_EQ (l, 0.0f);
+        EXPECT_EQ (r, 0.0f);
+    }
+}
+
 //==============================================================================
 TEST (AsterismEngine, FieldShapesAndTheDrawnOutline)
 {

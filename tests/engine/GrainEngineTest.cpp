@@ -425,6 +425,17 @@ TEST (GrainEngine, ExchangeSampleHandsBackTheOldDataAndEasesOutTheLastValue)
     for (int n = 0; n < 20000; ++n)
         engine->tick (0, 0, l, r, s);
     EXPECT_EQ (l, 0.0f);  // flushed, not left decaying into denormals
+
+    // An offset on one side alone eases out the same way.
+    engine->declick[1] = 0.25f;
+    engine->tick (0, 0, l, r, s);
+    EXPECT_EQ (l, 0.0f);
+    EXPECT_EQ (r, 0.25f);
+    engine->tick (0, 0, l, r, s);
+    EXPECT_FLOAT_EQ (r, 0.25f * 0.995f);
+    for (int n = 0; n < 20000; ++n)
+        engine->tick (0, 0, l, r, s);
+    EXPECT_EQ (r, 0.0f);
 }
 
 TEST (GrainEngine, OutputStaysFiniteAndBoundedUnderHostileSettings)
