@@ -92,6 +92,28 @@ T raisedCosine (T p) noexcept
                   - z * (1.0f / 3628800.0f - z * (1.0f / 479001600.0f))))));
     return c * c;
 }
+
+// The shimmer's four tap distances: per voice two taps half a window apart, voice 1's in lanes
+// 0 and 1, voice 2's in lanes 2 and 3.
+inline Float4 shimmerTapDelays (const float (&phase)[2], float window) noexcept
+{
+    Float4 tapPhase = Float4 { phase[0], phase[0], phase[1], phase[1] } + Float4 { 0.0f, 0.5f, 0.0f, 0.5f };
+    tapPhase -= (Float4) ((Int4) (tapPhase >= 1.0f) & (Int4) Vector4::splat (1.0f));
+    return (tapPhase + 1.0f) * window;
+}
+
+// Both voices read at their taps and cross-faded, summed into lanes 0 and 1 (the second voice
+// crosses sides). A silent second voice adds exact zeros to a sum that is never -0.
+inline Float4 shimmerMix (const StereoDelayLine& line, const StereoDelayLine::Taps& taps, const float (&phase)[2], float level2) noexcept
+{
+    const Float4 first = line.readTwo (taps, 0, 2);  // each voice's first tap, voice 1 in lanes 0 and 1
+    const Float4 other = line.readTwo (taps, 1, 3);
+    const Float4 v = raisedCosine (Float4 { phase[0], phase[0], phase[1], phase[1] });
+    const Float4 level { 1.0f, 1.0f, level2, level2 };
+    const Float4 faded = (first * v + other * (1.0f - v)) * level;
+    const Float4 zero {};
+    return (zero + __builtin_shufflevector (faded, zero, 0, 1, 4, 5)) + __builtin_shufflevector (faded, zero, 3, 2, 4, 5);
+}
 }
 
 TextureFX::TextureFX (Role role) : unitRole (role)
@@ -464,19 +486,8 @@ inline void TextureFX::restTick() noexcept
 // silent second voice adds exact zeros to a sum that is never -0: skipping it changes nothing.
 [[gnu::always_inline]] inline Float4 TextureFX::shimmerVoices() const noexcept
 {
-    const Float4 phase { shimmerPhase[0], shimmerPhase[0], shimmerPhase[1], shimmerPhase[1] };
-    // Lanes: voice 1's taps, then voice 2's, the second of each half a window on.
-    Float4 tapPhase = phase + Float4 { 0.0f, 0.5f, 0.0f, 0.5f };
-    tapPhase -= (Float4) ((Int4) (tapPhase >= 1.0f) & (Int4) Vector4::splat (1.0f));
-    const auto taps = shimmerLine.taps ((tapPhase + 1.0f) * shimmerWindow);
-    const Float4 first = shimmerLine.readTwo (taps, 0, 2);  // each voice's first tap, voice 1 in lanes 0 and 1
-    const Float4 other = shimmerLine.readTwo (taps, 1, 3);
-    const Float4 v = raisedCosine (phase);
-    const float level2 = settings.dual ? settings.voice2 : 0.0f;
-    const Float4 level { 1.0f, 1.0f, level2, level2 };
-    const Float4 faded = (first * v + other * (1.0f - v)) * level;
-    const Float4 zero {};
-    return (zero + __builtin_shufflevector (faded, zero, 0, 1, 4, 5)) + __builtin_shufflevector (faded, zero, 3, 2, 4, 5);
+    return shimmerMix (shimmerLine, shimmerLine.taps (shimmerTapDelays (shimmerPhase, shimmerWindow)), shimmerPhase,
+                       settings.dual ? settings.voice2 : 0.0f);
 }
 
 [[gnu::always_inline]] inline uint32_t TextureFX::echoes (Float4& x, const StereoSample* shimmerInput, bool loud) noexcept
@@ -725,12 +736,12 @@ struct TextureFX::BlockKernel
         FxMath::tanh (line, 2 * count);
 
         // The tape's output over its input, all at once.
-        uint32_t lastLoud = 0;  // one past the last sample with sound in
+        int lastLoud = count;  // one past the last sample with sound in; 0 for none
+        while (lastLoud > 0 && Vector4::anyNonzero (Float4 { left[lastLoud - 1], right[lastLoud - 1], 0.0f, 0.0f }) == 0)
+            --lastLoud;
         for (int n = 0; n < count; ++n)
         {
             const Float4 x { left[n], right[n], 0.0f, 0.0f };
-            if (Vector4::anyNonzero (x) != 0)
-                lastLoud = (uint32_t) n + 1;
             if (tapeOff && level[tapeOn][n] == 0.0f)
                 continue;
             const Float4 saturated { line[2 * n], line[2 * n + 1], 0.0f, 0.0f };
@@ -795,7 +806,7 @@ struct TextureFX::BlockKernel
         }
         u.compressorGain = compressorGain;
         u.wetOut = {};
-        u.quietTicks = lastLoud != 0 ? count - (int) lastLoud : std::min (u.quietTicks + count, u.restLength);
+        u.quietTicks = lastLoud != 0 ? count - lastLoud : std::min (u.quietTicks + count, u.restLength);
     }
 
     // tickBlock of a grain insert whose tape runs: rests as `run` takes them, the rest in
@@ -827,10 +838,165 @@ struct TextureFX::BlockKernel
         }
     }
 
+    // The send units' echoes go through in stretches of up to this many.
+    static constexpr int echoStretch = 64;
+
+    // How many of `count` samples a send unit takes as one stretch (0: none). Every read of a
+    // stretch must find what was written before it: the delay (all along its glide), the
+    // shimmer's taps and the all-passes all reach back further than the stretch. No rest check
+    // may fall inside it either.
+    static int echoStretchLength (const TextureFX& u, int count) noexcept
+    {
+        const int n = std::min (count, echoStretch);
+        if (u.unitRole != Role::send || ! u.settings.bypassTape || n < 8 || u.quietTicks + n >= u.restLength)
+            return 0;
+        const float target = (float) ((double) u.settings.delayTime * (double) u.sampleRate * 0.001);
+        const float reach = (float) (n + 2);
+        if (! (u.delaySamples >= reach && target >= reach && u.delaySamples < 0.5f * (float) u.delayLine.size()
+               && target < 0.5f * (float) u.delayLine.size() && u.shimmerWindow >= reach
+               && 2.0f * u.shimmerWindow < (float) (u.shimmerLine.size() - 1)))
+            return 0;
+        for (const auto& line : u.diffusers)
+            if (line.size() <= n)
+                return 0;
+        return n;
+    }
+
+    // Samples [0, count) of a send unit's echoes, with the arithmetic of `process`: the glides,
+    // then every read and all-pass in sample order, the damping and shimmer loop filters in
+    // order, the saturation of every line input at once, and the writes.
+    [[gnu::always_inline]] static inline void echoStretchOf (TextureFX& u, const float* left, const float* right, const float* shimmerLeft,
+                                                              const float* shimmerRight, float* wetLeft, float* wetRight, int count) noexcept
+    {
+        const auto& s = u.settings;
+        alignas (32) float delays[echoStretch], feedback[echoStretch], delayLevel[echoStretch], shimmerLevel[echoStretch];
+        alignas (32) float echo[2 * echoStretch], shimmer[2 * echoStretch], lines[4 * echoStretch];
+        Int4 heard[echoStretch];
+
+        for (int n = 0; n < count; ++n)
+        {
+            if (u.delayTimeSmoothed != (double) s.delayTime)
+            {
+                FxMath::follow (u.delayTimeSmoothed, (double) s.delayTime, u.delayTimeCoefficient);
+                u.deriveDelaySamples();
+            }
+            delays[n] = u.delaySamples;
+        }
+        for (int n = 0; n < count; ++n)
+        {
+            if (! u.glidesMoving)
+            {
+                std::fill (feedback + n, feedback + count, u.glide[feedbackLevel]);
+                std::fill (delayLevel + n, delayLevel + count, u.glide[Glide::delayLevel]);
+                std::fill (shimmerLevel + n, shimmerLevel + count, u.glide[Glide::shimmerLevel]);
+                break;
+            }
+            for (int i = 0; i < numGlides; ++i)
+                FxMath::follow (u.glide[i], u.glideTarget[i], u.glideCoefficient[i]);
+            u.glidesMoving = ! u.glidesLanded();
+            u.deriveGlideDependents();
+            feedback[n] = u.glide[feedbackLevel];
+            delayLevel[n] = u.glide[Glide::delayLevel];
+            shimmerLevel[n] = u.glide[Glide::shimmerLevel];
+        }
+
+        // Reads and all-passes in sample order; the lines are written only after the stretch.
+        const int delayLength = u.delayLine.size(), shimmerLength = u.shimmerLine.size();
+        int delayIndex = u.delayLine.tap (0.0f).newer;  // the write indices
+        int shimmerIndex = u.shimmerLine.tap (0.0f).newer;
+        const float level2 = s.dual ? s.voice2 : 0.0f;
+        const float a = 0.7f * s.diffusion;
+        for (int n = 0; n < count; ++n)
+        {
+            const Float4 d = u.delayLine.read (DelayLine::tapAt (delayIndex, delayLength, (float) (delayLength - 1), delays[n]));
+            delayIndex = delayIndex + 1 == delayLength ? 0 : delayIndex + 1;
+            u.advanceShimmerPhases();
+            // The taps as the line gives them at this sample's write index (all within its
+            // fast reach: the window is short of a third of the line).
+            const Float4 tapDelays = shimmerTapDelays (u.shimmerPhase, u.shimmerWindow);
+            const Int4 whole = __builtin_convertvector (tapDelays, Int4);
+            StereoDelayLine::Taps taps;
+            taps.newer = shimmerIndex - whole;
+            taps.newer += (taps.newer < 0) & shimmerLength;
+            taps.older = taps.newer - 1;
+            taps.older += (taps.older < 0) & shimmerLength;
+            taps.fraction = tapDelays - __builtin_convertvector (whole, Float4);
+            shimmerIndex = shimmerIndex + 1 == shimmerLength ? 0 : shimmerIndex + 1;
+            const Float4 voiced = shimmerMix (u.shimmerLine, taps, u.shimmerPhase, level2);
+            const Float4 half = DelayLine::allpassPair (u.diffusers[0], u.diffusers[2], voiced, a);
+            const Float4 p = DelayLine::allpassPair (u.diffusers[1], u.diffusers[3], half, a);
+            echo[2 * n] = d[0];
+            echo[2 * n + 1] = d[1];
+            shimmer[2 * n] = p[0];
+            shimmer[2 * n + 1] = p[1];
+            heard[n] = (Int4) voiced | (Int4) p | (Int4) half;
+        }
+
+        // The damping and the shimmer loop's filters in order, into the four line inputs.
+        Float4 dampState = u.dampState, shimmerFeedbackState = u.shimmerFeedbackState, shimmerDcState = u.shimmerDcState;
+        for (int n = 0; n < count; ++n)
+        {
+            const Float4 x { left[n], right[n], 0.0f, 0.0f };
+            const Float4 d { echo[2 * n], echo[2 * n + 1], 0.0f, 0.0f };
+            const Float4 p { shimmer[2 * n], shimmer[2 * n + 1], 0.0f, 0.0f };
+            dampState = Vector4::flush (dampState + (d - dampState) * u.cutoffCoefficient);
+            const Float4 delayIn = Vector4::swapPair (dampState) * feedback[n] + x;
+            shimmerFeedbackState = Vector4::flush (shimmerFeedbackState + (p - shimmerFeedbackState) * 0.15f);
+            shimmerDcState = Vector4::flush (shimmerDcState + (shimmerFeedbackState - shimmerDcState) * u.dcBlockCoefficient);
+            const Float4 loop = shimmerFeedbackState - shimmerDcState;
+            const Float4 source = shimmerLeft != nullptr ? Float4 { shimmerLeft[n], shimmerRight[n], 0.0f, 0.0f } : x;
+            const Float4 shimmerIn = Vector4::swapPair (loop) * u.shimmerFeedbackGain + source;
+            lines[4 * n] = delayIn[0];
+            lines[4 * n + 1] = delayIn[1];
+            lines[4 * n + 2] = shimmerIn[0];
+            lines[4 * n + 3] = shimmerIn[1];
+        }
+        u.dampState = dampState;
+        u.shimmerFeedbackState = shimmerFeedbackState;
+        u.shimmerDcState = shimmerDcState;
+        FxMath::tanh (lines, 4 * count);
+        for (int i = 0; i < 4 * count; ++i)
+            lines[i] = FxMath::flush (lines[i]);
+
+        // The writes and the wet output, in order.
+        for (int n = 0; n < count; ++n)
+        {
+            u.delayLine.write (Float4 { lines[4 * n], lines[4 * n + 1], 0.0f, 0.0f });
+            u.shimmerLine.write (Float4 { lines[4 * n + 2], lines[4 * n + 3], 0.0f, 0.0f });
+            u.delayLine.advance();
+            u.shimmerLine.advance();
+            const Float4 d { echo[2 * n], echo[2 * n + 1], 0.0f, 0.0f };
+            const Float4 p { shimmer[2 * n], shimmer[2 * n + 1], 0.0f, 0.0f };
+            const Float4 wet = d * delayLevel[n] + p * shimmerLevel[n] * 0.5f;
+            wetLeft[n] = wet[0];
+            wetRight[n] = wet[1];
+        }
+        // The last sample that put sound in: its input, a line input, a shimmer read or an all-pass.
+        int lastLoud = count;  // one past it; 0 for none
+        for (; lastLoud > 0; --lastLoud)
+        {
+            const int n = lastLoud - 1;
+            const Int4 bits = heard[n] | (Int4) Vector4::load (lines + 4 * n);
+            if ((Vector4::anyNonzero (Float4 { left[n], right[n], 0.0f, 0.0f }) | Vector4::anyNonzero ((Float4) bits)) != 0)
+                break;
+        }
+        u.wetOut = { wetLeft[count - 1], wetRight[count - 1] };
+        u.quietTicks = lastLoud != 0 ? count - lastLoud : std::min (u.quietTicks + count, u.restLength);
+    }
+
     // The loop of both block forms: `sample (i)` processes sample i, `rested (i, count)` notes
     // `count` resting samples from i.
     template <typename Silent, typename Sample, typename Rested>
     [[gnu::always_inline]] static inline void run (TextureFX& unit, int numSamples, Silent silent, Sample sample, Rested rested) noexcept
+    {
+        run (unit, numSamples, silent, sample, rested, [] (int, int) { return 0; });
+    }
+
+    // The same, where `stretch (i, count)` may take up to `count` samples from i at once and says
+    // how many it took (0: sample i goes alone).
+    template <typename Silent, typename Sample, typename Rested, typename Stretch>
+    [[gnu::always_inline]] static inline void run (TextureFX& unit, int numSamples, Silent silent, Sample sample, Rested rested,
+                                                   Stretch stretch) noexcept
     {
         for (int i = 0; i < numSamples;)
         {
@@ -844,8 +1010,16 @@ struct TextureFX::BlockKernel
                     break;
                 unit.resting = false;
             }
-            for (; i < numSamples && ! unit.resting; ++i)
+            while (i < numSamples && ! unit.resting)
+            {
+                if (const int taken = stretch (i, numSamples - i); taken > 0)
+                {
+                    i += taken;
+                    continue;
+                }
                 sample (i);
+                ++i;
+            }
         }
     }
 };
@@ -878,6 +1052,14 @@ ORVEL_WIDE_VECTORS void TextureFX::wetBlock (const float* left, const float* rig
         rested (0, numSamples);
         return;
     }
+    const auto stretch = [this, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight] (int i, int count) __attribute__ ((always_inline))
+    {
+        const int n = BlockKernel::echoStretchLength (*this, count);
+        if (n > 0)
+            BlockKernel::echoStretchOf (*this, left + i, right + i, shimmerLeft != nullptr ? shimmerLeft + i : nullptr,
+                                        shimmerRight != nullptr ? shimmerRight + i : nullptr, wetLeft + i, wetRight + i, n);
+        return n;
+    };
     if (shimmerLeft == nullptr)
     {
         BlockKernel::run (
@@ -889,7 +1071,7 @@ ORVEL_WIDE_VECTORS void TextureFX::wetBlock (const float* left, const float* rig
                 wetLeft[i] = wetOut.left;
                 wetRight[i] = wetOut.right;
             },
-            rested);
+            rested, stretch);
         return;
     }
     BlockKernel::run (
@@ -904,5 +1086,5 @@ ORVEL_WIDE_VECTORS void TextureFX::wetBlock (const float* left, const float* rig
             wetLeft[i] = wetOut.left;
             wetRight[i] = wetOut.right;
         },
-        rested);
+        rested, stretch);
 }

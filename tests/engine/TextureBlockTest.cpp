@@ -137,3 +137,83 @@ TEST (TextureBlocks, InsertBlocksKeepTheTickBits)
         }
     }
 }
+
+TEST (TextureBlocks, SendEchoBlocksKeepTheTickBits)
+{
+    struct Case
+    {
+        const char* name;
+        bool shimmerInput;
+        float delayTime;  // ms; 0: moving with the rest
+    };
+    const Case cases[] = {
+        { "held settings", false, 650.0f },
+        { "own shimmer input, a short delay", true, 10.0f },
+        { "a delay shorter than a stretch", false, 0.5f },
+        { "moving settings", false, 0.0f },
+        { "moving settings, own shimmer input", true, 0.0f },
+    };
+    const int blockSizes[] = { 1, 7, 64, 65, 128, 300, 512 };
+    constexpr int total = 10 * 48000;
+    const auto left = bursts (total, 3), right = bursts (total, 4), shimmerLeft = bursts (total, 5), shimmerRight = bursts (total, 6);
+
+    int caseIndex = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TextureFX perSample { TextureFX::Role::send }, inBlocks { TextureFX::Role::send };
+        Dice dice { (uint32_t) (200 + caseIndex++) };
+        auto settings = EffectSettings::send();
+        settings.delay = 0.5f;
+        settings.feedback = 0.6f;
+        settings.shimmer = 0.7f;
+        settings.shimmerFeedback = 0.5f;
+        settings.delayTime = c.delayTime;
+        const auto move = [&settings, &dice]
+        {
+            settings.delay = dice.unit();
+            settings.feedback = 0.9f * dice.unit();
+            settings.shimmer = dice.unit();
+            settings.shimmerFeedback = 0.8f * dice.unit();
+            settings.shimmerShift = 24.0f * dice.unit() - 12.0f;
+            settings.shimmerShift2 = 24.0f * dice.unit() - 12.0f;
+            settings.dual = dice.chance (0.7f);
+            settings.voice2 = dice.unit();
+            settings.diffusion = dice.unit();
+            settings.cutoff = 200.0f + 19000.0f * dice.unit();
+            settings.delayTime = 10.0f + 1990.0f * dice.unit();
+        };
+        if (c.delayTime == 0.0f)
+            move();
+        for (auto* unit : { &perSample, &inBlocks })
+        {
+            unit->prepare (rate);
+            unit->setSettings (settings);
+        }
+        int blocks = 0;
+        std::vector<float> wetLeft (512), wetRight (512);
+        for (int start = 0; start < total; ++blocks)
+        {
+            const int size = std::min (blockSizes[blocks % 7], total - start);
+            if (c.delayTime == 0.0f && blocks % 23 == 0)
+            {
+                move();
+                perSample.setSettings (settings);
+                inBlocks.setSettings (settings);
+            }
+            inBlocks.wetBlock (left.data() + start, right.data() + start, c.shimmerInput ? shimmerLeft.data() + start : nullptr,
+                               c.shimmerInput ? shimmerRight.data() + start : nullptr, wetLeft.data(), wetRight.data(), size);
+            for (int i = 0; i < size; ++i)
+            {
+                const auto k = (size_t) (start + i);
+                float l = left[k], r = right[k];
+                const StereoSample shimmer { shimmerLeft[k], shimmerRight[k] };
+                perSample.tick (l, r, c.shimmerInput ? &shimmer : nullptr);
+                ASSERT_TRUE (sameBits (wetLeft[(size_t) i], perSample.wet().left) && sameBits (wetRight[(size_t) i], perSample.wet().right))
+                    << "sample " << start + i << " in a block of " << size;
+            }
+            ASSERT_EQ (inBlocks.isResting(), perSample.isResting()) << "after sample " << start + size;
+            start += size;
+        }
+    }
+}
