@@ -870,7 +870,7 @@ struct TextureFX::BlockKernel
     {
         const auto& s = u.settings;
         alignas (32) float delays[echoStretch], feedback[echoStretch], delayLevel[echoStretch], shimmerLevel[echoStretch];
-        alignas (32) float echo[2 * echoStretch], shimmer[2 * echoStretch], lines[4 * echoStretch];
+        alignas (32) float reads[4 * echoStretch], lines[4 * echoStretch];  // per sample the echo's pair, then the shimmer's
         Int4 heard[echoStretch];
 
         for (int n = 0; n < count; ++n)
@@ -925,35 +925,31 @@ struct TextureFX::BlockKernel
             const Float4 voiced = shimmerMix (u.shimmerLine, taps, u.shimmerPhase, level2);
             const Float4 half = DelayLine::allpassPair (u.diffusers[0], u.diffusers[2], voiced, a);
             const Float4 p = DelayLine::allpassPair (u.diffusers[1], u.diffusers[3], half, a);
-            echo[2 * n] = d[0];
-            echo[2 * n + 1] = d[1];
-            shimmer[2 * n] = p[0];
-            shimmer[2 * n + 1] = p[1];
+            Vector4::store (reads + 4 * n, __builtin_shufflevector (d, p, 0, 1, 4, 5));
             heard[n] = (Int4) voiced | (Int4) p | (Int4) half;
         }
 
-        // The damping and the shimmer loop's filters in order, into the four line inputs.
-        Float4 dampState = u.dampState, shimmerFeedbackState = u.shimmerFeedbackState, shimmerDcState = u.shimmerDcState;
+        // The damping and the shimmer loop's filters in order, into the four line inputs. The
+        // damping rides in lanes 0 and 1 beside the loop's low-pass in 2 and 3, the loop's DC
+        // blocker in lanes 2 and 3 of its own (its lanes 0 and 1 follow the damping unused).
+        const Int4 pairLanes { -1, -1, 0, 0 };
+        Float4 filters = __builtin_shufflevector (u.dampState, u.shimmerFeedbackState, 0, 1, 4, 5);
+        Float4 shimmerDcState = __builtin_shufflevector (u.shimmerDcState, u.shimmerDcState, 0, 1, 0, 1);
+        const Float4 filterCoefficients { u.cutoffCoefficient, u.cutoffCoefficient, 0.15f, 0.15f };
         for (int n = 0; n < count; ++n)
         {
             const Float4 x { left[n], right[n], 0.0f, 0.0f };
-            const Float4 d { echo[2 * n], echo[2 * n + 1], 0.0f, 0.0f };
-            const Float4 p { shimmer[2 * n], shimmer[2 * n + 1], 0.0f, 0.0f };
-            dampState = Vector4::flush (dampState + (d - dampState) * u.cutoffCoefficient);
-            const Float4 delayIn = Vector4::swapPair (dampState) * feedback[n] + x;
-            shimmerFeedbackState = Vector4::flush (shimmerFeedbackState + (p - shimmerFeedbackState) * 0.15f);
-            shimmerDcState = Vector4::flush (shimmerDcState + (shimmerFeedbackState - shimmerDcState) * u.dcBlockCoefficient);
-            const Float4 loop = shimmerFeedbackState - shimmerDcState;
+            filters = Vector4::flush (filters + (Vector4::load (reads + 4 * n) - filters) * filterCoefficients);
+            shimmerDcState = Vector4::flush (shimmerDcState + (filters - shimmerDcState) * u.dcBlockCoefficient);
+            const Float4 delayIn = __builtin_shufflevector (filters, filters, 1, 0, 3, 2) * feedback[n] + x;
+            const Float4 loop = filters - shimmerDcState;
             const Float4 source = shimmerLeft != nullptr ? Float4 { shimmerLeft[n], shimmerRight[n], 0.0f, 0.0f } : x;
-            const Float4 shimmerIn = Vector4::swapPair (loop) * u.shimmerFeedbackGain + source;
-            lines[4 * n] = delayIn[0];
-            lines[4 * n + 1] = delayIn[1];
-            lines[4 * n + 2] = shimmerIn[0];
-            lines[4 * n + 3] = shimmerIn[1];
+            const Float4 shimmerIn = __builtin_shufflevector (loop, loop, 3, 2, 1, 0) * u.shimmerFeedbackGain + source;
+            Vector4::store (lines + 4 * n, __builtin_shufflevector (delayIn, shimmerIn, 0, 1, 4, 5));
         }
-        u.dampState = dampState;
-        u.shimmerFeedbackState = shimmerFeedbackState;
-        u.shimmerDcState = shimmerDcState;
+        u.dampState = (Float4) ((Int4) filters & pairLanes);
+        u.shimmerFeedbackState = (Float4) ((Int4) __builtin_shufflevector (filters, filters, 2, 3, 2, 3) & pairLanes);
+        u.shimmerDcState = (Float4) ((Int4) __builtin_shufflevector (shimmerDcState, shimmerDcState, 2, 3, 2, 3) & pairLanes);
         FxMath::tanh (lines, 4 * count);
         for (int i = 0; i < 4 * count; ++i)
             lines[i] = FxMath::flush (lines[i]);
@@ -965,9 +961,8 @@ struct TextureFX::BlockKernel
             u.shimmerLine.write (Float4 { lines[4 * n + 2], lines[4 * n + 3], 0.0f, 0.0f });
             u.delayLine.advance();
             u.shimmerLine.advance();
-            const Float4 d { echo[2 * n], echo[2 * n + 1], 0.0f, 0.0f };
-            const Float4 p { shimmer[2 * n], shimmer[2 * n + 1], 0.0f, 0.0f };
-            const Float4 wet = d * delayLevel[n] + p * shimmerLevel[n] * 0.5f;
+            const Float4 read = Vector4::load (reads + 4 * n);
+            const Float4 wet = read * delayLevel[n] + __builtin_shufflevector (read, read, 2, 3, 0, 1) * shimmerLevel[n] * 0.5f;
             wetLeft[n] = wet[0];
             wetRight[n] = wet[1];
         }
