@@ -110,15 +110,18 @@ ORVEL_WIDE_VECTORS LoFiDrums::Output LoFiDrums::tick (double beats, int degree, 
     }
     out.hits = hits;
 
-    if (isSilent())
+    // The voices still sounding, a bit each: none is isSilent(), and only these are visited.
+    int sounding = 0;
+    for (int v = 0; v < numVoices; ++v)
+        sounding |= envelopes[v] < silence ? 0 : 1 << v;
+    if (sounding == 0)
         return out;
 
     float mono = 0.0f, side = 0.0f;
-    for (int v = 0; v < numVoices; ++v)
+    for (int rest = sounding; rest != 0; rest &= rest - 1)
     {
+        const int v = __builtin_ctz ((unsigned) rest);
         float& e = envelopes[v];
-        if (e < silence)
-            continue;
 
         ramps[v] = std::min (1.0f, ramps[v] + rampStep);
         float sample;
