@@ -806,7 +806,9 @@ LANES_INLINE void BedEngine::drawTexture (float (&white)[2], bool extended, Next
 // noise and the sway sample by sample and keeps what each sample's signal reads; the second
 // evaluates the type signal and the noise bed four samples at a time, both channels in eight
 // lanes; the third runs the tone filter. Each sample's values are those the single tick
-// computes, in the same order, so the bits are the same.
+// computes, in the same order, so the bits are the same. A gliding run also takes the slow
+// path's per-sample steps of an opening gate, the level and the pitch, and keeps each sample's
+// gain; once they land it goes on as the fast path would.
 struct BedEngine::Run
 {
     static constexpr int minimum = 8;   // shorter stretches tick one by one
@@ -816,7 +818,8 @@ struct BedEngine::Run
     static auto fields (State& x) noexcept
     {
         return std::tie (x.burst, x.smoothNoise, x.noiseFast, x.noiseSlow, x.toneState, x.crackle, x.impulse, x.swayPhasor,
-                         x.swellPhase, x.pitchPhase, x.texturePhase, x.random, x.fastSamples);
+                         x.swellPhase, x.pitchPhase, x.texturePhase, x.random, x.fastSamples, x.textureGate, x.level,
+                         x.pitchFrequency, x.motionSamples, x.fastBudget, x.textureSettled);
     }
 
     // Per sample, both channels side by side (a scalar twice).
@@ -825,6 +828,7 @@ struct BedEngine::Run
         alignas (32) float a[2 * maxRun], m[2 * maxRun], Z[2 * maxRun], X[2 * maxRun], C[2 * maxRun], I[2 * maxRun];
         alignas (32) float g[2 * maxRun], Sn[2 * maxRun], p[2 * maxRun], q[2 * maxRun], h[2 * maxRun], motion[2 * maxRun];
         alignas (32) float v[2 * maxRun];
+        float gain[maxRun];   // a gliding run's gate x level
     };
 
     static LANES_INLINE void keepPair (float* to, int n, Float4 x) noexcept { std::memcpy (to + 2 * n, &x, 2 * sizeof (float)); }
@@ -836,22 +840,45 @@ struct BedEngine::Run
         return x;
     }
 
-    template <bool extended, bool pitched, bool textured, typename Next>
+    template <bool extended, bool pitched, bool textured, bool gliding, typename Next>
     static LANES_INLINE void step (BedEngine& t, Samples& k, int length, int type, Next next) noexcept
     {
         Float4 crackle = t.crackle, impulse = t.impulse, burst = t.burst;
         Float4 noiseFast = t.noiseFast, noiseSlow = t.noiseSlow, smoothNoise = t.smoothNoise, swayPhasor = t.swayPhasor;
         float swellPhase = t.swellPhase, pitchPhase = t.pitchPhase, texturePhase = t.texturePhase;
         uint32_t random = t.random;
-        int fastSamples = t.fastSamples;
-        const float pitchStep = t.pitchFrequency, rate = t.sampleRate;
+        int fastSamples = t.fastSamples, motionSamples = t.motionSamples, fastBudget = t.fastBudget;
+        float pitchStep = t.pitchFrequency, gate = t.textureGate, level = t.level;
+        bool settled = t.textureSettled;
+        const float rate = t.sampleRate;
+        const float gateTarget = t.textureGateTarget, levelTarget = t.settings.textureEvolveValue, pitchTarget = t.pitchTarget;
         const Float4 turn0 = t.swayTurn[0], turn1 = t.swayTurn[1];
         const uint32_t crackleThreshold = t.crackleThreshold, impulseThreshold = t.impulseThreshold, burstThreshold = t.burstThreshold;
         const float burstDecay = t.burstDecay, smoothCoefficient = t.smoothCoefficient;
 
         for (int n = 0; n < length; ++n)
         {
-            --fastSamples;
+            if (! gliding || settled)
+            {
+                --fastSamples;
+            }
+            else
+            {
+                // The slow path's sample (no fast budget, no housekeeping within a run, a gate
+                // that does not close): moveTexture's steps, then the fast path once all land.
+                ++motionSamples;
+                if (gate != gateTarget)
+                    FxMath::follow (gate, gateTarget, t.textureGateStep);
+                if (level != levelTarget)
+                    FxMath::follow (level, levelTarget, t.levelCoefficient);
+                if (pitchStep != pitchTarget)
+                    FxMath::follow (pitchStep, pitchTarget, t.pitchGlide);
+                settled = gate == gateTarget && level == levelTarget && pitchStep == pitchTarget;
+                if (settled)
+                    fastBudget = fastSamples = housekeepingPeriod - motionSamples;
+            }
+            if constexpr (gliding)
+                k.gain[n] = gate * level;
             if constexpr (extended)
             {
                 swellPhase += t.swellIncrement;
@@ -918,7 +945,7 @@ struct BedEngine::Run
             if (type == 4)
             {
                 // The motion phase as currentMotionPhase works it out at this sample.
-                const float phase = t.motionPhase + (float) (t.motionSamples + t.fastBudget - fastSamples) * t.motionIncrement;
+                const float phase = t.motionPhase + (float) (motionSamples + fastBudget - fastSamples) * t.motionIncrement;
                 keepTwice (k.motion, n, phase - std::floor (phase));
             }
         }
@@ -935,23 +962,70 @@ struct BedEngine::Run
         t.texturePhase = texturePhase;
         t.random = random;
         t.fastSamples = fastSamples;
+        // The gate, level and pitch that listeners read stand at the run's start: each sample
+        // handed out steps them (handOut).
+        if constexpr (gliding)
+        {
+            t.motionSamples = motionSamples;
+            t.fastBudget = fastBudget;
+            t.textureSettled = settled;
+        }
     }
 
-    template <typename Next>
+    template <bool gliding, typename Next>
     static LANES_INLINE void stepAll (BedEngine& t, Samples& k, int length, int type, Next next) noexcept
     {
         const bool pitched = type >= firstPitchedTexture, extended = type >= firstExtendedTexture, textured = type >= 5;
         if (pitched)
-            step<true, true, true> (t, k, length, type, next);
+            step<true, true, true, gliding> (t, k, length, type, next);
         else if (extended)
-            step<true, false, true> (t, k, length, type, next);
+            step<true, false, true, gliding> (t, k, length, type, next);
         else if (textured)
-            step<false, false, true> (t, k, length, type, next);
+            step<false, false, true, gliding> (t, k, length, type, next);
         else
-            step<false, false, false> (t, k, length, type, next);
+            step<false, false, false, gliding> (t, k, length, type, next);
     }
 
+    // A run through a glide: the texture open, heard, not settled, with no cross-fade and a gate
+    // that is not closing.
+    static LANES_INLINE bool glides (const BedEngine& t) noexcept
+    {
+        return ! t.textureAsleep && ! t.textureSettled && t.crossfade == 1.0f && t.fastSamples == 0 && t.fastBudget == 0
+               && (t.textureGateTarget != 0.0f || t.textureGate == t.textureGateTarget);
+    }
+
+    // A glide with nothing left to move, short of the housekeeping sample: its next slow sample
+    // would only settle it.
+    static LANES_INLINE bool landsAtOnce (const BedEngine& t) noexcept
+    {
+        return glides (t) && t.textureGate == t.textureGateTarget && t.level == t.settings.textureEvolveValue
+               && t.pitchFrequency == t.pitchTarget && t.motionSamples + 1 < housekeepingPeriod;
+    }
+
+    // The fast path's run and a glide's, each its own function: the glide's steps stay out of
+    // the fast run's loop.
+    template <bool gliding>
+    static LANES_INLINE void renderRun (BedEngine& t, int length) noexcept;
     static void render (BedEngine& t, int length) noexcept;
+    static void renderGliding (BedEngine& t, int length) noexcept;
+
+    // Sample `runAt` of the run: a gliding run (one that did not start settled) also steps the
+    // gate, level and pitch as that sample's slow path did.
+    static LANES_INLINE void handOut (BedEngine& t, float& left, float& right) noexcept
+    {
+        left = t.runOutput[0][t.runAt];
+        right = t.runOutput[1][t.runAt];
+        ++t.runAt;
+        if (t.runStart.textureSettled)
+            return;
+        const float levelTarget = t.settings.textureEvolveValue;
+        if (t.textureGate != t.textureGateTarget)
+            FxMath::follow (t.textureGate, t.textureGateTarget, t.textureGateStep);
+        if (t.level != levelTarget)
+            FxMath::follow (t.level, levelTarget, t.levelCoefficient);
+        if (t.pitchFrequency != t.pitchTarget)
+            FxMath::follow (t.pitchFrequency, t.pitchTarget, t.pitchGlide);
+    }
 };
 
 namespace
@@ -981,16 +1055,17 @@ struct ConstantShifts
 };
 }
 
-// `length` fast-path samples, a multiple of four, into runOutput.
-LANES_WIDE_CLONES void BedEngine::Run::render (BedEngine& t, int length) noexcept
+// `length` fast-path (or gliding) samples, a multiple of four, into runOutput.
+template <bool gliding>
+LANES_INLINE void BedEngine::Run::renderRun (BedEngine& t, int length) noexcept
 {
     fields (t.runStart) = fields (t);
     Samples k;
     const int type = t.renderType;
     if (t.registerShifts)
-        stepAll (t, k, length, type, RegisterShifts { t.shiftCounts[0], t.shiftCounts[1], t.shiftCounts[2] });
+        stepAll<gliding> (t, k, length, type, RegisterShifts { t.shiftCounts[0], t.shiftCounts[1], t.shiftCounts[2] });
     else
-        stepAll (t, k, length, type, ConstantShifts {});
+        stepAll<gliding> (t, k, length, type, ConstantShifts {});
 
     using Mask8 = int __attribute__ ((vector_size (32)));
     const Mask8 leftOfPair { 0, 0, 2, 2, 4, 4, 6, 6 };
@@ -1025,12 +1100,25 @@ LANES_WIDE_CLONES void BedEngine::Run::render (BedEngine& t, int length) noexcep
     {
         const Float4 v { k.v[2 * n], k.v[2 * n + 1], k.v[2 * n], k.v[2 * n + 1] };
         tone += (v - tone) * coefficient;
-        t.runOutput[0][n] = tone[0] * gain;
-        t.runOutput[1][n] = tone[1] * gain;
+        float g = gain;
+        if constexpr (gliding)
+            g = k.gain[n];
+        t.runOutput[0][n] = tone[0] * g;
+        t.runOutput[1][n] = tone[1] * g;
     }
     t.toneState = tone;
     t.runAt = 0;
     t.runLength = length;
+}
+
+LANES_WIDE_CLONES void BedEngine::Run::render (BedEngine& t, int length) noexcept
+{
+    renderRun<false> (t, length);
+}
+
+LANES_WIDE_CLONES void BedEngine::Run::renderGliding (BedEngine& t, int length) noexcept
+{
+    renderRun<true> (t, length);
 }
 
 void BedEngine::catchUpRun() noexcept
@@ -1063,21 +1151,31 @@ LANES_WIDE_CLONES void BedEngine::tickTexture (float& left, float& right) noexce
     blockSamplesLeft = ticksLeft > 0 ? ticksLeft - 1 : 0;
     if (runAt < runLength)
     {
-        left = runOutput[0][runAt];
-        right = runOutput[1][runAt];
-        ++runAt;
+        Run::handOut (*this, left, right);
         return;
     }
-    // A stretch of the fast path inside the block renders as a run.
+    // A stretch of the fast path inside the block renders as a run; so does a glide's, short of
+    // the housekeeping sample.
     if (rendersInRuns)
     {
-        const int length = std::min (std::min (fastSamples, ticksLeft), (int) maxRun) & ~3;
+        if (Run::landsAtOnce (*this))
+        {
+            // This sample's slow path would find nothing moving and start a fast stretch of
+            // 1024 - (motionSamples + 1) samples after it: the fast path takes the sample
+            // itself, with the count one sample back and the stretch one sample longer.
+            textureSettled = true;
+            fastBudget = fastSamples = housekeepingPeriod - motionSamples;
+        }
+        const bool gliding = Run::glides (*this);
+        const int stretch = gliding ? housekeepingPeriod - 1 - motionSamples : fastSamples;
+        const int length = std::min (std::min (stretch, ticksLeft), (int) maxRun) & ~3;
         if (length >= Run::minimum)
         {
-            Run::render (*this, length);
-            left = runOutput[0][0];
-            right = runOutput[1][0];
-            runAt = 1;
+            if (gliding)
+                Run::renderGliding (*this, length);
+            else
+                Run::render (*this, length);
+            Run::handOut (*this, left, right);
             return;
         }
     }

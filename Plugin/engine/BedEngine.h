@@ -188,6 +188,10 @@ private:
         float swellPhase, pitchPhase, texturePhase;
         uint32_t random;
         int fastSamples;
+        // What a run through a glide also moves.
+        float textureGate, level, pitchFrequency;
+        int motionSamples, fastBudget;
+        bool textureSettled;
     };
     RunStart runStart {};
     alignas (32) float runOutput[2][maxRun] {};
@@ -235,7 +239,7 @@ private:
 
     // Derived from the settings when they are applied. While nothing glides or fades the
     // pad stands still: only its phases move.
-    Lanes::Float4 envelopeTargets[2] {}, phaseSteps[2] {}, weightLanes[4] {};
+    Lanes::Float4 envelopeTargets[2] {}, phaseSteps[2] {};
     bool padMoving = true, padDerived = false, textureDerived = false;
     bool padNotesLanded = false;   // pitches and note envelopes at their targets: only weights move
     uint32_t padMoveCount = 0;

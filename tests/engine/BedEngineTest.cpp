@@ -633,12 +633,12 @@ TEST (BedTexture, ExtendedTypeSignalsFollowTheirFormulas)
 }
 
 // A texture rendered ahead in runs hands out the very bits it gives sample by sample, whatever
-// arrives in the middle of a run: blocks of odd lengths, chord and evolution steps between any
-// two samples, a pad of a moving type, the layer unheard for a while, the gate closing and
-// opening again, the noise bed in both colours.
+// arrives in the middle of a run: blocks of odd lengths (one longer than the housekeeping
+// period), chord and evolution steps between any two samples, a pad of a moving type, the
+// layer unheard for a while, the gate closing and opening again, the noise bed in both colours.
 TEST (BedTexture, RunsGiveTheBitsOfSingleSamples)
 {
-    const int blockLengths[] = { 128, 37, 1, 200, 64, 5, 511, 16, 90 };
+    const int blockLengths[] = { 128, 37, 1, 200, 64, 5, 511, 16, 90, 2600 };
     for (int type = 0; type < BedEngine::numTextures; ++type)
     {
         BedEngine engines[2];
