@@ -433,6 +433,12 @@ public:
         int degree = 0, role = 0;
         bool fifth = false;
         double untilBeat = 0.0;  // the next pattern slot's start
+        // The generated note's inputs at the last two samples: a third with the same ones
+        // changes nothing. Forgotten at every block's start.
+        bool noteRepeated = false;
+        int64_t noteSlot = -1;
+        int noteDegree = 0, noteRole = 0;
+        bool noteFifth = false;
     } bassRest;
 
     // Whether an evolution wall selection ("evolveGrainWalls" and its kin) takes wall `wall`.
@@ -497,6 +503,10 @@ public:
 
         // The grains' harmonic offset in semitones for one grain step and chord degree.
         int grainOffsetStep = -1, grainOffsetDegree = -1, grainOffset = 0;
+
+        // Clock positions through which every running motion's tick returns at once: the
+        // evolution's choices hold and only its energies move. Each block starts without one.
+        double evolutionQuietFrom = 0.0, evolutionQuietUntil = -1.0;
     };
     struct HarmonyNow
     {
@@ -577,6 +587,10 @@ public:
         float chaos = 0.0f, jump = 0.0f, position = 0.45f, drift = 0.0f, energyWeight = 0.0f;
         int roamMode = 0;
         bool roamOn = false, grainOn = true, drone = true;
+        // The roam step for the tape speed it was worked out at (the speed holds once landed).
+        // Forgotten at every block's start.
+        float incrementSpeed = -1.0f;
+        double increment = 0.0;
     };
     GrainBlock grainBlock;
 

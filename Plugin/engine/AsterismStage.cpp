@@ -159,10 +159,13 @@ StereoMixer::Stereo OrvelProcessor::asterismSample()
     const auto& designer = designerRuntimes[1];
     if (designer.mix > 0.0f)
     {
-        const SynthDesigner::Impacts::Envelope envelope { s.orbAttack, s.orbDecay, s.orbSustain, s.orbHold,
-                                                          s.orbRelease, s.orbAdsr };
-        for (int i = 0; i < asterismEngine.noteEventCount; ++i)
-            impacts.start (asterismEngine.noteEvents[i].note, asterismEngine.noteEvents[i].velocity, envelope);
+        if (asterismEngine.noteEventCount > 0)
+        {
+            const SynthDesigner::Impacts::Envelope envelope { s.orbAttack, s.orbDecay, s.orbSustain, s.orbHold,
+                                                              s.orbRelease, s.orbAdsr };
+            for (int i = 0; i < asterismEngine.noteEventCount; ++i)
+                impacts.start (asterismEngine.noteEvents[i].note, asterismEngine.noteEvents[i].velocity, envelope);
+        }
         const auto voices = impacts.render (designer, designerSample, block.numSamples);
         out.left += (voices.left - out.left) * designer.mix;
         out.right += (voices.right - out.right) * designer.mix;

@@ -47,6 +47,8 @@ void OrvelProcessor::bassBlockStage()
     // A bass nobody can hear (its channel at gain 0, muted or soloed away) is not rendered.
     bassAudible = ! mixer.isSilent (bassChannel);
     bassRest.ready = false; // the block's settings are new: its first sample runs in full
+    bassRest.noteRepeated = false;
+    bassRest.noteSlot = -1;   // the block's first note step compares with none
 
     int steps[BassVoice::patternSlots], intervals[BassVoice::patternSlots];
     for (int slot = 0; slot < BassVoice::patternSlots; ++slot)
@@ -100,9 +102,23 @@ void OrvelProcessor::bassNoteSample (double beat)
                    && harmonyNow.bassRole == bassRest.role && harmonyNow.bassFifth == bassRest.fifth;
     if (bassRest.now)
         return;
+    // A generated note takes its step from the eighth it is in: once two samples in a row had
+    // the same eighth and inputs (the second no longer starts the eighth), a third with them
+    // changes nothing. The key, the pattern and the transport hold through the block.
+    auto& r = bassRest;
+    const auto slot = (int64_t) (2.0 * (beat > 0.0 ? beat : 0.0));
+    const int degree = layerTrackers[bassLayer].current;
+    const bool same = slot == r.noteSlot && degree == r.noteDegree && harmonyNow.bassRole == r.noteRole
+                      && harmonyNow.bassFifth == r.noteFifth && ! bass.isMidi();
+    if (same && r.noteRepeated)
+        return;
     const auto& h = harmonyBlock;
-    bass.generatedNote (layerTrackers[bassLayer].current, harmonyNow.bassRole, harmonyNow.bassFifth, h.root, h.scale,
-                        beat, block.playing);
+    bass.generatedNote (degree, harmonyNow.bassRole, harmonyNow.bassFifth, h.root, h.scale, beat, block.playing);
+    r.noteRepeated = same && SilenceShortcuts::enabled;
+    r.noteSlot = slot;
+    r.noteDegree = degree;
+    r.noteRole = harmonyNow.bassRole;
+    r.noteFifth = harmonyNow.bassFifth;
 }
 
 bool OrvelProcessor::bassRestsThroughBlock() const noexcept

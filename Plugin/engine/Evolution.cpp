@@ -2,6 +2,7 @@
 #include "core/OrvelProcessor.h"
 
 #include "engine/Music.h"
+#include "engine/SilenceShortcuts.h"
 
 namespace
 {
@@ -59,6 +60,7 @@ void OrvelProcessor::evolutionBlockSetUp()
     }
     h.textureSlot[0] = h.textureSlot[1] = -1;
     h.firstSample = true;
+    h.evolutionQuietUntil = -1.0;
     // The block may have moved the clock, the key or the phrase: its first sample decides in full.
     glueQuiet.on = false;
 
@@ -79,9 +81,16 @@ void OrvelProcessor::evolutionBlockSetUp()
 
 void OrvelProcessor::evolutionSample (double beat)
 {
-    const auto& h = harmonyBlock;
+    auto& h = harmonyBlock;
     auto& now = harmonyNow;
     const double b = std::max (beat, 0.0);
+    if (b >= h.evolutionQuietFrom && b < h.evolutionQuietUntil)
+    {
+        // Every motion returns at once: the choices below stand as the last full sample left them.
+        grainEnergySmooth += (grainMotion.intensity - grainEnergySmooth) * energyCoefficient;
+        padEnergySmooth += (padMotion.intensity - padEnergySmooth) * energyCoefficient;
+        return;
+    }
     float grainRawEnergy = 0.0f, padRawEnergy = 0.0f;
     now.grainStep = 0;
     now.padVoicingLevel = 0;
@@ -120,6 +129,15 @@ void OrvelProcessor::evolutionSample (double beat)
             bassMotion.tick (b, h.bassRate - 1, layerTrackers[3].current, h.root, h.scale, h.evolveResponse, false);
             now.bassFifth = bassMotion.move == 4 || bassMotion.move == 7;
         }
+
+        // Where the ticks just taken would all return at once again.
+        double from = b, until = b + 1.0e9;
+        bool quiet = SilenceShortcuts::enabled && grainMotion.narrowQuiet (h.grainExponent, false, from, until)
+                     && padMotion.narrowQuiet (h.padExponent, h.evolveAnswer, from, until);
+        if (h.bassEvolutionActive)
+            quiet = quiet && bassMotion.narrowQuiet (h.bassRate - 1, false, from, until);
+        h.evolutionQuietFrom = from;
+        h.evolutionQuietUntil = quiet ? until : -1.0;
     }
 
     grainEnergySmooth += (grainRawEnergy - grainEnergySmooth) * energyCoefficient;

@@ -2,6 +2,7 @@
 #include "core/OrvelProcessor.h"
 
 #include "engine/GrainRoam.h"
+#include "engine/SilenceShortcuts.h"
 
 void OrvelProcessor::sampleHandoffStage()
 {
@@ -91,6 +92,7 @@ void OrvelProcessor::grainSettingsStage()
         g.grainOn = modulatedValue ("grainOn") > 0.5f;
         g.drone = modulatedValue ("drone") > 0.5f;
     }
+    grainBlock.incrementSpeed = -1.0f;
     grainEngine.beginBlock (block.numSamples);
 }
 
@@ -100,8 +102,17 @@ void OrvelProcessor::grainPositionSample()
     const auto& g = grainBlock;
 
     if (block.playing)
-        GrainRoam::advance (roamClock, roamPhase,
-                            GrainRoam::increment (playbackSpeedValue, g.roamSpeed, g.elastic, preparedSampleRate), g.hold);
+    {
+        // The step follows the tape speed alone within a block: it is worked out when that moves.
+        auto& step = grainBlock;
+        if (playbackSpeedValue != step.incrementSpeed)
+        {
+            step.increment = GrainRoam::increment (playbackSpeedValue, g.roamSpeed, g.elastic, preparedSampleRate);
+            if (SilenceShortcuts::enabled)
+                step.incrementSpeed = playbackSpeedValue;
+        }
+        GrainRoam::advance (roamClock, roamPhase, step.increment, g.hold);
+    }
 
     // While scrubbing the block's density holds; otherwise evolution energy moves it per sample.
     float target = grainScrubPoint;

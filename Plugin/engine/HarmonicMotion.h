@@ -31,6 +31,15 @@ public:
         return decide (beats, clock, degree, root, scale, response, offset);
     }
 
+    // Narrows [from, until) to the clock positions at which a tick with this clock and offset
+    // returns at once; false when the last tick left no such stretch for them.
+    bool narrowQuiet (int clock, bool offset, double& from, double& until) const noexcept
+    {
+        from = quietFrom > from ? quietFrom : from;
+        until = quietUntil < until ? quietUntil : until;
+        return clock == quietClock && offset == quietOffset;
+    }
+
 private:
     HarmonicMotion& decide (double beats, int clock, int degree, int root, int scale, float response, bool offset) noexcept;
 

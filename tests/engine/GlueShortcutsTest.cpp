@@ -53,9 +53,14 @@ GlueSession renderGlue (const GlueCase& c, bool shortcuts)
     // Evolution with every layer following, atmosphere clocks on both atmospheres, a Euclidean
     // rhythm, a tracker on its own clock, a spread, and the bass playing its pattern.
     setPlain (p, "evolveOn", 1.0f);
-    setPlain (p, "evolveRate", 0.0f);
+    setPlain (p, "evolveRate", 1.0f);
     setPlain (p, "evolvePad", 0.9f);
     setPlain (p, "evolveGrains", 0.9f);
+    // The pad's and the bass's motions step where the grains' do not: every beat, the pad's
+    // offset by half a beat.
+    setPlain (p, "evolvePadRate", 1.0f);
+    setPlain (p, "evolveAnswer", 1.0f);
+    setPlain (p, "evolveBassRate", 1.0f);
     setPlain (p, "evolveTextureRateA", 1.0f);
     setPlain (p, "evolveTextureRateB", 2.0f);
     setPlain (p, "textureBOn", 1.0f);
@@ -73,6 +78,9 @@ GlueSession renderGlue (const GlueCase& c, bool shortcuts)
     setPlain (p, "drone", 0.0f);
     setPlain (p, "bassPattern", 1.0f);
     setPlain (p, "bassLevel", 0.8f);
+    // The read position roams with an elastic step; the brake and a new roam speed move it.
+    setPlain (p, "roamOn", 1.0f);
+    setPlain (p, "elastic", 0.3f);
     // An LFO on the grain position and a route from another onto the pad's brightness.
     setPlain (p, OrvelProcessor::lfoIds[0][0], 3.0f);
     setPlain (p, OrvelProcessor::lfoIds[0][2], 1.0f);
@@ -109,8 +117,14 @@ GlueSession renderGlue (const GlueCase& c, bool shortcuts)
             setPlain (p, "sceneMorph", 0.3f);
             setPlain (p, "sceneOn", 1.0f);
         }
+        if (b == at (5.2))
+            p.brake = true;
+        if (b == at (5.9))
+            p.brake = false;
         if (b == at (6.0))
             setPlain (p, "sceneMorph", 0.8f);
+        if (b == at (6.5))
+            setPlain (p, "roamSpeed", 0.3f);
         if (b == at (7.0))
             setPlain (p, "playing", 0.0f);
         if (b == at (7.8))
