@@ -110,12 +110,13 @@ ORVEL_WIDE_VECTORS LoFiDrums::Output LoFiDrums::tick (double beats, int degree, 
     }
     out.hits = hits;
 
-    // The voices still sounding, a bit each: none is isSilent(), and only these are visited.
+    if (isSilent())
+        return out;
+
+    // The voices still sounding, a bit each: only these are visited.
     int sounding = 0;
     for (int v = 0; v < numVoices; ++v)
         sounding |= envelopes[v] < silence ? 0 : 1 << v;
-    if (sounding == 0)
-        return out;
 
     float mono = 0.0f, side = 0.0f;
     for (int rest = sounding; rest != 0; rest &= rest - 1)
