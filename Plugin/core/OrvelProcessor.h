@@ -357,8 +357,8 @@ public:
     std::atomic<float> currentTempo { 72.0f };
     std::atomic<double> beatPosition { 0.0 };
     std::atomic<uint64_t> replayCounter { 1 };
-    std::atomic<float> lfoValues[6] {};
-    std::atomic<float> routeValues[6] {};
+    Modulation::Readout lfoValues[6];
+    Modulation::Readout routeValues[6];
     std::atomic<int> planPart { -1 };
     std::atomic<float> planProgress { 0.0f };
     std::atomic<int> chordStep { 0 }, chordDegree { 0 };

@@ -2,7 +2,48 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
+
+namespace
+{
+uint64_t bitsOf (double x) noexcept
+{
+    uint64_t b;
+    std::memcpy (&b, &x, sizeof (b));
+    return b;
+}
+}
+
+void Modulation::Readout::store (float value, std::memory_order order) noexcept
+{
+    uint32_t b;
+    std::memcpy (&b, &value, sizeof (b));
+    word.store (valueTag | b, order);
+}
+
+void Modulation::Readout::storeSinePhase (double phase, std::memory_order order) noexcept
+{
+    if (phase >= 0.0 && phase <= 1.0)
+        word.store (bitsOf (phase), order);
+    else
+        store (shapeValue (sine, phase), order);
+}
+
+float Modulation::Readout::load (std::memory_order order) const noexcept
+{
+    const uint64_t w = word.load (order);
+    if ((w & valueTag) == 0)
+    {
+        double phase;
+        std::memcpy (&phase, &w, sizeof (phase));
+        return shapeValue (sine, phase);
+    }
+    const auto b = (uint32_t) w;
+    float value;
+    std::memcpy (&value, &b, sizeof (value));
+    return value;
+}
 
 void Modulation::prepare() noexcept
 {
@@ -20,7 +61,8 @@ float Modulation::shapeValue (int shape, double p) noexcept
     }
 }
 
-void Modulation::runLfos (const Lfo (&lfos)[numLfos], bool playing, double position, int numSamples, double sampleRate) noexcept
+void Modulation::runLfos (const Lfo (&lfos)[numLfos], bool playing, double position, int numSamples, double sampleRate,
+                          uint32_t valuesRead) noexcept
 {
     // Only the destinations written last block hold offsets.
     for (int t = 0; t < numTouched; ++t)
@@ -53,10 +95,35 @@ void Modulation::runLfos (const Lfo (&lfos)[numLfos], bool playing, double posit
         double p = phases[i] + (double) lfo.phaseDegrees / 360.0;
         p -= std::floor (p);
 
-        const float v = shapeValue (lfo.shape, p);
+        touched[numTouched++] = target;
+        readPhases[i] = p;
+        // A sine that moves no offset and that no route reads is left to its reader: a depth of
+        // 0 adds a zero of a finite value (which leaves the offset's bits), and destination "OFF"
+        // is never read.
+        const bool isSine = lfo.shape != triangle && lfo.shape != ramp && lfo.shape != square;
+        const bool movesOffset = lfo.depth != 0.0f && target != 0;
+        deferred[i] = isSine && ! movesOffset && (valuesRead & (1u << i)) == 0 && p >= 0.0 && p <= 1.0;
+        if (deferred[i])
+        {
+            lfoValues[i] = 0.0f;
+            continue;
+        }
+        float v;
+        if (! isSine)
+        {
+            v = shapeValue (lfo.shape, p);
+        }
+        else
+        {
+            if (bitsOf (p) != sinePhaseBits[i])
+            {
+                sineValues[i] = shapeValue (sine, p);
+                sinePhaseBits[i] = bitsOf (p);
+            }
+            v = sineValues[i];
+        }
         lfoValues[i] = v;
         offsets[target] += v * lfo.depth * 0.5f;
-        touched[numTouched++] = target;
     }
     wasPlaying = playing;
 }

@@ -2,6 +2,7 @@
 // destination, in the destination parameter's normalised range.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class Modulation
@@ -39,12 +40,36 @@ public:
         bool on = true;
     };
 
+    // A value the interface shows: a plain value, or a sine LFO's phase that the reader turns
+    // into the value the LFO has there, so that the audio thread takes no sine for an LFO that
+    // moves nothing. Either form is one word: a reader never sees half of each.
+    class Readout
+    {
+    public:
+        Readout& operator= (float value) noexcept
+        {
+            store (value);
+            return *this;
+        }
+        void store (float value, std::memory_order order = std::memory_order_seq_cst) noexcept;
+        // `phase` as shapeValue takes it; one outside [0, 1] is worked out here.
+        void storeSinePhase (double phase, std::memory_order order = std::memory_order_seq_cst) noexcept;
+        float load (std::memory_order order = std::memory_order_seq_cst) const noexcept;
+
+    private:
+        static constexpr uint64_t valueTag = uint64_t { 1 } << 63;  // a phase in [0, 1] never has it
+        std::atomic<uint64_t> word { valueTag };
+    };
+
     // Every phase, anchor, follower, value and offset back to 0.
     void prepare() noexcept;
 
     // Block start: clears the offsets, then runs the six LFOs at the transport pre-read
-    // (`playing`, clock `position` in beats) for a block of `numSamples`.
-    void runLfos (const Lfo (&lfos)[numLfos], bool playing, double position, int numSamples, double sampleRate) noexcept;
+    // (`playing`, clock `position` in beats) for a block of `numSamples`. `valuesRead` holds a
+    // bit per LFO whose value a route reads; a sine LFO outside it that moves no offset leaves
+    // its value to its reader: see `deferred`.
+    void runLfos (const Lfo (&lfos)[numLfos], bool playing, double position, int numSamples, double sampleRate,
+                  uint32_t valuesRead = ~0u) noexcept;
 
     // The six routes, after the LFOs; then the list of destinations the block moves.
     void runRoutes (const Route (&routes)[numRoutes]) noexcept;
@@ -62,6 +87,14 @@ public:
     bool wasPlaying = false;
     float followers[numFollowers] {};
     float lfoValues[numLfos] {};
+    // Sine LFOs not worked out this block (their lfoValues and the routes' values from them read
+    // 0 and must not be shown), and each LFO's phase as shapeValue took or would take it.
+    bool deferred[numLfos] {};
+    double readPhases[numLfos] {};
+    // The last sine worked out per LFO and its phase's bits: a phase that did not move (a synced
+    // LFO with the clock stopped) takes it again.
+    uint64_t sinePhaseBits[numLfos] {};
+    float sineValues[numLfos] {};
     float routeValues[numRoutes] {};
     float offsets[numTargets] {};
 

@@ -3,6 +3,8 @@
 
 #include "engine/SilenceShortcuts.h"
 
+#include <algorithm>
+
 namespace
 {
 // The indexed ids of the LFOs and routes, taken from their family table once.
@@ -37,7 +39,8 @@ const ModulationIds& modulationIds()
 void OrvelProcessor::lfoStage()
 {
     const auto& ids = modulationIds();
-    // The LFOs' settings are raw values: read again only after a parameter write.
+    // The LFOs' and routes' settings are raw values: read again only after a parameter write
+    // (the routes' here too: which LFO values they read decides which the LFOs work out).
     auto& key = stageKeys[settledLfos];
     if (! SilenceShortcuts::enabled || key.writes != blockWrites)
     {
@@ -54,27 +57,40 @@ void OrvelProcessor::lfoStage()
             lfo.phaseDegrees = rawValue (ids.phase[i]);
         }
     }
-    modulation.runLfos (lfoSettings, block.preReadPlaying, block.preReadPosition, block.numSamples, preparedSampleRate);
+    auto& routeKey = stageKeys[settledRoutes];
+    if (! SilenceShortcuts::enabled || routeKey.writes != blockWrites)
+    {
+        routeKey.writes = blockWrites;
+        for (int i = 0; i < Modulation::numRoutes; ++i)
+        {
+            auto& route = routeSettings[i];
+            route.source = (int) rawValue (ids.route[i][0]);
+            route.target = (int) rawValue (ids.route[i][1]);
+            route.depth = rawValue (ids.route[i][2]);
+            route.on = rawValue (ids.route[i][3]) > 0.5f;
+        }
+    }
+    // The LFOs whose value a route moves a destination by (as the routes take their source).
+    uint32_t valuesRead = 0;
+    for (const auto& route : routeSettings)
+        if (route.on && route.depth != 0.0f && std::clamp (route.target, 0, Modulation::numTargets - 1) != 0
+            && route.source >= Modulation::firstLfoSource)
+            valuesRead |= 1u << (std::min (route.source, Modulation::firstLfoSource + Modulation::numLfos - 1) - Modulation::firstLfoSource);
+    if (! SilenceShortcuts::enabled)
+        valuesRead = ~0u;
+    modulation.runLfos (lfoSettings, block.preReadPlaying, block.preReadPosition, block.numSamples, preparedSampleRate, valuesRead);
+    // The interface works out a sine left unworked from its phase, to the same bits.
     for (int i = 0; i < Modulation::numLfos; ++i)
-        lfoValues[i] = modulation.lfoValues[i];
+    {
+        if (modulation.deferred[i])
+            lfoValues[i].storeSinePhase (modulation.readPhases[i], std::memory_order_relaxed);
+        else
+            lfoValues[i].store (modulation.lfoValues[i], std::memory_order_relaxed);
+    }
 }
 
 void OrvelProcessor::routeStage()
 {
-    const auto& ids = modulationIds().route;
-    auto& key = stageKeys[settledRoutes];
-    if (! SilenceShortcuts::enabled || key.writes != blockWrites)
-    {
-        key.writes = blockWrites;
-        for (int i = 0; i < Modulation::numRoutes; ++i)
-        {
-            auto& route = routeSettings[i];
-            route.source = (int) rawValue (ids[i][0]);
-            route.target = (int) rawValue (ids[i][1]);
-            route.depth = rawValue (ids[i][2]);
-            route.on = rawValue (ids[i][3]) > 0.5f;
-        }
-    }
     // Last block's destinations leave the bits (an index that reads its bit set is looked up in
     // full, so a bit left over by preparation only costs the lookup).
     for (int a = 0; a < modulation.numActive; ++a)
@@ -82,7 +98,14 @@ void OrvelProcessor::routeStage()
             modulatedBits[modulatedIndices[a] >> 6] &= ~(uint64_t { 1 } << (modulatedIndices[a] & 63));
     modulation.runRoutes (routeSettings);
     for (int i = 0; i < Modulation::numRoutes; ++i)
-        routeValues[i] = modulation.routeValues[i];
+    {
+        // A route reading a sine left unworked shows that sine.
+        const int source = std::clamp (routeSettings[i].source, 0, Modulation::firstLfoSource + Modulation::numLfos - 1);
+        if (routeSettings[i].source >= Modulation::firstLfoSource && modulation.deferred[source - Modulation::firstLfoSource])
+            routeValues[i].storeSinePhase (modulation.readPhases[source - Modulation::firstLfoSource], std::memory_order_relaxed);
+        else
+            routeValues[i].store (modulation.routeValues[i], std::memory_order_relaxed);
+    }
 
     // Each moved destination's parameter, so that a read finds its offset by index; a
     // destination without a parameter matches no read.

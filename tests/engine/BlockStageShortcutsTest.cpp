@@ -1,0 +1,126 @@
+// Per-block work skipped while what it reads stands still: the LFO sines nothing reads are left
+// to the interface. Sessions of moves render and show the same bits with the shortcuts on and off.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "engine/SilenceShortcuts.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using testing_support::setPlain;
+
+uint32_t bitsOf (float x)
+{
+    uint32_t b;
+    std::memcpy (&b, &x, sizeof (b));
+    return b;
+}
+
+const char* routeId (int route, int field)
+{
+    return OrvelProcessor::indexedId ("response", route, field);
+}
+
+// Output samples and, after each block, the values the interface shows, as bits.
+struct Shown
+{
+    std::vector<uint32_t> output, values;
+    int deferredBlocks = 0;   // blocks that left at least one sine to the interface
+};
+
+Shown renderLfos (bool shortcuts)
+{
+    SilenceShortcuts::enabled = shortcuts;
+    auto processor = std::make_unique<OrvelProcessor>();
+    auto& p = *processor;
+    setPlain (p, "playing", 1.0f);
+    // LFO 1: a free sine that moves nothing, started a third of a turn on.
+    setPlain (p, OrvelProcessor::lfoIds[0][0], 0.7f);
+    setPlain (p, OrvelProcessor::indexedId ("lfoPhase", 0, 0), 120.0f);
+    // LFO 2: a sine synced to the beat on the grain position (its phase stands while stopped).
+    setPlain (p, OrvelProcessor::indexedId ("lfoClock", 1, 0), 1.0f);
+    setPlain (p, OrvelProcessor::lfoIds[1][2], 1.0f);
+    setPlain (p, OrvelProcessor::lfoIds[1][3], 0.4f);
+    // LFO 3: a sine read by route 1, at depth 0 until the route moves the grain size.
+    setPlain (p, OrvelProcessor::lfoIds[2][0], 2.3f);
+    setPlain (p, routeId (0, 0), 5.0f);
+    setPlain (p, routeId (0, 1), 2.0f);
+    setPlain (p, routeId (0, 2), 0.0f);
+    // LFO 4 a triangle; LFO 5 a sine read by route 2 onto "OFF".
+    setPlain (p, OrvelProcessor::lfoIds[3][1], 1.0f);
+    setPlain (p, OrvelProcessor::lfoIds[4][0], 1.1f);
+    setPlain (p, routeId (1, 0), 7.0f);
+    setPlain (p, routeId (1, 1), 0.0f);
+    setPlain (p, routeId (1, 2), 0.7f);
+    p.prepareToPlay (48000.0, 16);
+
+    Shown shown;
+    juce::AudioBuffer<float> buffer (juce::jmax (2, p.getTotalNumInputChannels()), 16);
+    juce::MidiBuffer midi;
+    constexpr int perSecond = 3000;
+    for (int b = 0; b < 4 * perSecond; ++b)
+    {
+        if (b == perSecond)
+            setPlain (p, routeId (0, 2), 0.5f);   // route 1 now moves its destination
+        if (b == 3 * perSecond / 2)
+        {
+            setPlain (p, OrvelProcessor::lfoIds[0][2], 28.0f);   // LFO 1 onto the reverb
+            setPlain (p, OrvelProcessor::lfoIds[0][3], -0.3f);
+        }
+        if (b == 2 * perSecond)
+        {
+            setPlain (p, routeId (0, 3), 0.0f);    // route 1 off: its LFO is shown only
+            setPlain (p, OrvelProcessor::lfoIds[0][3], 0.0f);
+            setPlain (p, "playing", 0.0f);
+        }
+        if (b == 3 * perSecond)
+            setPlain (p, "playing", 1.0f);
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        for (int n = 0; n < 16; ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                shown.output.push_back (bitsOf (buffer.getSample (ch, n)));
+        for (int i = 0; i < 6; ++i)
+        {
+            shown.values.push_back (bitsOf (p.lfoValues[i].load()));
+            shown.values.push_back (bitsOf (p.routeValues[i].load()));
+        }
+        bool anyDeferred = false;
+        for (bool d : p.modulation.deferred)
+            anyDeferred = anyDeferred || d;
+        shown.deferredBlocks += anyDeferred ? 1 : 0;
+    }
+    SilenceShortcuts::enabled = true;
+    return shown;
+}
+
+size_t firstDifference (const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i])
+            return i;
+    return a.size() == b.size() ? a.size() : std::min (a.size(), b.size());
+}
+}
+
+// Every LFO and route value the interface shows, and every output bit, as when every sine is
+// worked out on the audio thread: through routes turned up and off, an LFO given a destination
+// and taken off it, and a stop that holds a synced LFO's phase.
+TEST (BlockStageShortcuts, SinesLeftToTheInterfaceShowTheirExactValues)
+{
+    const auto full = renderLfos (false);
+    const auto deferred = renderLfos (true);
+    EXPECT_EQ (full.deferredBlocks, 0);
+    EXPECT_EQ (deferred.deferredBlocks, 4 * 3000);
+
+    ASSERT_EQ (deferred.values.size(), full.values.size());
+    const auto value = firstDifference (deferred.values, full.values);
+    EXPECT_EQ (value, full.values.size()) << "block " << value / 12 << ", " << (value % 2 ? "route " : "LFO ") << value % 12 / 2 + 1;
+    ASSERT_EQ (deferred.output.size(), full.output.size());
+    const auto sample = firstDifference (deferred.output, full.output);
+    EXPECT_EQ (sample, full.output.size()) << "first difference at " << sample / 2 / 48000.0 << " s";
+}
