@@ -717,6 +717,8 @@ public:
         int64_t calibrationCycles = 0, calibrationTicks = 0;
         int blocksToCalibration = 0;
         uint64_t scopeZeros = 0;         // exact zeros written to the scope ring in a row
+        uint64_t sceneEditWrites = ~uint64_t {}; // the write count and pending controller values
+        int sceneEditMidi[numMidiTargets] {};    // the scene edit snapshot was last taken at
     };
     CallbackCache callbackCache;
 

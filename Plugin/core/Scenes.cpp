@@ -1,6 +1,12 @@
 // Scenes A and B: capture, recall, the morph between them and the controls taken out of it.
 #include "core/OrvelProcessor.h"
 
+#include "engine/SilenceShortcuts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace
 {
 // The six controls the interface shows as heard while the morph plays them.
@@ -154,6 +160,18 @@ uint32_t OrvelProcessor::heldSceneOverrides (bool active, float morph, const Mid
 void OrvelProcessor::updateSceneEditOverrides (bool active, float morph)
 {
     const auto& midi = sceneBlock.midi;
+    // Taken again only when something it reads moved: a parameter, a pending controller value,
+    // a control taken, the morph or its switch, or a writer that dropped the snapshot. Else the
+    // mask comes out as it stands (inactive it is then 0) and the snapshot as it is.
+    auto& cache = callbackCache;
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (a)) == 0; };
+    if (SilenceShortcuts::enabled && cache.sceneEditWrites == blockWrites && sceneSnapshotValid.load() && sceneTakenMask.load() == 0
+        && active == lastSceneOn.load() && sameBits (morph, lastMorph.load()) && (active || sceneOverrideMask.load() == 0)
+        && std::equal (std::begin (midi.value), std::end (midi.value), std::begin (cache.sceneEditMidi)))
+        return;
+    cache.sceneEditWrites = blockWrites;
+    std::copy (std::begin (midi.value), std::end (midi.value), std::begin (cache.sceneEditMidi));
+
     const uint32_t bits = heldSceneOverrides (active, morph, midi);
     sceneOverrideMask = (sceneTakenMask.exchange (0) | bits) & allEditBits;
 

@@ -1,5 +1,6 @@
 // Per-block work skipped while what it reads stands still: the LFO sines nothing reads are left
-// to the interface. Sessions of moves render and show the same bits with the shortcuts on and off.
+// to the interface, and the scene edit snapshot is taken again only when it moved. Sessions of
+// moves render, show and hold the same bits with the shortcuts on and off.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -122,5 +123,103 @@ TEST (BlockStageShortcuts, SinesLeftToTheInterfaceShowTheirExactValues)
     EXPECT_EQ (value, full.values.size()) << "block " << value / 12 << ", " << (value % 2 ? "route " : "LFO ") << value % 12 / 2 + 1;
     ASSERT_EQ (deferred.output.size(), full.output.size());
     const auto sample = firstDifference (deferred.output, full.output);
+    EXPECT_EQ (sample, full.output.size()) << "first difference at " << sample / 2 / 48000.0 << " s";
+}
+
+namespace
+{
+struct SceneSession
+{
+    std::vector<uint32_t> output, held;   // output bits; override mask and edit snapshot per block
+};
+
+SceneSession renderScenes (bool shortcuts)
+{
+    SilenceShortcuts::enabled = shortcuts;
+    auto processor = std::make_unique<OrvelProcessor>();
+    auto& p = *processor;
+    setPlain (p, "playing", 1.0f);
+    setPlain (p, "padVolume", 0.3f);
+    setPlain (p, "rotation", 10.0f);
+    p.captureScene (0);
+    setPlain (p, "padVolume", 0.9f);
+    setPlain (p, "rotation", 60.0f);
+    setPlain (p, "gain", 0.7f);
+    p.captureScene (1);
+    setPlain (p, "sceneMorph", 0.3f);
+    setPlain (p, "sceneOn", 1.0f);
+    p.prepareToPlay (48000.0, 64);
+
+    SceneSession session;
+    juce::AudioBuffer<float> buffer (juce::jmax (2, p.getTotalNumInputChannels()), 64);
+    juce::MidiBuffer midi;
+    constexpr int perSecond = 750;
+    for (int b = 0; b < 5 * perSecond; ++b)
+    {
+        midi.clear();
+        if (b == perSecond / 2)
+        {
+            // A grab of the pad's fader, as the interface takes it.
+            p.takeSceneControl ("padVolume");
+            setPlain (p, "padVolume", 0.5f);
+        }
+        if (b == perSecond)
+        {
+            // A host's automation of the master gain: the value, then the listeners.
+            auto* gain = p.parameterTable.parameter ("gain");
+            gain->setValue (0.2f);
+            gain->sendValueChangedMessageToListeners (0.2f);
+        }
+        if (b == 3 * perSecond / 2)
+        {
+            // A controller learned for bloom, its value left pending (no timer forwards it).
+            p.midiLearnTarget = 2;
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 100), 0);
+        }
+        if (b == 2 * perSecond)
+            setPlain (p, "sceneMorph", 0.6f);   // the morph moves: every control back to it
+        if (b == 5 * perSecond / 2)
+            p.captureScene (1);
+        if (b == 3 * perSecond)
+            setPlain (p, "sceneOn", 0.0f);
+        if (b == 7 * perSecond / 2)
+            setPlain (p, "sceneOn", 1.0f);
+        if (b == 4 * perSecond)
+            p.takeSceneControl ("rotation");   // taken without a value moved
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        for (int n = 0; n < 64; ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                session.output.push_back (bitsOf (buffer.getSample (ch, n)));
+        session.held.push_back (p.sceneOverrideMask.load());
+        for (const auto& value : p.sceneEditSnapshot)
+            session.held.push_back (bitsOf (value.load()));
+    }
+    SilenceShortcuts::enabled = true;
+    return session;
+}
+}
+
+// The controls a scene morph leaves to the user, and the snapshot that finds the next ones, hold
+// the same bits whether the snapshot is taken every block or only after something it reads moved:
+// a grab, a host's automation, a pending controller value, a moving morph, a capture, the morph
+// switched off and on, a control taken with no value moved.
+TEST (BlockStageShortcuts, SceneEditSnapshotTakenOnMovesHoldsEveryOverride)
+{
+    const auto full = renderScenes (false);
+    const auto moved = renderScenes (true);
+
+    // The session takes controls over and gives them back.
+    int heldBlocks = 0;
+    for (size_t i = 0; i < full.held.size(); i += 1 + OrvelProcessor::numSceneEditIds)
+        heldBlocks += full.held[i] != 0 ? 1 : 0;
+    EXPECT_GT (heldBlocks, 750);
+    EXPECT_LT (heldBlocks, 4 * 750);
+
+    ASSERT_EQ (moved.held.size(), full.held.size());
+    const auto held = firstDifference (moved.held, full.held);
+    EXPECT_EQ (held, full.held.size()) << "block " << held / (1 + OrvelProcessor::numSceneEditIds);
+    ASSERT_EQ (moved.output.size(), full.output.size());
+    const auto sample = firstDifference (moved.output, full.output);
     EXPECT_EQ (sample, full.output.size()) << "first difference at " << sample / 2 / 48000.0 << " s";
 }
