@@ -719,6 +719,7 @@ public:
         uint64_t scopeZeros = 0;         // exact zeros written to the scope ring in a row
         uint64_t sceneEditWrites = ~uint64_t {}; // the write count and pending controller values
         int sceneEditMidi[numMidiTargets] {};    // the scene edit snapshot was last taken at
+        bool restedToEnd = false;        // the last block's every part rested to its end
     };
     CallbackCache callbackCache;
 
@@ -731,7 +732,7 @@ public:
     {
         settledGrains, settledAsterism, settledEffects, settledMixer, settledBed, settledDrums,
         settledMaster, settledHarmony, settledEvolution, settledBass, settledLoop, settledLfos,
-        settledRoutes, settledDesigner, numSettledStages = 24
+        settledRoutes, settledDesigner, settledRest, numSettledStages = 24
     };
     struct StageKey
     {

@@ -177,7 +177,29 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     block.restedSamples = 0;
     // The clock only ever stops within a block: a block that starts playing keeps its glue.
     const bool glueMayRest = SilenceShortcuts::enabled && ! block.playing;
-    for (int n = 0; n < numSamples; ++n)
+    // What the glue reads beside the parameters, as this block's stages left it. With those and
+    // every parameter as the last block had them, and no event or take, a stopped block's first
+    // glue step repeats the one that left the last block's glue at rest: when that block rested
+    // to its end, this one rests from its start.
+    const bool glueInputsHeld = ! stageMoved (settledRest, { clockBeats, block.speedTarget, scrubTarget.load(),
+                                                             (double) callbackCache.sceneVersion, (double) appliedSeed,
+                                                             (double) appliedReplayCounter });
+    if (glueMayRest && glueInputsHeld && callbackCache.restedToEnd && event == end && ! takeRecording.load())
+    {
+        // The bass rested to the last block's end under the settings it has now: it rests on.
+        bassRest.ready = true;
+        block.glueRests = true;
+        if (restsThroughBlockFrom (0, input, numInputChannels))
+        {
+            restThroughBlockFrom (0, left, right);
+        }
+        else
+        {
+            bassRest.ready = false;
+            block.glueRests = false;
+        }
+    }
+    for (int n = block.restedSamples > 0 ? numSamples : 0; n < numSamples; ++n)
     {
         // L1: events at or before this sample, in buffer order.
         for (; event != end && (*event).samplePosition <= n; ++event)
@@ -210,6 +232,7 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     }
     if (block.restedSamples == 0)
         callbackCache.scopeZeros = 0;
+    callbackCache.restedToEnd = block.restedSamples > 0;
 
     mixQueued (left, right);
     restSilentMix();

@@ -1,6 +1,7 @@
 // Per-block work skipped while what it reads stands still: the LFO sines nothing reads are left
-// to the interface, and the scene edit snapshot is taken again only when it moved. Sessions of
-// moves render, show and hold the same bits with the shortcuts on and off.
+// to the interface, the scene edit snapshot is taken again only when it moved, and a stopped
+// block after one that rested to its end rests from its first sample. Sessions of moves render,
+// show and hold the same bits with the shortcuts on and off.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -221,5 +222,101 @@ TEST (BlockStageShortcuts, SceneEditSnapshotTakenOnMovesHoldsEveryOverride)
     EXPECT_EQ (held, full.held.size()) << "block " << held / (1 + OrvelProcessor::numSceneEditIds);
     ASSERT_EQ (moved.output.size(), full.output.size());
     const auto sample = firstDifference (moved.output, full.output);
+    EXPECT_EQ (sample, full.output.size()) << "first difference at " << sample / 2 / 48000.0 << " s";
+}
+
+namespace
+{
+// A host transport that stays stopped while its position jumps.
+struct StoppedHost : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (72.0);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (false);
+        return info;
+    }
+    double ppq = 0.0;
+};
+
+struct RestSession
+{
+    std::vector<uint32_t> output, glue;   // output bits; the glue's state after each block
+    int restedFromStart = 0;
+};
+
+RestSession renderStoppedMoves (bool shortcuts)
+{
+    SilenceShortcuts::enabled = shortcuts;
+    auto processor = std::make_unique<OrvelProcessor>();
+    auto& p = *processor;
+    setPlain (p, "playing", 1.0f);
+    setPlain (p, "decay", 0.5f);
+    setPlain (p, "feedback", 0.0f);
+    setPlain (p, "shimmerFeedback", 0.0f);
+    setPlain (p, "phrasePlan", 1.0f);   // the plan follows the clock, stopped or not
+    p.prepareToPlay (48000.0, 64);
+
+    StoppedHost host;
+    RestSession session;
+    juce::AudioBuffer<float> buffer (juce::jmax (2, p.getTotalNumInputChannels()), 64);
+    juce::MidiBuffer midi;
+    constexpr int perSecond = 750;
+    for (int b = 0; b < 30 * perSecond; ++b)
+    {
+        // Stopped after 2 s; once the tails have died, what moves the glue without a parameter
+        // write: the brake, a scrub, a replay, a host's position jumping while it stands still.
+        if (b == 2 * perSecond)
+            setPlain (p, "playing", 0.0f);
+        if (b == 12 * perSecond)
+            p.brake = true;
+        if (b == 12 * perSecond + 40)
+            p.brake = false;
+        if (b == 17 * perSecond)
+            p.scrubTarget = 0.3f;
+        if (b == 17 * perSecond + 40)
+            p.scrubTarget = -1.0f;
+        if (b == 21 * perSecond)
+            ++p.replayCounter;
+        if (b == 23 * perSecond)
+        {
+            p.setPlayHead (&host);
+            setPlain (p, "hostSync", 1.0f);
+        }
+        if (b == 26 * perSecond)
+            host.ppq = 37.5;
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        session.restedFromStart += p.block.restedSamples == 64 ? 1 : 0;
+        for (int n = 0; n < 64; ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                session.output.push_back (bitsOf (buffer.getSample (ch, n)));
+        for (float v : { p.playbackSpeedValue, p.grainPosition, p.grainSettings.density, p.grainEnergySmooth, p.masterGain,
+                         (float) p.clockBeats, (float) p.planProgress.load() })
+            session.glue.push_back (bitsOf (v));
+    }
+    p.setPlayHead (nullptr);
+    SilenceShortcuts::enabled = true;
+    return session;
+}
+}
+
+// A stopped block rests from its first sample only while nothing the glue reads has moved since
+// the last block rested to its end: through the brake, a scrub, a replay and a host's position
+// jump the glue's state and the output keep every bit of the full path.
+TEST (BlockStageShortcuts, BlocksRestFromTheirStartOnlyWhileTheGlueHolds)
+{
+    const auto full = renderStoppedMoves (false);
+    const auto rested = renderStoppedMoves (true);
+    EXPECT_EQ (full.restedFromStart, 0);
+    EXPECT_GT (rested.restedFromStart, 10 * 750);
+
+    ASSERT_EQ (rested.glue.size(), full.glue.size());
+    const auto glue = firstDifference (rested.glue, full.glue);
+    EXPECT_EQ (glue, full.glue.size()) << "block " << glue / 7 << ", value " << glue % 7;
+    ASSERT_EQ (rested.output.size(), full.output.size());
+    const auto sample = firstDifference (rested.output, full.output);
     EXPECT_EQ (sample, full.output.size()) << "first difference at " << sample / 2 / 48000.0 << " s";
 }

@@ -472,8 +472,9 @@ namespace
 struct IdleSession
 {
     std::vector<float> output;
-    int restedBlocks = 0;
+    int restedBlocks = 0, restedFromStart = 0;
     std::vector<float> energies, masterGains;   // the glue's and the master's state after each block
+    std::vector<float> glue;                    // the tape speed and the grains' position after each block
     float energiesAtStop = 0.0f;
     int restedWhileEnergiesFall = 0;
 };
@@ -537,6 +538,9 @@ IdleSession renderIdle (bool shortcuts, int blockSize)
                     buffer.setSample (ch, n, 0.3f * (float) std::sin (0.05 * (double) inputSample));
         p.processBlock (buffer, midi);
         session.restedBlocks += p.block.restedSamples > 0 ? 1 : 0;
+        session.restedFromStart += p.block.restedSamples == blockSize ? 1 : 0;
+        session.glue.push_back (p.playbackSpeedValue);
+        session.glue.push_back (p.grainPosition);
         session.energies.push_back (p.grainEnergySmooth);
         session.energies.push_back (p.padEnergySmooth);
         session.masterGains.push_back (p.masterGain);
@@ -550,8 +554,9 @@ IdleSession renderIdle (bool shortcuts, int blockSize)
 }
 }
 
-// Resting blocks take their samples after the first at once: every bit as the full path renders
-// it, at the smallest, a usual and an uneven block size.
+// Resting blocks take their samples after the first at once, and a block after one that rested to
+// its end with nothing moved since takes all of them: every bit as the full path renders it, at
+// the smallest, a usual and an uneven block size.
 TEST (SilenceShortcuts, RestingBlocksKeepEveryBitThroughAStoppedSession)
 {
     for (int size : { 16, 128, 333 })
@@ -565,6 +570,8 @@ TEST (SilenceShortcuts, RestingBlocksKeepEveryBitThroughAStoppedSession)
         EXPECT_GT (rested.restedWhileEnergiesFall, perSecond);
         EXPECT_GT (rested.restedBlocks, 5 * perSecond);
         EXPECT_LT (rested.restedBlocks, 17 * perSecond);
+        EXPECT_EQ (full.restedFromStart, 0);
+        EXPECT_GT (rested.restedFromStart, 4 * perSecond);
 
         const size_t samplesPerSecond = 2 * 48000;
         EXPECT_GT (meanSquare (rested.output, 16 * samplesPerSecond + 4800, 16 * samplesPerSecond + 48000), 1.0e-6);  // the live input
@@ -572,6 +579,7 @@ TEST (SilenceShortcuts, RestingBlocksKeepEveryBitThroughAStoppedSession)
 
         EXPECT_TRUE (rested.energies == full.energies);
         EXPECT_TRUE (rested.masterGains == full.masterGains);
+        EXPECT_TRUE (rested.glue == full.glue);
         ASSERT_EQ (rested.output.size(), full.output.size());
         size_t firstDifference = full.output.size();
         for (size_t i = 0; i < full.output.size() && firstDifference == full.output.size(); ++i)
