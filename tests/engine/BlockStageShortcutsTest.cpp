@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "engine/SilenceShortcuts.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -107,6 +108,14 @@ size_t firstDifference (const std::vector<uint32_t>& a, const std::vector<uint32
             return i;
     return a.size() == b.size() ? a.size() : std::min (a.size(), b.size());
 }
+
+// Where two sessions' output bits first part, if they do.
+void expectSameOutput (const std::vector<uint32_t>& shortcut, const std::vector<uint32_t>& full)
+{
+    ASSERT_EQ (shortcut.size(), full.size());
+    const auto sample = firstDifference (shortcut, full);
+    EXPECT_EQ (sample, full.size()) << "first difference at " << sample / 2 / 48000.0 << " s";
+}
 }
 
 // Every LFO and route value the interface shows, and every output bit, as when every sine is
@@ -122,9 +131,7 @@ TEST (BlockStageShortcuts, SinesLeftToTheInterfaceShowTheirExactValues)
     ASSERT_EQ (deferred.values.size(), full.values.size());
     const auto value = firstDifference (deferred.values, full.values);
     EXPECT_EQ (value, full.values.size()) << "block " << value / 12 << ", " << (value % 2 ? "route " : "LFO ") << value % 12 / 2 + 1;
-    ASSERT_EQ (deferred.output.size(), full.output.size());
-    const auto sample = firstDifference (deferred.output, full.output);
-    EXPECT_EQ (sample, full.output.size()) << "first difference at " << sample / 2 / 48000.0 << " s";
+    expectSameOutput (deferred.output, full.output);
 }
 
 namespace
@@ -220,9 +227,7 @@ TEST (BlockStageShortcuts, SceneEditSnapshotTakenOnMovesHoldsEveryOverride)
     ASSERT_EQ (moved.held.size(), full.held.size());
     const auto held = firstDifference (moved.held, full.held);
     EXPECT_EQ (held, full.held.size()) << "block " << held / (1 + OrvelProcessor::numSceneEditIds);
-    ASSERT_EQ (moved.output.size(), full.output.size());
-    const auto sample = firstDifference (moved.output, full.output);
-    EXPECT_EQ (sample, full.output.size()) << "first difference at " << sample / 2 / 48000.0 << " s";
+    expectSameOutput (moved.output, full.output);
 }
 
 namespace
@@ -316,7 +321,5 @@ TEST (BlockStageShortcuts, BlocksRestFromTheirStartOnlyWhileTheGlueHolds)
     ASSERT_EQ (rested.glue.size(), full.glue.size());
     const auto glue = firstDifference (rested.glue, full.glue);
     EXPECT_EQ (glue, full.glue.size()) << "block " << glue / 7 << ", value " << glue % 7;
-    ASSERT_EQ (rested.output.size(), full.output.size());
-    const auto sample = firstDifference (rested.output, full.output);
-    EXPECT_EQ (sample, full.output.size()) << "first difference at " << sample / 2 / 48000.0 << " s";
+    expectSameOutput (rested.output, full.output);
 }
