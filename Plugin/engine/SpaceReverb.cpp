@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #if defined(__GNUC__) && defined(__x86_64__)
  #include <immintrin.h>
@@ -26,11 +27,6 @@ typedef int32_t Int8 __attribute__ ((vector_size (32)));
     return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
-[[gnu::always_inline]] inline Float8 select (const Int8& mask, const Float8& whenSet, const Float8& otherwise) noexcept
-{
-    return (Float8) (((Int8) whenSet & mask) | ((Int8) otherwise & ~mask));
-}
-
 // Vector4::flush and FxMath::tanh on eight lanes: the same operations in the same order.
 [[gnu::always_inline]] inline Float8 flush8 (const Float8& v) noexcept
 {
@@ -42,16 +38,17 @@ typedef int32_t Int8 __attribute__ ((vector_size (32)));
 [[gnu::always_inline]] inline Float8 tanh8 (const Float8& in) noexcept
 {
     Float8 x = in;
+    // Written as the processor's min and max read them: NaN passes as it does there.
     const Float8 limit = Float8 {} + 7.6224f;
-    x = select (x > limit, limit, x);
-    x = select (x < -limit, -limit, x);
+    x = limit < x ? limit : x;
+    x = -limit > x ? -limit : x;
     const Float8 y = x * x;
     const Float8 p = 13749310575.0f + y * (1964187225.0f + y * (64324260.0f + y * (675675.0f + y * (2145.0f + y))));
     const Float8 q = 13749310575.0f + y * (6547290750.0f + y * (413513100.0f + y * (7567560.0f + y * (45045.0f + y * 66.0f))));
     Float8 t = x * p / q;
     const Float8 one = Float8 {} + 1.0f;
-    t = select (t > one, one, t);
-    return select (t < -one, -one, t);
+    t = one < t ? one : t;
+    return -one > t ? -one : t;
 }
 
 // The lines' two taps, eight samples each from `network` at the given element indices: one
@@ -98,9 +95,9 @@ SpaceReverb::SpaceReverb()
 {
     for (int i = 0; i < numLines; ++i)
     {
-        modSin[i / 4][i % 4] = std::sin (0.79f * (float) i);
-        modCos[i / 4][i % 4] = std::cos (0.79f * (float) i);
-        lineSeconds[i / 4][i % 4] = lineTimes[i];
+        modSin[i] = std::sin (0.79f * (float) i);
+        modCos[i] = std::cos (0.79f * (float) i);
+        lineSeconds[i] = lineTimes[i];
     }
     c30 = FxMath::smoothing (0.03, sampleRate);
     c100 = 1.0 - std::exp (-1.0 / (0.1 * sampleRate));
@@ -122,7 +119,7 @@ void SpaceReverb::deriveFromSettings() noexcept
     dampingCoefficient = (1.0f - std::clamp (settings.damping, 0.0f, 1.0f)) * 0.75f + 0.04f;  // 0.79 .. 0.04
     swing = settings.modulation * sampleRate * 0.0005f;
     for (int i = 0; i < numLines; ++i)
-        cappedGains[i / 4][i % 4] = std::min (settings.gains[i], 0.998f);
+        cappedGains[i] = std::min (settings.gains[i], 0.998f);
 }
 
 void SpaceReverb::prepare (double newSampleRate)
@@ -134,20 +131,25 @@ void SpaceReverb::prepare (double newSampleRate)
     networkLength = lineLength;
     network.assign ((size_t) lineLength * numLines, 0.0f);
     networkIndex = 0;
-    predelayLine.allocate (lineLength);
+    predelayLength = lineLength;
+    predelayPairs.assign ((size_t) lineLength * 2, 0.0f);
+    predelayIndex = 0;
     const float allpassSeconds[8] = { 0.007f, 0.00873f, 0.01046f, 0.01219f, 0.01392f, 0.01565f, 0.01738f, 0.01911f };
     int ring = 2;
+    shortestDiffusion = std::numeric_limits<int>::max();
     for (int i = 0; i < 8; ++i)
     {
         diffusionLengths[i] = std::max ((int) (allpassSeconds[i] * sr), 2);
+        shortestDiffusion = std::min (shortestDiffusion, diffusionLengths[i]);
         while (ring < diffusionLengths[i])
             ring *= 2;
     }
     diffusion.assign ((size_t) ring * 8, 0.0f);
+    diffusionSize = ring;
     diffusionMask = ring - 1;
     diffusionIndex = 0;
 
-    dampState[0] = dampState[1] = Float4 {};
+    std::fill (std::begin (dampState), std::end (dampState), 0.0f);
     phase = 0.0f;
     c30 = FxMath::smoothing (0.03, sr);
     c100 = 1.0 - std::exp (-1.0 / (0.1 * sr));
@@ -167,7 +169,7 @@ void SpaceReverb::prepare (double newSampleRate)
 
 bool SpaceReverb::statesAtRest() const noexcept
 {
-    return quietTicks >= networkLength && Vector4::anyNonzero (dampState[0]) == 0 && Vector4::anyNonzero (dampState[1]) == 0
+    return quietTicks >= networkLength && Vector4::anyNonzero (Vector4::load (dampState)) == 0 && Vector4::anyNonzero (Vector4::load (dampState + 4)) == 0
            && wetOut.left == 0.0f && wetOut.right == 0.0f && amountSmoothed == settings.amount
            && roomSmoothed == (double) settings.room && predelaySmoothed == predelayTarget;
 }
@@ -205,26 +207,126 @@ inline void SpaceReverb::restTick() noexcept
         phase -= 1.0f;
 }
 
+// The pieces of one sample that the sample-wise path and the stretch loops share, each the same
+// arithmetic in the same order wherever it runs.
+struct SpaceReverb::BlockKernel
+{
+    // The longest stretch taken at once: its arrays stay in the first cache level.
+    static constexpr int stretch = 64;
+
+    [[gnu::always_inline]] static Float8 load8 (const float* p) noexcept
+    {
+        Float8 v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    [[gnu::always_inline]] static void store8 (float* p, const Float8& v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+    // Both predelay sides at `delay` samples behind position `index`, interpolated, in lanes 0
+    // and 1: what StereoDelayLine::read gives at the same tap.
+    [[gnu::always_inline]] static Float4 predelayAt (const SpaceReverb& r, int index, float delay) noexcept
+    {
+        const DelayLine::Tap t = DelayLine::tapAt (index, r.predelayLength, (float) (r.predelayLength - 1), delay);
+        const Float4 b = Vector4::loadPair (r.predelayPairs.data() + 2 * t.newer);
+        const Float4 o = Vector4::loadPair (r.predelayPairs.data() + 2 * t.older);
+        return b + (o - b) * t.fraction;
+    }
+
+    // The eight line lengths of one sample, in samples.
+    [[gnu::always_inline]] static Float8 lineDelays (const SpaceReverb& r, float scale, float sinPhase, float cosPhase) noexcept
+    {
+        return load8 (r.lineSeconds) * scale * r.sampleRate + (load8 (r.modSin) * cosPhase + load8 (r.modCos) * sinPhase) * r.swing;
+    }
+
+    // Some lane outside [0, longest), or NaN: such a sample reads its lines one by one, wrapped.
+    [[gnu::always_inline]] static bool outside (const SpaceReverb& r, const Float8& delay, float least) noexcept
+    {
+        const Int8 out = (delay < least) | ~(delay < (float) (r.networkLength - 1));
+        const Int4 halves = __builtin_shufflevector (out, out, 0, 1, 2, 3) | __builtin_shufflevector (out, out, 4, 5, 6, 7);
+        return (halves[0] | halves[1] | halves[2] | halves[3]) != 0;
+    }
+
+    // The eight lines read `delay` behind write position `index`, each delay inside the line.
+    [[gnu::always_inline]] static Float8 readLines (const SpaceReverb& r, int index, const Float8& delay) noexcept
+    {
+        const Int8 whole = __builtin_convertvector (delay, Int8);
+        const Float8 fraction = delay - __builtin_convertvector (whole, Float8);
+        const Int8 position = index - whole;
+        const Int8 newer = position + (r.networkLength & (position < 0));
+        const Int8 older = (position - 1) + (r.networkLength & ((position - 1) < 0));
+        const Int8 line { 0, 1, 2, 3, 4, 5, 6, 7 };
+        const Int8 newerAt = newer * numLines + line, olderAt = older * numLines + line;
+        Float8 b, o;
+#if SPACE_REVERB_GATHERS
+        if (r.gathers)
+            gatherTaps (r.network.data(), (const int32_t*) &newerAt, (const int32_t*) &olderAt, (float*) &b, (float*) &o);
+        else
+#endif
+            for (int k = 0; k < numLines; ++k)
+            {
+                b[k] = r.network[(size_t) newerAt[k]];
+                o[k] = r.network[(size_t) olderAt[k]];
+            }
+        return b + (o - b) * fraction;
+    }
+
+    // The two output sums and the plain sum, each left to right as written out
+    //   outL = 0.35 (y0 - y1 + y2 - y3 + y4 - y5 + y6 - y7)
+    //   outR = 0.35 (-y0 + y1 + y2 - y3 + y4 + y5 - y6 + y7)
+    //   sum = 0 + y0 + ... + y7
+    // in lanes 0, 1 and 2 (before the 0.35): a - b is a + (-b) exactly, and x + -0 is x, so each
+    // lane adds what the scalar chain did.
+    [[gnu::always_inline]] static Float4 sumsOf (const Float8& y) noexcept
+    {
+        Float4 sums = Float4 { 1.0f, -1.0f, 1.0f, 0.0f } * broadcast<0> (y) + Float4 { -0.0f, -0.0f, 0.0f, 0.0f };
+        sums += Float4 { -1.0f, 1.0f, 1.0f, 0.0f } * broadcast<1> (y);
+        sums += Float4 { 1.0f, 1.0f, 1.0f, 0.0f } * broadcast<2> (y);
+        sums += Float4 { -1.0f, -1.0f, 1.0f, 0.0f } * broadcast<3> (y);
+        sums += Float4 { 1.0f, 1.0f, 1.0f, 0.0f } * broadcast<4> (y);
+        sums += Float4 { -1.0f, 1.0f, 1.0f, 0.0f } * broadcast<5> (y);
+        sums += Float4 { 1.0f, -1.0f, 1.0f, 0.0f } * broadcast<6> (y);
+        sums += Float4 { -1.0f, 1.0f, 1.0f, 0.0f } * broadcast<7> (y);
+        return sums;
+    }
+
+    // Householder feedback (I - 2/8 ones) is lossless; the gains below 1 set the decay and
+    // tanh bounds the loop whatever the settings. Even lines take the right input.
+    [[gnu::always_inline]] static Float8 feedOf (const SpaceReverb& r, const Float8& y, float sum, float xL, float xR) noexcept
+    {
+        const float mixDown = 0.25f * sum;
+        const Float8 input { xR, xL, xR, xL, xR, xL, xR, xL };
+        return flush8 (tanh8 (0.23f * input + load8 (r.cappedGains) * (y - mixDown)));
+    }
+
+    // Lanes with any bit but the sign set, folded into one word.
+    [[gnu::always_inline]] static uint32_t anyNonzero8 (const Float8& v) noexcept
+    {
+        return Vector4::anyNonzero (__builtin_shufflevector (v, v, 0, 1, 2, 3)) | Vector4::anyNonzero (__builtin_shufflevector (v, v, 4, 5, 6, 7));
+    }
+
+    static bool takeStretch (SpaceReverb& r, const float* left, const float* right, float* wetLeft, float* wetRight, int n) noexcept;
+};
+
 [[gnu::always_inline]] inline void SpaceReverb::process (float& left, float& right) noexcept
 {
     const float sr = sampleRate;
     const float dryL = left, dryR = right;
     uint32_t loud = Vector4::anyNonzero (Float4 { left, right, 0.0f, 0.0f });
 
-    predelayLine.write (Float4 { left, right, 0.0f, 0.0f });
+    Vector4::storePair (predelayPairs.data() + 2 * predelayIndex, Float4 { left, right, 0.0f, 0.0f });
     if (predelaySmoothed != predelayTarget)
     {
         FxMath::follow (predelaySmoothed, predelayTarget, c100);
         predelaySamples = (float) (predelaySmoothed * 0.001 * sr);
     }
-    const Float4 delayed = predelayLine.read (predelayLine.tap (predelaySamples));
-    predelayLine.advance();
+    const Float4 delayed = BlockKernel::predelayAt (*this, predelayIndex, predelaySamples);
+    predelayIndex = predelayIndex + 1 == predelayLength ? 0 : predelayIndex + 1;
 
     // Each all-pass stores zero when its input and output are zero: while the input is silent,
     // the chain's values say whether anything but zeros went into the diffusion.
-    // The left and right chains run side by side, stage i of each in one vector. A row of the
-    // ring holds stage i's left in slot 2i and its right in slot 2i + 1; every stage reads a row
-    // stored at least two samples ago, so all eight loads come first and the new row is one store.
+    // The left and right chains run side by side, stage i of each in one vector. Every stage
+    // reads what it stored at least two samples ago, so all eight loads come first.
     Float4 diffused = delayed;
     Int4 chain = (Int4) diffused;
     {
@@ -235,7 +337,7 @@ inline void SpaceReverb::restTick() noexcept
         std::memcpy (&rightLengths, diffusionLengths + 4, sizeof (rightLengths));
         const Int8 lengths = __builtin_shufflevector (leftLengths, rightLengths, 0, 4, 1, 5, 2, 6, 3, 7);
         const Int8 slot { 0, 1, 2, 3, 4, 5, 6, 7 };
-        const Int8 at = ((written - lengths) & diffusionMask) * 8 + slot;
+        const Int8 at = ((written - lengths) & diffusionMask) + slot * diffusionSize;
         Float8 stored;
 #if SPACE_REVERB_GATHERS
         if (gathers)
@@ -258,7 +360,8 @@ inline void SpaceReverb::restTick() noexcept
         const Float4 s2 = stage (pairAt<2> (stored));
         const Float4 s3 = stage (pairAt<3> (stored));
         const Float8 row = join (__builtin_shufflevector (s0, s1, 0, 1, 4, 5), __builtin_shufflevector (s2, s3, 0, 1, 4, 5));
-        std::memcpy (ring + (size_t) written * 8, &row, sizeof (row));
+        for (int k = 0; k < 8; ++k)
+            ring[(size_t) (k * diffusionSize + written)] = row[k];
         diffusionIndex = (written + 1) & diffusionMask;
     }
     if (loud == 0)
@@ -275,76 +378,26 @@ inline void SpaceReverb::restTick() noexcept
 
     // sin(0.79 i + 2 pi phase) by the angle sum: one sine and cosine per sample, not eight.
     const float angle = 6.2831855f * phase;
-    const float sinPhase = std::sin (angle);
-    const float cosPhase = std::cos (angle);
+    const Float8 delay = BlockKernel::lineDelays (*this, scale, std::sin (angle), std::cos (angle));
 
-    // The eight lines as one vector from here to the feedback write.
-    const Float8 delay = join (lineSeconds[0], lineSeconds[1]) * scale * sr
-                         + (join (modSin[0], modSin[1]) * cosPhase + join (modCos[0], modCos[1]) * sinPhase) * swing;
     Float8 y;
-
-    const float longest = (float) (networkLength - 1);
-    const Int8 outside = (delay < 0.0f) | ~(delay < longest);  // NaN too
-    const Int4 outsideHalves = __builtin_shufflevector (outside, outside, 0, 1, 2, 3) | __builtin_shufflevector (outside, outside, 4, 5, 6, 7);
-    if ((outsideHalves[0] | outsideHalves[1] | outsideHalves[2] | outsideHalves[3]) == 0)
-    {
-        const Int8 whole = __builtin_convertvector (delay, Int8);
-        const Float8 fraction = delay - __builtin_convertvector (whole, Float8);
-        const Int8 position = networkIndex - whole;
-        const Int8 newer = position + (networkLength & (position < 0));
-        const Int8 older = (position - 1) + (networkLength & ((position - 1) < 0));
-        const Int8 line { 0, 1, 2, 3, 4, 5, 6, 7 };
-        const Int8 newerAt = newer * numLines + line, olderAt = older * numLines + line;
-        Float8 b, o;
-#if SPACE_REVERB_GATHERS
-        if (gathers)
-            gatherTaps (network.data(), (const int32_t*) &newerAt, (const int32_t*) &olderAt, (float*) &b, (float*) &o);
-        else
-#endif
-            for (int k = 0; k < numLines; ++k)
-            {
-                b[k] = network[(size_t) newerAt[k]];
-                o[k] = network[(size_t) olderAt[k]];
-            }
-        y = b + (o - b) * fraction;
-    }
+    if (! BlockKernel::outside (*this, delay, 0.0f))
+        y = BlockKernel::readLines (*this, networkIndex, delay);
     else
-    {
         for (int i = 0; i < numLines; ++i)
             y[i] = readWrapped (i, delay[i]);
-    }
-    const Float8 damped = flush8 (join (dampState[0], dampState[1]) + (y - join (dampState[0], dampState[1])) * dampingCoefficient);
-    dampState[0] = __builtin_shufflevector (damped, damped, 0, 1, 2, 3);
-    dampState[1] = __builtin_shufflevector (damped, damped, 4, 5, 6, 7);
-    y = damped;
+    const Float8 damp = BlockKernel::load8 (dampState);
+    y = flush8 (damp + (y - damp) * dampingCoefficient);
+    BlockKernel::store8 (dampState, y);
 
-    // The two output sums and the plain sum, each left to right as written out
-    //   outL = 0.35 (y0 - y1 + y2 - y3 + y4 - y5 + y6 - y7)
-    //   outR = 0.35 (-y0 + y1 + y2 - y3 + y4 + y5 - y6 + y7)
-    //   sum = 0 + y0 + ... + y7
-    // in lanes 0, 1 and 2: a - b is a + (-b) exactly, and x + -0 is x, so each lane adds what
-    // the scalar chain did.
-    Float4 sums = Float4 { 1.0f, -1.0f, 1.0f, 0.0f } * broadcast<0> (y) + Float4 { -0.0f, -0.0f, 0.0f, 0.0f };
-    sums += Float4 { -1.0f, 1.0f, 1.0f, 0.0f } * broadcast<1> (y);
-    sums += Float4 { 1.0f, 1.0f, 1.0f, 0.0f } * broadcast<2> (y);
-    sums += Float4 { -1.0f, -1.0f, 1.0f, 0.0f } * broadcast<3> (y);
-    sums += Float4 { 1.0f, 1.0f, 1.0f, 0.0f } * broadcast<4> (y);
-    sums += Float4 { -1.0f, 1.0f, 1.0f, 0.0f } * broadcast<5> (y);
-    sums += Float4 { 1.0f, -1.0f, 1.0f, 0.0f } * broadcast<6> (y);
-    sums += Float4 { -1.0f, 1.0f, 1.0f, 0.0f } * broadcast<7> (y);
+    const Float4 sums = BlockKernel::sumsOf (y);
     const float outL = 0.35f * sums[0];
     const float outR = 0.35f * sums[1];
-    const float sum = sums[2];
 
-    // Householder feedback (I - 2/8 ones) is lossless; the gains below 1 set the decay and
-    // tanh bounds the loop whatever the settings. Even lines take the right input.
-    const float mixDown = 0.25f * sum;
-    const Float8 input { xR, xL, xR, xL, xR, xL, xR, xL };
-    const Float8 feed = flush8 (tanh8 (0.23f * input + join (cappedGains[0], cappedGains[1]) * (y - mixDown)));
+    const Float8 feed = BlockKernel::feedOf (*this, y, sums[2], xL, xR);
     std::memcpy (network.data() + (size_t) networkIndex * numLines, &feed, sizeof (feed));
     if (loud == 0)
-        loud = Vector4::anyNonzero (__builtin_shufflevector (feed, feed, 0, 1, 2, 3))
-               | Vector4::anyNonzero (__builtin_shufflevector (feed, feed, 4, 5, 6, 7));
+        loud = BlockKernel::anyNonzero8 (feed);
     networkIndex = networkIndex + 1 == networkLength ? 0 : networkIndex + 1;
 
     if (amountSmoothed != settings.amount)
@@ -376,8 +429,276 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
     process (left, right);
 }
 
-// What tick does sample by sample, with the sample's work inlined into one loop and each stretch
-// of silence a resting reverb is fed taken at once (exactly as that many ticks).
+// `n` samples (at most `stretch`, and no more than the shortest all-pass) stage by stage
+// instead of sample by sample. Nothing a sample of the stretch reads was written within it:
+// the all-passes read at least their shortest length back, the lines at least `n` back (checked
+// here), and the predelay no further back than its length less the stretch. So each stage can
+// take the whole stretch before the next, and every sample gets exactly the arithmetic of
+// process. False, with nothing changed, when a line or the predelay reaches too far; then
+// the stretch goes sample by sample.
+[[gnu::always_inline]] inline bool SpaceReverb::BlockKernel::takeStretch (SpaceReverb& r, const float* left, const float* right, float* wetLeft,
+                                                                          float* wetRight, int n) noexcept
+{
+    const float sr = r.sampleRate;
+    alignas (32) float lines[stretch][numLines];  // each sample's line delays, then its damped lines
+    alignas (32) float predelays[stretch];
+
+    // The glides and the modulation, worked out ahead in locals: kept only if the stretch is taken.
+    float phase = r.phase, predelay = r.predelaySamples;
+    double room = r.roomSmoothed, predelayMs = r.predelaySmoothed;
+    const float step = 0.13f / sr;
+    const float farthest = (float) (r.predelayLength - n - 2);
+    const bool predelayGlides = predelayMs != r.predelayTarget, roomGlides = room != (double) r.settings.room;
+    bool reachable = true;
+    if (predelayGlides)
+        for (int j = 0; j < n; ++j)
+        {
+            if (predelayMs != r.predelayTarget)
+            {
+                FxMath::follow (predelayMs, r.predelayTarget, r.c100);
+                predelay = (float) (predelayMs * 0.001 * sr);
+            }
+            predelays[j] = predelay;
+            reachable &= predelay >= 0.0f && predelay < farthest;
+        }
+    else
+        reachable = predelay >= 0.0f && predelay < farthest;
+
+    // Every lane of every sample inside [n, longest): folded into one mask, asked once.
+    Int8 inside = Int8 {} - 1;
+    const float longest = (float) (r.networkLength - 1);
+    float scale = (float) (1.7 * room + 0.5);
+    for (int j = 0; j < n; ++j)
+    {
+        if (roomGlides)
+        {
+            if (room != (double) r.settings.room)
+                FxMath::follow (room, (double) r.settings.room, r.c150);
+            scale = (float) (1.7 * room + 0.5);
+        }
+        phase += step;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        const float angle = 6.2831855f * phase;
+        const Float8 delay = lineDelays (r, scale, std::sin (angle), std::cos (angle));
+        inside &= (delay >= (float) n) & (delay < longest);
+        store8 (lines[j], delay);
+    }
+    const Int4 insideHalves = __builtin_shufflevector (inside, inside, 0, 1, 2, 3) & __builtin_shufflevector (inside, inside, 4, 5, 6, 7);
+    reachable &= (insideHalves[0] & insideHalves[1] & insideHalves[2] & insideHalves[3]) != 0;
+    if (! reachable)
+        return false;
+    r.phase = phase;
+    r.roomSmoothed = room;
+    r.predelaySmoothed = predelayMs;
+    r.predelaySamples = predelay;
+
+    // The input, before the outputs (which may be the same arrays) are written.
+    alignas (32) float xL[stretch], xR[stretch];
+    alignas (32) int32_t chain[stretch];
+    for (int j = 0; j < n; ++j)
+    {
+        xL[j] = left[j];
+        xR[j] = right[j];
+    }
+
+    // Predelay: the stretch written first, then each sample's tap (never one written after it).
+    {
+        float* const pairs = r.predelayPairs.data();
+        int index = r.predelayIndex;
+        for (int j = 0; j < n; ++j)
+        {
+            pairs[2 * index] = xL[j];
+            pairs[2 * index + 1] = xR[j];
+            index = index + 1 == r.predelayLength ? 0 : index + 1;
+        }
+        index = r.predelayIndex;
+        if (predelayGlides)
+            for (int j = 0; j < n; ++j)
+            {
+                const Float4 delayed = predelayAt (r, index, predelays[j]);
+                index = index + 1 == r.predelayLength ? 0 : index + 1;
+                xL[j] = delayed[0];
+                xR[j] = delayed[1];
+                chain[j] = ((Int4) delayed)[0] | ((Int4) delayed)[1];
+            }
+        else
+        {
+            // One tap for the stretch, its two positions stepping with the write index.
+            const DelayLine::Tap t = DelayLine::tapAt (index, r.predelayLength, (float) (r.predelayLength - 1), predelay);
+            int newer = t.newer, older = t.older;
+            for (int j = 0; j < n; ++j)
+            {
+                const Float4 b = Vector4::loadPair (pairs + 2 * newer);
+                const Float4 o = Vector4::loadPair (pairs + 2 * older);
+                const Float4 delayed = b + (o - b) * t.fraction;
+                newer = newer + 1 == r.predelayLength ? 0 : newer + 1;
+                older = older + 1 == r.predelayLength ? 0 : older + 1;
+                xL[j] = delayed[0];
+                xR[j] = delayed[1];
+                chain[j] = ((Int4) delayed)[0] | ((Int4) delayed)[1];
+            }
+            index = (index + n) % r.predelayLength;
+        }
+        r.predelayIndex = index;
+    }
+
+    // Diffusion: each all-pass over the stretch, the left chain in xL, the right in xR.
+    {
+        const int written = r.diffusionIndex, size = r.diffusionSize, mask = r.diffusionMask;
+        for (int k = 0; k < 8; ++k)
+        {
+            float* const ring = r.diffusion.data() + (size_t) k * (size_t) size;
+            float* const d = (k & 1) == 0 ? xL : xR;
+            const int length = r.diffusionLengths[(k >> 1) + 4 * (k & 1)];
+            alignas (32) float from[stretch], next[stretch];
+            const int readAt = (written - length) & mask;
+            const int firstRead = std::min (n, size - readAt);
+            std::copy (ring + readAt, ring + readAt + firstRead, from);
+            std::copy (ring, ring + (n - firstRead), from + firstRead);
+            int j = 0;
+            for (; j + 8 <= n; j += 8)
+            {
+                const Float8 x = load8 (d + j);
+                const Float8 v = load8 (from + j) - 0.6f * x;
+                store8 (next + j, flush8 (0.6f * v + x));
+                store8 (d + j, v);
+                Int8 c;
+                std::memcpy (&c, chain + j, sizeof (c));
+                c |= (Int8) v;
+                std::memcpy (chain + j, &c, sizeof (c));
+            }
+            for (; j < n; ++j)
+            {
+                const Float4 x { d[j], 0.0f, 0.0f, 0.0f };
+                const Float4 v = Float4 { from[j], 0.0f, 0.0f, 0.0f } - 0.6f * x;
+                next[j] = Vector4::flush (0.6f * v + x)[0];
+                d[j] = v[0];
+                chain[j] |= ((Int4) v)[0];
+            }
+            const int firstWrite = std::min (n, size - written);
+            std::copy (next, next + firstWrite, ring + written);
+            std::copy (next + firstWrite, next + n, ring);
+        }
+        r.diffusionIndex = (written + n) & mask;
+    }
+
+    // The lines: each sample's taps (all written before the stretch) and the damping.
+    Float8 damp = load8 (r.dampState);
+    {
+        int index = r.networkIndex;
+        for (int j = 0; j < n; ++j)
+        {
+            const Float8 y = readLines (r, index, load8 (lines[j]));
+            damp = flush8 (damp + (y - damp) * r.dampingCoefficient);
+            store8 (lines[j], damp);
+            index = index + 1 == r.networkLength ? 0 : index + 1;
+        }
+    }
+    store8 (r.dampState, damp);
+
+    // The sums of each sample, eight samples at once: the lines of eight samples turned so that
+    // each vector holds one line across them, then the same chain of additions lane by lane.
+    alignas (32) float outL[stretch], outR[stretch], sum[stretch];
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        Float8 row[8];
+        for (int k = 0; k < 8; ++k)
+            row[k] = load8 (lines[j + k]);
+        Float8 t[8], u[8], c[8];
+        for (int k = 0; k < 8; k += 2)
+        {
+            t[k] = __builtin_shufflevector (row[k], row[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[k + 1] = __builtin_shufflevector (row[k], row[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (int k = 0; k < 8; k += 4)
+            for (int h = 0; h < 2; ++h)
+            {
+                u[k + h] = __builtin_shufflevector (t[k + h], t[k + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+                u[k + h + 2] = __builtin_shufflevector (t[k + h], t[k + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            }
+        // u[0]: line 0 (low half) and 4 (high half) of samples 0..3; u[4] of samples 4..7, and so on.
+        const int lineOf[4] = { 0, 2, 1, 3 };
+        for (int k = 0; k < 4; ++k)
+        {
+            c[lineOf[k]] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            c[lineOf[k] + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+        Float8 l = c[0] + -0.0f, rr = -c[0] + -0.0f, s = c[0] + 0.0f;
+        l += -c[1];
+        rr += c[1];
+        s += c[1];
+        l += c[2];
+        rr += c[2];
+        s += c[2];
+        l += -c[3];
+        rr += -c[3];
+        s += c[3];
+        l += c[4];
+        rr += c[4];
+        s += c[4];
+        l += -c[5];
+        rr += c[5];
+        s += c[5];
+        l += c[6];
+        rr += -c[6];
+        s += c[6];
+        l += -c[7];
+        rr += c[7];
+        s += c[7];
+        store8 (outL + j, 0.35f * l);
+        store8 (outR + j, 0.35f * rr);
+        store8 (sum + j, s);
+    }
+    for (; j < n; ++j)
+    {
+        const Float4 sums = sumsOf (load8 (lines[j]));
+        outL[j] = 0.35f * sums[0];
+        outR[j] = 0.35f * sums[1];
+        sum[j] = sums[2];
+    }
+
+    // The feedback of each sample into its row of the lines.
+    {
+        int index = r.networkIndex;
+        for (int k = 0; k < n; ++k)
+        {
+            store8 (r.network.data() + (size_t) index * numLines, feedOf (r, load8 (lines[k]), sum[k], xL[k], xR[k]));
+            index = index + 1 == r.networkLength ? 0 : index + 1;
+        }
+    }
+
+    // The last sample that held anything but zeros (input, all-passes or feedback) restarts
+    // the count of quiet ticks; the stretch is taken only while that count stays short of rest.
+    int quiet = 0;
+    for (int k = n - 1; k >= 0; --k, ++quiet)
+    {
+        const int row = (r.networkIndex + k) % r.networkLength;
+        const uint32_t loud = Vector4::anyNonzero (Float4 { left[k], right[k], 0.0f, 0.0f }) | (uint32_t) (chain[k] & 0x7fffffff)
+                              | anyNonzero8 (load8 (r.network.data() + (size_t) row * numLines));
+        if (loud != 0)
+            break;
+    }
+    r.quietTicks = quiet == n ? r.quietTicks + n : quiet;
+    r.networkIndex = (r.networkIndex + n) % r.networkLength;
+
+    float amount = r.amountSmoothed;
+    for (int k = 0; k < n; ++k)
+    {
+        if (amount != r.settings.amount)
+            FxMath::follow (amount, r.settings.amount, r.c30);
+        wetLeft[k] = outL[k] * amount;
+        wetRight[k] = outR[k] * amount;
+    }
+    r.amountSmoothed = amount;
+    r.wetOut = { wetLeft[n - 1], wetRight[n - 1] };
+    return true;
+}
+
+// What tick does sample by sample: stretches at once where nothing in them reads what they
+// write, and each stretch of silence a resting reverb is fed taken at once (exactly as that
+// many ticks).
 ORVEL_WIDE_VECTORS void SpaceReverb::wetBlock (const float* left, const float* right, float* wetLeft, float* wetRight,
                                                int numSamples) noexcept
 {
@@ -391,6 +712,7 @@ ORVEL_WIDE_VECTORS void SpaceReverb::wetBlock (const float* left, const float* r
         rested (0, numSamples);  // a reverb never prepared leaves its wet output where it is
         return;
     }
+    const int longest = std::min (BlockKernel::stretch, shortestDiffusion);
     for (int i = 0; i < numSamples;)
     {
         if (resting)
@@ -405,7 +727,14 @@ ORVEL_WIDE_VECTORS void SpaceReverb::wetBlock (const float* left, const float* r
                 break;
             resting = false;
         }
-        for (; i < numSamples && ! resting; ++i)
+        const int n = std::min (longest, numSamples - i);
+        // Near rest the count of quiet ticks decides sample by sample.
+        if (quietTicks + n < networkLength && BlockKernel::takeStretch (*this, left + i, right + i, wetLeft + i, wetRight + i, n))
+        {
+            i += n;
+            continue;
+        }
+        for (const int end = i + n; i < end && ! resting; ++i)
         {
             float l = left[i], r = right[i];
             process (l, r);

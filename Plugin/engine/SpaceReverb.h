@@ -59,7 +59,7 @@ public:
     void restThroughSilence (int numSamples) noexcept;
 
 private:
-    struct BlockKernel;  // the sample loop of wetBlock
+    struct BlockKernel;  // the stretch loops of wetBlock
 
     float readWrapped (int line, float delay) const noexcept;
     void deriveFromSettings() noexcept;
@@ -76,26 +76,33 @@ private:
     float swing = 0.0f;  // modulation in samples
 
     // The eight feedback lines share one length and advance together: one buffer holding, for
-    // each position, the eight lines side by side, so one tick writes them with two vector
-    // stores; lines 0..3 and 4..7 ride in two vectors throughout.
+    // each position, the eight lines side by side, so one tick writes them with one vector store.
     std::vector<float> network;
     int networkLength = 0;
     int networkIndex = 0;
-    Float4 dampState[2] {};
+    alignas (32) float dampState[numLines] {};
 
-    // The eight diffusing all-passes (stage i of the left chain beside stage i of the right)
-    // share one ring of a power-of-two length and one write index: stage s reads what it
-    // stored `diffusionLengths[s]` samples ago, with a mask instead of a wrap test.
+    // The eight diffusing all-passes (stage i of the left chain, stage i of the right) each own a
+    // ring of one power-of-two length, side by side in one buffer, and share one write index:
+    // ring k holds slot k (left stage i in slot 2i, right in 2i + 1) and reads what it stored
+    // `diffusionLengths` samples ago, with a mask instead of a wrap test. A stretch shorter than
+    // every length reads only what was stored before it, so one stage takes the stretch at once.
     std::vector<float> diffusion;
+    int diffusionSize = 0;
     int diffusionMask = 0;
     int diffusionIndex = 0;
+    int shortestDiffusion = 0;
     int diffusionLengths[8] {};  // left stages 0..3, then right stages 0..3
-    StereoDelayLine predelayLine;
+
+    // The predelay: left/right pairs, written and read like a StereoDelayLine (same taps).
+    std::vector<float> predelayPairs;
+    int predelayLength = 0;
+    int predelayIndex = 0;
 
     float phase = 0.0f;  // line-length modulation, 0..1
-    Float4 modSin[2] {}, modCos[2] {};  // per-line phase offsets
-    Float4 lineSeconds[2] {};           // lineTimes in two vectors
-    Float4 cappedGains[2] {};
+    alignas (32) float modSin[numLines] {}, modCos[numLines] {};  // per-line phase offsets
+    alignas (32) float lineSeconds[numLines] {};                   // lineTimes, aligned
+    alignas (32) float cappedGains[numLines] {};
     float predelaySamples = 0.0f;  // the predelay tap, kept while the predelay glide rests
     bool gathers = false;          // the processor loads eight scattered floats at once
     float c30 = 0;
