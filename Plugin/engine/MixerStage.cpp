@@ -369,12 +369,34 @@ struct OrvelProcessor::MixStage
             }
             p.block.silentMixSamples += first;
         }
-        // The sources the mix takes, side by side in lanes.
-        for (int k = 0; k < sides; ++k)
+        // The sources the mix takes, side by side in lanes: four samples' rows at a time, turned
+        // in blocks of four sides (the last two sides one by one).
         {
-            float* const to = lane (p, k);
-            for (int i = first; i < count; ++i)
-                to[i] = queued[i * sides + k];
+            float* to[sides];
+            for (int k = 0; k < sides; ++k)
+                to[k] = lane (p, k);
+            int i = first;
+            for (; i + 4 <= count; i += 4)
+            {
+                const float* const row = queued + i * sides;
+                for (int k = 0; k + 4 <= sides; k += 4)
+                {
+                    const Float4 a = Vector4::load (row + k), b = Vector4::load (row + sides + k);
+                    const Float4 c = Vector4::load (row + 2 * sides + k), d = Vector4::load (row + 3 * sides + k);
+                    const Float4 ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+                    const Float4 cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+                    Vector4::store (to[k] + i, __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5));
+                    Vector4::store (to[k + 1] + i, __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7));
+                    Vector4::store (to[k + 2] + i, __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5));
+                    Vector4::store (to[k + 3] + i, __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7));
+                }
+                for (int k = sides / 4 * 4; k < sides; ++k)
+                    for (int j = 0; j < 4; ++j)
+                        to[k][i + j] = row[j * sides + k];
+            }
+            for (; i < count; ++i)
+                for (int k = 0; k < sides; ++k)
+                    to[k][i] = queued[i * sides + k];
         }
         std::fill (mixLeft, mixLeft + first, 0.0f);
         std::fill (mixRight, mixRight + first, 0.0f);

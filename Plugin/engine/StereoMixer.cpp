@@ -37,28 +37,58 @@ void StereoMixer::prepare (double newSampleRate) noexcept
     duckSmoothing = FxMath::smoothing (0.015, sampleRate);
 }
 
+namespace
+{
+// The decisions that follow a strip's states and its voice filter's fades. With every glide on
+// its target and nothing moved, the others stay as they were: no value they read has changed
+// (the high-pass's state is left alone wherever the decision that it is off is asked, which is
+// only with the low-pass open).
+template <typename Strip>
+void decideStates (Strip& strip, const VoiceFilter& filter, uint32_t bit, uint32_t& resting, uint32_t& restingWithSends) noexcept
+{
+    strip.filterBypassed = filter.isBypassed();
+    const bool rests = strip.glidesLanded && Vector4::anyNonzero (strip.highpassState) == 0 && Vector4::anyNonzero (strip.lowpassState) == 0
+                       && filter.isAtRest();
+    resting = rests ? resting | bit : resting & ~bit;
+    restingWithSends = rests && strip.sendsLanded ? restingWithSends | bit : restingWithSends & ~bit;
+}
+
+// The two records ask for the same block: each field equal (a NaN never is, so it counts as moved).
+bool sameChannel (const StereoMixer::Channel& a, const StereoMixer::Channel& b) noexcept
+{
+    return a.gain == b.gain && a.pan == b.pan && a.reverbSend == b.reverbSend && a.highpass == b.highpass && a.lowpass == b.lowpass
+           && a.mute == b.mute && a.solo == b.solo && a.filter.mode == b.filter.mode && a.filter.cutoff == b.filter.cutoff
+           && a.filter.resonance == b.filter.resonance && a.filter.drive == b.filter.drive && a.filter.mix == b.filter.mix
+           && a.delaySend == b.delaySend && a.shimmerSend == b.shimmerSend && a.spaceSend == b.spaceSend;
+}
+}
+
 void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels], bool channelsMoved) noexcept
 {
     // Channels that did not move leave the targets, the filters' settings and the solo where
     // they are: only the block's decisions and the meters start again.
+    uint32_t moved = 0;  // one bit per channel whose record or target gain changed
     if (channelsMoved || ! channelsHeld)
     {
         anySolo = false;
         for (int c = 0; c < numChannels; ++c)
         {
-            // A corner that did not move keeps its coefficient (preparation leaves both matching
-            // the default channel).
-            Strip& strip = strips[c];
             const Channel& blockChannel = blockChannels[c];
-            if (! (blockChannel.highpass == channels[c].highpass))
-                strip.highpassTarget = blockChannel.highpass <= 0.0f ? 0.0f : FxMath::onePole (blockChannel.highpass, sampleRate);
-            if (! (blockChannel.lowpass == channels[c].lowpass))
-                strip.lowpassTarget = blockChannel.lowpass >= 19999.0f ? 1.0f : FxMath::onePole (blockChannel.lowpass, sampleRate);
+            if (! channelsHeld || ! sameChannel (blockChannel, channels[c]))
+            {
+                // A corner that did not move keeps its coefficient (preparation leaves both
+                // matching the default channel).
+                Strip& strip = strips[c];
+                if (! (blockChannel.highpass == channels[c].highpass))
+                    strip.highpassTarget = blockChannel.highpass <= 0.0f ? 0.0f : FxMath::onePole (blockChannel.highpass, sampleRate);
+                if (! (blockChannel.lowpass == channels[c].lowpass))
+                    strip.lowpassTarget = blockChannel.lowpass >= 19999.0f ? 1.0f : FxMath::onePole (blockChannel.lowpass, sampleRate);
 
-            const Channel& channel = channels[c] = blockChannel;
-            filters[c].setSettings (channel.filter);  // clamps mode, cutoff, resonance, drive, mix
-
-            if (c != returnChannel && channel.solo)
+                channels[c] = blockChannel;
+                filters[c].setSettings (blockChannel.filter);  // clamps mode, cutoff, resonance, drive, mix
+                moved |= 1u << c;
+            }
+            if (c != returnChannel && channels[c].solo)
                 anySolo = true;
         }
 
@@ -68,12 +98,26 @@ void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels], bool 
         {
             const Channel& channel = channels[c];
             const bool silenced = channel.mute || (c != returnChannel && anySolo && ! channel.solo);
-            strips[c].targetGain = silenced ? 0.0f : channel.gain;
+            const float targetGain = silenced ? 0.0f : channel.gain;
+            if (! (targetGain == strips[c].targetGain))
+                moved |= 1u << c;
+            strips[c].targetGain = targetGain;
         }
         channelsHeld = true;
     }
+    // A strip still resting since its last decision, whose record and target did not move since,
+    // would decide the same again: nothing it reads has changed. One whose glides and sends had
+    // all landed, with nothing moved, keeps every decision but those that follow its states.
     for (int c = 0; c < numChannels; ++c)
-        decideBlock (c);
+    {
+        if ((moved >> c & 1u) == 0 && strips[c].glidesLanded && strips[c].sendsLanded)
+        {
+            if ((resting >> c & 1u) == 0)
+                decideStates (strips[c], filters[c], 1u << c, resting, restingWithSends);
+        }
+        else if ((resting >> c & 1u) == 0 || (moved >> c & 1u) != 0)
+            decideBlock (c);
+    }
 
     std::fill (std::begin (peaks), std::end (peaks), 0.0f);
     std::fill (std::begin (sumSquares), std::end (sumSquares), 0.0);
@@ -91,12 +135,6 @@ bool StereoMixer::silenceMayChange() const noexcept
         if (strip.targetGain == 0.0f && strip.gain != 0.0f)
             return true;
     return false;
-}
-
-bool StereoMixer::isSilent (int c) const noexcept
-{
-    // The block's target gain already holds mute and solo.
-    return strips[c].targetGain == 0.0f && strips[c].gain == 0.0f;
 }
 
 namespace
@@ -125,11 +163,7 @@ void StereoMixer::decideBlock (int c) noexcept
     const bool highpassQuiet = Vector4::anyNonzero (strip.highpassState) == 0;
     strip.highpassOff = strip.highpassTarget == 0.0f && strip.highpassCoefficient == 0.0f && highpassQuiet;
     strip.lowpassOpen = strip.lowpassTarget == 1.0f && strip.lowpassCoefficient == 1.0f;
-    strip.filterBypassed = filters[c].isBypassed();
-    const bool rests = strip.glidesLanded && highpassQuiet && Vector4::anyNonzero (strip.lowpassState) == 0 && filters[c].isAtRest();
-    const uint32_t bit = 1u << c;
-    resting = rests ? resting | bit : resting & ~bit;
-    restingWithSends = rests && strip.sendsLanded ? restingWithSends | bit : restingWithSends & ~bit;
+    decideStates (strip, filters[c], 1u << c, resting, restingWithSends);
 }
 
 [[gnu::always_inline]] inline void StereoMixer::meter (int c, Float4 out) noexcept
@@ -319,6 +353,139 @@ struct StereoMixer::BlockKernel
         return isExactlyZero (Stereo { left[i], right[i] });
     }
 
+    // A value of each sample of a stretch: one held for the stretch, or one per sample.
+    struct Held
+    {
+        float value;
+        Float4 four (int) const noexcept { return Vector4::splat (value); }
+        float one (int) const noexcept { return value; }
+    };
+
+    struct Moving
+    {
+        const float* values;
+        Float4 four (int i) const noexcept { return Vector4::load (values + i); }
+        float one (int i) const noexcept { return values[i]; }
+    };
+
+    // A glide's value at each sample of a stretch, stepped as the sample-wise mix steps it (not
+    // at all once it landed before the block).
+    [[gnu::always_inline]] static void glide (float& value, float target, float coefficient, bool landed, float* values, int n) noexcept
+    {
+        float v = value;
+        if (landed)
+        {
+            std::fill (values, values + n, v);
+            return;
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            FxMath::follow (v, target, coefficient);
+            values[j] = v;
+        }
+        value = v;
+    }
+
+    // filterInput over a stretch, the glides of the coefficients included.
+    [[gnu::always_inline]] static void onePoles (StereoMixer& m, int c, const float* xl, const float* xr, float* yl, float* yr, int n) noexcept
+    {
+        Strip& strip = m.strips[c];
+        if (strip.glidesLanded && strip.highpassOff && strip.lowpassOpen)
+        {
+            std::copy (xl, xl + n, yl);
+            std::copy (xr, xr + n, yr);
+            strip.lowpassState = toLanes ({ xl[n - 1], xr[n - 1] });
+            return;
+        }
+        alignas (16) float highpass[64], lowpass[64];
+        glide (strip.highpassCoefficient, strip.highpassTarget, coefficientGlide, strip.highpassLanded, highpass, n);
+        glide (strip.lowpassCoefficient, strip.lowpassTarget, coefficientGlide, strip.lowpassLanded, lowpass, n);
+        // The glide toward an off high-pass ends below highpassOff: coefficient and state 0 from
+        // that sample on (asked only while some glide moves, as the sample-wise mix asks).
+        const bool ending = ! strip.glidesLanded && strip.highpassTarget == 0.0f;
+        if (ending)
+            for (int j = 0; j < n; ++j)
+                if (highpass[j] < highpassOff)
+                    highpass[j] = 0.0f;
+        if (ending && strip.highpassCoefficient < highpassOff)
+            strip.highpassCoefficient = 0.0f;
+        Float4 highState = strip.highpassState, lowState = strip.lowpassState;
+        for (int j = 0; j < n; ++j)
+        {
+            const Float4 x { xl[j], xr[j], 0.0f, 0.0f };
+            if (ending && highpass[j] == 0.0f)
+                highState = Float4 {};
+            highState = Vector4::flush (highState + (x - highState) * highpass[j]);
+            lowState = Vector4::flush (lowState + ((x - highState) - lowState) * lowpass[j]);
+            yl[j] = lowState[0];
+            yr[j] = lowState[1];
+        }
+        strip.highpassState = highState;
+        strip.lowpassState = lowState;
+    }
+
+    // Balance, gain, duck, meters, the reverb bus and the layer sends of `n` samples of a strip's
+    // channel signal `yl`, `yr`, added into the sums from index `at`. Four samples of a side per
+    // vector, each lane the scalar expression of its sample; the peak takes the larger of each
+    // lane's, which is the larger of them all, and the squares add in sample order.
+    template <typename Value>
+    [[gnu::always_inline]] static void emit (const float* yl, const float* yr, int n, int at, Value balanceLeft, Value balanceRight, Value gain,
+                                             Value send, const Value (&layerSends)[3], float duck, float& peak, double& squares, float* dryLeft,
+                                             float* dryRight, float* busLeft, float* busRight, float* const* sends) noexcept
+    {
+        const Float4 duck4 = Vector4::splat (duck);
+        Float4 peak4 = Vector4::splat (peak);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const Float4 preLeft = balanceLeft.four (i) * Vector4::load (yl + i) * gain.four (i);
+            const Float4 preRight = balanceRight.four (i) * Vector4::load (yr + i) * gain.four (i);
+            const Float4 outLeft = preLeft * duck4;
+            const Float4 outRight = preRight * duck4;
+            peak4 = larger (peak4, magnitude (outLeft));
+            peak4 = larger (peak4, magnitude (outRight));
+            const Double2 squaresLow = (convertLow (outLeft) * convertLow (outLeft) + convertLow (outRight) * convertLow (outRight)) * 0.5;
+            const Double2 squaresHigh = (convertHigh (outLeft) * convertHigh (outLeft) + convertHigh (outRight) * convertHigh (outRight)) * 0.5;
+            squares += squaresLow[0];
+            squares += squaresLow[1];
+            squares += squaresHigh[0];
+            squares += squaresHigh[1];
+            const int o = at + i;
+            Vector4::store (busLeft + o, Vector4::load (busLeft + o) + preLeft * send.four (i));
+            Vector4::store (busRight + o, Vector4::load (busRight + o) + preRight * send.four (i));
+            if (sends != nullptr)
+                for (int k = 0; k < 3; ++k)
+                {
+                    Vector4::store (sends[2 * k] + o, Vector4::load (sends[2 * k] + o) + preLeft * layerSends[k].four (i));
+                    Vector4::store (sends[2 * k + 1] + o, Vector4::load (sends[2 * k + 1] + o) + preRight * layerSends[k].four (i));
+                }
+            Vector4::store (dryLeft + o, Vector4::load (dryLeft + o) + outLeft);
+            Vector4::store (dryRight + o, Vector4::load (dryRight + o) + outRight);
+        }
+        for (int lane = 0; lane < 4; ++lane)
+            peak = std::max (peak, peak4[lane]);
+        for (; i < n; ++i)
+        {
+            const float preLeft = balanceLeft.one (i) * yl[i] * gain.one (i);
+            const float preRight = balanceRight.one (i) * yr[i] * gain.one (i);
+            const float outLeft = preLeft * duck;
+            const float outRight = preRight * duck;
+            peak = std::max ({ peak, std::abs (outLeft), std::abs (outRight) });
+            squares += ((double) outLeft * outLeft + (double) outRight * outRight) * 0.5;
+            const int o = at + i;
+            busLeft[o] += preLeft * send.one (i);
+            busRight[o] += preRight * send.one (i);
+            if (sends != nullptr)
+                for (int k = 0; k < 3; ++k)
+                {
+                    sends[2 * k][o] += preLeft * layerSends[k].one (i);
+                    sends[2 * k + 1][o] += preRight * layerSends[k].one (i);
+                }
+            dryLeft[o] += outLeft;
+            dryRight[o] += outRight;
+        }
+    }
+
     // The samples of strip c from `first` on, all of which it plays.
     [[gnu::always_inline]] static inline void playStrip (StereoMixer& m, int c, const float* xl, const float* xr, int first, int count, float* dryLeft,
                                                          float* dryRight, float* busLeft, float* busRight, float* const* sends) noexcept
@@ -334,124 +501,50 @@ struct StereoMixer::BlockKernel
         {
             // Both one-poles pass the samples and nothing glides: the strip is its balance and
             // gain. The open low-pass follows the input, so it holds the stretch's last sample.
-            const float balanceLeft = strip.balance[0], balanceRight = strip.balance[1];
-            const float gain = strip.gain, send = strip.reverbSend;
-            int i = first;
-            // Four samples of a side per vector, each lane the scalar expression of its sample;
-            // the peak takes the larger of each lane's, which is the larger of them all.
-            const Float4 balance4Left = Vector4::splat (balanceLeft), balance4Right = Vector4::splat (balanceRight);
-            const Float4 gain4 = Vector4::splat (gain), duck4 = Vector4::splat (duck), send4 = Vector4::splat (send);
-            Float4 peak4 = Vector4::splat (peak);
-            for (; i + 4 <= count; i += 4)
-            {
-                const Float4 preLeft = balance4Left * Vector4::load (xl + i) * gain4;
-                const Float4 preRight = balance4Right * Vector4::load (xr + i) * gain4;
-                const Float4 outLeft = preLeft * duck4;
-                const Float4 outRight = preRight * duck4;
-                peak4 = larger (peak4, magnitude (outLeft));
-                peak4 = larger (peak4, magnitude (outRight));
-                const Double2 squaresLow = (convertLow (outLeft) * convertLow (outLeft) + convertLow (outRight) * convertLow (outRight)) * 0.5;
-                const Double2 squaresHigh = (convertHigh (outLeft) * convertHigh (outLeft) + convertHigh (outRight) * convertHigh (outRight)) * 0.5;
-                squares += squaresLow[0];
-                squares += squaresLow[1];
-                squares += squaresHigh[0];
-                squares += squaresHigh[1];
-                Vector4::store (busLeft + i, Vector4::load (busLeft + i) + preLeft * send4);
-                Vector4::store (busRight + i, Vector4::load (busRight + i) + preRight * send4);
-                Vector4::store (dryLeft + i, Vector4::load (dryLeft + i) + outLeft);
-                Vector4::store (dryRight + i, Vector4::load (dryRight + i) + outRight);
-            }
-            for (int lane = 0; lane < 4; ++lane)
-                peak = std::max (peak, peak4[lane]);
-            for (; i < count; ++i)
-            {
-                const float preLeft = balanceLeft * xl[i] * gain;
-                const float preRight = balanceRight * xr[i] * gain;
-                const float outLeft = preLeft * duck;
-                const float outRight = preRight * duck;
-                peak = std::max ({ peak, std::abs (outLeft), std::abs (outRight) });
-                squares += ((double) outLeft * outLeft + (double) outRight * outRight) * 0.5;
-                busLeft[i] += preLeft * send;
-                busRight[i] += preRight * send;
-                dryLeft[i] += outLeft;
-                dryRight[i] += outRight;
-            }
-            if (sends != nullptr)
-            {
-                const float delay = strip.layerSends[0], shimmer = strip.layerSends[1], space = strip.layerSends[2];
-                for (int n = first; n < count; ++n)
-                {
-                    const float preLeft = balanceLeft * xl[n] * gain;
-                    const float preRight = balanceRight * xr[n] * gain;
-                    sends[0][n] += preLeft * delay;
-                    sends[1][n] += preRight * delay;
-                    sends[2][n] += preLeft * shimmer;
-                    sends[3][n] += preRight * shimmer;
-                    sends[4][n] += preLeft * space;
-                    sends[5][n] += preRight * space;
-                }
-            }
+            const Held gain { strip.gain }, balanceLeft { strip.balance[0] }, balanceRight { strip.balance[1] }, send { strip.reverbSend };
+            const Held layerSends[3] = { { strip.layerSends[0] }, { strip.layerSends[1] }, { strip.layerSends[2] } };
+            emit (xl + first, xr + first, count - first, first, balanceLeft, balanceRight, gain, send, layerSends, duck, peak, squares, dryLeft,
+                  dryRight, busLeft, busRight, sends);
             strip.lowpassState = toLanes ({ xl[count - 1], xr[count - 1] });
         }
         else
         {
-            // Each sample's strip output from its channel output `pre`.
-            const auto play = [&] (int i, Float4 pre)
+            // A stretch at a time, each step over the whole stretch before the next: the glides
+            // (each on its own, with the value of every sample kept), the one-poles, the voice
+            // filter, then balance, gain, meters and sends. Every sample gets the arithmetic of
+            // the sample-wise mix; the steps' states are apart, so the order does not show.
+            constexpr int stretch = 64;
+            alignas (16) float yl[stretch], yr[stretch], gains[stretch], balanceLeft[stretch], balanceRight[stretch], reverbSends[stretch];
+            alignas (16) float layerSends[3][stretch];
+            const float layerTargets[3] = { channel.delaySend, channel.shimmerSend, channel.spaceSend };
+            for (int start = first; start < count; start += stretch)
             {
-                if (! strip.reverbSendLanded)
-                    FxMath::follow (strip.reverbSend, channel.reverbSend, m.panSendSmoothing);
-                const Float4 out = pre * duck;
-                peak = std::max ({ peak, std::abs (out[0]), std::abs (out[1]) });
-                squares += ((double) out[0] * out[0] + (double) out[1] * out[1]) * 0.5;
-                busLeft[i] += pre[0] * strip.reverbSend;
-                busRight[i] += pre[1] * strip.reverbSend;
-                if (sends != nullptr)
+                const int n = std::min (stretch, count - start);
+                glide (strip.gain, strip.targetGain, m.gainSmoothing, strip.gainLanded, gains, n);
+                if (strip.panLanded)
                 {
-                    if (! strip.sendsLanded)
-                    {
-                        FxMath::follow (strip.layerSends[0], channel.delaySend, m.panSendSmoothing);
-                        FxMath::follow (strip.layerSends[1], channel.shimmerSend, m.panSendSmoothing);
-                        FxMath::follow (strip.layerSends[2], channel.spaceSend, m.panSendSmoothing);
-                    }
-                    sends[0][i] += pre[0] * strip.layerSends[0];
-                    sends[1][i] += pre[1] * strip.layerSends[0];
-                    sends[2][i] += pre[0] * strip.layerSends[1];
-                    sends[3][i] += pre[1] * strip.layerSends[1];
-                    sends[4][i] += pre[0] * strip.layerSends[2];
-                    sends[5][i] += pre[1] * strip.layerSends[2];
+                    std::fill (balanceLeft, balanceLeft + n, strip.balance[0]);
+                    std::fill (balanceRight, balanceRight + n, strip.balance[1]);
                 }
-                dryLeft[i] += out[0];
-                dryRight[i] += out[1];
-            };
-            if (strip.filterBypassed)
-            {
-                for (int i = first; i < count; ++i)
-                    play (i, m.channelOutput (c, Float4 { xl[i], xr[i], 0.0f, 0.0f }));
-            }
-            else
-            {
-                // The voice filter takes a stretch at once (bit for bit its sample by sample):
-                // the glides and one-poles first, keeping each sample's balance and gain, then
-                // the filter, then the rest of each sample. Their states are apart, so the bits
-                // are those of the sample order.
-                constexpr int stretch = 64;
-                float filteredLeft[stretch], filteredRight[stretch], gains[stretch];
-                Float4 balances[stretch];
-                for (int start = first; start < count; start += stretch)
-                {
-                    const int n = std::min (stretch, count - start);
+                else
                     for (int j = 0; j < n; ++j)
                     {
-                        const Float4 y = filterInput (m, c, Float4 { xl[start + j], xr[start + j], 0.0f, 0.0f });
-                        filteredLeft[j] = y[0];
-                        filteredRight[j] = y[1];
-                        balances[j] = strip.balance;
-                        gains[j] = strip.gain;
+                        FxMath::follow (strip.pan, channel.pan, m.panSendSmoothing);
+                        strip.balance = balanceOf (strip.pan);
+                        balanceLeft[j] = strip.balance[0];
+                        balanceRight[j] = strip.balance[1];
                     }
-                    m.filters[c].process (filteredLeft, filteredRight, n);
-                    for (int j = 0; j < n; ++j)
-                        play (start + j, balances[j] * toLanes ({ filteredLeft[j], filteredRight[j] }) * gains[j]);
-                }
+                glide (strip.reverbSend, channel.reverbSend, m.panSendSmoothing, strip.reverbSendLanded, reverbSends, n);
+                for (int k = 0; k < 3; ++k)
+                    glide (strip.layerSends[k], layerTargets[k], m.panSendSmoothing, sends == nullptr || strip.sendsLanded, layerSends[k], n);
+
+                onePoles (m, c, xl + start, xr + start, yl, yr, n);
+                if (! strip.filterBypassed)
+                    m.filters[c].process (yl, yr, n);
+
+                const Moving movingLayerSends[3] = { { layerSends[0] }, { layerSends[1] }, { layerSends[2] } };
+                emit (yl, yr, n, start, Moving { balanceLeft }, Moving { balanceRight }, Moving { gains }, Moving { reverbSends }, movingLayerSends,
+                      duck, peak, squares, dryLeft, dryRight, busLeft, busRight, sends);
             }
             if (sends != nullptr)
             {

@@ -76,7 +76,11 @@ public:
 
     // True when channel c gives exactly nothing this block, whatever its input: muted, silenced
     // by a solo or at gain 0, with its smoothed gain already there. Its source need not render.
-    bool isSilent (int channel) const noexcept;
+    bool isSilent (int channel) const noexcept
+    {
+        // The block's target gain already holds mute and solo.
+        return strips[channel].targetGain == 0.0f && strips[channel].gain == 0.0f;
+    }
 
     // The channel's glides have landed and its states are 0: silence costs it nothing.
     bool isResting (int channel) const noexcept { return (resting >> channel & 1u) != 0; }

@@ -1,0 +1,114 @@
+// The mixer's block form takes a moving strip a stretch at a time (its glides, then its one-poles,
+// its voice filter, then the sums); the sample-wise mix steps everything once per sample. Long
+// holds let every glide run to its end, the high-pass's glide to "off" included.
+#include "engine/StereoMixer.h"
+
+#include "SignalProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace
+{
+using Stereo = StereoMixer::Stereo;
+constexpr double rate = 48000.0;
+
+bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (a)) == 0; }
+
+struct Scene
+{
+    const char* name;
+    // Sets the channels for the block starting at `seconds`.
+    std::function<void (StereoMixer::Channel (&)[StereoMixer::numChannels], double seconds)> set;
+};
+}
+
+TEST (MixerStretches, MovingStripsKeepTheSampleWiseBitsToTheEndOfTheirGlides)
+{
+    using Channels = StereoMixer::Channel[StereoMixer::numChannels];
+    const Scene scenes[] = {
+        // The high-pass glides from 300 Hz to off and ends there while nothing else moves: from
+        // then on the strip passes its input untouched.
+        { "high-pass to off", [] (Channels& ch, double t)
+          {
+              for (auto& c : ch)
+                  c.highpass = t < 0.7 ? 300.0f : 0.0f;
+          } },
+        // Everything at once: gain, pan, sends, both corners and the voice filter's cutoff.
+        { "all moving", [] (Channels& ch, double t)
+          {
+              const int step = (int) (t / 0.25);
+              for (int k = 0; k < StereoMixer::numChannels; ++k)
+              {
+                  auto& c = ch[k];
+                  c.gain = (step + k) % 3 == 0 ? 0.0f : 0.2f + 0.1f * (float) ((step + k) % 5);
+                  c.pan = -1.0f + 0.25f * (float) ((step * 3 + k) % 9);
+                  c.reverbSend = 0.1f * (float) ((step + 2 * k) % 7);
+                  c.highpass = (step + k) % 4 == 0 ? 0.0f : 50.0f * (float) ((step + k) % 6);
+                  c.lowpass = (step + k) % 3 == 1 ? 20000.0f : 1500.0f + 700.0f * (float) k;
+                  c.filter.mode = (k + step / 4) % 7;
+                  c.filter.cutoff = 300.0f + 400.0f * (float) ((step + k) % 8);
+                  c.filter.resonance = 0.3f;
+                  c.delaySend = 0.1f * (float) ((step + k) % 4);
+                  c.shimmerSend = 0.05f * (float) ((step + 3 * k) % 5);
+                  c.spaceSend = 0.2f * (float) ((step + k) % 3);
+              }
+          } },
+    };
+
+    for (const auto& scene : scenes)
+        for (const bool sends : { false, true })
+        {
+            SCOPED_TRACE (std::string (scene.name) + (sends ? ", with sends" : ""));
+            StereoMixer sampleWise, blockWise;
+            sampleWise.prepare (rate);
+            blockWise.prepare (rate);
+            StereoMixer::Channel channels[StereoMixer::numChannels];
+            SignalProbe::Noise noise;
+            const int sizes[] = { 128, 37, 200, 64, 5 };
+            int start = 0;
+            for (int b = 0; start < (int) (2.0 * rate); ++b)
+            {
+                const int n = sizes[b % 5];
+                scene.set (channels, (double) start / rate);
+                sampleWise.beginBlock (channels);
+                blockWise.beginBlock (channels);
+
+                std::vector<float> lanes ((size_t) (2 * StereoMixer::numSources * n));
+                for (auto& x : lanes)
+                    x = 0.4373f * noise.next();  // not a power of two: samples of every precision
+
+                float expected[10][200] {}, got[10][200] {};
+                for (int i = 0; i < n; ++i)
+                {
+                    Stereo x[StereoMixer::numSources];
+                    for (int k = 0; k < StereoMixer::numSources; ++k)
+                        x[k] = { lanes[(size_t) (2 * k * n + i)], lanes[(size_t) ((2 * k + 1) * n + i)] };
+                    Stereo bus, layerSends[3];
+                    const Stereo dry = sampleWise.mixSources (x, bus, nullptr, sends ? layerSends : nullptr);
+                    const float values[10] = { dry.left, dry.right, bus.left, bus.right, layerSends[0].left, layerSends[0].right,
+                                               layerSends[1].left, layerSends[1].right, layerSends[2].left, layerSends[2].right };
+                    for (int j = 0; j < (sends ? 10 : 4); ++j)
+                        expected[j][i] = values[j];
+                }
+                const float* sources[2 * StereoMixer::numSources];
+                for (int k = 0; k < 2 * StereoMixer::numSources; ++k)
+                    sources[k] = lanes.data() + (size_t) (k * n);
+                float* sendLanes[6] = { got[4], got[5], got[6], got[7], got[8], got[9] };
+                blockWise.mixBlock (sources, n, got[0], got[1], got[2], got[3], sends ? sendLanes : nullptr);
+
+                for (int j = 0; j < 10; ++j)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_TRUE (sameBits (got[j][i], expected[j][i])) << "sample " << start + i << ", lane " << j;
+                for (int c = 0; c < StereoMixer::numChannels; ++c)
+                {
+                    ASSERT_TRUE (sameBits (blockWise.getPeak (c), sampleWise.getPeak (c))) << "sample " << start << ", channel " << c;
+                    ASSERT_EQ (blockWise.getSumSquares (c), sampleWise.getSumSquares (c)) << "sample " << start << ", channel " << c;
+                }
+                start += n;
+            }
+        }
+}
