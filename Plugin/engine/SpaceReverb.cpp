@@ -551,11 +551,22 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
             float* const ring = r.diffusion.data() + (size_t) k * (size_t) size;
             float* const d = (k & 1) == 0 ? xL : xR;
             const int length = r.diffusionLengths[(k >> 1) + 4 * (k & 1)];
-            alignas (32) float from[stretch], next[stretch];
+            // Straight through the ring where neither the reads nor the writes wrap (each chunk
+            // loads before it stores, and a read is never of a later write than its own chunk's),
+            // through copies where they do.
+            alignas (32) float fromCopy[stretch], nextCopy[stretch];
             const int readAt = (written - length) & mask;
-            const int firstRead = std::min (n, size - readAt);
-            std::copy (ring + readAt, ring + readAt + firstRead, from);
-            std::copy (ring, ring + (n - firstRead), from + firstRead);
+            const bool straight = readAt + n <= size && written + n <= size;
+            const float* from = ring + readAt;
+            float* next = ring + written;
+            if (! straight)
+            {
+                const int firstRead = std::min (n, size - readAt);
+                std::copy (ring + readAt, ring + readAt + firstRead, fromCopy);
+                std::copy (ring, ring + (n - firstRead), fromCopy + firstRead);
+                from = fromCopy;
+                next = nextCopy;
+            }
             int j = 0;
             for (; j + 8 <= n; j += 8)
             {
@@ -576,9 +587,12 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
                 d[j] = v[0];
                 chain[j] |= ((Int4) v)[0];
             }
-            const int firstWrite = std::min (n, size - written);
-            std::copy (next, next + firstWrite, ring + written);
-            std::copy (next + firstWrite, next + n, ring);
+            if (! straight)
+            {
+                const int firstWrite = std::min (n, size - written);
+                std::copy (nextCopy, nextCopy + firstWrite, ring + written);
+                std::copy (nextCopy + firstWrite, nextCopy + n, ring);
+            }
         }
         r.diffusionIndex = (written + n) & mask;
     }
