@@ -24,6 +24,15 @@ struct DesignerRuns
     // consumed samples left them; the callback closes the held runs at each block's start.
     static void close (SynthDesigner::HeldRun& run, float* phases, int stride) noexcept;
 
+    // One oscillator's scanned positions through `count` successive samples (at most
+    // SynthDesigner::runLength), from each sample's scan phase and unscanned position:
+    // clamp (position + sin (2 pi (phase + 0.231 oscillator)) x depth x 0.5, 0, 1), exactly the
+    // position without depth, each operation the runtime's own; eight samples at a time where the
+    // processor has AVX2. `phase` and `position` are read, and `out` written, up to the next
+    // multiple of eight.
+    static void scan (const SynthDesigner::Tables& tables, int oscillator, const float* phase, float depth, const float* position,
+                      int count, float* out) noexcept;
+
     // The runtime's values whose bits differ from their targets': bit j for float j of its four
     // oscillator records, four floats to a comparison.
     static uint64_t differing (const SynthDesigner::Oscillator* current, const SynthDesigner::Oscillator* target) noexcept

@@ -6,6 +6,7 @@
 #include "engine/StereoSample.h"
 
 #include <cstdint>
+#include <cstring>
 
 class SynthDesigner
 {
@@ -30,6 +31,26 @@ public:
     enum OscField { fieldBank = 0, fieldPosition, fieldLevel, fieldOctave, fieldTune, fieldFine, fieldPan,
                     fieldShape, fieldWidth, fieldRatio, fieldWarp, fieldDetune };
     enum Shape { saw = 0, pulse, triangle, sine, wavetable, supersaw, ring, organ, wavefold, fm };
+
+    // The shape an oscillator's shape value sounds, the neighbour a shape change glides toward
+    // and how far along it is.
+    struct Neighbours
+    {
+        int s0, s1;
+        float along;
+
+        // The neighbour adds to the sound.
+        bool blends() const noexcept { return s1 != s0 && along > 0.00001f; }
+        // Shape `which` is read: the oscillator's own or the neighbour it glides toward.
+        bool reads (int which) const noexcept { return s0 == which || (blends() && s1 == which); }
+    };
+
+    static Neighbours neighbours (float shape) noexcept
+    {
+        const int whole = (int) shape;
+        const int s0 = whole < 0 ? 0 : whole > numShapes - 1 ? numShapes - 1 : whole;
+        return { s0, (whole < numShapes - 2 ? whole : numShapes - 2) + 1, shape - (float) s0 };
+    }
 
     //==============================================================================
     struct OscillatorSettings
@@ -108,7 +129,17 @@ public:
         // The block's targets; a silent layer takes them at once instead of gliding.
         void configure (const Settings& s) noexcept;
         // One sample toward the targets and one step of the slow scan; nothing while off.
-        void advance() noexcept;
+        void advance() noexcept
+        {
+            // While only the scan and position glides move, their next samples are worked out
+            // ahead: a step takes the next row.
+            if (++aheadAt < aheadCount)
+            {
+                takeAhead();
+                return;
+            }
+            step();
+        }
         // Jumps to the targets and stops every glide, so a drawing starts from a known state.
         void settle() noexcept;
         // Settled, fully mixed in and without scan motion: each oscillator reads its own
@@ -129,13 +160,36 @@ public:
         const Tables* tables = nullptr;
 
     private:
+        static constexpr int aheadLength = 32;
+
+        void step() noexcept;
         void updateModulatedPositions() noexcept;
+        // The samples worked out ahead, up to aheadLength and not past the block's end.
+        void workAhead() noexcept;
+        void takeAhead() noexcept
+        {
+            std::memcpy (modulatedPosition, aheadModulated[aheadAt], sizeof (modulatedPosition));
+            motionPhase = aheadPhase[aheadAt];
+            if (aheadGlides)
+                for (int i = 0; i < numOscillators; ++i)
+                    current[i].position = aheadPosition[aheadAt][i];
+        }
+        void dropAhead() noexcept { aheadAt = aheadCount = 0; }
 
         // The values of current that differ from target, bit j for float j of the four records
         // (set by configure, cleared as each lands): advance steps only these. Once none is
         // left, only the scan moves, and only the oscillators in `readers` read a position.
         uint64_t moving = 0;
         unsigned readers = 0;
+
+        // Sample k's scan phase, positions and the positions the voices read, where only the
+        // scan and position glides move (sample aheadAt is the present one).
+        alignas (16) float aheadModulated[aheadLength][numOscillators] {};
+        float aheadPosition[aheadLength][numOscillators] {};
+        float aheadPhase[aheadLength] {};
+        int aheadAt = 0, aheadCount = 0;
+        int blockLeft = 0;  // the block's samples not yet worked out ahead (0: unknown)
+        bool aheadGlides = false;
     };
 
     //==============================================================================
@@ -185,9 +239,6 @@ public:
     // left[k * outStride + v] and right[k * outStride + v], for the lanes in `lanes` only.
     static void renderLanes (float* phases, int stride, const float* frequency, int lanes, const Runtime& runtime, int count,
                              float* left, float* right, int outStride, float* levels = nullptr) noexcept;
-    // The runtime's voices sound the same way at a pitch until it is configured again: every
-    // oscillator value has landed and no sounding oscillator follows the scan.
-    static bool steady (const Runtime& runtime) noexcept;
 
     // Samples a voice pool renders ahead in one run, up to the block's end.
     static constexpr int runLength = 32;
@@ -207,10 +258,39 @@ public:
         int position = 0, count = 0;  // the run's next sample and its length
         int next = -1;                // the block's sample the next call is expected at
         int lastSample = -2;          // the sample the previous call rendered, at `frequency`
+        int blockEnd = 0;             // the number of samples of that sample's block
+        int written = 0;              // the lanes the rows may hold other than 0 in
 
         // Sample `sample` of a block of `blockSamples`, as tickLanes gives it.
-        void render (int sample, int blockSamples, float* phases, int stride, const float* frequency, int lanes,
-                     const Runtime& runtime, float* left, float* right, float* levels) noexcept;
+        void render (int sample, int blockSamples, float* phases, int stride, const float* hz, int voices,
+                     const Runtime& runtime, float* outLeft, float* outRight, float* levels) noexcept
+        {
+            // The run's next sample: taken here, in the caller, at the cost of a copy.
+            voices &= 0xff;
+            if (position < count && sample == next && voices == lanes)
+            {
+                bool same = true;
+                for (int rest = voices; rest != 0 && same; rest &= rest - 1)
+                {
+                    const int v = __builtin_ctz ((unsigned) rest);
+                    same = hz[v] == frequency[v];
+                }
+                if (same)
+                {
+                    // The run's rows hold 0 for the other lanes.
+                    std::memcpy (outLeft, left[position], sizeof (left[0]));
+                    std::memcpy (outRight, right[position], sizeof (right[0]));
+                    ++position;
+                    lastSample = sample;
+                    next = sample + 1;
+                    return;
+                }
+            }
+            renderAnew (sample, blockSamples, phases, stride, hz, voices, runtime, outLeft, outRight, levels);
+        }
+        // render where the run does not go on: a new run, or a sample through tickLanes.
+        void renderAnew (int sample, int blockSamples, float* phases, int stride, const float* hz, int voices,
+                         const Runtime& runtime, float* outLeft, float* outRight, float* levels) noexcept;
         // Forgets the run (the caller moved or reset the phases itself).
         void drop() noexcept { position = count = 0; lastSample = -2; }
     };
@@ -263,6 +343,7 @@ public:
         StereoSample render (const Runtime& runtime, int sample, int blockSamples) noexcept;
 
         Slot slots[numSlots];
+        int soundingSlots = 0;  // bit s: slot s sounds (its level is above 0)
         alignas (32) float phases[Voice::numFields][numSlots] {};
         alignas (32) float levels[levelFields][numSlots] {};  // the voices' level choices (tickLanes)
         float sampleRate = 48000.0f;

@@ -15,6 +15,7 @@ void SynthDesigner::Impacts::clear() noexcept
         return;
     for (auto& slot : slots)
         slot = Slot {};
+    soundingSlots = 0;
     for (auto& field : phases)
         std::fill (std::begin (field), std::end (field), 0.0f);
     residual = {};
@@ -44,6 +45,7 @@ void SynthDesigner::Impacts::start (int note, float velocity, const Envelope& e)
     slot.frequency = 440.0f * std::exp2 ((float) (note - 69) / 12.0f);
     slot.velocity = velocity;
     slot.level = 0.00001f;  // sounding from this very sample
+    soundingSlots |= 1 << chosen;
 
     const int release = (int) (e.releaseSeconds * sr);
     slot.releaseSamples = release < 2 ? 1 : release;
@@ -75,7 +77,10 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample,
     // Only the sounding slots' entries are read.
     float frequency[numSlots], gain[numSlots];
     int sounding = 0;
-    for (int s = 0; s < numSlots; ++s)
+    // Only the slots from the first sounding one to the last.
+    const int lowest = soundingSlots == 0 ? numSlots : __builtin_ctz ((unsigned) soundingSlots);
+    const int beyond = soundingSlots == 0 ? 0 : 32 - __builtin_clz ((unsigned) soundingSlots);
+    for (int s = lowest; s < beyond; ++s)
     {
         auto& slot = slots[s];
         if (! (slot.level > 0.0f))
@@ -107,6 +112,7 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample,
         {
             slot.level = 0.0f;
             slot.lastOutput = {};
+            soundingSlots &= ~(1 << s);
             continue;
         }
         slot.level = level;
@@ -157,7 +163,7 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample,
             right[s] = runRight[row][s];
         }
     }
-    for (int s = 0; s < numSlots; ++s)
+    for (int s = lowest; s < beyond; ++s)
     {
         if ((sounding & (1 << s)) == 0)
             continue;

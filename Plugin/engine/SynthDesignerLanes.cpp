@@ -49,25 +49,10 @@ inline float glide (float value, float target, float k) noexcept
     return next == value ? target : next;
 }
 
-// The shape an oscillator's shape value sounds, the neighbour it morphs toward and how far along.
-struct Neighbours
-{
-    int s0, s1;
-    float along;
-};
-
-inline Neighbours neighbours (float shape) noexcept
-{
-    const int whole = (int) shape;
-    const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
-    return { s0, std::min (whole, SynthDesigner::numShapes - 2) + 1, shape - (float) s0 };
-}
-
 // Whether an oscillator at `shape` reads shape `which` (itself or the neighbour it morphs toward).
 inline bool reads (float shape, int which) noexcept
 {
-    const auto [s0, s1, along] = neighbours (shape);
-    return s0 == which || (s1 != s0 && along > 0.00001f && s1 == which);
+    return SynthDesigner::neighbours (shape).reads (which);
 }
 
 // The table bank and morph the plain table shapes (saw, pulse, triangle, wavefold) read.
@@ -831,10 +816,11 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
             const __m256i sounding = _mm256_and_si256 (active, _mm256_castps_si256 (_mm256_cmp_ps (inc, _mm256_set1_ps (0.45f), _CMP_LT_OQ)));
             if (_mm256_testz_si256 (sounding, sounding))
                 continue;
-            const auto [s0, s1, along] = neighbours (o.shape);
+            const auto shapes = SynthDesigner::neighbours (o.shape);
+            const auto [s0, s1, along] = shapes;
             const LevelSource levelSource = LevelSource::of (inc, downStep, o.detune, sounding, levels, i, stride);
             shapeRun (s0, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, sounding, value, a);
-            if (s1 != s0 && along > 0.00001f)
+            if (shapes.blends())
             {
                 shapeRun (s1, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, sounding, other, a);
                 for (int k = 0; k < count; ++k)
@@ -1194,11 +1180,12 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
             const OscillatorAhead* a = ahead == nullptr ? nullptr : &ahead->oscillators[i];
             if (! (a == nullptr ? o.level >= 0.000001f : a->sounds) || ! (inc < 0.45f))
                 continue;
-            const auto [s0, s1, along] = neighbours (o.shape);
+            const auto shapes = SynthDesigner::neighbours (o.shape);
+            const auto [s0, s1, along] = shapes;
             // Eight samples of a field to a vector; only RING and FM read the second phase, only
             // SUPERSAW the detuned ones.
-            const auto uses = [&] (int shape) { return s0 == shape || (s1 != s0 && along > 0.00001f && s1 == shape); };
-            const bool ratioRead = uses (SynthDesigner::ring) || uses (SynthDesigner::fm), detunedRead = uses (SynthDesigner::supersaw);
+            const bool ratioRead = shapes.reads (SynthDesigner::ring) || shapes.reads (SynthDesigner::fm);
+            const bool detunedRead = shapes.reads (SynthDesigner::supersaw);
             for (int b = 0; b < vectors; ++b)
             {
                 const float* row = rows[8 * b];
@@ -1218,7 +1205,7 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
                 shapeRunAcross (s0, o, v, increment, vectors, tables, levelSource, active, value, *a);
             else
                 shapeRun (s0, o, v, increment, vectors, runtime.modulatedPosition[i], tables, levelSource, active, value);
-            if (s1 != s0 && along > 0.00001f)
+            if (shapes.blends())
             {
                 if (a != nullptr && morphMoves (s1, *a))
                     shapeRunAcross (s1, o, v, increment, vectors, tables, levelSource, active, other, *a);
@@ -1300,10 +1287,11 @@ __attribute__ ((target ("avx2"))) static void renderOne (float* phases, int stri
 
             if (! (o.level >= 0.000001f) || ! (inc < 0.45f))
                 continue;
-            const auto [s0, s1, along] = neighbours (o.shape);
+            const auto shapes = SynthDesigner::neighbours (o.shape);
+            const auto [s0, s1, along] = shapes;
             const LevelSourceOne levelSource { inc, o.detune, levels == nullptr ? nullptr : levels + 9 * i * stride, stride };
             shapeRunOne (s0, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, value);
-            if (s1 != s0 && along > 0.00001f)
+            if (shapes.blends())
             {
                 shapeRunOne (s1, o, v, inc, count, runtime.modulatedPosition[i], tables, levelSource, other);
                 for (int k = 0; k < count; ++k)
@@ -1431,24 +1419,32 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
     }
 }
 
-bool SynthDesigner::steady (const Runtime& runtime) noexcept
+#if DESIGNER_LANES_WIDE
+__attribute__ ((target ("avx2"))) static void scanWide (const SynthDesigner::Tables& tables, int oscillator, const float* phase, float depth,
+                                                         const float* position, int count, float* out) noexcept
 {
-    if (std::memcmp (runtime.current, runtime.target, sizeof (runtime.current)) != 0)
-        return false;
-    if (runtime.motionDepth == 0.0f && runtime.motionDepthTarget == 0.0f)
-        return true;
-    // With the scan moving, only oscillators that read no position hold still (the runtime's
-    // own test of which ones follow the scan).
-    for (const auto& o : runtime.current)
+    alignas (32) float depths[SynthDesigner::runLength];
+    std::fill (std::begin (depths), std::end (depths), depth);
+    scanLanes (tables, oscillator, phase, depths, position, 0, count, out);
+}
+#endif
+
+void DesignerRuns::scan (const SynthDesigner::Tables& tables, int oscillator, const float* phase, float depth, const float* position,
+                         int count, float* out) noexcept
+{
+#if DESIGNER_LANES_WIDE
+    if (SynthDesigner::wideVoices)
     {
-        const int whole = (int) o.shape;
-        if ((whole != wavetable && whole != wavetable - 1) || ! (o.level >= 0.000001f))
-            continue;
-        if (whole == wavetable - 1 && ! (o.shape - (float) (wavetable - 1) > 0.00001f))
-            continue;
-        return false;
+        scanWide (tables, oscillator, phase, depth, position, count, out);
+        return;
     }
-    return true;
+#endif
+    const float offset = 0.231f * (float) oscillator;
+    for (int k = 0; k < count; ++k)
+    {
+        const float scan = depth == 0.0f ? 0.0f : tables.sine (phase[k] + offset) * depth * 0.5f;
+        out[k] = std::clamp (position[k] + scan, 0.0f, 1.0f);
+    }
 }
 
 bool DesignerRuns::holds (const SynthDesigner::Runtime& runtime) noexcept

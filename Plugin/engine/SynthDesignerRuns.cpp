@@ -60,8 +60,8 @@ __attribute__ ((target ("avx2"))) static void captureRun (SynthDesigner::HeldRun
 }
 #endif
 
-void SynthDesigner::HeldRun::render (int sample, int blockSamples, float* phases, int stride, const float* hz, int voices,
-                                     const Runtime& runtime, float* outLeft, float* outRight, float* levels) noexcept
+void SynthDesigner::HeldRun::renderAnew (int sample, int blockSamples, float* phases, int stride, const float* hz, int voices,
+                                         const Runtime& runtime, float* outLeft, float* outRight, float* levels) noexcept
 {
     voices &= 0xff;
     bool same = voices == lanes;
@@ -70,23 +70,14 @@ void SynthDesigner::HeldRun::render (int sample, int blockSamples, float* phases
         const int v = __builtin_ctz ((unsigned) rest);
         same = hz[v] == frequency[v];
     }
-    if (position < count)
-    {
-        if (sample == next && same)
-        {
-            // The run's rows hold 0 for the other lanes.
-            std::memcpy (outLeft, left[position], sizeof (left[0]));
-            std::memcpy (outRight, right[position], sizeof (right[0]));
-            ++position;
-            lastSample = sample;
-            next = sample + 1;
-            return;
-        }
-        DesignerRuns::close (*this, phases, stride);
-    }
+    // A run left unfinished gives its phases back.
+    DesignerRuns::close (*this, phases, stride);
 
+    // The pitches held since the previous sample, in this block or at the end of the one before.
+    const bool follows = sample == lastSample + 1 || (sample == 0 && lastSample == blockEnd - 1);
+    blockEnd = blockSamples;
     const int run = std::min (runLength, blockSamples - sample);
-    if (DesignerRuns::enabled && sample == lastSample + 1 && same && run >= 2 && DesignerRuns::holds (runtime))
+    if (DesignerRuns::enabled && follows && same && run >= 2 && DesignerRuns::holds (runtime))
     {
 #if DESIGNER_RUNS_WIDE
         if (wideVoices)
@@ -107,8 +98,14 @@ void SynthDesigner::HeldRun::render (int sample, int blockSamples, float* phases
                 }
             }
         }
-        std::memset (left, 0, (size_t) run * sizeof (left[0]));
-        std::memset (right, 0, (size_t) run * sizeof (right[0]));
+        // The rows keep 0 in the lanes no run renders: cleared only when the lanes change.
+        if ((written & ~voices) != 0)
+        {
+            std::memset (left, 0, sizeof (left));
+            std::memset (right, 0, sizeof (right));
+            written = 0;
+        }
+        written |= voices;
         renderLanes (phases, stride, hz, voices, runtime, run, &left[0][0], &right[0][0], 8, levels);
         count = run;
         position = 1;

@@ -2,6 +2,7 @@
 // every oscillator value and of the layer's share, and the slow wavetable scan.
 #include "engine/SynthDesigner.h"
 #include "engine/DesignerRuns.h"
+#include "engine/PhaseRun.h"
 #include "engine/SilenceShortcuts.h"
 #include "engine/Vector4.h"
 
@@ -47,25 +48,15 @@ unsigned positionReaders (const SynthDesigner::Oscillator* current) noexcept
 {
     unsigned readers = 0;
     for (int i = 0; i < SynthDesigner::numOscillators; ++i)
-    {
-        const auto& o = current[i];
-        const int whole = (int) o.shape;
-        if ((whole != SynthDesigner::wavetable && whole != SynthDesigner::wavetable - 1) || ! (o.level >= 0.000001f))
-            continue;
-        if (whole == SynthDesigner::wavetable - 1 && ! (o.shape - (float) (SynthDesigner::wavetable - 1) > 0.00001f))
-            continue;
-        readers |= 1u << i;
-    }
+        if (current[i].level >= 0.000001f && SynthDesigner::neighbours (current[i].shape).reads (SynthDesigner::wavetable))
+            readers |= 1u << i;
     return readers;
 }
 
 // Whether an oscillator at `shape` reads shape `which` (itself or the neighbour it morphs toward).
 bool readsShape (float shape, int which) noexcept
 {
-    const int whole = (int) shape;
-    const int s0 = std::clamp (whole, 0, SynthDesigner::numShapes - 1);
-    const int s1 = std::min (whole, SynthDesigner::numShapes - 2) + 1;
-    return s0 == which || (s1 != s0 && shape - (float) s0 > 0.00001f && s1 == which);
+    return SynthDesigner::neighbours (shape).reads (which);
 }
 
 // The values no voice reads while their oscillators keep their shapes: a position without
@@ -144,10 +135,14 @@ void SynthDesigner::Runtime::prepare (double rate)
     }
     moving = 0;
     readers = 0;
+    dropAhead();
+    blockLeft = 0;
 }
 
 void SynthDesigner::Runtime::configure (const Settings& s) noexcept
 {
+    // What was worked out ahead was for the old targets.
+    dropAhead();
     mixTarget = s.enabled ? 1.0f : 0.0f;
     motionRate = std::clamp (s.motionRate, 0.005f, 1.0f);
     motionDepthTarget = std::clamp (s.motionDepth, 0.0f, 1.0f);
@@ -218,10 +213,30 @@ namespace
 
 // A glide step moves only the values still off their targets: a handful while modulation moves
 // positions, all 44 after a new voice (eight at a time where the processor has AVX2).
-void SynthDesigner::Runtime::advance() noexcept
+void SynthDesigner::Runtime::step() noexcept
 {
+    // Positions that landed while worked out ahead stop gliding.
+    if (aheadCount != 0)
+        moving &= movingFields (current, target);
+    aheadAt = aheadCount = 0;
     if (resting())
         return;
+    const int known = blockLeft;
+    blockLeft = known > 0 ? known - 1 : 0;
+
+    // Only the scan and position glides move: the next samples are worked out at once, each as
+    // the steps below would give it.
+    static constexpr uint64_t positions = uint64_t (1) << 2 | uint64_t (1) << 13 | uint64_t (1) << 24 | uint64_t (1) << 35;
+    static_assert (offsetof (Oscillator, position) == 2 * sizeof (float) && fieldsPerOscillator == 11);
+    if (SilenceShortcuts::enabled && mix == mixTarget && motionDepth == motionDepthTarget && (moving & ~positions) == 0
+        && (moving != 0 || motionDepth != 0.0f))
+    {
+        aheadCount = known > 0 ? std::min (known, aheadLength) : aheadLength;
+        blockLeft = known > 0 ? known - aheadCount : 0;
+        workAhead();
+        takeAhead();
+        return;
+    }
 
     const float k = smoothing;
     // The share lands exactly: near its target a single-precision step stops moving it (about
@@ -282,6 +297,7 @@ void SynthDesigner::Runtime::advance() noexcept
 
 bool SynthDesigner::Runtime::holdsStill (int numSamples) noexcept
 {
+    blockLeft = numSamples;
     if (! SilenceShortcuts::enabled || resting())
         return false;
     // Values no voice reads this block (their oscillators keep their shapes) take the block's
@@ -307,18 +323,19 @@ bool SynthDesigner::Runtime::holdsStill (int numSamples) noexcept
         return false;
     // The block's advances would each leave the same positions and take one scan step.
     scanPositions (*this, readers);
+    // In runs of equal increments, each addition's bits (PhaseRun).
     const float step = motionRate / sampleRate;
-    for (int n = 0; n < numSamples; ++n)
+    PhaseRun::advance (motionPhase, step, numSamples, [step] (float phase) noexcept
     {
-        motionPhase += step;
-        if (motionPhase >= 1.0f)
-            motionPhase -= 1.0f;
-    }
+        phase += step;
+        return phase >= 1.0f ? phase - 1.0f : phase;
+    });
     return true;
 }
 
 void SynthDesigner::Runtime::settle() noexcept
 {
+    dropAhead();
     std::copy (std::begin (target), std::end (target), std::begin (current));
     mix = mixTarget;
     motionDepth = motionDepthTarget;
@@ -334,6 +351,53 @@ void SynthDesigner::Runtime::rest() noexcept
     mix = 1.0f;
     for (int i = 0; i < numOscillators; ++i)
         modulatedPosition[i] = current[i].position;
+}
+
+void SynthDesigner::Runtime::workAhead() noexcept
+{
+    // The scan's phase and the gliding positions, sample by sample as advance steps them.
+    const int n = aheadCount;
+    const float k = smoothing;
+    const float phaseStep = motionRate / sampleRate;
+    aheadGlides = moving != 0;
+    float position[numOscillators];
+    alignas (32) float positions[numOscillators][aheadLength];
+    for (int i = 0; i < numOscillators; ++i)
+        position[i] = current[i].position;
+    float phase = motionPhase;
+    for (int j = 0; j < n; ++j)
+    {
+        phase += phaseStep;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        aheadPhase[j] = phase;
+        // A landed position glides onto itself.
+        for (uint64_t m = moving; m != 0; m &= m - 1)
+        {
+            const int i = __builtin_ctzll (m) / fieldsPerOscillator;
+            position[i] = glide (position[i], target[i].position, k);
+            positions[i][j] = position[i];
+        }
+        std::memcpy (aheadPosition[j], position, sizeof (position));
+    }
+
+    // Without depth the positions read move only while one glides; the others keep theirs.
+    for (int j = 0; j < n; ++j)
+        std::memcpy (aheadModulated[j], modulatedPosition, sizeof (modulatedPosition));
+    if (moving == 0 && motionDepth == 0.0f)
+        return;
+    for (unsigned rest = readers; rest != 0; rest &= rest - 1)
+    {
+        const int i = __builtin_ctz (rest);
+        if ((moving & (uint64_t (1) << (i * fieldsPerOscillator + 2))) == 0)
+            std::fill (positions[i], positions[i] + aheadLength, current[i].position);
+        else
+            std::fill (positions[i] + n, positions[i] + aheadLength, position[i]);
+        alignas (32) float scanned[aheadLength];
+        DesignerRuns::scan (*tables, i, aheadPhase, motionDepth, positions[i], n, scanned);
+        for (int j = 0; j < n; ++j)
+            aheadModulated[j][i] = scanned[j];
+    }
 }
 
 void SynthDesigner::Runtime::updateModulatedPositions() noexcept

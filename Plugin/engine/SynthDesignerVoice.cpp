@@ -101,14 +101,11 @@ StereoSample SynthDesigner::Voice::tick (float frequency, const Runtime& runtime
 
         if (! (o.level >= 0.000001f && inc < 0.45f))
             continue;
-        const int whole = (int) o.shape;
-        const int s0 = std::clamp (whole, 0, numShapes - 1);
-        const int s1 = std::min (whole, numShapes - 2) + 1;
-        const float along = o.shape - (float) s0;
-        float v = shapeValue (s0, o, *this, i, inc, runtime.modulatedPosition[i], tables);
+        const auto shapes = neighbours (o.shape);
+        float v = shapeValue (shapes.s0, o, *this, i, inc, runtime.modulatedPosition[i], tables);
         // A shape change glides through the neighbouring shapes.
-        if (s1 != s0 && along > 0.00001f)
-            v += along * (shapeValue (s1, o, *this, i, inc, runtime.modulatedPosition[i], tables) - v);
+        if (shapes.blends())
+            v += shapes.along * (shapeValue (shapes.s1, o, *this, i, inc, runtime.modulatedPosition[i], tables) - v);
         const float g = fade (inc) * o.level * v;
         out.left += g * o.panLeft;
         out.right += g * o.panRight;

@@ -713,6 +713,20 @@ std::vector<std::pair<const char*, SD::Runtime>> movingRuntimes()
     fading.advance();
     return { { "scanning", scanning }, { "gliding", gliding }, { "gliding without the scan", glidingStill }, { "fading", fading } };
 }
+
+// Something the voices read moves: a value off its target, or the scan under a sounding
+// oscillator that reads its position.
+bool movesWhatVoicesRead (const SD::Runtime& r)
+{
+    if (std::memcmp (r.current, r.target, sizeof (r.current)) != 0)
+        return true;
+    if (r.motionDepth == 0.0f && r.motionDepthTarget == 0.0f)
+        return false;
+    for (const auto& o : r.current)
+        if (o.level >= 0.000001f && SD::neighbours (o.shape).reads (SD::wavetable))
+            return true;
+    return false;
+}
 }
 
 // A run foresees the values its runtime's advance will give each sample (the runtime advances
@@ -726,7 +740,7 @@ TEST (DesignerVoice, RunsFollowTheScanAndTheGlides)
     for (const auto& [name, start] : movingRuntimes())
     {
         ASSERT_TRUE (DesignerRuns::holds (start)) << name;
-        ASSERT_FALSE (SD::steady (start)) << name;
+        ASSERT_TRUE (movesWhatVoicesRead (start)) << name;
         for (const bool lanesOn : { true, false })
         {
             SD::wideVoices = wide && lanesOn;
