@@ -163,7 +163,7 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample,
             right[s] = runRight[row][s];
         }
     }
-    for (int s = lowest; s < beyond; ++s)
+    for (int s = 0; s < numSlots; ++s)
     {
         if ((sounding & (1 << s)) == 0)
             continue;
