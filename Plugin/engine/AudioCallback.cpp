@@ -362,8 +362,10 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
         in.right = numInputChannels > 1 ? input[1][n] : in.left;
     }
 
-    // L12: the six designer runtimes.
-    designerRuntimeSample();
+    // L12: the six designer runtimes; only awake ones move.
+    ++designerSample;
+    if (numDesignerAwake != 0)
+        designerRuntimeSample();
 
     // L13: the granular engine, then the grain insert.
     StereoMixer::Stereo grains;
@@ -382,8 +384,10 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     // L14: the collision engine and the designer impact voices.
     const auto asterism = block.asterismRests ? block.asterismRestOutput : asterismSample();
 
-    // L15: evolution walls and the pulse-wall bass accents.
-    if (! block.asterismRests)
+    // L15: evolution walls and the pulse-wall bass accents, which act only on this sample's
+    // impacts, note events and bass pulse.
+    const auto& collisions = asterismEngine;
+    if (! block.asterismRests && (collisions.impactCount != 0 || collisions.noteEventCount != 0 || collisions.pulse > 0.0f))
     {
         evolutionWallsSample();
         bassAccentSample();
@@ -397,7 +401,7 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     const auto bassVoice = bassSample();
 
     // L18: drums.
-    const auto drumKit = drumSample (beatBefore, clockBeats);
+    const auto drumKit = drumsIdle ? StereoMixer::Stereo {} : drumSample (beatBefore, clockBeats);
 
     // L19-L25: the mixer onward, for this sample now or with the stretch it joins (see mixQueued).
     const StereoMixer::Stereo sources[StereoMixer::numSources] = { grains, asterism, pad, atmosphere, in, bassVoice, drumKit };
@@ -419,8 +423,9 @@ void OrvelProcessor::glueSample (double beatBefore)
     if (block.playing)
         clockBeats += block.beatsPerSample;
 
-    // L3: take start at the bar, queued stop, tail count-down.
-    takeTimingSample (beatBefore, clockBeats);
+    // L3: take start at the bar, queued stop, tail count-down, while a take records.
+    if (takeRecording.load())
+        takeTimingSample (beatBefore, clockBeats);
 
     // Short of the quiet stretch's end the chord, the trackers, the atmosphere clocks and the
     // rhythm step stand as the last full sample left them.

@@ -70,7 +70,7 @@ void OrvelProcessor::designerRuntimeSample()
 {
     // Only configuration wakes a runtime, and advancing one at rest does nothing: the runtimes
     // resting or held still after the block's configuration stay exactly as they are all block.
-    ++designerSample;
+    // The callback counts the sample (designerSample) and calls this only while one is awake.
     for (int i = 0; i < numDesignerAwake; ++i)
         designerRuntimes[designerAwake[i]].advance();
 }

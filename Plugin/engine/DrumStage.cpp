@@ -72,9 +72,7 @@ void OrvelProcessor::drumSettingsStage()
 
 StereoMixer::Stereo OrvelProcessor::drumSample (double, double beatAfter)
 {
-    if (drumsIdle)
-        return {};
-
+    // The callback calls this only while the drums are not idle.
     // The tuning note only changes with the drum layer's chord.
     const int degree = layerTrackers[drumLayer].current;
     if (degree != drumTuningDegree)

@@ -16,9 +16,7 @@ void OrvelProcessor::takeStateStage()
 // bar, and its tail counts down.
 void OrvelProcessor::takeTimingSample (double clockBefore, double clockAfter)
 {
-    if (! takeRecording.load())
-        return;
-
+    // The callback calls this only while a take records.
     const bool barCrossed = std::floor (clockBefore * 0.25) != std::floor (clockAfter * 0.25);
 
     if (takeStartPending.load() && block.playing && (clockBefore == 0.0 || barCrossed))
