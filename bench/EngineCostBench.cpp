@@ -63,7 +63,7 @@ struct Rig
         {
             render (blockSize);
             done += blockSize;
-            const bool silent = buffer.getMagnitude (0, blockSize) == 0.0f && buffer.getMagnitude (1, blockSize) == 0.0f;
+            const bool silent = buffer.getMagnitude (0, 0, blockSize) == 0.0f && buffer.getMagnitude (1, 0, blockSize) == 0.0f;
             zeros = silent ? zeros + blockSize : 0;
         }
         return (double) done / sampleRate;
