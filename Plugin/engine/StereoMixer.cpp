@@ -410,16 +410,46 @@ struct StereoMixer::BlockKernel
         if (ending && strip.highpassCoefficient < highpassOff)
             strip.highpassCoefficient = 0.0f;
         Float4 highState = strip.highpassState, lowState = strip.lowpassState;
-        for (int j = 0; j < n; ++j)
+        if (ending)
         {
-            const Float4 x { xl[j], xr[j], 0.0f, 0.0f };
-            if (ending && highpass[j] == 0.0f)
-                highState = Float4 {};
-            highState = Vector4::flush (highState + (x - highState) * highpass[j]);
-            lowState = Vector4::flush (lowState + ((x - highState) - lowState) * lowpass[j]);
-            yl[j] = lowState[0];
-            yr[j] = lowState[1];
+            for (int j = 0; j < n; ++j)
+            {
+                const Float4 x { xl[j], xr[j], 0.0f, 0.0f };
+                if (highpass[j] == 0.0f)
+                    highState = Float4 {};
+                highState = Vector4::flush (highState + (x - highState) * highpass[j]);
+                lowState = Vector4::flush (lowState + ((x - highState) - lowState) * lowpass[j]);
+                yl[j] = lowState[0];
+                yr[j] = lowState[1];
+            }
+            strip.highpassState = highState;
+            strip.lowpassState = lowState;
+            return;
         }
+
+        // The high-pass of sample j + 1 and the low-pass of sample j (which takes the high-pass
+        // of j) in one vector: the high-pass in lanes 0 and 1, the low-pass in 2 and 3. Both are
+        // state + ((u - v) - state) c, the high-pass's with u its input and v 0 (x - 0 is x,
+        // bit for bit), the low-pass's with u its input and v the high-pass of that sample.
+        highState = Vector4::flush (highState + (Float4 { xl[0], xr[0], 0.0f, 0.0f } - highState) * highpass[0]);
+        Float4 both = __builtin_shufflevector (highState, lowState, 0, 1, 4, 5);
+        Float4 x = { xl[0], xr[0], 0.0f, 0.0f };
+        for (int j = 0; j + 1 < n; ++j)
+        {
+            const Float4 next { xl[j + 1], xr[j + 1], 0.0f, 0.0f };
+            const Float4 u = __builtin_shufflevector (next, x, 0, 1, 4, 5);
+            const Float4 v = __builtin_shufflevector (both, Float4 {}, 4, 5, 0, 1);
+            const Float4 corners { highpass[j + 1], highpass[j + 1], lowpass[j], lowpass[j] };
+            both = Vector4::flush (both + ((u - v) - both) * corners);
+            yl[j] = both[2];
+            yr[j] = both[3];
+            x = next;
+        }
+        highState = __builtin_shufflevector (both, Float4 {}, 0, 1, 4, 5);
+        lowState = __builtin_shufflevector (both, Float4 {}, 2, 3, 4, 5);
+        lowState = Vector4::flush (lowState + ((x - highState) - lowState) * lowpass[n - 1]);
+        yl[n - 1] = lowState[0];
+        yr[n - 1] = lowState[1];
         strip.highpassState = highState;
         strip.lowpassState = lowState;
     }

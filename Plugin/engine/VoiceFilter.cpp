@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+// The eight-lane helpers below are always inlined into the wide-vector kernel: no call passes
+// such a vector, so the compiler's note on their calling convention does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
@@ -169,6 +174,45 @@ namespace
     }
 }
 
+// Eight lanes: one AVX register on the wide build, two halves on the baseline.
+typedef float Float8 __attribute__ ((vector_size (32)));
+typedef int32_t Int8 __attribute__ ((vector_size (32)));
+
+[[gnu::always_inline]] inline Float8 join (Float4 low, Float4 high) noexcept { return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7); }
+[[gnu::always_inline]] inline Float4 low (Float8 v) noexcept { return __builtin_shufflevector (v, v, 0, 1, 2, 3); }
+[[gnu::always_inline]] inline Float4 high (Float8 v) noexcept { return __builtin_shufflevector (v, v, 4, 5, 6, 7); }
+
+[[gnu::always_inline]] inline Float8 load8 (const float* p) noexcept
+{
+    Float8 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+[[gnu::always_inline]] inline void store8 (float* p, Float8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+// Vector4::flush and FxMath::tanh on eight lanes: the same operations in the same order.
+[[gnu::always_inline]] inline Float8 flush8 (Float8 v) noexcept
+{
+    const Int8 magnitude = (Int8) v & 0x7fffffff;
+    const Int8 tiny = (Float8) magnitude < 1.0e-15f;
+    return (Float8) ((Int8) v & ~tiny);
+}
+
+[[gnu::always_inline]] inline Float8 tanh8 (Float8 x) noexcept
+{
+    const Float8 limit = Float8 {} + 7.6224f;
+    x = (Float8) (((Int8) x & ~(x > limit)) | ((Int8) limit & (x > limit)));
+    x = (Float8) (((Int8) x & ~(x < -limit)) | ((Int8) -limit & (x < -limit)));
+    const Float8 y = x * x;
+    const Float8 p = 13749310575.0f + y * (1964187225.0f + y * (64324260.0f + y * (675675.0f + y * (2145.0f + y))));
+    const Float8 q = 13749310575.0f + y * (6547290750.0f + y * (413513100.0f + y * (7567560.0f + y * (45045.0f + y * 66.0f))));
+    Float8 t = x * p / q;
+    const Float8 one = Float8 {} + 1.0f;
+    t = (Float8) (((Int8) t & ~(t > one)) | ((Int8) one & (t > one)));
+    return (Float8) (((Int8) t & ~(t < -one)) | ((Int8) -one & (t < -one)));
+}
+
 // A tap of every stage for one stereo sample: stage A's in lanes 0 and 1; B's low pass in lanes 0
 // and 1 of lpBC, C's high pass in lanes 0 and 1 of hpC.
 struct Taps
@@ -185,6 +229,18 @@ struct Taps
     lp = g * bp + s2;
     s1 = Vector4::flush (g * hp + bp);
     s2 = Vector4::flush (g * bp + lp);
+    return hp;
+}
+
+// stage on eight lanes: the same operations lane by lane.
+[[gnu::always_inline]] inline Float8 stage8 (Float8 in, Float8& s1, Float8& s2, Float8 g, Float8 gPlusDamping, Float8 a, Float8& bp,
+                                             Float8& lp) noexcept
+{
+    const Float8 hp = (in - gPlusDamping * s1 - s2) * a;
+    bp = g * hp + s1;
+    lp = g * bp + s2;
+    s1 = flush8 (g * hp + bp);
+    s2 = flush8 (g * bp + lp);
     return hp;
 }
 
@@ -273,8 +329,9 @@ struct VoiceFilter::RunKernel
         glide (f.mix, f.settings.mix, gl.mix);
         f.glidesLanded = f.g == f.gTarget && f.k == f.kTarget && f.driveGain == f.driveGainTarget && f.mix == f.settings.mix;
 
-        // The padding lanes repeat the last sample's values, so every lane stays finite.
-        for (int i = n; i < (n + 3) / 4 * 4; ++i)
+        // The padding lanes (to a whole step of eight) repeat the last sample's values, so every
+        // lane stays finite.
+        for (int i = n; i < (n + 7) / 8 * 8; ++i)
         {
             gl.g[i] = gl.g[n - 1];
             gl.k[i] = gl.k[n - 1];
@@ -292,41 +349,104 @@ struct VoiceFilter::RunKernel
         f.a2 = gl.a2[n - 1];
     }
 
-    // The drive of one side: tanh (x gain) / gain where the gain passes 1.0001, else x.
+    // The drive of one side: tanh (x gain) / gain where the gain passes 1.0001, else x. Eight
+    // samples a step (FxMath::tanh's operations on each lane); a last partial step reads a copy
+    // padded with zeros, so every lane stays finite and nothing past the run is read.
     [[gnu::always_inline]] static void driveStretch (const Glides& gl, float driveGain, const float* x, float* driven, int n) noexcept
     {
-        using namespace Vector4;
-        const Float4 threshold = splat (1.0001f);
-        for (int i = 0; i < n; i += 4)
+        const auto eight = [&gl, driveGain] (const float* in8, int i, float* out8)
         {
-            const Float4 in = load (x + i);
-            const Float4 gain = gl.driveGlides ? load (gl.drive + i) : splat (driveGain);
-            const Float4 out = FxMath::tanh (in * gain) / gain;
-            const Int4 on = gain > threshold;
-            store (driven + i, (Float4) (((Int4) out & on) | ((Int4) in & ~on)));
+            const Float8 in = load8 (in8);
+            const Float8 gain = gl.driveGlides ? load8 (gl.drive + i) : Float8 {} + driveGain;
+            const Float8 out = tanh8 (in * gain) / gain;
+            const Int8 on = gain > 1.0001f;
+            store8 (out8, (Float8) (((Int8) out & on) | ((Int8) in & ~on)));
+        };
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+            eight (x + i, i, driven + i);
+        if (i < n)
+        {
+            alignas (32) float padded[8] {}, out[8];
+            std::copy (x + i, x + n, padded);
+            eight (padded, i, out);
+            std::copy (out, out + (n - i), driven + i);
         }
     }
 
+    // The stretch's filtering loop. Stage A of a sample needs only its own input and A's states,
+    // and stages B and C need A's taps of the same sample: so one eight-lane step takes A of
+    // sample j (lanes 0 to 3, as in stages) with B and C of sample j - 1 (lanes 4 to 7), each lane
+    // the same operations on the same values as stages gives it. The first sample's A and the
+    // last one's B and C run alone. Modes without B or C give each sample's output as soon as
+    // its A has run; low and high pass 24 give sample j - 1's with its B and C.
     template <int mode, bool gliding>
     [[gnu::always_inline]] static void filterStretch (VoiceFilter& f, const Glides& gl, const float* drivenLeft, const float* drivenRight,
                                                       float* left, float* right, int n) noexcept
     {
         using Vector4::splat;
+        constexpr bool fromBC = mode == 2 || mode == 4;
         Float4 a1State = f.stateA1, a2State = f.stateA2, bc1State = f.stateBC1, bc2State = f.stateBC2;
         const float w = f.weights[mode];
         // Locals, so the loop holds them in registers (the output stores could alias the members).
         const float gHeld = f.g, kHeld = f.k, a1Held = f.a1, a2Held = f.a2, mixHeld = f.mix;
-        for (int i = 0; i < n; ++i)
+        const auto gAt = [&] (int i) { return gliding ? gl.g[i] : gHeld; };
+        const auto kAt = [&] (int i) { return gliding ? gl.k[i] : kHeld; };
+        const auto a1At = [&] (int i) { return gliding ? gl.a1[i] : a1Held; };
+        const auto a2At = [&] (int i) { return gliding ? gl.a2[i] : a2Held; };
+        const auto emitAt = [&] (int i, Float4 hp, Float4 bp, Float4 lp, Float4 lpBC, Float4 hpBC)
         {
-            const float g = gliding ? gl.g[i] : gHeld, k = gliding ? gl.k[i] : kHeld;
-            const float a1 = gliding ? gl.a1[i] : a1Held, a2 = gliding ? gl.a2[i] : a2Held;
-            const float mix = gliding ? gl.mix[i] : mixHeld;
+            const Float4 hpC = __builtin_shufflevector (hpBC, hpBC, 2, 3, 0, 1);
+            const Float4 y = soleMode (mode, w, kAt (i), hp, bp, lp, lpBC, hpC);
             const Float4 dry { left[i], right[i], 0.0f, 0.0f };
-            const Taps t = stages (Float4 { drivenLeft[i], drivenRight[i], 0.0f, 0.0f }, a1State, a2State, bc1State, bc2State, g, k, a1, a2);
-            const Float4 y = soleMode (mode, w, k, t.hp, t.bp, t.lp, t.lpBC, t.hpC);
-            const Float4 out = dry + (y - dry) * splat (mix);
+            const Float4 out = dry + (y - dry) * splat (gliding ? gl.mix[i] : mixHeld);
             left[i] = out[0];
             right[i] = out[1];
+        };
+
+        // Sample 0's stage A.
+        Float4 hp, bp, lp;
+        {
+            const float g = gAt (0);
+            hp = stage (Float4 { drivenLeft[0], drivenRight[0], 0.0f, 0.0f }, a1State, a2State, splat (g), splat (g + kAt (0)), splat (a1At (0)),
+                        bp, lp);
+            if (! fromBC)
+                emitAt (0, hp, bp, lp, Float4 {}, Float4 {});
+        }
+
+        Float8 s1 = join (a1State, bc1State), s2 = join (a2State, bc2State);
+        const Float8 heldG = join (splat (gHeld), splat (gHeld));
+        const Float8 heldDamping = join (splat (gHeld + kHeld), splat (gHeld + butterworthDamping));
+        const Float8 heldA = join (splat (a1Held), splat (a2Held));
+        for (int j = 1; j < n; ++j)
+        {
+            const Float8 in = join (Float4 { drivenLeft[j], drivenRight[j], 0.0f, 0.0f }, __builtin_shufflevector (lp, hp, 0, 1, 4, 5));
+            const Float8 g8 = gliding ? join (splat (gl.g[j]), splat (gl.g[j - 1])) : heldG;
+            const Float8 damping8 = gliding ? join (splat (gl.g[j] + gl.k[j]), splat (gl.g[j - 1] + butterworthDamping)) : heldDamping;
+            const Float8 a8 = gliding ? join (splat (gl.a1[j]), splat (gl.a2[j - 1])) : heldA;
+            Float8 bp8, lp8;
+            const Float8 hp8 = stage8 (in, s1, s2, g8, damping8, a8, bp8, lp8);
+            if (fromBC)
+                emitAt (j - 1, hp, bp, lp, high (lp8), high (hp8));
+            hp = low (hp8);
+            bp = low (bp8);
+            lp = low (lp8);
+            if (! fromBC)
+                emitAt (j, hp, bp, lp, Float4 {}, Float4 {});
+        }
+        a1State = low (s1);
+        a2State = low (s2);
+        bc1State = high (s1);
+        bc2State = high (s2);
+
+        // The last sample's stages B and C.
+        {
+            const float g = gAt (n - 1);
+            Float4 bpBC, lpBC;
+            const Float4 hpBC = stage (__builtin_shufflevector (lp, hp, 0, 1, 4, 5), bc1State, bc2State, splat (g), splat (g + butterworthDamping),
+                                       splat (a2At (n - 1)), bpBC, lpBC);
+            if (fromBC)
+                emitAt (n - 1, hp, bp, lp, lpBC, hpBC);
         }
         f.stateA1 = a1State;
         f.stateA2 = a2State;
@@ -358,18 +478,11 @@ struct VoiceFilter::RunKernel
         // Without drive (and no drive glide that could bring it) the stages take the input as it is.
         const float* drivenLeft = left;
         const float* drivenRight = right;
-        alignas (16) float driven[2][stretch];
+        alignas (32) float driven[2][stretch];
         if (gl.driveGlides || f.driveGain > 1.0001f)
         {
-            // Copies padded with zeros, so the four-sample steps read only finite values.
-            alignas (16) float padded[2][stretch];
-            const int rounded = (n + 3) / 4 * 4;
-            std::copy (left, left + n, padded[0]);
-            std::copy (right, right + n, padded[1]);
-            std::fill (padded[0] + n, padded[0] + rounded, 0.0f);
-            std::fill (padded[1] + n, padded[1] + rounded, 0.0f);
-            driveStretch (gl, f.driveGain, padded[0], driven[0], n);
-            driveStretch (gl, f.driveGain, padded[1], driven[1], n);
+            driveStretch (gl, f.driveGain, left, driven[0], n);
+            driveStretch (gl, f.driveGain, right, driven[1], n);
             drivenLeft = driven[0];
             drivenRight = driven[1];
         }
