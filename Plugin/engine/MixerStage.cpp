@@ -218,6 +218,19 @@ namespace
 {
 // A stretch this long keeps every lane of it in the first cache levels.
 constexpr int longestStretch = 512;
+
+// `four (i)` for each whole step of four samples, then `one (i)` for the rest. The steps are
+// written out in vectors: left to the compiler, a stretch's loop first checks at run time whether
+// its lanes overlap, which costs a short stretch more than its samples.
+template <typename Four, typename One>
+[[gnu::always_inline]] inline void eachStep (int count, Four four, One one) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        four (i);
+    for (; i < count; ++i)
+        one (i);
+}
 }
 
 struct OrvelProcessor::MixStage
@@ -249,38 +262,39 @@ struct OrvelProcessor::MixStage
         float* const reverbLeft = lane (p, laneReverb) + from;
         float* const reverbRight = lane (p, laneReverb + 1) + from;
         // Without layer sends the space send adds a zero, as the sample-wise mix does.
-        if (p.sendsActive)
-            for (int i = 0; i < count; ++i)
-            {
-                reverbLeft[i] = busLeft[i] + 0.4f * spaceLeft[i] + sends[4][i];
-                reverbRight[i] = busRight[i] + 0.4f * spaceRight[i] + sends[5][i];
-            }
-        else
-            for (int i = 0; i < count; ++i)
-            {
-                reverbLeft[i] = busLeft[i] + 0.4f * spaceLeft[i] + 0.0f;
-                reverbRight[i] = busRight[i] + 0.4f * spaceRight[i] + 0.0f;
-            }
+        const Float4 zero {};
+        for (int side = 0; side < 2; ++side)
+        {
+            const float* const bus = side == 0 ? busLeft : busRight;
+            const float* const space = side == 0 ? spaceLeft : spaceRight;
+            const float* const layer = p.sendsActive ? sends[4 + side] : nullptr;
+            float* const reverb = side == 0 ? reverbLeft : reverbRight;
+            eachStep (count, [=] (int i) { Vector4::store (reverb + i, Vector4::load (bus + i) + 0.4f * Vector4::load (space + i)
+                                                                        + (layer != nullptr ? Vector4::load (layer + i) : zero)); },
+                      [=] (int i) { reverb[i] = bus[i] + 0.4f * space[i] + (layer != nullptr ? layer[i] : 0.0f); });
+        }
         p.spaceReverb.wetBlock (reverbLeft, reverbRight, reverbLeft, reverbRight, count);
 
         // The effects return, in the bus lanes (the bus is used up).
         float* const fxLeft = busLeft;
         float* const fxRight = busRight;
-        for (int i = 0; i < count; ++i)
-        {
-            fxLeft[i] = reverbLeft[i] + spaceLeft[i];
-            fxRight[i] = reverbRight[i] + spaceRight[i];
-        }
-        if (p.echoSendsActive)
-        {
-            float* const echoLeft = lane (p, laneEcho) + from;
-            float* const echoRight = lane (p, laneEcho + 1) + from;
+        float* const echoLeft = lane (p, laneEcho) + from;
+        float* const echoRight = lane (p, laneEcho + 1) + from;
+        const bool echoes = p.echoSendsActive;
+        if (echoes)
             p.delaySendFx.wetBlock (sends[0], sends[1], sends[2], sends[3], echoLeft, echoRight, count);
-            for (int i = 0; i < count; ++i)
-            {
-                fxLeft[i] += echoLeft[i];
-                fxRight[i] += echoRight[i];
-            }
+        for (int side = 0; side < 2; ++side)
+        {
+            const float* const reverb = side == 0 ? reverbLeft : reverbRight;
+            const float* const space = side == 0 ? spaceLeft : spaceRight;
+            const float* const echo = side == 0 ? echoLeft : echoRight;
+            float* const fx = side == 0 ? fxLeft : fxRight;
+            if (echoes)
+                eachStep (count, [=] (int i) { Vector4::store (fx + i, (Vector4::load (reverb + i) + Vector4::load (space + i)) + Vector4::load (echo + i)); },
+                          [=] (int i) { fx[i] = (reverb[i] + space[i]) + echo[i]; });
+            else
+                eachStep (count, [=] (int i) { Vector4::store (fx + i, Vector4::load (reverb + i) + Vector4::load (space + i)); },
+                          [=] (int i) { fx[i] = reverb[i] + space[i]; });
         }
 
         const auto& r = p.returnEffects;
@@ -314,10 +328,12 @@ struct OrvelProcessor::MixStage
         }
 
         p.mixer.mixReturnBlock (fxLeft, fxRight, count);
-        for (int i = 0; i < count; ++i)
+        for (int side = 0; side < 2; ++side)
         {
-            mixLeft[i] = mixLeft[i] + fxLeft[i];
-            mixRight[i] = mixRight[i] + fxRight[i];
+            const float* const fx = side == 0 ? fxLeft : fxRight;
+            float* const mix = side == 0 ? mixLeft : mixRight;
+            eachStep (count, [=] (int i) { Vector4::store (mix + i, Vector4::load (mix + i) + Vector4::load (fx + i)); },
+                      [=] (int i) { mix[i] = mix[i] + fx[i]; });
         }
     }
 

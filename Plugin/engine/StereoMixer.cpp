@@ -353,6 +353,19 @@ struct StereoMixer::BlockKernel
         return isExactlyZero (Stereo { left[i], right[i] });
     }
 
+    // The first sample from `first` on (or `count`) that is not silence: four samples a test while
+    // all of them are, then one by one.
+    [[gnu::always_inline]] static int firstSound (const float* left, const float* right, int first, int count) noexcept
+    {
+        int i = first;
+        for (; i + 4 <= count; i += 4)
+            if (Vector4::anyNonzero ((Float4) ((Int4) Vector4::load (left + i) | (Int4) Vector4::load (right + i))) != 0)
+                break;
+        while (i < count && silentAt (left, right, i))
+            ++i;
+        return i;
+    }
+
     // A value of each sample of a stretch: one held for the stretch, or one per sample.
     struct Held
     {
@@ -647,8 +660,7 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
         int first = 0;
         if (((sends == nullptr ? resting : restingWithSends) & bit) != 0)
         {
-            while (first < numSamples && BlockKernel::silentAt (xl, xr, first))
-                ++first;
+            first = BlockKernel::firstSound (xl, xr, 0, numSamples);
             if (first == numSamples)
                 continue;
         }
@@ -675,8 +687,9 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
     int first = 0;
     if ((resting & bit) != 0)
     {
-        for (; first < numSamples && BlockKernel::silentAt (left, right, first); ++first)
-            left[first] = right[first] = 0.0f;
+        first = BlockKernel::firstSound (left, right, 0, numSamples);
+        std::fill (left, left + first, 0.0f);
+        std::fill (right, right + first, 0.0f);
         if (first == numSamples)
             return;
     }
