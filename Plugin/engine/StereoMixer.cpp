@@ -410,21 +410,28 @@ struct StereoMixer::BlockKernel
             strip.lowpassState = toLanes ({ xl[n - 1], xr[n - 1] });
             return;
         }
-        alignas (16) float highpass[64], lowpass[64];
-        glide (strip.highpassCoefficient, strip.highpassTarget, coefficientGlide, strip.highpassLanded, highpass, n);
-        glide (strip.lowpassCoefficient, strip.lowpassTarget, coefficientGlide, strip.lowpassLanded, lowpass, n);
         // The glide toward an off high-pass ends below highpassOff: coefficient and state 0 from
         // that sample on (asked only while some glide moves, as the sample-wise mix asks).
         const bool ending = ! strip.glidesLanded && strip.highpassTarget == 0.0f;
+        if (strip.highpassLanded && strip.lowpassLanded && ! ending)
+        {
+            // Landed corners keep their coefficients through the stretch.
+            const float highpass = strip.highpassCoefficient, lowpass = strip.lowpassCoefficient;
+            const Float4 corners { highpass, highpass, lowpass, lowpass };
+            pairedOnePoles (strip, xl, xr, yl, yr, n, highpass, lowpass, [corners] (int) { return corners; });
+            return;
+        }
+        alignas (16) float highpass[64], lowpass[64];
+        glide (strip.highpassCoefficient, strip.highpassTarget, coefficientGlide, strip.highpassLanded, highpass, n);
+        glide (strip.lowpassCoefficient, strip.lowpassTarget, coefficientGlide, strip.lowpassLanded, lowpass, n);
         if (ending)
+        {
             for (int j = 0; j < n; ++j)
                 if (highpass[j] < highpassOff)
                     highpass[j] = 0.0f;
-        if (ending && strip.highpassCoefficient < highpassOff)
-            strip.highpassCoefficient = 0.0f;
-        Float4 highState = strip.highpassState, lowState = strip.lowpassState;
-        if (ending)
-        {
+            if (strip.highpassCoefficient < highpassOff)
+                strip.highpassCoefficient = 0.0f;
+            Float4 highState = strip.highpassState, lowState = strip.lowpassState;
             for (int j = 0; j < n; ++j)
             {
                 const Float4 x { xl[j], xr[j], 0.0f, 0.0f };
@@ -439,12 +446,21 @@ struct StereoMixer::BlockKernel
             strip.lowpassState = lowState;
             return;
         }
+        pairedOnePoles (strip, xl, xr, yl, yr, n, highpass[0], lowpass[n - 1],
+                        [&highpass, &lowpass] (int j) { return Float4 { highpass[j + 1], highpass[j + 1], lowpass[j], lowpass[j] }; });
+    }
 
-        // The high-pass of sample j + 1 and the low-pass of sample j (which takes the high-pass
-        // of j) in one vector: the high-pass in lanes 0 and 1, the low-pass in 2 and 3. Both are
-        // state + ((u - v) - state) c, the high-pass's with u its input and v 0 (x - 0 is x,
-        // bit for bit), the low-pass's with u its input and v the high-pass of that sample.
-        highState = Vector4::flush (highState + (Float4 { xl[0], xr[0], 0.0f, 0.0f } - highState) * highpass[0]);
+    // The high-pass of sample j + 1 and the low-pass of sample j (which takes the high-pass of j)
+    // in one vector: the high-pass in lanes 0 and 1, the low-pass in 2 and 3. Both are
+    // state + ((u - v) - state) c, the high-pass's with u its input and v 0 (x - 0 is x, bit for
+    // bit), the low-pass's with u its input and v the high-pass of that sample. `corners (j)`
+    // gives the coefficients of step j: the high-pass's of j + 1, the low-pass's of j.
+    template <typename Corners>
+    [[gnu::always_inline]] static void pairedOnePoles (Strip& strip, const float* xl, const float* xr, float* yl, float* yr, int n, float firstHighpass,
+                                                       float lastLowpass, Corners corners) noexcept
+    {
+        Float4 highState = strip.highpassState, lowState = strip.lowpassState;
+        highState = Vector4::flush (highState + (Float4 { xl[0], xr[0], 0.0f, 0.0f } - highState) * firstHighpass);
         Float4 both = __builtin_shufflevector (highState, lowState, 0, 1, 4, 5);
         Float4 x = { xl[0], xr[0], 0.0f, 0.0f };
         for (int j = 0; j + 1 < n; ++j)
@@ -452,15 +468,14 @@ struct StereoMixer::BlockKernel
             const Float4 next { xl[j + 1], xr[j + 1], 0.0f, 0.0f };
             const Float4 u = __builtin_shufflevector (next, x, 0, 1, 4, 5);
             const Float4 v = __builtin_shufflevector (both, Float4 {}, 4, 5, 0, 1);
-            const Float4 corners { highpass[j + 1], highpass[j + 1], lowpass[j], lowpass[j] };
-            both = Vector4::flush (both + ((u - v) - both) * corners);
+            both = Vector4::flush (both + ((u - v) - both) * corners (j));
             yl[j] = both[2];
             yr[j] = both[3];
             x = next;
         }
         highState = __builtin_shufflevector (both, Float4 {}, 0, 1, 4, 5);
         lowState = __builtin_shufflevector (both, Float4 {}, 2, 3, 4, 5);
-        lowState = Vector4::flush (lowState + ((x - highState) - lowState) * lowpass[n - 1]);
+        lowState = Vector4::flush (lowState + ((x - highState) - lowState) * lastLowpass);
         yl[n - 1] = lowState[0];
         yr[n - 1] = lowState[1];
         strip.highpassState = highState;
@@ -560,9 +575,21 @@ struct StereoMixer::BlockKernel
             alignas (16) float yl[stretch], yr[stretch], gains[stretch], balanceLeft[stretch], balanceRight[stretch], reverbSends[stretch];
             alignas (16) float layerSends[3][stretch];
             const float layerTargets[3] = { channel.delaySend, channel.shimmerSend, channel.spaceSend };
+            // Landed glides hold their values through the stretch: no per-sample copies of them.
+            const bool held = strip.glidesLanded && (sends == nullptr || strip.sendsLanded);
             for (int start = first; start < count; start += stretch)
             {
                 const int n = std::min (stretch, count - start);
+                if (held)
+                {
+                    onePoles (m, c, xl + start, xr + start, yl, yr, n);
+                    if (! strip.filterBypassed)
+                        m.filters[c].process (yl, yr, n);
+                    const Held heldSends[3] = { { strip.layerSends[0] }, { strip.layerSends[1] }, { strip.layerSends[2] } };
+                    emit (yl, yr, n, start, Held { strip.balance[0] }, Held { strip.balance[1] }, Held { strip.gain }, Held { strip.reverbSend },
+                          heldSends, duck, peak, squares, dryLeft, dryRight, busLeft, busRight, sends);
+                    continue;
+                }
                 glide (strip.gain, strip.targetGain, m.gainSmoothing, strip.gainLanded, gains, n);
                 if (strip.panLanded)
                 {

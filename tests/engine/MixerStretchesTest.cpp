@@ -37,6 +37,28 @@ TEST (MixerStretches, MovingStripsKeepTheSampleWiseBitsToTheEndOfTheirGlides)
               for (auto& c : ch)
                   c.highpass = t < 0.7 ? 300.0f : 0.0f;
           } },
+        // Held from the start, so every glide lands within the first second: from then on the
+        // strips play with their values held through each stretch, panned, with both corners and
+        // a voice filter of every mode on.
+        { "landed with corners and filters on", [] (Channels& ch, double)
+          {
+              for (int k = 0; k < StereoMixer::numChannels; ++k)
+              {
+                  auto& c = ch[k];
+                  c.gain = 0.3f + 0.1f * (float) k;
+                  c.pan = -0.8f + 0.2f * (float) k;
+                  c.reverbSend = 0.2f + 0.05f * (float) k;
+                  c.highpass = k == 3 ? 0.0f : 80.0f + 10.0f * (float) k;
+                  c.lowpass = k == 5 ? 20000.0f : 3000.0f + 500.0f * (float) k;
+                  c.filter.mode = k == 6 ? 0 : 1 + k % 6;
+                  c.filter.cutoff = 800.0f + 300.0f * (float) k;
+                  c.filter.resonance = 0.4f;
+                  c.filter.drive = (float) (k % 3) * 3.0f;
+                  c.delaySend = 0.1f;
+                  c.shimmerSend = 0.2f;
+                  c.spaceSend = 0.3f;
+              }
+          } },
         // Everything at once: gain, pan, sends, both corners and the voice filter's cutoff.
         { "all moving", [] (Channels& ch, double t)
           {
