@@ -394,14 +394,14 @@ struct VoiceFilter::RunKernel
         const auto kAt = [&] (int i) { return gliding ? gl.k[i] : kHeld; };
         const auto a1At = [&] (int i) { return gliding ? gl.a1[i] : a1Held; };
         const auto a2At = [&] (int i) { return gliding ? gl.a2[i] : a2Held; };
+        // Each sample's tap of its mode (what soleMode weighs), kept for the blend after the loop.
+        alignas (16) float tapLeft[stretch], tapRight[stretch];
         const auto emitAt = [&] (int i, Float4 hp, Float4 bp, Float4 lp, Float4 lpBC, Float4 hpBC)
         {
-            const Float4 hpC = __builtin_shufflevector (hpBC, hpBC, 2, 3, 0, 1);
-            const Float4 y = soleMode (mode, w, kAt (i), hp, bp, lp, lpBC, hpC);
-            const Float4 dry { left[i], right[i], 0.0f, 0.0f };
-            const Float4 out = dry + (y - dry) * splat (gliding ? gl.mix[i] : mixHeld);
-            left[i] = out[0];
-            right[i] = out[1];
+            const Float4 tap = mode == 1 ? lp : mode == 2 ? lpBC : mode == 3 ? hp : mode == 4 ? __builtin_shufflevector (hpBC, hpBC, 2, 3, 0, 1)
+                             : mode == 5 ? bp : hp + lp;
+            tapLeft[i] = tap[0];
+            tapRight[i] = tap[1];
         };
 
         // Sample 0's stage A.
@@ -452,6 +452,26 @@ struct VoiceFilter::RunKernel
         f.stateA2 = a2State;
         f.stateBC1 = bc1State;
         f.stateBC2 = bc2State;
+
+        // The blend, four samples of a side a step: each lane the weight (w, or w k for the band
+        // pass) times its tap, then dry + (y - dry) mix, as soleMode and filterPair give it.
+        const Float4 weightHeld = splat (mode == 5 ? w * kHeld : w);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const Float4 weight = mode == 5 && gliding ? splat (w) * Vector4::load (gl.k + i) : weightHeld;
+            const Float4 mix = gliding ? Vector4::load (gl.mix + i) : splat (mixHeld);
+            const Float4 dryLeft = Vector4::load (left + i), dryRight = Vector4::load (right + i);
+            Vector4::store (left + i, dryLeft + (weight * Vector4::load (tapLeft + i) - dryLeft) * mix);
+            Vector4::store (right + i, dryRight + (weight * Vector4::load (tapRight + i) - dryRight) * mix);
+        }
+        for (; i < n; ++i)
+        {
+            const float weight = mode == 5 ? w * kAt (i) : w;
+            const float mix = gliding ? gl.mix[i] : mixHeld;
+            left[i] = left[i] + (weight * tapLeft[i] - left[i]) * mix;
+            right[i] = right[i] + (weight * tapRight[i] - right[i]) * mix;
+        }
     }
 
     template <bool gliding>
