@@ -62,6 +62,33 @@ struct PhaseRun
         return (int) (steps < limit ? (steps > 0 ? steps : 0) : limit);
     }
 
+    // The phases after each of `count` additions of `step` to `phase` (out[k] after k + 1 of
+    // them), each with the bits the single additions give: inside a run, out[k] is the run's
+    // start plus a whole number of increments. Returns the last; `single` as for advance.
+    template <typename Single>
+    static float steps (float phase, float step, int count, float* out, Single single) noexcept
+    {
+        int k = 0;
+        while (k < count)
+        {
+            float increment = 0.0f;
+            const int steps = run (phase, step, count - k, increment);
+            if (steps > 0)
+            {
+                for (int m = 0; m < steps; ++m)
+                    out[k + m] = phase + (float) (m + 1) * increment;
+                phase = out[k + steps - 1];
+                k += steps;
+            }
+            else
+            {
+                phase = single (phase);
+                out[k++] = phase;
+            }
+        }
+        return phase;
+    }
+
     // `count` additions of `step` to `phase`; `single` does one addition with whatever wrap
     // the phase has, for the additions a run cannot take. Runs stay inside (0, 1), where no
     // wrap acts.

@@ -3,6 +3,7 @@
 // runtime's and so the same in every lane, which keeps the shape choice a single branch.
 #include "engine/SynthDesigner.h"
 #include "engine/DesignerRuns.h"
+#include "engine/PhaseRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -253,7 +254,22 @@ public:
         const int present = started ? -1 : 0;  // the sample that takes no step
         started = true;
         alignas (32) float phases[SynthDesigner::runLength], depths[SynthDesigner::runLength];
-        for (int j = 0; j < n; ++j)
+        const bool phaseOnly = numTracks == 0 && depth == runtime.motionDepthTarget;
+        if (phaseOnly)
+        {
+            // Only the scan's phase moves: its steps in runs of equal increments, each with the
+            // bits of the single steps below.
+            const int first = present == 0 ? 1 : 0;
+            phases[0] = phase;
+            const float step = phaseStep;
+            phase = PhaseRun::steps (phase, step, n - first, phases + first, [step] (float p) noexcept
+            {
+                p += step;
+                return p >= 1.0f ? p - 1.0f : p;
+            });
+            std::fill (depths, depths + n, depth);
+        }
+        for (int j = 0; j < n && ! phaseOnly; ++j)
         {
             if (j != present)
             {
@@ -479,7 +495,7 @@ struct LevelSource
 };
 
 // One oscillator's phases through a run, each sample's after its step.
-struct PhaseRun
+struct PhaseRows
 {
     __m256 phase[SynthDesigner::runLength], ratioPhase[SynthDesigner::runLength];
     __m256 down[SynthDesigner::runLength], up[SynthDesigner::runLength];
@@ -490,7 +506,7 @@ struct PhaseRun
 // `ahead`, where given, holds each sample's values of the oscillator where they move (every
 // lane reads the same sample's).
 template <typename Source>
-WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRun& v, __m256 inc, int count, float modulatedPosition,
+WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRows& v, __m256 inc, int count, float modulatedPosition,
                     const Tables& t, const Source& levels, __m256i active, __m256* out, const OscillatorAhead* ahead = nullptr) noexcept
 {
     switch (shape)
@@ -666,7 +682,7 @@ inline bool morphMoves (int shape, const OscillatorAhead& a) noexcept
 // shapeRun for the shapes whose morph moves, eight successive samples of a lone voice to a
 // vector (vector b holds samples 8b..8b + 7 of the run).
 template <typename Source>
-WIDE void shapeRunAcross (int shape, const SynthDesigner::Oscillator& o, const PhaseRun& v, __m256 inc, int vectors, const Tables& t,
+WIDE void shapeRunAcross (int shape, const SynthDesigner::Oscillator& o, const PhaseRows& v, __m256 inc, int vectors, const Tables& t,
                           const Source& levels, __m256i active, __m256* out, const OscillatorAhead& a) noexcept
 {
     // FM reads no table level: only the others choose one (and keep it in the memo).
@@ -750,7 +766,7 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
     if (! _mm256_testz_si256 (active, active))
     {
         const __m256 perSample = _mm256_div_ps (hz, _mm256_set1_ps (runtime.sampleRate));
-        PhaseRun v;
+        PhaseRows v;
         __m256 value[SynthDesigner::runLength], other[SynthDesigner::runLength];
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
@@ -1171,7 +1187,7 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
         }
         const __m256i rowStride = _mm256_setr_epi32 (0, numFields, 2 * numFields, 3 * numFields, 4 * numFields, 5 * numFields, 6 * numFields,
                                                      7 * numFields);
-        PhaseRun v;
+        PhaseRows v;
         __m256 value[runLength / 8], other[runLength / 8];
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {

@@ -364,13 +364,15 @@ void SynthDesigner::Runtime::workAhead() noexcept
     alignas (32) float positions[numOscillators][aheadLength];
     for (int i = 0; i < numOscillators; ++i)
         position[i] = current[i].position;
-    float phase = motionPhase;
-    for (int j = 0; j < n; ++j)
+    // The phase in runs of equal increments, each sample with the bits of its own step.
+    PhaseRun::steps (motionPhase, phaseStep, n, aheadPhase, [phaseStep] (float phase) noexcept
     {
         phase += phaseStep;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-        aheadPhase[j] = phase;
+        return phase >= 1.0f ? phase - 1.0f : phase;
+    });
+    // The positions are taken from the rows only while one glides.
+    for (int j = 0; j < n && moving != 0; ++j)
+    {
         // A landed position glides onto itself.
         for (uint64_t m = moving; m != 0; m &= m - 1)
         {
