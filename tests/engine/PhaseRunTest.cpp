@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -58,6 +60,27 @@ TEST (PhaseRun, RunsGiveTheBitsOfSingleSteps)
             EXPECT_TRUE (sameBits (run, serial)) << "start " << c.start << " step " << c.step << " count " << count
                                                  << ": " << run << " against " << serial;
         }
+}
+
+TEST (PhaseRun, EveryPhaseOfARunHasTheBitsOfItsSingleSteps)
+{
+    // Through binade changes, a wrap, a stall below half a spacing and steps that tie.
+    const std::pair<float, float> cases[] = { { 0.0f, 0.13f / 48000.0f }, { 0.99f, 3.0e-4f }, { 0.2f, 0.011f },
+                                              { 0.6f, 1.0e-9f }, { 0.5f + 5.9604645e-8f, 3.0f * 2.9802322e-8f },
+                                              { 1.0e-30f, 2.0e-6f } };
+    for (const auto& [start, step] : cases)
+    {
+        std::vector<float> phases (3000);
+        const float last = PhaseRun::steps (start, step, (int) phases.size(), phases.data(), [step] (float p) { return wrapUp (p + step); });
+        float serial = start;
+        for (size_t n = 0; n < phases.size(); ++n)
+        {
+            serial = wrapUp (serial + step);
+            ASSERT_TRUE (sameBits (phases[n], serial)) << "start " << start << " step " << step << " phase " << n << ": " << phases[n]
+                                                       << " against " << serial;
+        }
+        EXPECT_TRUE (sameBits (last, serial));
+    }
 }
 
 TEST (PhaseRun, ARunTakesManyStepsAtOnce)
