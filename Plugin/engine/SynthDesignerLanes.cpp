@@ -638,7 +638,7 @@ struct LanePlan
     const float* bank;
     __m256i frame0, frame1;  // frame offsets from the bank's first sample
     __m256 along, between;   // between: the lanes whose morph lies between two frames
-    Levels levels;
+    const Levels* levels;    // the run's, not copied with every plan
 };
 
 WIDE LanePlan lanePlan (const Tables& t, int bank, __m256 morph, const Levels& levels) noexcept
@@ -650,7 +650,7 @@ WIDE LanePlan lanePlan (const Tables& t, int bank, __m256 morph, const Levels& l
     const __m256 ff = _mm256_sub_ps (pos, _mm256_cvtepi32_ps (f0));
     const __m256i stride = _mm256_set1_epi32 (frameStride);
     return { &t.samples[bank][0][0][0], _mm256_mullo_epi32 (f0, stride), _mm256_mullo_epi32 (f1, stride), ff,
-             _mm256_cmp_ps (ff, _mm256_setzero_ps(), _CMP_NEQ_OQ), levels };
+             _mm256_cmp_ps (ff, _mm256_setzero_ps(), _CMP_NEQ_OQ), &levels };
 }
 
 // read() lane by lane at each lane's frames: a lane at a whole frame keeps the first frame's
@@ -658,7 +658,8 @@ WIDE LanePlan lanePlan (const Tables& t, int bank, __m256 morph, const Levels& l
 WIDE __m256 readLanes (const LanePlan& r, __m256 phase, __m256i) noexcept
 {
     const auto p = steppedPosition (phase);
-    const __m256i high = _mm256_add_epi32 (r.levels.high, p.index);
+    const Levels& levels = *r.levels;
+    const __m256i high = _mm256_add_epi32 (levels.high, p.index);
     const auto framed = [&r, &p] (__m256i index) __attribute__ ((target ("avx2")))
     {
         const __m256 first = interpolate (r.bank, _mm256_add_epi32 (r.frame0, index), p.fraction);
@@ -666,10 +667,33 @@ WIDE __m256 readLanes (const LanePlan& r, __m256 phase, __m256i) noexcept
         return _mm256_blendv_ps (first, _mm256_add_ps (first, _mm256_mul_ps (_mm256_sub_ps (second, first), r.along)), r.between);
     };
     const __m256 vHigh = framed (high);
-    if (r.levels.upperOnly)
+    if (levels.upperOnly)
         return vHigh;
-    const __m256 vLow = framed (_mm256_add_epi32 (r.levels.low, p.index));
-    return _mm256_add_ps (_mm256_mul_ps (r.levels.u, vHigh), _mm256_mul_ps (r.levels.rest, vLow));
+    const __m256 vLow = framed (_mm256_add_epi32 (levels.low, p.index));
+    return _mm256_add_ps (_mm256_mul_ps (levels.u, vHigh), _mm256_mul_ps (levels.rest, vLow));
+}
+
+// from[k] to to[k * stride] for k below count: each register's lanes stored where they go.
+WIDE void spread (const float* from, int count, float* to, int stride) noexcept
+{
+    int k = 0;
+    for (; k + 8 <= count; k += 8)
+    {
+        const __m256 x = _mm256_loadu_ps (from + k);
+        const __m128 low = _mm256_castps256_ps128 (x), high = _mm256_extractf128_ps (x, 1);
+        float* p = to + k * stride;
+        p[0] = low[0];
+        p[stride] = low[1];
+        p[2 * stride] = low[2];
+        p[3 * stride] = low[3];
+        p += 4 * stride;
+        p[0] = high[0];
+        p[stride] = high[1];
+        p[2 * stride] = high[2];
+        p[3 * stride] = high[3];
+    }
+    for (; k < count; ++k)
+        to[k * stride] = from[k];
 }
 
 // Whether an oscillator's shape reads a value that moves through the run.
@@ -1168,6 +1192,7 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
         {
             __m256 first = _mm256_load_ps (start), second = _mm256_load_ps (start + 8);
             const __m256 firstStep = _mm256_load_ps (steps), secondStep = _mm256_load_ps (steps + 8);
+#pragma GCC unroll 4
             for (int k = 0; k < count; ++k)
             {
                 first = wrap (_mm256_add_ps (first, firstStep));
@@ -1258,11 +1283,8 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
             }
         }
     }
-    for (int k = 0; k < count; ++k)
-    {
-        left[k * outStride] = outLeft[k];
-        right[k * outStride] = outRight[k];
-    }
+    spread (outLeft, count, left, outStride);
+    spread (outRight, count, right, outStride);
 }
 
 // renderWide for one lane: `phases` and `levels` point at the lane's first field, sample k
