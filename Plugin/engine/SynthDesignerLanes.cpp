@@ -254,37 +254,36 @@ public:
         const int present = started ? -1 : 0;  // the sample that takes no step
         started = true;
         alignas (32) float phases[SynthDesigner::runLength], depths[SynthDesigner::runLength];
-        const bool phaseOnly = numTracks == 0 && depth == runtime.motionDepthTarget;
-        if (phaseOnly)
+        // Each value through the run on its own, each step its advance's: the scan's phase in
+        // runs of equal increments (PhaseRun), its depth and each gliding value one step a sample.
+        const int first = present == 0 ? 1 : 0;
+        phases[0] = phase;
+        depths[0] = depth;
+        const float step = phaseStep;
+        phase = PhaseRun::steps (phase, step, n - first, phases + first, [step] (float p) noexcept
         {
-            // Only the scan's phase moves: its steps in runs of equal increments, each with the
-            // bits of the single steps below.
-            const int first = present == 0 ? 1 : 0;
-            phases[0] = phase;
-            const float step = phaseStep;
-            phase = PhaseRun::steps (phase, step, n - first, phases + first, [step] (float p) noexcept
-            {
-                p += step;
-                return p >= 1.0f ? p - 1.0f : p;
-            });
-            std::fill (depths, depths + n, depth);
-        }
-        for (int j = 0; j < n && ! phaseOnly; ++j)
+            p += step;
+            return p >= 1.0f ? p - 1.0f : p;
+        });
+        const float depthTarget = runtime.motionDepthTarget;
+        for (int j = first; j < n; ++j)
         {
-            if (j != present)
-            {
-                if (depth != runtime.motionDepthTarget)
-                    depth = glide (depth, runtime.motionDepthTarget, k);
-                phase += phaseStep;
-                if (phase >= 1.0f)
-                    phase -= 1.0f;
-                for (int q = 0; q < numTracks; ++q)
-                    tracks[q].value = glide (tracks[q].value, tracks[q].target, k);
-            }
-            phases[j] = phase;
+            if (depth != depthTarget)
+                depth = glide (depth, depthTarget, k);
             depths[j] = depth;
-            for (int q = 0; q < numTracks; ++q)
-                tracks[q].row[j] = tracks[q].value;
+        }
+        for (int q = 0; q < numTracks; ++q)
+        {
+            auto& track = tracks[q];
+            float value = track.value;
+            const float target = track.target;
+            track.row[0] = value;
+            for (int j = first; j < n; ++j)
+            {
+                value = glide (value, target, k);
+                track.row[j] = value;
+            }
+            track.value = value;
         }
         const int end = (n + 7) & ~7;
         for (int j = n; j < end; ++j)

@@ -370,20 +370,30 @@ void SynthDesigner::Runtime::workAhead() noexcept
         phase += phaseStep;
         return phase >= 1.0f ? phase - 1.0f : phase;
     });
-    // The positions are taken from the rows only while one glides.
-    for (int j = 0; j < n && moving != 0; ++j)
+    // The positions are taken from the rows only while one glides: each gliding one through the
+    // run on its own (a landed position glides onto itself), the others held.
+    if (moving != 0)
     {
-        // A landed position glides onto itself.
+#pragma GCC unroll 8
+        for (int j = 0; j < n; ++j)
+            std::memcpy (aheadPosition[j], position, sizeof (position));
         for (uint64_t m = moving; m != 0; m &= m - 1)
         {
             const int i = __builtin_ctzll (m) / fieldsPerOscillator;
-            position[i] = glide (position[i], target[i].position, k);
-            positions[i][j] = position[i];
+            const float to = target[i].position;
+            float p = position[i];
+            for (int j = 0; j < n; ++j)
+            {
+                p = glide (p, to, k);
+                positions[i][j] = p;
+                aheadPosition[j][i] = p;
+            }
+            position[i] = p;
         }
-        std::memcpy (aheadPosition[j], position, sizeof (position));
     }
 
     // Without depth the positions read move only while one glides; the others keep theirs.
+#pragma GCC unroll 8
     for (int j = 0; j < n; ++j)
         std::memcpy (aheadModulated[j], modulatedPosition, sizeof (modulatedPosition));
     if (moving == 0 && motionDepth == 0.0f)
@@ -397,6 +407,7 @@ void SynthDesigner::Runtime::workAhead() noexcept
             std::fill (positions[i] + n, positions[i] + aheadLength, position[i]);
         alignas (32) float scanned[aheadLength];
         DesignerRuns::scan (*tables, i, aheadPhase, motionDepth, positions[i], n, scanned);
+#pragma GCC unroll 8
         for (int j = 0; j < n; ++j)
             aheadModulated[j][i] = scanned[j];
     }
