@@ -41,12 +41,16 @@ bool OrvelProcessor::designerLayerEnabled (int layer) const
 void OrvelProcessor::designerLayerStage()
 {
     numDesignerAwake = 0;
+    // Only a written parameter switches a layer on, and the last block that read them configured
+    // every resting layer that was on (which wakes it): with nothing written since and plain
+    // reads, the layers resting now are off.
+    const bool restingOff = ! stageMoved (settledDesigner, {});
     for (int layer = 0; layer < SynthDesigner::numLayers; ++layer)
     {
         auto& runtime = designerRuntimes[layer];
         // A layer that is off and faded out reads nothing more: switched on, its first
         // configuration takes the settings at once anyway.
-        if (runtime.resting() && ! designerLayerEnabled (layer))
+        if (runtime.resting() && (restingOff || ! designerLayerEnabled (layer)))
             continue;
         auto s = designerSettings (layer);
         // With plain reads this block a modulated read is the raw value designerSettings took.
