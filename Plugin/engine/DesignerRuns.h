@@ -33,6 +33,15 @@ struct DesignerRuns
     static void scan (const SynthDesigner::Tables& tables, int oscillator, const float* phase, float depth, const float* position,
                       int count, float* out) noexcept;
 
+    // Whether more than `n` bits of `bits` are set; a few operations where the baseline build
+    // has no population count instruction.
+    static constexpr bool moreBitsThan (unsigned bits, int n) noexcept
+    {
+        for (int i = 0; i < n && bits != 0; ++i)
+            bits &= bits - 1;
+        return bits != 0;
+    }
+
     // The runtime's values whose bits differ from their targets': bit j for float j of its four
     // oscillator records, four floats to a comparison.
     static uint64_t differing (const SynthDesigner::Oscillator* current, const SynthDesigner::Oscillator* target) noexcept

@@ -157,20 +157,26 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample,
                          &runRight[row][first], numSlots, &levels[0][first]);
             ready |= starting << first;
         }
-        for (int s = first; s < first + 8; ++s)
-        {
-            left[s] = runLeft[row][s];
-            right[s] = runRight[row][s];
-        }
     }
-    for (int s = 0; s < numSlots; ++s)
+    // In a run every sounding slot's sample is in the run's row.
+    const float* voiceLeft = runCount == 0 ? left : runLeft[row];
+    const float* voiceRight = runCount == 0 ? right : runRight[row];
+    const auto add = [&] (int s)
     {
-        if ((sounding & (1 << s)) == 0)
-            continue;
         auto& slot = slots[s];
-        slot.lastOutput = { gain[s] * left[s], gain[s] * right[s] };
+        slot.lastOutput = { gain[s] * voiceLeft[s], gain[s] * voiceRight[s] };
         sum.left += slot.lastOutput.left;
         sum.right += slot.lastOutput.right;
+    };
+    // Slot by slot in order: a few sounding ones by their bits, many over the unrolled bounds.
+    if (! DesignerRuns::moreBitsThan ((unsigned) sounding, 4))
+    {
+        for (int rest = sounding; rest != 0; rest &= rest - 1)
+            add (__builtin_ctz ((unsigned) rest));
+        return sum;
     }
+    for (int s = 0; s < numSlots; ++s)
+        if ((sounding & (1 << s)) != 0)
+            add (s);
     return sum;
 }

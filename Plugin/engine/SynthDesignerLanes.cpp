@@ -204,15 +204,17 @@ public:
         ahead.morphMoves = false;
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
-            const auto moves = [&] (int field) { return ((gliding >> (i * recordFields + field)) & 1) != 0; };
+            const uint64_t own = gliding >> (i * recordFields);
+            const auto moves = [own] (int field) { return ((own >> field) & 1) != 0; };
             const auto& o = r.current[i];
             auto& a = ahead.oscillators[i];
-            const bool readsPosition = reads (o.shape, SynthDesigner::wavetable);
+            const auto shapes = SynthDesigner::neighbours (o.shape);
+            const bool readsPosition = shapes.reads (SynthDesigner::wavetable);
             a.positionMoves = (scanning || moves (positionAt)) && readsPosition;
             // A width or warp its shapes do not read need not step (the runtime may have taken
             // the block's steps of it at once).
-            a.widthMoves = moves (widthAt) && reads (o.shape, SynthDesigner::pulse);
-            a.warpMoves = moves (warpAt) && (reads (o.shape, SynthDesigner::wavefold) || reads (o.shape, SynthDesigner::fm));
+            a.widthMoves = moves (widthAt) && shapes.reads (SynthDesigner::pulse);
+            a.warpMoves = moves (warpAt) && (shapes.reads (SynthDesigner::wavefold) || shapes.reads (SynthDesigner::fm));
             a.levelMoves = moves (levelAt);
             a.panMoves = moves (panLeftAt) || moves (panRightAt);
             a.morphMoves = a.positionMoves || a.widthMoves || a.warpMoves;
@@ -1422,7 +1424,7 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
                 glider.fill (n, ahead);
             // Up to three voices cost less one by one, eight samples to a vector, than in
             // eight lanes of which most idle.
-            if (__builtin_popcount ((unsigned) lanes) > 3)
+            if (DesignerRuns::moreBitsThan ((unsigned) lanes, 3))
             {
                 renderWide<false> (phases, stride, frequency, lanes, runtime, n, left + done * outStride, right + done * outStride, outStride,
                                    levels, moving);
