@@ -166,23 +166,6 @@ StereoMixer::Stereo OrvelProcessor::mixAndReturn (const StereoMixer::Stereo (&so
 
 void OrvelProcessor::publishMeters (int numSamples)
 {
-    // Silent channels whose meters have fallen to zero stay at zero: spare the decays.
-    bool quiet = true;
-    for (int i = 0; i < numMixerChannels && quiet; ++i)
-        quiet = mixer.getPeak (i) == 0.0f && mixer.getSumSquares (i) == 0.0 && channelPeakHolds[i].load() == 0.0f
-                && channelMeanSquares[i] == 0.0f;
-    if (quiet)
-    {
-        for (int i = 0; i < numMixerChannels; ++i)
-        {
-            channelPeaks[i] = 0.0f;
-            channelPeakHolds[i] = 0.0f;
-            channelMeanSquares[i] = 0.0f;
-            channelRms[i] = 0.0f;
-        }
-        return;
-    }
-
     // The decays change only with the block's length and the rate.
     auto& c = callbackCache;
     if (numSamples != c.meterSamples || preparedSampleRate != c.meterRate)
@@ -198,9 +181,14 @@ void OrvelProcessor::publishMeters (int numSamples)
     for (int i = 0; i < numMixerChannels; ++i)
     {
         const float peak = mixer.getPeak (i);
+        const double squares = mixer.getSumSquares (i);
+        // A silent channel whose meters have fallen to zero stays there: its hold of 0 says the
+        // peak it last published was 0 too, and a mean square of 0 an RMS of 0.
+        if (peak == 0.0f && squares == 0.0 && channelMeanSquares[i] == 0.0f && channelPeakHolds[i].load (std::memory_order_relaxed) == 0.0f)
+            continue;
         channelPeaks[i] = peak;
         channelPeakHolds[i] = std::max (peak, channelPeakHolds[i].load() * holdDecay);
-        const auto meanSquare = numSamples > 0 ? (float) (mixer.getSumSquares (i) / numSamples) : 0.0f;
+        const auto meanSquare = numSamples > 0 ? (float) (squares / numSamples) : 0.0f;
         channelMeanSquares[i] += (meanSquare - channelMeanSquares[i]) * rmsCoefficient;
         channelRms[i] = std::sqrt (std::max (channelMeanSquares[i], 0.0f));
     }
@@ -469,13 +457,31 @@ struct OrvelProcessor::MixStage
 
         // L23-L25: the peaks, resample capture, scope and the input peak.
         const float* const in = queued + 2 * inputSource;
-        float peakLeft = p.block.outputPeakLeft, peakRight = p.block.outputPeakRight, inputPeak = p.block.inputPeak;
-        for (int k = 0; k < count; ++k)
+        // The output peaks four samples a step: every value is a magnitude (never -0), so the
+        // largest is the same whatever order they are taken in.
+        Float4 peaksLeft = Vector4::splat (p.block.outputPeakLeft), peaksRight = Vector4::splat (p.block.outputPeakRight);
+        float inputPeak = p.block.inputPeak;
+        const auto larger = [] (Float4 a, Float4 b)
         {
-            peakLeft = juce::jmax (peakLeft, std::abs (outLeft[k]));
-            peakRight = juce::jmax (peakRight, std::abs (outRight[k]));
-            inputPeak = juce::jmax (inputPeak, std::abs (in[k * sides]), std::abs (in[k * sides + 1]));
+            const Int4 takeB = a < b;
+            return (Float4) (((Int4) b & takeB) | ((Int4) a & ~takeB));
+        };
+        const auto magnitude = [] (Float4 x) { return (Float4) ((Int4) x & 0x7fffffff); };
+        int step = 0;
+        for (; step + 4 <= count; step += 4)
+        {
+            peaksLeft = larger (peaksLeft, magnitude (Vector4::load (outLeft + step)));
+            peaksRight = larger (peaksRight, magnitude (Vector4::load (outRight + step)));
         }
+        float peakLeft = juce::jmax (juce::jmax (peaksLeft[0], peaksLeft[1]), juce::jmax (peaksLeft[2], peaksLeft[3]));
+        float peakRight = juce::jmax (juce::jmax (peaksRight[0], peaksRight[1]), juce::jmax (peaksRight[2], peaksRight[3]));
+        for (; step < count; ++step)
+        {
+            peakLeft = juce::jmax (peakLeft, std::abs (outLeft[step]));
+            peakRight = juce::jmax (peakRight, std::abs (outRight[step]));
+        }
+        for (int k = 0; k < count; ++k)
+            inputPeak = juce::jmax (inputPeak, std::abs (in[k * sides]), std::abs (in[k * sides + 1]));
         p.block.outputPeakLeft = peakLeft;
         p.block.outputPeakRight = peakRight;
         p.block.inputPeak = inputPeak;
