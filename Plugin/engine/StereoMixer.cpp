@@ -730,7 +730,28 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
         // Balance and gain alone; the open low-pass holds the stretch's last sample.
         const float balanceLeft = strip.balance[0], balanceRight = strip.balance[1], gain = strip.gain;
         strip.lowpassState = toLanes ({ left[numSamples - 1], right[numSamples - 1] });
-        for (int i = first; i < numSamples; ++i)
+        // Four samples of a side a step, each lane the scalar expression; the squares add in
+        // sample order, and the peak is the largest of magnitudes, whatever order they come in.
+        int i = first;
+        Float4 peak4 = Vector4::splat (peak);
+        const Float4 balanceLeft4 = Vector4::splat (balanceLeft), balanceRight4 = Vector4::splat (balanceRight), gain4 = Vector4::splat (gain);
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const Float4 outLeft = balanceLeft4 * Vector4::load (left + i) * gain4;
+            const Float4 outRight = balanceRight4 * Vector4::load (right + i) * gain4;
+            peak4 = larger (larger (peak4, magnitude (outLeft)), magnitude (outRight));
+            const Double2 squaresLow = (convertLow (outLeft) * convertLow (outLeft) + convertLow (outRight) * convertLow (outRight)) * 0.5;
+            const Double2 squaresHigh = (convertHigh (outLeft) * convertHigh (outLeft) + convertHigh (outRight) * convertHigh (outRight)) * 0.5;
+            squares += squaresLow[0];
+            squares += squaresLow[1];
+            squares += squaresHigh[0];
+            squares += squaresHigh[1];
+            Vector4::store (left + i, outLeft);
+            Vector4::store (right + i, outRight);
+        }
+        for (int lane = 0; lane < 4; ++lane)
+            peak = std::max (peak, peak4[lane]);
+        for (; i < numSamples; ++i)
         {
             const float outLeft = balanceLeft * left[i] * gain;
             const float outRight = balanceRight * right[i] * gain;
