@@ -3,6 +3,7 @@
 
 #include "engine/FxMath.h"
 #include "engine/SilenceShortcuts.h"
+#include "engine/Vector8.h"
 
 #include <cstring>
 
@@ -325,6 +326,9 @@ struct OrvelProcessor::MixStage
         }
     }
 
+    static void clip (const float* mixLeft, const float* mixRight, const float* gains, float* outLeft, float* outRight, int from,
+                      int count) noexcept;
+
     // Every waiting sample through the mix, the master and the outputs.
     static void run (OrvelProcessor& p, float* left, float* right) noexcept
     {
@@ -426,27 +430,12 @@ struct OrvelProcessor::MixStage
         }
         p.masterGain = gain;
         // The silence that leads the stretch is exact zeros, which the clip passes as they are.
-        int i = 0;
-        for (; i < first; ++i)
+        for (int i = 0; i < first; ++i)
         {
             outLeft[i] = mixLeft[i] * gains[i];
             outRight[i] = mixRight[i] * gains[i];
         }
-        for (; i + 2 <= count; i += 2)
-        {
-            const Float4 y = FxMath::tanh (Float4 { mixLeft[i] * gains[i], mixRight[i] * gains[i], mixLeft[i + 1] * gains[i + 1],
-                                                    mixRight[i + 1] * gains[i + 1] });
-            outLeft[i] = y[0];
-            outLeft[i + 1] = y[2];
-            outRight[i] = y[1];
-            outRight[i + 1] = y[3];
-        }
-        for (; i < count; ++i)
-        {
-            const auto out = softClip (mixLeft[i] * gains[i], mixRight[i] * gains[i]);
-            outLeft[i] = out.left;
-            outRight[i] = out.right;
-        }
+        clip (mixLeft, mixRight, gains, outLeft, outRight, first, count);
 
         // L23: the output (a lone output channel is both sides: it keeps the right, as before).
         if (left != nullptr)
@@ -493,6 +482,27 @@ struct OrvelProcessor::MixStage
         q.count = 0;
     }
 };
+
+// The master's saturation of samples [from, count), each side's gained samples eight a step where
+// the build has wide vectors (the shared tanh is lane by lane, and tanh of 0 is the 0 the
+// sample-wise clip passes on), the rest a pair of sides at a time.
+ORVEL_WIDE_VECTORS void OrvelProcessor::MixStage::clip (const float* mixLeft, const float* mixRight, const float* gains, float* outLeft,
+                                                        float* outRight, int from, int count) noexcept
+{
+    int i = from;
+    for (; i + 8 <= count; i += 8)
+    {
+        const Float8 gain = Vector8::load (gains + i);
+        Vector8::store (outLeft + i, Vector8::tanh (Vector8::load (mixLeft + i) * gain));
+        Vector8::store (outRight + i, Vector8::tanh (Vector8::load (mixRight + i) * gain));
+    }
+    for (; i < count; ++i)
+    {
+        const auto out = softClip (mixLeft[i] * gains[i], mixRight[i] * gains[i]);
+        outLeft[i] = out.left;
+        outRight[i] = out.right;
+    }
+}
 
 void OrvelProcessor::prepareMixQueue (int maximumBlockSize)
 {

@@ -2,6 +2,7 @@
 
 #include "engine/FxMath.h"
 #include "engine/PhaseRun.h"
+#include "engine/Vector8.h"
 #include "engine/WideLoads.h"
 
 #include <algorithm>
@@ -12,45 +13,8 @@
  #include <immintrin.h>
 #endif
 
-// The 8-lane helpers below are always inlined into the wide-vector kernel: no call passes such
-// a vector, so the compiler's note on their calling convention (given at the end of the file,
-// hence for the whole of it) does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 namespace
 {
-// The eight lines in one vector: one AVX register on the wide build, two halves on the baseline.
-typedef float Float8 __attribute__ ((vector_size (32)));
-typedef int32_t Int8 __attribute__ ((vector_size (32)));
-
-[[gnu::always_inline]] inline Float8 join (Float4 low, Float4 high) noexcept
-{
-    return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
-// Vector4::flush and FxMath::tanh on eight lanes: the same operations in the same order.
-[[gnu::always_inline]] inline Float8 flush8 (const Float8& v) noexcept
-{
-    const Int8 magnitude = (Int8) v & 0x7fffffff;
-    const Int8 tiny = (Float8) magnitude < 1.0e-15f;
-    return (Float8) ((Int8) v & ~tiny);
-}
-
-[[gnu::always_inline]] inline Float8 tanh8 (const Float8& in) noexcept
-{
-    Float8 x = in;
-    // Written as the processor's min and max read them: NaN passes as it does there.
-    const Float8 limit = Float8 {} + 7.6224f;
-    x = limit < x ? limit : x;
-    x = -limit > x ? -limit : x;
-    const Float8 y = x * x;
-    const Float8 p = 13749310575.0f + y * (1964187225.0f + y * (64324260.0f + y * (675675.0f + y * (2145.0f + y))));
-    const Float8 q = 13749310575.0f + y * (6547290750.0f + y * (413513100.0f + y * (7567560.0f + y * (45045.0f + y * 66.0f))));
-    Float8 t = x * p / q;
-    const Float8 one = Float8 {} + 1.0f;
-    t = one < t ? one : t;
-    return -one > t ? -one : t;
-}
-
 // The lines' two taps, eight samples each from `network` at the given element indices: one
 // gather instruction per tap where the processor has them (`prepare` asks), plain loads
 // elsewhere. Either way each lane gets exactly the stored sample.
@@ -296,7 +260,7 @@ struct SpaceReverb::BlockKernel
     {
         const float mixDown = 0.25f * sum;
         const Float8 input { xR, xL, xR, xL, xR, xL, xR, xL };
-        return flush8 (tanh8 (0.23f * input + load8 (r.cappedGains) * (y - mixDown)));
+        return Vector8::flush (Vector8::tanh (0.23f * input + load8 (r.cappedGains) * (y - mixDown)));
     }
 
     // Lanes with any bit but the sign set, folded into one word.
@@ -359,7 +323,7 @@ struct SpaceReverb::BlockKernel
         const Float4 s1 = stage (pairAt<1> (stored));
         const Float4 s2 = stage (pairAt<2> (stored));
         const Float4 s3 = stage (pairAt<3> (stored));
-        const Float8 row = join (__builtin_shufflevector (s0, s1, 0, 1, 4, 5), __builtin_shufflevector (s2, s3, 0, 1, 4, 5));
+        const Float8 row = Vector8::join (__builtin_shufflevector (s0, s1, 0, 1, 4, 5), __builtin_shufflevector (s2, s3, 0, 1, 4, 5));
         for (int k = 0; k < 8; ++k)
             ring[(size_t) (k * diffusionSize + written)] = row[k];
         diffusionIndex = (written + 1) & diffusionMask;
@@ -387,7 +351,7 @@ struct SpaceReverb::BlockKernel
         for (int i = 0; i < numLines; ++i)
             y[i] = readWrapped (i, delay[i]);
     const Float8 damp = BlockKernel::load8 (dampState);
-    y = flush8 (damp + (y - damp) * dampingCoefficient);
+    y = Vector8::flush (damp + (y - damp) * dampingCoefficient);
     BlockKernel::store8 (dampState, y);
 
     const Float4 sums = BlockKernel::sumsOf (y);
@@ -572,7 +536,7 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
             {
                 const Float8 x = load8 (d + j);
                 const Float8 v = load8 (from + j) - 0.6f * x;
-                store8 (next + j, flush8 (0.6f * v + x));
+                store8 (next + j, Vector8::flush (0.6f * v + x));
                 store8 (d + j, v);
                 Int8 c;
                 std::memcpy (&c, chain + j, sizeof (c));
@@ -604,7 +568,7 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         for (int j = 0; j < n; ++j)
         {
             const Float8 y = readLines (r, index, load8 (lines[j]));
-            damp = flush8 (damp + (y - damp) * r.dampingCoefficient);
+            damp = Vector8::flush (damp + (y - damp) * r.dampingCoefficient);
             store8 (lines[j], damp);
             index = index + 1 == r.networkLength ? 0 : index + 1;
         }

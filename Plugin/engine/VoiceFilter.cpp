@@ -1,14 +1,10 @@
 #include "engine/VoiceFilter.h"
 
 #include "engine/FxMath.h"
+#include "engine/Vector8.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-
-// The eight-lane helpers below are always inlined into the wide-vector kernel: no call passes
-// such a vector, so the compiler's note on their calling convention does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
@@ -174,45 +170,6 @@ namespace
     }
 }
 
-// Eight lanes: one AVX register on the wide build, two halves on the baseline.
-typedef float Float8 __attribute__ ((vector_size (32)));
-typedef int32_t Int8 __attribute__ ((vector_size (32)));
-
-[[gnu::always_inline]] inline Float8 join (Float4 low, Float4 high) noexcept { return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7); }
-[[gnu::always_inline]] inline Float4 low (Float8 v) noexcept { return __builtin_shufflevector (v, v, 0, 1, 2, 3); }
-[[gnu::always_inline]] inline Float4 high (Float8 v) noexcept { return __builtin_shufflevector (v, v, 4, 5, 6, 7); }
-
-[[gnu::always_inline]] inline Float8 load8 (const float* p) noexcept
-{
-    Float8 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-[[gnu::always_inline]] inline void store8 (float* p, Float8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-
-// Vector4::flush and FxMath::tanh on eight lanes: the same operations in the same order.
-[[gnu::always_inline]] inline Float8 flush8 (Float8 v) noexcept
-{
-    const Int8 magnitude = (Int8) v & 0x7fffffff;
-    const Int8 tiny = (Float8) magnitude < 1.0e-15f;
-    return (Float8) ((Int8) v & ~tiny);
-}
-
-[[gnu::always_inline]] inline Float8 tanh8 (Float8 x) noexcept
-{
-    const Float8 limit = Float8 {} + 7.6224f;
-    x = (Float8) (((Int8) x & ~(x > limit)) | ((Int8) limit & (x > limit)));
-    x = (Float8) (((Int8) x & ~(x < -limit)) | ((Int8) -limit & (x < -limit)));
-    const Float8 y = x * x;
-    const Float8 p = 13749310575.0f + y * (1964187225.0f + y * (64324260.0f + y * (675675.0f + y * (2145.0f + y))));
-    const Float8 q = 13749310575.0f + y * (6547290750.0f + y * (413513100.0f + y * (7567560.0f + y * (45045.0f + y * 66.0f))));
-    Float8 t = x * p / q;
-    const Float8 one = Float8 {} + 1.0f;
-    t = (Float8) (((Int8) t & ~(t > one)) | ((Int8) one & (t > one)));
-    return (Float8) (((Int8) t & ~(t < -one)) | ((Int8) -one & (t < -one)));
-}
-
 // A tap of every stage for one stereo sample: stage A's in lanes 0 and 1; B's low pass in lanes 0
 // and 1 of lpBC, C's high pass in lanes 0 and 1 of hpC.
 struct Taps
@@ -239,8 +196,8 @@ struct Taps
     const Float8 hp = (in - gPlusDamping * s1 - s2) * a;
     bp = g * hp + s1;
     lp = g * bp + s2;
-    s1 = flush8 (g * hp + bp);
-    s2 = flush8 (g * bp + lp);
+    s1 = Vector8::flush (g * hp + bp);
+    s2 = Vector8::flush (g * bp + lp);
     return hp;
 }
 
@@ -356,11 +313,11 @@ struct VoiceFilter::RunKernel
     {
         const auto eight = [&gl, driveGain] (const float* in8, int i, float* out8)
         {
-            const Float8 in = load8 (in8);
-            const Float8 gain = gl.driveGlides ? load8 (gl.drive + i) : Float8 {} + driveGain;
-            const Float8 out = tanh8 (in * gain) / gain;
+            const Float8 in = Vector8::load (in8);
+            const Float8 gain = gl.driveGlides ? Vector8::load (gl.drive + i) : Float8 {} + driveGain;
+            const Float8 out = Vector8::tanh (in * gain) / gain;
             const Int8 on = gain > 1.0001f;
-            store8 (out8, (Float8) (((Int8) out & on) | ((Int8) in & ~on)));
+            Vector8::store (out8, (Float8) (((Int8) out & on) | ((Int8) in & ~on)));
         };
         int i = 0;
         for (; i + 8 <= n; i += 8)
@@ -414,30 +371,30 @@ struct VoiceFilter::RunKernel
                 emitAt (0, hp, bp, lp, Float4 {}, Float4 {});
         }
 
-        Float8 s1 = join (a1State, bc1State), s2 = join (a2State, bc2State);
-        const Float8 heldG = join (splat (gHeld), splat (gHeld));
-        const Float8 heldDamping = join (splat (gHeld + kHeld), splat (gHeld + butterworthDamping));
-        const Float8 heldA = join (splat (a1Held), splat (a2Held));
+        Float8 s1 = Vector8::join (a1State, bc1State), s2 = Vector8::join (a2State, bc2State);
+        const Float8 heldG = Vector8::join (splat (gHeld), splat (gHeld));
+        const Float8 heldDamping = Vector8::join (splat (gHeld + kHeld), splat (gHeld + butterworthDamping));
+        const Float8 heldA = Vector8::join (splat (a1Held), splat (a2Held));
         for (int j = 1; j < n; ++j)
         {
-            const Float8 in = join (Float4 { drivenLeft[j], drivenRight[j], 0.0f, 0.0f }, __builtin_shufflevector (lp, hp, 0, 1, 4, 5));
-            const Float8 g8 = gliding ? join (splat (gl.g[j]), splat (gl.g[j - 1])) : heldG;
-            const Float8 damping8 = gliding ? join (splat (gl.g[j] + gl.k[j]), splat (gl.g[j - 1] + butterworthDamping)) : heldDamping;
-            const Float8 a8 = gliding ? join (splat (gl.a1[j]), splat (gl.a2[j - 1])) : heldA;
+            const Float8 in = Vector8::join (Float4 { drivenLeft[j], drivenRight[j], 0.0f, 0.0f }, __builtin_shufflevector (lp, hp, 0, 1, 4, 5));
+            const Float8 g8 = gliding ? Vector8::join (splat (gl.g[j]), splat (gl.g[j - 1])) : heldG;
+            const Float8 damping8 = gliding ? Vector8::join (splat (gl.g[j] + gl.k[j]), splat (gl.g[j - 1] + butterworthDamping)) : heldDamping;
+            const Float8 a8 = gliding ? Vector8::join (splat (gl.a1[j]), splat (gl.a2[j - 1])) : heldA;
             Float8 bp8, lp8;
             const Float8 hp8 = stage8 (in, s1, s2, g8, damping8, a8, bp8, lp8);
             if (fromBC)
-                emitAt (j - 1, hp, bp, lp, high (lp8), high (hp8));
-            hp = low (hp8);
-            bp = low (bp8);
-            lp = low (lp8);
+                emitAt (j - 1, hp, bp, lp, Vector8::high (lp8), Vector8::high (hp8));
+            hp = Vector8::low (hp8);
+            bp = Vector8::low (bp8);
+            lp = Vector8::low (lp8);
             if (! fromBC)
                 emitAt (j, hp, bp, lp, Float4 {}, Float4 {});
         }
-        a1State = low (s1);
-        a2State = low (s2);
-        bc1State = high (s1);
-        bc2State = high (s2);
+        a1State = Vector8::low (s1);
+        a2State = Vector8::low (s2);
+        bc1State = Vector8::high (s1);
+        bc2State = Vector8::high (s2);
 
         // The last sample's stages B and C.
         {
