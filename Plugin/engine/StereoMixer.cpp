@@ -413,13 +413,33 @@ struct StereoMixer::BlockKernel
         // The glide toward an off high-pass ends below highpassOff: coefficient and state 0 from
         // that sample on (asked only while some glide moves, as the sample-wise mix asks).
         const bool ending = ! strip.glidesLanded && strip.highpassTarget == 0.0f;
-        if (strip.highpassLanded && strip.lowpassLanded && ! ending)
+        if (strip.highpassLanded && strip.lowpassLanded)
         {
             // Landed corners keep their coefficients through the stretch.
             const float highpass = strip.highpassCoefficient, lowpass = strip.lowpassCoefficient;
-            const Float4 corners { highpass, highpass, lowpass, lowpass };
-            pairedOnePoles (strip, xl, xr, yl, yr, n, highpass, lowpass, [corners] (int) { return corners; });
-            return;
+            if (ending && highpass == 0.0f)
+            {
+                // An off high-pass whose glide has ended starts each sample at +0 and stays there
+                // (+0 plus (x - 0) 0, a zero, is +0), so it takes nothing from the input (x - +0
+                // is x): only the low-pass runs, open or not.
+                Float4 lowState = strip.lowpassState;
+                for (int j = 0; j < n; ++j)
+                {
+                    const Float4 x { xl[j], xr[j], 0.0f, 0.0f };
+                    lowState = Vector4::flush (lowState + (x - lowState) * lowpass);
+                    yl[j] = lowState[0];
+                    yr[j] = lowState[1];
+                }
+                strip.highpassState = Float4 {};
+                strip.lowpassState = lowState;
+                return;
+            }
+            if (! ending)
+            {
+                const Float4 corners { highpass, highpass, lowpass, lowpass };
+                pairedOnePoles (strip, xl, xr, yl, yr, n, highpass, lowpass, [corners] (int) { return corners; });
+                return;
+            }
         }
         alignas (16) float highpass[64], lowpass[64];
         glide (strip.highpassCoefficient, strip.highpassTarget, coefficientGlide, strip.highpassLanded, highpass, n);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -57,6 +58,20 @@ TEST (MixerStretches, MovingStripsKeepTheSampleWiseBitsToTheEndOfTheirGlides)
                   c.delaySend = 0.1f;
                   c.shimmerSend = 0.2f;
                   c.spaceSend = 0.3f;
+              }
+          } },
+        // Corners at their defaults (the low-pass glides open and lands) under gains that move
+        // every block, as modulated volumes do: the open one-poles still run, and their output
+        // need not be their input to the last bit.
+        { "gains moving, corners at rest", [] (Channels& ch, double t)
+          {
+              for (int k = 0; k < StereoMixer::numChannels; ++k)
+              {
+                  auto& c = ch[k];
+                  c.gain = 0.5f + 0.4f * (float) std::sin (7.0 * t + (double) k);
+                  c.pan = 0.1f * (float) k - 0.3f;
+                  c.filter.mode = k % 3 == 0 ? 2 : 0;
+                  c.filter.cutoff = 1200.0f;
               }
           } },
         // Everything at once: gain, pan, sends, both corners and the voice filter's cutoff.
