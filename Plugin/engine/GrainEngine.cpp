@@ -557,9 +557,15 @@ int GrainEngine::runLength (const Settings& s) const noexcept
     {
         return 1;
     }
-    for (int slot = 0; slot < activeEnd; ++slot)
-        if ((slots.active[slot] & slots.live[slot]) != 0)
+    // Eight slots' flags at a time; none is set at or above activeEnd.
+    for (int first = 0; first < activeEnd; first += 8)
+    {
+        uint64_t active, live;
+        std::memcpy (&active, slots.active + first, sizeof (active));
+        std::memcpy (&live, slots.live + first, sizeof (live));
+        if ((active & live) != 0)
             return 1;
+    }
     return limit;
 }
 
@@ -570,15 +576,18 @@ void GrainEngine::renderRun (int count, const float* const sources[2][2], float 
     runGroups = 0;
     for (int first = 0; first < activeEnd; first += 8)
     {
-        int lanes = 0;
-        for (int lane = 0; lane < 8; ++lane)
-            lanes |= slots.active[first + lane] != 0 ? 1 << lane : 0;
+        // Each slot's flag (0 or 1) to its lane's bit: the multiply moves byte k's bit to bit
+        // 56 + k and every other product out of the top byte, without carries.
+        uint64_t flags;
+        std::memcpy (&flags, slots.active + first, sizeof (flags));
+        const auto lanes = (int) ((flags * 0x0102040810204080ull) >> 56);
         if (lanes != 0)
         {
             runGroups |= 1u << (first / 8);
             renderRunEight (first, lanes, count, sources, speed);
         }
     }
+    sumAhead (0);
 }
 
 void GrainEngine::renderAhead (int slot, const float* const sources[2][2], const int64_t sourceFrames[2], float speed) noexcept
@@ -613,25 +622,78 @@ void GrainEngine::renderAhead (int slot, const float* const sources[2][2], const
     voiceRunPosition = voiceRow;
 }
 
-// One sample of the run: each rendered group's slots added in slot order, as renderWide adds them
-// (one add per value: fewer instructions than pairing them in vectors, and the same order).
+// One sample of the run: the sum sumAhead took of it (the tick's sum is 0 until here).
 void GrainEngine::addAhead (float& sumLeft, float& sumRight) noexcept
 {
-    const float* left = runLeft[runRead];
-    const float* right = runRight[runRead];
-    float l = sumLeft, r = sumRight;
-    for (uint32_t groups = runGroups; groups != 0; groups &= groups - 1)
-    {
-        const int first = 8 * __builtin_ctz (groups);
-        for (int k = first; k < first + 8; ++k)
-        {
-            l += left[k];
-            r += right[k];
-        }
-    }
-    sumLeft = l;
-    sumRight = r;
+    sumLeft = runSumLeft[runRead];
+    sumRight = runSumRight[runRead];
     ++runRead;
+}
+
+// Each sample's sum starts at 0 and adds the rendered groups' slots one by one in slot order,
+// as renderWide adds them. Eight samples go at once: their rows of a group are transposed so
+// that each slot's eight samples form one vector, and the vectors are added slot by slot, which
+// adds every sample's values in the same order as one at a time.
+#if GRAIN_ENGINE_WIDE
+__attribute__ ((target ("avx2")))
+#endif
+void GrainEngine::sumAhead (int from) noexcept
+{
+#if GRAIN_ENGINE_WIDE
+    const auto sumRows = [this] (const float (*rows)[maxGrains], int first, float* sums) __attribute__ ((target ("avx2"), always_inline))
+    {
+        __m256 sum = _mm256_setzero_ps();
+        for (uint32_t groups = runGroups; groups != 0; groups &= groups - 1)
+        {
+            const int slot = 8 * __builtin_ctz (groups);
+            __m256 r[8];
+            for (int k = 0; k < 8; ++k)
+                r[k] = _mm256_load_ps (rows[first + k] + slot);
+            const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+            const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+            const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+            const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+            const __m256 s0 = _mm256_shuffle_ps (t0, t2, 0x44), s1 = _mm256_shuffle_ps (t0, t2, 0xee);
+            const __m256 s2 = _mm256_shuffle_ps (t1, t3, 0x44), s3 = _mm256_shuffle_ps (t1, t3, 0xee);
+            const __m256 s4 = _mm256_shuffle_ps (t4, t6, 0x44), s5 = _mm256_shuffle_ps (t4, t6, 0xee);
+            const __m256 s6 = _mm256_shuffle_ps (t5, t7, 0x44), s7 = _mm256_shuffle_ps (t5, t7, 0xee);
+            // Slot k of the group over the eight samples, slots in order.
+            sum = _mm256_add_ps (sum, _mm256_permute2f128_ps (s0, s4, 0x20));
+            sum = _mm256_add_ps (sum, _mm256_permute2f128_ps (s1, s5, 0x20));
+            sum = _mm256_add_ps (sum, _mm256_permute2f128_ps (s2, s6, 0x20));
+            sum = _mm256_add_ps (sum, _mm256_permute2f128_ps (s3, s7, 0x20));
+            sum = _mm256_add_ps (sum, _mm256_permute2f128_ps (s0, s4, 0x31));
+            sum = _mm256_add_ps (sum, _mm256_permute2f128_ps (s1, s5, 0x31));
+            sum = _mm256_add_ps (sum, _mm256_permute2f128_ps (s2, s6, 0x31));
+            sum = _mm256_add_ps (sum, _mm256_permute2f128_ps (s3, s7, 0x31));
+        }
+        _mm256_store_ps (sums + first, sum);
+    };
+    // Whole groups of eight samples (maxRun is a multiple of eight); samples past the run's end
+    // get sums nobody reads.
+    static_assert (maxRun % 8 == 0);
+    for (int first = from & ~7; first < runCount; first += 8)
+    {
+        sumRows (runLeft, first, runSumLeft);
+        sumRows (runRight, first, runSumRight);
+    }
+#else
+    for (int t = from; t < runCount; ++t)
+    {
+        float l = 0.0f, r = 0.0f;
+        for (uint32_t groups = runGroups; groups != 0; groups &= groups - 1)
+        {
+            const int first = 8 * __builtin_ctz (groups);
+            for (int k = first; k < first + 8; ++k)
+            {
+                l += runLeft[t][k];
+                r += runRight[t][k];
+            }
+        }
+        runSumLeft[t] = l;
+        runSumRight[t] = r;
+    }
+#endif
 }
 
 void GrainEngine::spawn (const Settings& s) noexcept
@@ -743,6 +805,7 @@ void GrainEngine::spawn (const Settings& s) noexcept
     {
         const Sources sources (*this);
         renderAhead (slot, sources.channels, sources.frames, s.speed);
+        sumAhead (runRead);
     }
 }
 
@@ -1228,20 +1291,25 @@ float GrainEngine::cubic (const std::vector<float>& channel, double position, in
 
 int GrainEngine::grainPositions (float* positions, int count) const noexcept
 {
+    // Eight slots' flags at a time (each 0 or 1, and none set at or above activeEnd): their sum
+    // is the byte sum, gathered into the top byte by one multiply.
     int active = 0;
     int taken = 0;
-    for (int slot = 0; slot < activeEnd; ++slot)
+    for (int first = 0; first < activeEnd; first += 8)
     {
-        if (slots.active[slot] == 0)
+        uint64_t flags;
+        std::memcpy (&flags, slots.active + first, sizeof (flags));
+        if (flags == 0)
             continue;
-        ++active;
-        if (taken < count)
+        active += (int) ((flags * 0x0101010101010101ull) >> 56);
+        for (int slot = first; slot < first + 8 && taken < count; ++slot)
         {
+            if (slots.active[slot] == 0)
+                continue;
             const auto frames = slots.live[slot] != 0 ? liveLeft.size() : sampleLeft.size();
             positions[taken++] = (float) (slots.position[slot] / (double) std::max<size_t> (1, frames));
         }
     }
-    for (; taken < count; ++taken)
-        positions[taken] = -1.0f;
+    std::fill (positions + taken, positions + std::max (taken, count), -1.0f);
     return active;
 }

@@ -207,6 +207,8 @@ private:
     void renderRunEight (int first, int lanes, int count, const float* const sources[2][2], float speed) noexcept;
     void renderAhead (int slot, const float* const sources[2][2], const int64_t sourceFrames[2], float speed) noexcept;
     void addAhead (float& sumLeft, float& sumRight) noexcept;
+    // The slot-order sums of the run's samples from `from` on, eight samples at a time.
+    void sumAhead (int from) noexcept;
 
     int activeEnd = 0;  // no slot at or above this index is active; spares the scan of idle slots
 
@@ -214,6 +216,9 @@ private:
     // runCount) are still to be summed, from the groups of eight slots whose bit is in runGroups.
     alignas (32) float runLeft[maxRun][maxGrains] {};
     alignas (32) float runRight[maxRun][maxGrains] {};
+    // Each sample's sum over the rendered groups, as addAhead hands it out (sumAhead).
+    alignas (32) float runSumLeft[maxRun] {};
+    alignas (32) float runSumRight[maxRun] {};
     int64_t freeFrom[maxGrains] {};  // the tick from which a slot whose grain ended ahead may start one
     int64_t ticks = 0;               // ticks so far
     uint32_t runGroups = 0;
