@@ -25,9 +25,43 @@ float GrainRoam::roam (double roamPhase, int mode, float range) noexcept
     return (float) (shape - 0.5) * range;
 }
 
+namespace
+{
+// sin x as a float, as (float) std::sin (x) rounds it, without the library's sine where that can
+// be vouched for (the callback takes the wander every sample). Cody-Waite reduction by pi/2 in
+// three parts (k below 2^20 keeps each k x part exact) and the classic minimax polynomials on
+// [-pi/4, pi/4] land within a few units in the last place of the double; the library lands
+// within one. Where every double within 2^-46 (relative) of ours rounds to one float, the
+// library's does too; elsewhere, near a float's rounding point, the library decides.
+float sineAsFloat (double x) noexcept
+{
+    if (! (std::abs (x) < 1048576.0))
+        return (float) std::sin (x);
+    const double y = x * 0.63661977236758134308;
+    const auto k = (int64_t) (y + (y >= 0.0 ? 0.5 : -0.5));
+    const auto kd = (double) k;
+    const double r = ((x - kd * 1.57079632673412561417e+00) - kd * 6.07710050630396597660e-11) - kd * 2.02226624871116645580e-21;
+    const double z = r * r;
+    double m;
+    if ((k & 1) == 0)
+        m = r + r * z * (-1.66666666666666324348e-01 + z * (8.33333333332248946124e-03 + z * (-1.98412698298579493134e-04
+                 + z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
+    else
+        m = (1.0 - 0.5 * z) + z * z * (4.16666666666666019037e-02 + z * (-1.38888888888741095749e-03 + z * (2.48015872894767294178e-05
+                 + z * (-2.75573143513906633035e-07 + z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+    if ((k & 2) != 0)
+        m = -m;
+    const float f = (float) m;
+    const double bound = std::abs (m) * 1.4210854715202004e-14;  // 2^-46
+    if (std::abs (m) > 9.765625e-4 && (float) (m - bound) == f && (float) (m + bound) == f)
+        return f;
+    return (float) std::sin (x);
+}
+}
+
 float GrainRoam::wander (double roamClock, float amount) noexcept
 {
-    return (float) std::sin (7.31 * roamClock) * amount * 0.15f;
+    return sineAsFloat (7.31 * roamClock) * amount * 0.15f;
 }
 
 float GrainRoam::scrubPoint (float scrubTarget, float trimStart, float trimEnd) noexcept

@@ -101,3 +101,40 @@ TEST (GrainRoam, RoamKeepsTheBitsOfTheLibraryFloor)
             ASSERT_EQ (std::memcmp (&fast, &slow, sizeof (float)), 0) << phase << " mode " << mode;
         }
 }
+
+// The wander's sine without the library keeps every bit of the library's: over the clock's range
+// (hours of play at any roam speed, and beyond, where the library takes over), and where the
+// sine lies right beside the point between two floats, the one place a sine a few units off in
+// the last place of a double could round to the other float.
+TEST (GrainRoam, WanderKeepsTheBitsOfTheLibrarySine)
+{
+    const auto plain = [] (double clock, float amount) { return (float) std::sin (7.31 * clock) * amount * 0.15f; };
+    std::vector<double> clocks { 0.0, -0.0, 1e-300, 0.2148, -0.2148, 1e5, 2e5, -3e5, 1e9, 1e300 };
+    uint32_t noise = 7;
+    const auto next = [&noise]
+    {
+        noise ^= noise << 13; noise ^= noise >> 17; noise ^= noise << 5;
+        return (double) noise / 4294967296.0;
+    };
+    for (int i = 0; i < 20000; ++i)
+        clocks.push_back ((next() - 0.1) * std::ldexp (1.0, i % 18));
+    // Sines at the midpoint between a float and the next one up, on both slopes and both signs.
+    const double pi = 3.141592653589793;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto f = (float) (0.001 + 0.999 * next());
+        const double midpoint = 0.5 * ((double) f + (double) std::nextafter (f, 2.0f));
+        const double x = std::asin (midpoint);
+        const double turn = 2.0 * pi * (double) (i % 3);
+        const double points[] = { x + turn, pi - x + turn, -x - turn, x - pi - turn };
+        clocks.push_back (points[i % 4] / 7.31);
+    }
+    int differing = 0;
+    for (const double clock : clocks)
+    {
+        const float fast = GrainRoam::wander (clock, 0.7f), slow = plain (clock, 0.7f);
+        if (std::memcmp (&fast, &slow, sizeof (float)) != 0 && ++differing <= 5)
+            ADD_FAILURE() << "clock " << clock << ": " << fast << " against " << slow;
+    }
+    EXPECT_EQ (differing, 0);
+}
