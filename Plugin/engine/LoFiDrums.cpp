@@ -2,6 +2,7 @@
 
 #include "engine/FxMath.h"
 #include "engine/Music.h"
+#include "engine/WholeRound.h"
 #include "engine/Xorshift.h"
 
 #include <algorithm>
@@ -153,7 +154,7 @@ ORVEL_WIDE_VECTORS LoFiDrums::Output LoFiDrums::tick (double beats, int degree, 
     }
     else
     {
-        heldSample = std::round (mono * quantiseSteps) / quantiseSteps;
+        heldSample = WholeRound::nearest (mono * quantiseSteps) / quantiseSteps;
         holdCounter = holdSamples;
     }
 
