@@ -36,6 +36,15 @@ inline bool offsetSounds (const float (&offset)[2]) noexcept
     return (bits & 0x7fffffff7fffffffull) != 0;
 }
 
+// The set bits of a group's eight lane bits, without the library call the base build makes of
+// a population count.
+int lanesSet (uint32_t bits) noexcept
+{
+    bits = bits - ((bits >> 1) & 0x55u);
+    bits = (bits & 0x33u) + ((bits >> 2) & 0x33u);
+    return (int) ((bits + (bits >> 4)) & 0x0fu);
+}
+
 bool isVertexShape (int shape) noexcept
 {
     return shape == AsterismEngine::drawnShape || shape == 10 || shape == 11;
@@ -660,7 +669,7 @@ int AsterismEngine::activeVoices() const noexcept
     // A group with an active voice always has its bit in activeGroups.
     int count = 0;
     for (uint32_t pending = activeGroups; pending != 0; pending &= pending - 1)
-        count += __builtin_popcount (groups[__builtin_ctz (pending)].active);
+        count += lanesSet (groups[__builtin_ctz (pending)].active);
     return count;
 }
 

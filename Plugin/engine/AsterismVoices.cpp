@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 // The lane helpers are always inlined, so the wider vectors never cross a call.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -324,6 +325,9 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
         // voice times out, and the ages move by the run's length.
         const Int8 agedBy = running & count;
         const bool level = group.adsr == 0 && ! any (fade + fadeStep < one) && ! any (running & (age + agedBy > maxAge));
+        // Ages only grow: a voice whose ADSR release and age limit are not reached by the run's
+        // end times out nowhere in it.
+        bool mayTimeOut = false;
         if (level)
         {
             age = age + agedBy;
@@ -331,15 +335,28 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
         }
         else
         {
-            for (int j = 0; j < count; ++j)
+            const Int8 ageAtEnd = age + agedBy;
+            Int8 outAtEnd = running & (ageAtEnd > maxAge);
+            if (group.adsr != 0)
+                outAtEnd |= laneMask (group.adsr) & (ageAtEnd >= load (group.holdEnd) + load (group.attack) + load (group.release));
+            mayTimeOut = any (outAtEnd);
+            const auto envelopes = [&] (auto timing) __attribute__ ((always_inline))
             {
-                age = age + (running & 1);
-                const Float8 ramp = fade + fadeStep;
-                fade = ramp < one ? ramp : one;
-                Int8 adsrEnded = Int8 {};
-                envelope[j] = envelopeOf (group, age, fade, adsrEnded);
-                timedOut[j] = adsrEnded | (age > maxAge);
-            }
+                for (int j = 0; j < count; ++j)
+                {
+                    age = age + (running & 1);
+                    const Float8 ramp = fade + fadeStep;
+                    fade = ramp < one ? ramp : one;
+                    Int8 adsrEnded = Int8 {};
+                    envelope[j] = envelopeOf (group, age, fade, adsrEnded);
+                    if constexpr (decltype (timing)::value)
+                        timedOut[j] = adsrEnded | (age > maxAge);
+                }
+            };
+            if (mayTimeOut)
+                envelopes (std::true_type {});
+            else
+                envelopes (std::false_type {});
         }
 
         // The amplitudes' sum, which ends a voice below 0.0001, is needed sample by sample only
@@ -384,10 +401,7 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
         if (level)
         {
             for (int j = 0; j < count; ++j)
-            {
                 envelope[j] = one;
-                timedOut[j] = Int8 {};
-            }
         }
         if (mayFade)
         {
@@ -414,13 +428,24 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
         int endedAt[groupSize];
         Float8 output = zero;
         int rendered = count;
-        for (int j = 0; j < count; ++j)
+        if (! mayFade && ! mayTimeOut)
+        {
+            // No voice ends: nothing is masked out, and nothing is checked.
+            for (int j = 0; j < count; ++j)
+            {
+                output = envelope[j] * c[j];
+                const Float8 left = output * gainLeft, right = output * gainRight;
+                sumLeft[j] = (j < voiced ? sumLeft[j] : zero) + left;
+                sumRight[j] = (j < voiced ? sumRight[j] : zero) + right;
+            }
+        }
+        else for (int j = 0; j < count; ++j)
         {
             output = (Float8) ((Int8) (envelope[j] * c[j]) & ~ended);
             const Float8 left = output * gainLeft, right = output * gainRight;
             sumLeft[j] = (j < voiced ? sumLeft[j] : zero) + left;
             sumRight[j] = (j < voiced ? sumRight[j] : zero) + right;
-            const Int8 ending = running & ~ended & ((mayFade ? a[j] < 0.0001f : Int8 {}) | timedOut[j]);
+            const Int8 ending = running & ~ended & ((mayFade ? a[j] < 0.0001f : Int8 {}) | (mayTimeOut ? timedOut[j] : Int8 {}));
             if (any (ending))
             {
                 for (int lane = 0; lane < groupSize; ++lane)
