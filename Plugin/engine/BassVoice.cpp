@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace
@@ -137,16 +138,29 @@ bool BassVoice::configure (int channel, int registerSteps, int octave, float gli
 
 void BassVoice::setPattern (bool on, const int (&steps)[patternSlots], const int (&intervals)[patternSlots]) noexcept
 {
+    // Called every block: the eight slots are clamped and compared as one vector each.
+    typedef int32_t Slots __attribute__ ((vector_size (patternSlots * sizeof (int32_t))));
+    static_assert (sizeof (Slots) == sizeof (patternSteps) && sizeof (Slots) == sizeof (patternIntervals));
+    Slots newSteps, newIntervals, oldIntervals;
+    std::memcpy (&newSteps, steps, sizeof (Slots));
+    std::memcpy (&newIntervals, intervals, sizeof (Slots));
+    std::memcpy (&oldIntervals, patternIntervals, sizeof (Slots));
+    newSteps = newSteps < (int) stepRest ? (int) stepRest : newSteps;
+    newSteps = newSteps > (int) stepSlide ? (int) stepSlide : newSteps;
+    newIntervals = newIntervals < 0 ? 0 : newIntervals;
+    newIntervals = newIntervals > intervalOctaveDown ? intervalOctaveDown : newIntervals;
+    std::memcpy (patternSteps, &newSteps, sizeof (Slots));
+    std::memcpy (patternIntervals, &newIntervals, sizeof (Slots));
+
     // The note reads the switch and the intervals: a pattern that moves them works it out again.
-    bool moved = on != patternOn;
+    const Slots differs = newIntervals != oldIntervals;
+    uint64_t words[sizeof (Slots) / sizeof (uint64_t)];
+    std::memcpy (words, &differs, sizeof (words));
+    uint64_t any = 0;
+    for (const auto w : words)
+        any |= w;
+    const bool moved = on != patternOn || any != 0;
     patternOn = on;
-    for (int s = 0; s < patternSlots; ++s)
-    {
-        patternSteps[s] = std::clamp (steps[s], (int) stepRest, (int) stepSlide);
-        const int interval = std::clamp (intervals[s], 0, intervalOctaveDown);
-        moved = moved || interval != patternIntervals[s];
-        patternIntervals[s] = interval;
-    }
     if (moved)
         noteKey = {};
 }
