@@ -249,6 +249,35 @@ TEST_F (Bass, PatternSlotsTieRestAccentAndIntervals)
     EXPECT_EQ (bass.note, 44);
 }
 
+// Pattern values outside their ranges play as the nearest end of the range: steps as "REST"
+// or "SLIDE", intervals as the root or an octave down.
+TEST_F (Bass, PatternValuesOutsideTheirRangesPlayAsTheNearestEnd)
+{
+    const int wildSteps[8] = { -3, 9, 1, 7, -1, 3, 5, 1 };
+    const int wildIntervals[8] = { -2, 11, 3, 7, 0, -9, 6, 100 };
+    const int steps[8] = { 0, 4, 1, 4, 0, 3, 4, 1 };
+    const int intervals[8] = { 0, 6, 3, 6, 0, 0, 6, 6 };
+    BassVoice tame;
+    tame.prepare (48000.0);
+    tame.setRange (false, 0, 127, true);
+    tame.setTimbre (0.25f, 0);
+    tame.setPattern (true, steps, intervals);
+    bass.setPattern (true, wildSteps, wildIntervals);
+    for (auto* voice : { &bass, &tame })
+        voice->configure (0, 1, -2, 30.0f, 2.0f, 10.0f);
+    for (int n = 0; n < 8 * 12000; n += 50)
+    {
+        for (auto* voice : { &bass, &tame })
+        {
+            voice->generatedNote (n % 7 == 0 ? 3 : 0, 0, false, 0, 0, (double) n / 24000.0, true);
+            voice->synthesise (true, false);
+        }
+        ASSERT_EQ (bass.note, tame.note) << "sample " << n;
+        ASSERT_EQ (bass.level, tame.level) << "sample " << n;
+        ASSERT_EQ (bass.frequency, tame.frequency) << "sample " << n;
+    }
+}
+
 TEST_F (Bass, APulseAccentSoundsThroughAClosedGate)
 {
     const int steps[8] {};  // every slot "REST": the gate stays closed
