@@ -201,25 +201,33 @@ public:
         depth = r.motionDepth;
         phaseStep = r.motionRate / r.sampleRate;
         const bool scanning = r.motionDepth != 0.0f || r.motionDepth != r.motionDepthTarget;
-        ahead.morphMoves = false;
+        // Flags worked out in locals and stored once: the stores into the run's rows may alias
+        // everything else.
+        bool anyMorph = false, anyMove = false;
+        int count = 0;
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
-            const uint64_t own = gliding >> (i * recordFields);
-            const auto moves = [own] (int field) { return ((own >> field) & 1) != 0; };
+            const auto own = (unsigned) (gliding >> (i * recordFields));
+            const auto moves = [own] (int field) { return ((own >> field) & 1u) != 0; };
             const auto& o = r.current[i];
             auto& a = ahead.oscillators[i];
             const auto shapes = SynthDesigner::neighbours (o.shape);
-            const bool readsPosition = shapes.reads (SynthDesigner::wavetable);
-            a.positionMoves = (scanning || moves (positionAt)) && readsPosition;
+            const bool positionGlides = moves (positionAt), panGlides = moves (panLeftAt) || moves (panRightAt);
+            const bool positionMoves = (scanning || positionGlides) && shapes.reads (SynthDesigner::wavetable);
             // A width or warp its shapes do not read need not step (the runtime may have taken
             // the block's steps of it at once).
-            a.widthMoves = moves (widthAt) && shapes.reads (SynthDesigner::pulse);
-            a.warpMoves = moves (warpAt) && (shapes.reads (SynthDesigner::wavefold) || shapes.reads (SynthDesigner::fm));
-            a.levelMoves = moves (levelAt);
-            a.panMoves = moves (panLeftAt) || moves (panRightAt);
-            a.morphMoves = a.positionMoves || a.widthMoves || a.warpMoves;
-            ahead.morphMoves = ahead.morphMoves || a.morphMoves;
-            moving = moving || a.morphMoves || a.levelMoves || a.panMoves;
+            const bool widthMoves = moves (widthAt) && shapes.reads (SynthDesigner::pulse);
+            const bool warpMoves = moves (warpAt) && (shapes.reads (SynthDesigner::wavefold) || shapes.reads (SynthDesigner::fm));
+            const bool levelMoves = moves (levelAt);
+            const bool morph = positionMoves || widthMoves || warpMoves;
+            a.positionMoves = positionMoves;
+            a.widthMoves = widthMoves;
+            a.warpMoves = warpMoves;
+            a.levelMoves = levelMoves;
+            a.panMoves = panGlides;
+            a.morphMoves = morph;
+            anyMorph = anyMorph || morph;
+            anyMove = anyMove || morph || levelMoves || panGlides;
 
             // Each gliding value steps into its own row: positions into rawPosition (the scan
             // then moves them), the others straight into the run's values.
@@ -227,24 +235,27 @@ public:
             const float* to = &r.target[i].shape;
             const auto track = [&] (int field, float* row)
             {
-                tracks[numTracks++] = { from[field], to[field], row };
+                tracks[count++] = { from[field], to[field], row };
             };
-            if (a.positionMoves && moves (positionAt))
+            if (positionMoves && positionGlides)
                 track (positionAt, rawPosition[i]);
-            if (a.widthMoves)
+            if (widthMoves)
                 track (widthAt, a.width);
-            if (a.warpMoves)
+            if (warpMoves)
                 track (warpAt, a.warp);
-            if (a.levelMoves)
+            if (levelMoves)
                 track (levelAt, a.level);
-            if (moves (panLeftAt) || moves (panRightAt))
+            if (panGlides)
             {
                 track (panLeftAt, a.panLeft);
                 track (panRightAt, a.panRight);
             }
-            positionHeld[i] = ! moves (positionAt);
+            positionHeld[i] = ! positionGlides;
             position[i] = r.modulatedPosition[i];
         }
+        numTracks = count;
+        ahead.morphMoves = anyMorph;
+        moving = anyMove;
     }
 
     bool movesAnything() const noexcept { return moving; }
