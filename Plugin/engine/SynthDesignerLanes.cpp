@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #if defined(__GNUC__) && defined(__x86_64__)
  #include <immintrin.h>
@@ -849,13 +850,36 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
                     continue;
                 }
             }
-            for (int k = 0; k < count; ++k)
+            // Every phase steps; only RING and FM read the second phase through the run, only
+            // SUPERSAW the detuned ones.
+            const auto stepPhases = [&] (auto keepRatio, auto keepDetuned) __attribute__ ((target ("avx2")))
             {
-                v.phase[k] = phase = wrap (_mm256_add_ps (phase, mainStep));
-                v.ratioPhase[k] = ratioPhase = wrap (_mm256_add_ps (ratioPhase, ratioStep));
-                v.down[k] = down = wrap (_mm256_add_ps (down, downStep));
-                v.up[k] = up = wrap (_mm256_add_ps (up, upStep));
-            }
+                for (int k = 0; k < count; ++k)
+                {
+                    v.phase[k] = phase = wrap (_mm256_add_ps (phase, mainStep));
+                    ratioPhase = wrap (_mm256_add_ps (ratioPhase, ratioStep));
+                    down = wrap (_mm256_add_ps (down, downStep));
+                    up = wrap (_mm256_add_ps (up, upStep));
+                    if constexpr (decltype (keepRatio)::value)
+                        v.ratioPhase[k] = ratioPhase;
+                    if constexpr (decltype (keepDetuned)::value)
+                    {
+                        v.down[k] = down;
+                        v.up[k] = up;
+                    }
+                }
+            };
+            const auto shapesRead = SynthDesigner::neighbours (o.shape);
+            const bool ratioKept = single || shapesRead.reads (SynthDesigner::ring) || shapesRead.reads (SynthDesigner::fm);
+            const bool detunedKept = single || shapesRead.reads (SynthDesigner::supersaw);
+            if (ratioKept && detunedKept)
+                stepPhases (std::true_type {}, std::true_type {});
+            else if (ratioKept)
+                stepPhases (std::true_type {}, std::false_type {});
+            else if (detunedKept)
+                stepPhases (std::false_type {}, std::true_type {});
+            else
+                stepPhases (std::false_type {}, std::false_type {});
             _mm256_maskstore_ps (columns[0], active, phase);
             _mm256_maskstore_ps (columns[1], active, ratioPhase);
             _mm256_maskstore_ps (columns[2], active, down);
@@ -1235,22 +1259,22 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
                 continue;
             const auto shapes = SynthDesigner::neighbours (o.shape);
             const auto [s0, s1, along] = shapes;
+            // The shapes read, as bits: the oscillator's own and the one it glides toward.
+            const bool blends = shapes.blends();
+            const unsigned read = 1u << s0 | (blends ? 1u << s1 : 0u);
             // Eight samples of a field to a vector; only RING and FM read the second phase, only
             // SUPERSAW the detuned ones.
-            const bool ratioRead = shapes.reads (SynthDesigner::ring) || shapes.reads (SynthDesigner::fm);
-            const bool detunedRead = shapes.reads (SynthDesigner::supersaw);
             for (int b = 0; b < vectors; ++b)
-            {
-                const float* row = rows[8 * b];
-                v.phase[b] = _mm256_i32gather_ps (row + i, rowStride, 4);
-                if (ratioRead)
-                    v.ratioPhase[b] = _mm256_i32gather_ps (row + 4 + i, rowStride, 4);
-                if (detunedRead)
+                v.phase[b] = _mm256_i32gather_ps (rows[8 * b] + i, rowStride, 4);
+            if ((read & (1u << SynthDesigner::ring | 1u << SynthDesigner::fm)) != 0)
+                for (int b = 0; b < vectors; ++b)
+                    v.ratioPhase[b] = _mm256_i32gather_ps (rows[8 * b] + 4 + i, rowStride, 4);
+            if ((read & 1u << SynthDesigner::supersaw) != 0)
+                for (int b = 0; b < vectors; ++b)
                 {
-                    v.down[b] = _mm256_i32gather_ps (row + 8 + i, rowStride, 4);
-                    v.up[b] = _mm256_i32gather_ps (row + 12 + i, rowStride, 4);
+                    v.down[b] = _mm256_i32gather_ps (rows[8 * b] + 8 + i, rowStride, 4);
+                    v.up[b] = _mm256_i32gather_ps (rows[8 * b] + 12 + i, rowStride, 4);
                 }
-            }
             const LevelSourceAcross levelSource { { inc, inc / o.detune, inc * o.detune },
                                                   levels == nullptr ? nullptr : levels + 9 * i * stride, stride };
             const __m256 increment = _mm256_set1_ps (inc);
@@ -1258,7 +1282,7 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
                 shapeRunAcross (s0, o, v, increment, vectors, tables, levelSource, active, value, *a);
             else
                 shapeRun (s0, o, v, increment, vectors, runtime.modulatedPosition[i], tables, levelSource, active, value);
-            if (shapes.blends())
+            if (blends)
             {
                 if (a != nullptr && morphMoves (s1, *a))
                     shapeRunAcross (s1, o, v, increment, vectors, tables, levelSource, active, other, *a);
