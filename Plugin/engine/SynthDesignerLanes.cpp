@@ -689,8 +689,8 @@ WIDE __m256 readLanes (const LanePlan& r, __m256 phase, __m256i) noexcept
 // from[k] to to[k * stride] for k below count: each register's lanes stored where they go.
 WIDE void spread (const float* from, int count, float* to, int stride) noexcept
 {
-    int k = 0;
-    for (; k + 8 <= count; k += 8)
+    const int whole = count & ~7;
+    for (int k = 0; k < whole; k += 8)
     {
         const __m256 x = _mm256_loadu_ps (from + k);
         const __m128 low = _mm256_castps256_ps128 (x), high = _mm256_extractf128_ps (x, 1);
@@ -705,7 +705,7 @@ WIDE void spread (const float* from, int count, float* to, int stride) noexcept
         p[2 * stride] = high[2];
         p[3 * stride] = high[3];
     }
-    for (; k < count; ++k)
+    for (int k = whole; k < count; ++k)
         to[k * stride] = from[k];
 }
 
@@ -1197,11 +1197,14 @@ struct LevelSourceAcross
 // sample as renderOne steps them, then each shape reads eight samples at once with the lanes'
 // operations, which give every sample the lone voice's bits.
 // `ahead`, where given, holds each sample's values where they move.
+// FullRun: count is a whole run, so that every loop over the run has a known length.
+template <bool fullRun>
 __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int stride, float frequency, const SynthDesigner::Runtime& runtime,
-                                                             int count, float* left, float* right, int outStride, float* levels,
+                                                             int runCount, float* left, float* right, int outStride, float* levels,
                                                              const Ahead* ahead) noexcept
 {
     constexpr int runLength = SynthDesigner::runLength;
+    const int count = fullRun ? runLength : runCount;
     alignas (32) float outLeft[runLength] {}, outRight[runLength] {};
     if (frequency > 0.0f)
     {
@@ -1468,8 +1471,12 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
             for (int rest = lanes; rest != 0; rest &= rest - 1)
             {
                 const int lane = __builtin_ctz ((unsigned) rest);
-                renderAcross (phases + lane, stride, frequency[lane], runtime, n, left + done * outStride + lane,
-                              right + done * outStride + lane, outStride, levels == nullptr ? nullptr : levels + lane, moving);
+                if (n == runLength)
+                    renderAcross<true> (phases + lane, stride, frequency[lane], runtime, n, left + done * outStride + lane,
+                                        right + done * outStride + lane, outStride, levels == nullptr ? nullptr : levels + lane, moving);
+                else
+                    renderAcross<false> (phases + lane, stride, frequency[lane], runtime, n, left + done * outStride + lane,
+                                         right + done * outStride + lane, outStride, levels == nullptr ? nullptr : levels + lane, moving);
             }
         }
         return;
