@@ -303,6 +303,19 @@ typedef double Double2 __attribute__ ((vector_size (16)));
 {
     return __builtin_convertvector (__builtin_shufflevector (x, x, 2, 3), Double2);
 }
+
+// The meters of four samples of both sides: the peak lane by lane (the largest of magnitudes,
+// whatever order they come in), the squares of each sample added in sample order.
+[[gnu::always_inline]] inline void meterFour (Float4 outLeft, Float4 outRight, Float4& peak4, double& squares) noexcept
+{
+    peak4 = larger (larger (peak4, magnitude (outLeft)), magnitude (outRight));
+    const Double2 squaresLow = (convertLow (outLeft) * convertLow (outLeft) + convertLow (outRight) * convertLow (outRight)) * 0.5;
+    const Double2 squaresHigh = (convertHigh (outLeft) * convertHigh (outLeft) + convertHigh (outRight) * convertHigh (outRight)) * 0.5;
+    squares += squaresLow[0];
+    squares += squaresLow[1];
+    squares += squaresHigh[0];
+    squares += squaresHigh[1];
+}
 }
 
 struct StereoMixer::BlockKernel
@@ -520,14 +533,7 @@ struct StereoMixer::BlockKernel
             const Float4 preRight = balanceRight.four (i) * Vector4::load (yr + i) * gain.four (i);
             const Float4 outLeft = preLeft * duck4;
             const Float4 outRight = preRight * duck4;
-            peak4 = larger (peak4, magnitude (outLeft));
-            peak4 = larger (peak4, magnitude (outRight));
-            const Double2 squaresLow = (convertLow (outLeft) * convertLow (outLeft) + convertLow (outRight) * convertLow (outRight)) * 0.5;
-            const Double2 squaresHigh = (convertHigh (outLeft) * convertHigh (outLeft) + convertHigh (outRight) * convertHigh (outRight)) * 0.5;
-            squares += squaresLow[0];
-            squares += squaresLow[1];
-            squares += squaresHigh[0];
-            squares += squaresHigh[1];
+            meterFour (outLeft, outRight, peak4, squares);
             const int o = at + i;
             Vector4::store (busLeft + o, Vector4::load (busLeft + o) + preLeft * send.four (i));
             Vector4::store (busRight + o, Vector4::load (busRight + o) + preRight * send.four (i));
@@ -750,8 +756,7 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
         // Balance and gain alone; the open low-pass holds the stretch's last sample.
         const float balanceLeft = strip.balance[0], balanceRight = strip.balance[1], gain = strip.gain;
         strip.lowpassState = toLanes ({ left[numSamples - 1], right[numSamples - 1] });
-        // Four samples of a side a step, each lane the scalar expression; the squares add in
-        // sample order, and the peak is the largest of magnitudes, whatever order they come in.
+        // Four samples of a side a step, each lane the scalar expression.
         int i = first;
         Float4 peak4 = Vector4::splat (peak);
         const Float4 balanceLeft4 = Vector4::splat (balanceLeft), balanceRight4 = Vector4::splat (balanceRight), gain4 = Vector4::splat (gain);
@@ -759,13 +764,7 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
         {
             const Float4 outLeft = balanceLeft4 * Vector4::load (left + i) * gain4;
             const Float4 outRight = balanceRight4 * Vector4::load (right + i) * gain4;
-            peak4 = larger (larger (peak4, magnitude (outLeft)), magnitude (outRight));
-            const Double2 squaresLow = (convertLow (outLeft) * convertLow (outLeft) + convertLow (outRight) * convertLow (outRight)) * 0.5;
-            const Double2 squaresHigh = (convertHigh (outLeft) * convertHigh (outLeft) + convertHigh (outRight) * convertHigh (outRight)) * 0.5;
-            squares += squaresLow[0];
-            squares += squaresLow[1];
-            squares += squaresHigh[0];
-            squares += squaresHigh[1];
+            meterFour (outLeft, outRight, peak4, squares);
             Vector4::store (left + i, outLeft);
             Vector4::store (right + i, outRight);
         }

@@ -177,27 +177,18 @@ struct Taps
     Float4 hp, bp, lp, lpBC, hpC;
 };
 
-// One trapezoidal two-pole stage on every lane; returns hp.
-[[gnu::always_inline]] inline Float4 stage (Float4 in, Float4& s1, Float4& s2, Float4 g, Float4 gPlusDamping, Float4 a, Float4& bp,
-                                            Float4& lp) noexcept
-{
-    const Float4 hp = (in - gPlusDamping * s1 - s2) * a;
-    bp = g * hp + s1;
-    lp = g * bp + s2;
-    s1 = Vector4::flush (g * hp + bp);
-    s2 = Vector4::flush (g * bp + lp);
-    return hp;
-}
+[[gnu::always_inline]] inline Float4 flushLanes (Float4 v) noexcept { return Vector4::flush (v); }
+[[gnu::always_inline]] inline Float8 flushLanes (Float8 v) noexcept { return Vector8::flush (v); }
 
-// stage on eight lanes: the same operations lane by lane.
-[[gnu::always_inline]] inline Float8 stage8 (Float8 in, Float8& s1, Float8& s2, Float8 g, Float8 gPlusDamping, Float8 a, Float8& bp,
-                                             Float8& lp) noexcept
+// One trapezoidal two-pole stage on every lane (four or eight); returns hp.
+template <typename Lanes>
+[[gnu::always_inline]] inline Lanes stage (Lanes in, Lanes& s1, Lanes& s2, Lanes g, Lanes gPlusDamping, Lanes a, Lanes& bp, Lanes& lp) noexcept
 {
-    const Float8 hp = (in - gPlusDamping * s1 - s2) * a;
+    const Lanes hp = (in - gPlusDamping * s1 - s2) * a;
     bp = g * hp + s1;
     lp = g * bp + s2;
-    s1 = Vector8::flush (g * hp + bp);
-    s2 = Vector8::flush (g * bp + lp);
+    s1 = flushLanes (g * hp + bp);
+    s2 = flushLanes (g * bp + lp);
     return hp;
 }
 
@@ -382,7 +373,7 @@ struct VoiceFilter::RunKernel
             const Float8 damping8 = gliding ? Vector8::join (splat (gl.g[j] + gl.k[j]), splat (gl.g[j - 1] + butterworthDamping)) : heldDamping;
             const Float8 a8 = gliding ? Vector8::join (splat (gl.a1[j]), splat (gl.a2[j - 1])) : heldA;
             Float8 bp8, lp8;
-            const Float8 hp8 = stage8 (in, s1, s2, g8, damping8, a8, bp8, lp8);
+            const Float8 hp8 = stage (in, s1, s2, g8, damping8, a8, bp8, lp8);
             if (fromBC)
                 emitAt (j - 1, hp, bp, lp, Vector8::high (lp8), Vector8::high (hp8));
             hp = Vector8::low (hp8);
