@@ -35,18 +35,19 @@ namespace Vector8
     return (Float8) ((Int8) v & ~tiny);
 }
 
-// FxMath::tanh on eight lanes: the same operations in the same order, NaN passing as it does there.
+// FxMath::tanh on eight lanes: the same operations in the same order. The clamps are written as
+// the processor's min and max read them, so NaN passes as it does there.
 [[gnu::always_inline]] inline Float8 tanh (Float8 x) noexcept
 {
     const Float8 limit = Float8 {} + 7.6224f;
-    x = (Float8) (((Int8) x & ~(x > limit)) | ((Int8) limit & (x > limit)));
-    x = (Float8) (((Int8) x & ~(x < -limit)) | ((Int8) -limit & (x < -limit)));
+    x = limit < x ? limit : x;
+    x = -limit > x ? -limit : x;
     const Float8 y = x * x;
     const Float8 p = 13749310575.0f + y * (1964187225.0f + y * (64324260.0f + y * (675675.0f + y * (2145.0f + y))));
     const Float8 q = 13749310575.0f + y * (6547290750.0f + y * (413513100.0f + y * (7567560.0f + y * (45045.0f + y * 66.0f))));
     Float8 t = x * p / q;
     const Float8 one = Float8 {} + 1.0f;
-    t = (Float8) (((Int8) t & ~(t > one)) | ((Int8) one & (t > one)));
-    return (Float8) (((Int8) t & ~(t < -one)) | ((Int8) -one & (t < -one)));
+    t = one < t ? one : t;
+    return -one > t ? -one : t;
 }
 }
