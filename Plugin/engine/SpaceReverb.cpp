@@ -510,29 +510,10 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
     // Diffusion: each all-pass over the stretch, the left chain in xL, the right in xR.
     {
         const int written = r.diffusionIndex, size = r.diffusionSize, mask = r.diffusionMask;
-        for (int k = 0; k < 8; ++k)
+        // One all-pass over `count` samples from j of chain d, reading `from` and writing `next`.
+        const auto pass = [&chain] (float* d, const float* from, float* next, int j, int count)
         {
-            float* const ring = r.diffusion.data() + (size_t) k * (size_t) size;
-            float* const d = (k & 1) == 0 ? xL : xR;
-            const int length = r.diffusionLengths[(k >> 1) + 4 * (k & 1)];
-            // Straight through the ring where neither the reads nor the writes wrap (each chunk
-            // loads before it stores, and a read is never of a later write than its own chunk's),
-            // through copies where they do.
-            alignas (32) float fromCopy[stretch], nextCopy[stretch];
-            const int readAt = (written - length) & mask;
-            const bool straight = readAt + n <= size && written + n <= size;
-            const float* from = ring + readAt;
-            float* next = ring + written;
-            if (! straight)
-            {
-                const int firstRead = std::min (n, size - readAt);
-                std::copy (ring + readAt, ring + readAt + firstRead, fromCopy);
-                std::copy (ring, ring + (n - firstRead), fromCopy + firstRead);
-                from = fromCopy;
-                next = nextCopy;
-            }
-            int j = 0;
-            for (; j + 8 <= n; j += 8)
+            for (; j + 8 <= count; j += 8)
             {
                 const Float8 x = load8 (d + j);
                 const Float8 v = load8 (from + j) - 0.6f * x;
@@ -543,7 +524,7 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
                 c |= (Int8) v;
                 std::memcpy (chain + j, &c, sizeof (c));
             }
-            for (; j < n; ++j)
+            for (; j < count; ++j)
             {
                 const Float4 x { d[j], 0.0f, 0.0f, 0.0f };
                 const Float4 v = Float4 { from[j], 0.0f, 0.0f, 0.0f } - 0.6f * x;
@@ -551,11 +532,59 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
                 d[j] = v[0];
                 chain[j] |= ((Int4) v)[0];
             }
-            if (! straight)
+        };
+        const bool writesStraight = written + n <= size;
+        for (int stage = 0; stage < 4; ++stage)
+        {
+            // Stage i of the left chain is ring 2i, of the right ring 2i + 1: apart from each other,
+            // so where neither wraps both go through in one loop, each chunk's left then right.
+            float* const ringLeft = r.diffusion.data() + (size_t) (2 * stage) * (size_t) size;
+            float* const ringRight = ringLeft + size;
+            const int readLeft = (written - r.diffusionLengths[stage]) & mask;
+            const int readRight = (written - r.diffusionLengths[stage + 4]) & mask;
+            if (writesStraight && readLeft + n <= size && readRight + n <= size)
             {
-                const int firstWrite = std::min (n, size - written);
-                std::copy (nextCopy, nextCopy + firstWrite, ring + written);
-                std::copy (nextCopy + firstWrite, nextCopy + n, ring);
+                const float* const fromLeft = ringLeft + readLeft;
+                const float* const fromRight = ringRight + readRight;
+                float* const nextLeft = ringLeft + written;
+                float* const nextRight = ringRight + written;
+                int j = 0;
+                for (; j + 8 <= n; j += 8)
+                {
+                    pass (xL, fromLeft, nextLeft, j, j + 8);
+                    pass (xR, fromRight, nextRight, j, j + 8);
+                }
+                pass (xL, fromLeft, nextLeft, j, n);
+                pass (xR, fromRight, nextRight, j, n);
+                continue;
+            }
+            for (int side = 0; side < 2; ++side)
+            {
+                float* const ring = side == 0 ? ringLeft : ringRight;
+                float* const d = side == 0 ? xL : xR;
+                const int readAt = side == 0 ? readLeft : readRight;
+                // Straight through the ring where neither the reads nor the writes wrap (each chunk
+                // loads before it stores, and a read is never of a later write than its own
+                // chunk's), through copies where they do.
+                alignas (32) float fromCopy[stretch], nextCopy[stretch];
+                const bool straight = readAt + n <= size && writesStraight;
+                const float* from = ring + readAt;
+                float* next = ring + written;
+                if (! straight)
+                {
+                    const int firstRead = std::min (n, size - readAt);
+                    std::copy (ring + readAt, ring + readAt + firstRead, fromCopy);
+                    std::copy (ring, ring + (n - firstRead), fromCopy + firstRead);
+                    from = fromCopy;
+                    next = nextCopy;
+                }
+                pass (d, from, next, 0, n);
+                if (! straight)
+                {
+                    const int firstWrite = std::min (n, size - written);
+                    std::copy (nextCopy, nextCopy + firstWrite, ring + written);
+                    std::copy (nextCopy + firstWrite, nextCopy + n, ring);
+                }
             }
         }
         r.diffusionIndex = (written + n) & mask;
