@@ -138,28 +138,30 @@ bool BassVoice::configure (int channel, int registerSteps, int octave, float gli
 
 void BassVoice::setPattern (bool on, const int (&steps)[patternSlots], const int (&intervals)[patternSlots]) noexcept
 {
-    // Called every block: the eight slots are clamped and compared as one vector each.
-    typedef int32_t Slots __attribute__ ((vector_size (patternSlots * sizeof (int32_t))));
-    static_assert (sizeof (Slots) == sizeof (patternSteps) && sizeof (Slots) == sizeof (patternIntervals));
-    Slots newSteps, newIntervals, oldIntervals;
-    std::memcpy (&newSteps, steps, sizeof (Slots));
-    std::memcpy (&newIntervals, intervals, sizeof (Slots));
-    std::memcpy (&oldIntervals, patternIntervals, sizeof (Slots));
-    newSteps = newSteps < (int) stepRest ? (int) stepRest : newSteps;
-    newSteps = newSteps > (int) stepSlide ? (int) stepSlide : newSteps;
-    newIntervals = newIntervals < 0 ? 0 : newIntervals;
-    newIntervals = newIntervals > intervalOctaveDown ? intervalOctaveDown : newIntervals;
-    std::memcpy (patternSteps, &newSteps, sizeof (Slots));
-    std::memcpy (patternIntervals, &newIntervals, sizeof (Slots));
+    // Called every block: the slots are clamped and compared four at a time, in vectors every
+    // x86-64 processor has.
+    typedef int32_t Four __attribute__ ((vector_size (4 * sizeof (int32_t))));
+    static_assert (patternSlots % 4 == 0 && sizeof (patternSteps[0]) == sizeof (int32_t));
+    Four differs {};
+    for (int s = 0; s < patternSlots; s += 4)
+    {
+        Four newSteps, newIntervals, oldIntervals;
+        std::memcpy (&newSteps, steps + s, sizeof (Four));
+        std::memcpy (&newIntervals, intervals + s, sizeof (Four));
+        std::memcpy (&oldIntervals, patternIntervals + s, sizeof (Four));
+        newSteps = newSteps < (int) stepRest ? (int) stepRest : newSteps;
+        newSteps = newSteps > (int) stepSlide ? (int) stepSlide : newSteps;
+        newIntervals = newIntervals < 0 ? 0 : newIntervals;
+        newIntervals = newIntervals > intervalOctaveDown ? intervalOctaveDown : newIntervals;
+        std::memcpy (patternSteps + s, &newSteps, sizeof (Four));
+        std::memcpy (patternIntervals + s, &newIntervals, sizeof (Four));
+        differs |= newIntervals != oldIntervals;
+    }
 
     // The note reads the switch and the intervals: a pattern that moves them works it out again.
-    const Slots differs = newIntervals != oldIntervals;
-    uint64_t words[sizeof (Slots) / sizeof (uint64_t)];
+    uint64_t words[2];
     std::memcpy (words, &differs, sizeof (words));
-    uint64_t any = 0;
-    for (const auto w : words)
-        any |= w;
-    const bool moved = on != patternOn || any != 0;
+    const bool moved = on != patternOn || (words[0] | words[1]) != 0;
     patternOn = on;
     if (moved)
         noteKey = {};

@@ -1292,7 +1292,10 @@ float GrainEngine::cubic (const std::vector<float>& channel, double position, in
 int GrainEngine::grainPositions (float* positions, int count) const noexcept
 {
     // Eight slots' flags at a time (each 0 or 1, and none set at or above activeEnd): their sum
-    // is the byte sum, gathered into the top byte by one multiply.
+    // is the byte sum, gathered into the top byte by one multiply; another multiply moves each
+    // flag to its lane's bit (as in renderRun), and only the set bits are visited.
+    const auto liveFrames = (double) std::max<size_t> (1, liveLeft.size());
+    const auto sampleFrames = (double) std::max<size_t> (1, sampleLeft.size());
     int active = 0;
     int taken = 0;
     for (int first = 0; first < activeEnd; first += 8)
@@ -1302,14 +1305,16 @@ int GrainEngine::grainPositions (float* positions, int count) const noexcept
         if (flags == 0)
             continue;
         active += (int) ((flags * 0x0101010101010101ull) >> 56);
-        for (int slot = first; slot < first + 8 && taken < count; ++slot)
+        for (auto lanes = (uint32_t) ((flags * 0x0102040810204080ull) >> 56); lanes != 0 && taken < count; lanes &= lanes - 1)
         {
-            if (slots.active[slot] == 0)
-                continue;
-            const auto frames = slots.live[slot] != 0 ? liveLeft.size() : sampleLeft.size();
-            positions[taken++] = (float) (slots.position[slot] / (double) std::max<size_t> (1, frames));
+            const int slot = first + __builtin_ctz (lanes);
+            positions[taken++] = (float) (slots.position[slot] / (slots.live[slot] != 0 ? liveFrames : sampleFrames));
         }
     }
-    std::fill (positions + taken, positions + std::max (taken, count), -1.0f);
+    static constexpr float unused[8] = { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
+    for (; taken + 8 <= count; taken += 8)
+        std::memcpy (positions + taken, unused, sizeof (unused));
+    for (; taken < count; ++taken)
+        positions[taken] = -1.0f;
     return active;
 }

@@ -278,6 +278,28 @@ TEST_F (Bass, PatternValuesOutsideTheirRangesPlayAsTheNearestEnd)
     }
 }
 
+// The slot the line plays in takes its moved interval at once, whichever of the eight it is.
+TEST_F (Bass, AnIntervalMovedInAnySlotTakesTheNewNoteAtOnce)
+{
+    const int steps[8] = { 1, 1, 1, 1, 1, 1, 1, 1 };
+    const int roots[8] = {};
+    bass.setPattern (true, steps, roots);
+    bass.configure (0, 1, -2, 0.0f, 2.0f, 10.0f);
+    for (int slot = 0; slot < 8; ++slot)
+    {
+        runGenerated ((int) (slot * 12000 + 100 - sample));
+        ASSERT_EQ (bass.note, 36) << "slot " << slot;
+        int fifth[8] = {};
+        fifth[slot] = 4;
+        bass.setPattern (true, steps, fifth);
+        runGenerated (1);
+        EXPECT_EQ (bass.note, 43) << "slot " << slot;
+        bass.setPattern (true, steps, roots);
+        runGenerated (1);
+        EXPECT_EQ (bass.note, 36) << "slot " << slot;
+    }
+}
+
 TEST_F (Bass, APulseAccentSoundsThroughAClosedGate)
 {
     const int steps[8] {};  // every slot "REST": the gate stays closed
