@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -30,16 +31,17 @@ namespace
 // sin x as a float, as (float) std::sin (x) rounds it, without the library's sine where that can
 // be vouched for (the callback takes the wander every sample). Cody-Waite reduction by pi/2 in
 // three parts (k below 2^20 keeps each k x part exact) and the classic minimax polynomials on
-// [-pi/4, pi/4] land within a few units in the last place of the double; the library lands
-// within one. Where every double within 2^-46 (relative) of ours rounds to one float, the
-// library's does too; elsewhere, near a float's rounding point, the library decides.
+// [-pi/4, pi/4] land within a few units in the last place of the double, and the library within
+// one: together within 16. A double rounds to a float by the 29 bits below the float's last
+// place; unless those lie within 128 units of their midpoint, every double within 16 units of
+// ours rounds to the same float, the library's too. Near the midpoint the library decides.
 float sineAsFloat (double x) noexcept
 {
     if (! (std::abs (x) < 1048576.0))
         return (float) std::sin (x);
-    const double y = x * 0.63661977236758134308;
-    const auto k = (int64_t) (y + (y >= 0.0 ? 0.5 : -0.5));
-    const auto kd = (double) k;
+    // x / (pi / 2) to the nearest whole number: adding 1.5 x 2^52 leaves no fraction to keep.
+    const double kd = (x * 0.63661977236758134308 + 6755399441055744.0) - 6755399441055744.0;
+    const auto k = (int64_t) kd;
     const double r = ((x - kd * 1.57079632673412561417e+00) - kd * 6.07710050630396597660e-11) - kd * 2.02226624871116645580e-21;
     const double z = r * r;
     double m;
@@ -51,10 +53,11 @@ float sineAsFloat (double x) noexcept
                  + z * (-2.75573143513906633035e-07 + z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
     if ((k & 2) != 0)
         m = -m;
-    const float f = (float) m;
-    const double bound = std::abs (m) * 1.4210854715202004e-14;  // 2^-46
-    if (std::abs (m) > 9.765625e-4 && (float) (m - bound) == f && (float) (m + bound) == f)
-        return f;
+    uint64_t bits;
+    std::memcpy (&bits, &m, sizeof (bits));
+    const uint64_t belowFloat = bits & 0x1fffffffu;
+    if (std::abs (m) > 9.765625e-4 && belowFloat - (0x10000000u - 128u) >= 256u)
+        return (float) m;
     return (float) std::sin (x);
 }
 }
