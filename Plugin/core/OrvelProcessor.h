@@ -439,6 +439,12 @@ public:
         int64_t noteSlot = -1;
         int noteDegree = 0, noteRole = 0;
         bool noteFifth = false;
+        // The range and timbre as last handed to the voice: the parameter write count they were
+        // read at (none while reads are not the raw values), and the note and target pitch the
+        // range left. Handed again, the same values would leave the voice as it is.
+        uint64_t rangeWrites = ~uint64_t {};
+        int rangeNote = 0;
+        float rangeTarget = 0.0f;
     } bassRest;
 
     // Whether an evolution wall selection ("evolveGrainWalls" and its kin) takes wall `wall`.

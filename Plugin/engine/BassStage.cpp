@@ -2,6 +2,7 @@
 // accents and the voice handed to the mixer.
 #include "core/OrvelProcessor.h"
 
+#include "engine/HeldRunRow.h"
 #include "engine/SilenceShortcuts.h"
 #include "engine/SynthDesigner.h"
 
@@ -24,10 +25,20 @@ void OrvelProcessor::resetBassPattern()
 
 void OrvelProcessor::bassRangeStage()
 {
+    // No parameter written since the last hand-over, plain reads, and the note and pitch the
+    // range left there: the same values again would fold the same note to the same pitch and
+    // leave the timbre as it is.
+    auto& r = bassRest;
+    if (SilenceShortcuts::enabled && block.plainReads && r.rangeWrites == blockWrites && bass.note == r.rangeNote
+        && bass.targetFrequency == r.rangeTarget)
+        return;
     const auto* range = SynthDesigner::rangeIds[bassLayer];
     bass.setRange (rawValue (range[0]) > 0.5f, (int) rawValue (range[1]), (int) rawValue (range[2]),
                    rawValue ("bassMode") < 0.5f);
     bass.setTimbre (modulatedValue ("bassTone"), (int) modulatedValue ("bassVoice"));
+    r.rangeWrites = block.plainReads ? blockWrites : ~uint64_t {};
+    r.rangeNote = bass.note;
+    r.rangeTarget = bass.targetFrequency;
 }
 
 void OrvelProcessor::bassMidiStage()
@@ -177,11 +188,20 @@ StereoMixer::Stereo OrvelProcessor::bassSample()
         const float gain = 0.35f * bass.envelope;
         if (bassAudible && bass.envelope > 1.0e-6f)
         {
-            // While the pitch holds the voice renders ahead in runs (same bits).
-            float voiceLeft[8], voiceRight[8];
-            designerHeldRuns[3].render (designerSample, block.numSamples, reinterpret_cast<float*> (&designerVoices[bassDesignerVoice]), 1,
-                                        &bass.frequency, 1, runtime, voiceLeft, voiceRight, designerVoiceLevels[bassDesignerVoice]);
-            v = { voiceLeft[0], voiceRight[0] };
+            // While the pitch holds the voice renders ahead in runs (same bits), read in place.
+            auto& run = designerHeldRuns[3];
+            const int row = heldRunRow (run, designerSample, &bass.frequency, 1);
+            if (row >= 0)
+            {
+                v = { run.left[row][0], run.right[row][0] };
+            }
+            else
+            {
+                float voiceLeft[8], voiceRight[8];
+                run.render (designerSample, block.numSamples, reinterpret_cast<float*> (&designerVoices[bassDesignerVoice]), 1, &bass.frequency, 1,
+                            runtime, voiceLeft, voiceRight, designerVoiceLevels[bassDesignerVoice]);
+                v = { voiceLeft[0], voiceRight[0] };
+            }
         }
         out.left += runtime.mix * (gain * v.left - out.left);
         out.right += runtime.mix * (gain * v.right - out.right);

@@ -24,6 +24,7 @@ namespace
 constexpr float twoPi = 6.28318530717958647692f;
 constexpr float cyclesPerRadian = 1.0f / twoPi;
 constexpr float rightOffset = 0.23f * cyclesPerRadian;     // the right channel's phase offset, 0.23 rad
+constexpr int designerTexture = BedEngine::numTextures - 1; // "SYNTH DESIGNER": its tone alone
 
 // Per-sample coefficient of a one-pole smoother with a time constant in milliseconds.
 float smoothing (float milliseconds, float rate)
@@ -69,6 +70,26 @@ void setLanes (Float4& lanes, int channel, float value)
 {
     lanes[channel] = value;
     lanes[channel + 2] = value;
+}
+
+// The sample's draws in their fixed order, channel by channel, on the state given (the
+// engine's own, or a run's copies of it). A draw u = k x 2^-24 (k its top 24 bits) is below a
+// probability exactly when the whole state is below the threshold shifted up. Events replace
+// the envelopes, which have already decayed for this sample.
+template <typename Next>
+LANES_INLINE void drawNoise (float (&white)[2], uint32_t& random, Float4& crackle, Float4& impulse, Float4& burst, uint32_t crackleThreshold,
+                             uint32_t impulseThreshold, uint32_t burstThreshold, bool extended, Next next) noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        white[ch] = (float) (next (random) >> 8) * (1.0f / 8388608.0f) - 1.0f;   // 2u - 1
+        if (next (random) < crackleThreshold)
+            setLanes (crackle, ch, Xorshift::uniform (random));
+        if (next (random) < impulseThreshold)
+            setLanes (impulse, ch, 2.0f * Xorshift::uniform (random) - 1.0f);
+        if (extended && next (random) < burstThreshold)
+            setLanes (burst, ch, 0.35f + 0.65f * Xorshift::uniform (random));
+    }
 }
 }
 
@@ -163,6 +184,16 @@ void BedEngine::setSettings (const Settings& s) noexcept
 {
     // The record arrives every block: only what changed is derived again.
     catchUpRun();
+    if (padDerived && s.padType < 6 && ! s.voiceLead && std::memcmp (&s, &settings, sizeof (Settings)) == 0)
+    {
+        // The very record again, for a timbre that stands and notes that follow from the record
+        // alone: coefficients, weights, notes, pitches and steps come out as they are. Only
+        // what the moment decides runs: the texture's part, and settling a pad nobody hears.
+        setTextureSettings (s);
+        if (! padHeard || (! s.padOn && padGate == 0.0f))
+            settlePad();
+        return;
+    }
     const Settings& previous = settings;
     const float r = sampleRate;
     if (! padDerived || s.padAttack != previous.padAttack || s.padRelease != previous.padRelease)
@@ -469,7 +500,7 @@ void BedEngine::settlePad() noexcept
 
 // One sample of the glides, note envelopes and weights, each landing exactly on its target;
 // once all have, the pad stands still but for its phases.
-void BedEngine::movePad() noexcept
+LANES_INLINE void BedEngine::movePad() noexcept
 {
     // The moving pad types glide their weights for good while pitches and envelopes stand: what
     // has landed is left (a step from a landed value gives it back).
@@ -765,6 +796,11 @@ LANES_INLINE void BedEngine::renderPad (float& left, float& right) noexcept
     Float8 phase = eightOf (phases) + eightOf (phaseSteps);
     phase -= Lanes::nearestInteger (phase);
     std::memcpy (phases, &phase, sizeof (phase));
+    if (padReplaced)
+    {
+        left = right = 0.0f;
+        return;
+    }
 
     // Harmonics 2..4 from the one sine and cosine: sin 2p = 2sc, sin 3p = s(3 - 4s^2),
     // sin 4p = 2 sin 2p (1 - 2s^2).
@@ -784,22 +820,14 @@ LANES_INLINE void BedEngine::renderPad (float& left, float& right) noexcept
 
 
 
-// The sample's draws in their fixed order, channel by channel. A draw u = k x 2^-24 (k its top
-// 24 bits) is below a probability exactly when the whole state is below the threshold shifted
-// up. Events replace the envelopes, which have already decayed for this sample.
+// The sample's draws into the engine's own noise and event state. The generator's state goes
+// through a copy: drawn through the member itself it is stored and loaded again at every draw.
 template <typename Next>
 LANES_INLINE void BedEngine::drawTexture (float (&white)[2], bool extended, Next next) noexcept
 {
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        white[ch] = (float) (next (random) >> 8) * (1.0f / 8388608.0f) - 1.0f;   // 2u - 1
-        if (next (random) < crackleThreshold)
-            setLanes (crackle, ch, Xorshift::uniform (random));
-        if (next (random) < impulseThreshold)
-            setLanes (impulse, ch, 2.0f * Xorshift::uniform (random) - 1.0f);
-        if (extended && next (random) < burstThreshold)
-            setLanes (burst, ch, 0.35f + 0.65f * Xorshift::uniform (random));
-    }
+    uint32_t state = random;
+    drawNoise (white, state, crackle, impulse, burst, crackleThreshold, impulseThreshold, burstThreshold, extended, next);
+    random = state;
 }
 
 // A run: the fast path's samples in three passes. The first steps the phases, the events, the
@@ -840,7 +868,9 @@ struct BedEngine::Run
         return x;
     }
 
-    template <bool extended, bool pitched, bool textured, bool gliding, typename Next>
+    // `events`: the type reads the events, the burst, the smooth noise and the texture and swell
+    // phases (all but the last, the designer's tone, do).
+    template <bool extended, bool pitched, bool textured, bool gliding, bool events, typename Next>
     static LANES_INLINE void step (BedEngine& t, Samples& k, int length, int type, Next next) noexcept
     {
         Float4 crackle = t.crackle, impulse = t.impulse, burst = t.burst;
@@ -905,16 +935,7 @@ struct BedEngine::Run
 
             // The draws of drawTexture, on the run's own copies of the state.
             float white[2];
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                white[ch] = (float) (next (random) >> 8) * (1.0f / 8388608.0f) - 1.0f;
-                if (next (random) < crackleThreshold)
-                    setLanes (crackle, ch, Xorshift::uniform (random));
-                if (next (random) < impulseThreshold)
-                    setLanes (impulse, ch, 2.0f * Xorshift::uniform (random) - 1.0f);
-                if (extended && next (random) < burstThreshold)
-                    setLanes (burst, ch, 0.35f + 0.65f * Xorshift::uniform (random));
-            }
+            drawNoise (white, random, crackle, impulse, burst, crackleThreshold, impulseThreshold, burstThreshold, extended, next);
 
             const Float4 a { white[0], white[1], white[0], white[1] };
             noiseFast += 0.1f * (a - noiseFast);
@@ -930,15 +951,18 @@ struct BedEngine::Run
             keepPair (k.m, n, 0.5f + 0.5f * swayPhasor);
             keepPair (k.Z, n, noiseFast);
             keepPair (k.X, n, noiseSlow);
-            keepPair (k.C, n, crackle);
-            keepPair (k.I, n, impulse);
-            if constexpr (extended)
+            if constexpr (events)
+            {
+                keepPair (k.C, n, crackle);
+                keepPair (k.I, n, impulse);
+            }
+            if constexpr (extended && events)
             {
                 keepPair (k.g, n, burst);
                 keepPair (k.Sn, n, smoothNoise);
                 keepTwice (k.q, n, swellPhase);
             }
-            if constexpr (textured)
+            if constexpr (textured && events)
                 keepTwice (k.p, n, texturePhase);
             if constexpr (pitched)
                 keepTwice (k.h, n, pitchPhase);
@@ -976,14 +1000,16 @@ struct BedEngine::Run
     static LANES_INLINE void stepAll (BedEngine& t, Samples& k, int length, int type, Next next) noexcept
     {
         const bool pitched = type >= firstPitchedTexture, extended = type >= firstExtendedTexture, textured = type >= 5;
-        if (pitched)
-            step<true, true, true, gliding> (t, k, length, type, next);
+        if (type == designerTexture)
+            step<true, true, true, gliding, false> (t, k, length, type, next);
+        else if (pitched)
+            step<true, true, true, gliding, true> (t, k, length, type, next);
         else if (extended)
-            step<true, false, true, gliding> (t, k, length, type, next);
+            step<true, false, true, gliding, true> (t, k, length, type, next);
         else if (textured)
-            step<false, false, true, gliding> (t, k, length, type, next);
+            step<false, false, true, gliding, true> (t, k, length, type, next);
         else
-            step<false, false, false, gliding> (t, k, length, type, next);
+            step<false, false, false, gliding, true> (t, k, length, type, next);
     }
 
     // A run through a glide: the texture open, heard, not settled, with no cross-fade and a gate
@@ -1072,11 +1098,13 @@ LANES_INLINE void BedEngine::Run::renderRun (BedEngine& t, int length) noexcept
     const bool noiseOn = t.noiseOn, hiss = t.noiseHiss;
     const float bend = t.noiseBend, width = t.noiseWidth, pulse = t.noisePulse, amount = t.noiseAmount;
     const bool pitched = type >= firstPitchedTexture, extended = type >= firstExtendedTexture, textured = type >= 5;
+    const bool events = type != designerTexture;   // what the first pass kept
     for (int n = 0; n < length; n += 4)
     {
-        const TextureInputs<Float8> in { eight (k.a, n), eight (k.m, n), eight (k.Z, n), eight (k.X, n), eight (k.C, n), eight (k.I, n),
-                                         extended ? eight (k.g, n) : Float8 {}, extended ? eight (k.Sn, n) : Float8 {},
-                                         textured ? eight (k.p, n) : Float8 {}, extended ? eight (k.q, n) : Float8 {},
+        const TextureInputs<Float8> in { eight (k.a, n), eight (k.m, n), eight (k.Z, n), eight (k.X, n),
+                                         events ? eight (k.C, n) : Float8 {}, events ? eight (k.I, n) : Float8 {},
+                                         extended && events ? eight (k.g, n) : Float8 {}, extended && events ? eight (k.Sn, n) : Float8 {},
+                                         textured && events ? eight (k.p, n) : Float8 {}, extended && events ? eight (k.q, n) : Float8 {},
                                          pitched ? eight (k.h, n) : Float8 {}, type == 4 ? eight (k.motion, n) : Float8 {} };
         Float8 v = textureSignal (type, in, false);
         if (noiseOn)
@@ -1145,7 +1173,7 @@ void BedEngine::catchUpRun() noexcept
     blockSamplesLeft = ticksLeft;
 }
 
-LANES_WIDE_CLONES void BedEngine::tickTexture (float& left, float& right) noexcept
+LANES_WIDE_CLONES void BedEngine::tickTextureAnew (float& left, float& right) noexcept
 {
     const int ticksLeft = blockSamplesLeft;
     blockSamplesLeft = ticksLeft > 0 ? ticksLeft - 1 : 0;
@@ -1302,7 +1330,14 @@ LANES_WIDE_CLONES void BedEngine::tick (float& padLeft, float& padRight, float& 
         textureLeft = textureRight = 0.0f;
         return;
     }
-    tickTexture (textureLeft, textureRight);
+    if (runAt < runLength)
+    {
+        // The run's next sample, settled or gliding, without the call.
+        blockSamplesLeft = blockSamplesLeft > 0 ? blockSamplesLeft - 1 : 0;
+        Run::handOut (*this, textureLeft, textureRight);
+        return;
+    }
+    tickTextureAnew (textureLeft, textureRight);
 }
 
 float BedEngine::expandedTexture (int type, int channel, float white, float sway, float phase) const noexcept

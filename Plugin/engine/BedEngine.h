@@ -120,7 +120,23 @@ public:
 
     // One sample: the pad pair (overwritten), then the texture pair (overwritten).
     void tick (float& padLeft, float& padRight, float& textureLeft, float& textureRight) noexcept;
-    void tickTexture (float& left, float& right) noexcept;
+    void tickTexture (float& left, float& right) noexcept
+    {
+        // A settled run's next sample is taken here, in the caller, without the call.
+        if (runAt < runLength && runStart.textureSettled)
+        {
+            blockSamplesLeft = blockSamplesLeft > 0 ? blockSamplesLeft - 1 : 0;
+            left = runOutput[0][runAt];
+            right = runOutput[1][runAt];
+            ++runAt;
+            return;
+        }
+        tickTextureAnew (left, right);
+    }
+
+    // The pad's own sound is replaced whole (its listener blends it out entirely): its gate,
+    // glides and phases move as ever, but its samples are not worked out and give 0.
+    bool padReplaced = false;
 
     // The pad closed and the texture asleep with no fast stretch running: a tick gives silence
     // and only counts the motion phase's samples, as restTick does.
@@ -207,6 +223,7 @@ private:
     // cross-fade needs lanes 2 and 3 for the outgoing note.
     inline Lanes::Float4 typeSignal (int type, Lanes::Float4 white, Lanes::Float4 sway, bool fourLanes) const noexcept;
 
+    void tickTextureAnew (float& left, float& right) noexcept;
     void renderPad (float& left, float& right) noexcept;
     void settlePad() noexcept;
     void movePad() noexcept;

@@ -2,6 +2,7 @@
 // atmosphere B, their per-sample render with the A/B blend, preparation and reseeding.
 #include "core/OrvelProcessor.h"
 
+#include "engine/HeldRunRow.h"
 #include "engine/Lanes.h"
 #include "engine/SilenceShortcuts.h"
 
@@ -24,7 +25,9 @@ float presenceTarget (const BedEngine::Settings& s, const BedEngine& engine)
 
 void follow (OrvelProcessor::Smoother& s, float target)
 {
-    s.value += (target - s.value) * s.coefficient;
+    // A step from the target itself leaves it there.
+    if (s.value != target)
+        s.value += (target - s.value) * s.coefficient;
 }
 
 // A step toward a target that holds for the block leaves the value as it is: so does every
@@ -137,11 +140,106 @@ void OrvelProcessor::bedSettingsStage()
     const bool textureHeard = ! mixer.isSilent (atmosphereChannel), padHeard = ! mixer.isSilent (padChannel);
     padEngine.setHeard (padHeard, textureHeard);
     atmosphereBEngine.setHeard (false, textureHeard);
+    // At the full share held all block, the pad's designer voices take over its own sound
+    // whole: a sample x then becomes x + (voices - x), which is the voices' sum but for its
+    // rounding, so the engine need not work x out.
+    const auto& padDesigner = designerRuntimes[padLayer];
+    padEngine.padReplaced = padDesigner.mix == 1.0f && padDesigner.mixTarget == 1.0f;
 
     // The pad's gate stays shut, or closes unheard, through a block that keeps it off; B stays
     // out while it is off and its held gain is below the point where it runs.
     bed.mayRest = SilenceShortcuts::enabled && ! a.padOn && (padEngine.padGate == 0.0f || ! padHeard) && bed.blendHeld && ! bed.atmosphereBOn
                   && ! (textureTrimBSmooth.value * bed.blendB > 0.0001f);
+}
+
+// The pad's three chord notes on the pad designer voices, each at its oscillator's pitch and
+// under its envelope, blended over the pad by the layer's share.
+LANES_INLINE void OrvelProcessor::designerPadSample (float& left, float& right)
+{
+    const auto& runtime = designerRuntimes[padLayer];
+    if (! (runtime.mix > 0.0f) || mixer.isSilent (padChannel))
+        return;
+    static_assert (BedEngine::numVoices == 3);
+    // Voice k sounds on oscillator 2k: lanes 0 and 2 of the first vector, lane 0 of the second.
+    const auto& e = padEngine.envelopeLevels;
+    const auto& f = padEngine.frequencies;
+    const float gate = padEngine.padGate * 0.15f;
+    float frequency[8] { f[0][0], f[0][2], f[1][0] };
+    const float gain[3] { gate * e[0][0], gate * e[0][2], gate * e[1][0] };
+    int lanes = 0;
+    for (int k = 0; k < BedEngine::numVoices; ++k)
+    {
+        // A closed note adds nothing; its phases wait.
+        if (frequency[k] > 0.0f && gain[k] != 0.0f)
+            lanes |= 1 << k;
+    }
+    StereoMixer::Stereo sum;
+    if (lanes != 0)
+    {
+        // The three notes render together, a vector lane each: designer voices 0..2 hold their
+        // phases field by field (field f of note k at f x 3 + k), and their level memos alike.
+        // While the notes hold they render ahead in runs (same bits), read here in place.
+        static_assert (sizeof (SynthDesigner::Voice) == SynthDesigner::Voice::numFields * sizeof (float));
+        auto& run = designerHeldRuns[0];
+        const float* voiceLeft;
+        const float* voiceRight;
+        float renderedLeft[8], renderedRight[8];
+        const int row = heldRunRow (run, designerSample, frequency, lanes);
+        if (row >= 0)
+        {
+            voiceLeft = run.left[row];
+            voiceRight = run.right[row];
+        }
+        else
+        {
+            run.render (designerSample, block.numSamples, reinterpret_cast<float*> (designerVoices), BedEngine::numVoices, frequency,
+                        lanes, runtime, renderedLeft, renderedRight, designerVoiceLevels[0]);
+            voiceLeft = renderedLeft;
+            voiceRight = renderedRight;
+        }
+        for (int k = 0; k < BedEngine::numVoices; ++k)
+        {
+            if ((lanes & (1 << k)) == 0)
+                continue;
+            sum.left += gain[k] * voiceLeft[k];
+            sum.right += gain[k] * voiceRight[k];
+        }
+    }
+    left += runtime.mix * (sum.left - left);
+    right += runtime.mix * (sum.right - right);
+}
+
+// An atmosphere's designer voice at the texture's last pitched note, under the texture's gate
+// and level, blended over the texture by the layer's share.
+LANES_INLINE void OrvelProcessor::designerAtmosphereSample (int atmosphere, const BedEngine& engine, float& left, float& right)
+{
+    const auto& runtime = designerRuntimes[atmosphereALayer + atmosphere];
+    if (! (runtime.mix > 0.0f))
+        return;
+    auto& frequency = designerAtmosphereFrequencies[atmosphere];
+    if (engine.textureNote >= 0 && engine.pitchFrequency > 0.0f)
+        frequency = engine.pitchFrequency;
+    const float gain = engine.textureGate * engine.level * 0.16f;
+    StereoMixer::Stereo v;
+    if (gain != 0.0f)
+    {
+        // While the note holds the voice renders ahead in runs (same bits), read here in place.
+        auto& run = designerHeldRuns[1 + atmosphere];
+        const int row = heldRunRow (run, designerSample, &frequency, 1);
+        if (row >= 0)
+        {
+            v = { run.left[row][0], run.right[row][0] };
+        }
+        else
+        {
+            float voiceLeft[8], voiceRight[8];
+            run.render (designerSample, block.numSamples, reinterpret_cast<float*> (&designerVoices[3 + atmosphere]), 1, &frequency, 1,
+                        runtime, voiceLeft, voiceRight, designerVoiceLevels[3 + atmosphere]);
+            v = { voiceLeft[0], voiceRight[0] };
+        }
+    }
+    left += runtime.mix * (gain * v.left - left);
+    right += runtime.mix * (gain * v.right - right);
 }
 
 void OrvelProcessor::bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere)
@@ -234,70 +332,6 @@ void OrvelProcessor::bedRestBlock (int numSamples) noexcept
     atmosphereBEngine.beginBlock (numSamples);
     if (designerRuntimes[atmosphereALayer].mix > 0.0f && padEngine.textureNote >= 0 && padEngine.pitchFrequency > 0.0f)
         designerAtmosphereFrequencies[0] = padEngine.pitchFrequency;
-}
-
-// The pad's three chord notes on the pad designer voices, each at its oscillator's pitch and
-// under its envelope, blended over the pad by the layer's share.
-void OrvelProcessor::designerPadSample (float& left, float& right)
-{
-    const auto& runtime = designerRuntimes[padLayer];
-    if (! (runtime.mix > 0.0f) || mixer.isSilent (padChannel))
-        return;
-    static_assert (BedEngine::numVoices <= 8);
-    StereoMixer::Stereo sum;
-    float frequency[8] {}, gain[8] {};
-    int lanes = 0;
-    for (int k = 0; k < BedEngine::numVoices; ++k)
-    {
-        frequency[k] = BedEngine::lane (padEngine.frequencies, 2 * k);
-        gain[k] = padEngine.padGate * 0.15f * BedEngine::lane (padEngine.envelopeLevels, 2 * k);
-        // A closed note adds nothing; its phases wait.
-        if (frequency[k] > 0.0f && gain[k] != 0.0f)
-            lanes |= 1 << k;
-    }
-    if (lanes != 0)
-    {
-        // The three notes render together, a vector lane each: designer voices 0..2 hold their
-        // phases field by field (field f of note k at f x 3 + k), and their level memos alike.
-        static_assert (sizeof (SynthDesigner::Voice) == SynthDesigner::Voice::numFields * sizeof (float));
-        // While the notes hold they render ahead in runs (same bits).
-        float voiceLeft[8], voiceRight[8];
-        designerHeldRuns[0].render (designerSample, block.numSamples, reinterpret_cast<float*> (designerVoices), BedEngine::numVoices,
-                                    frequency, lanes, runtime, voiceLeft, voiceRight, designerVoiceLevels[0]);
-        for (int k = 0; k < BedEngine::numVoices; ++k)
-        {
-            if ((lanes & (1 << k)) == 0)
-                continue;
-            sum.left += gain[k] * voiceLeft[k];
-            sum.right += gain[k] * voiceRight[k];
-        }
-    }
-    left += runtime.mix * (sum.left - left);
-    right += runtime.mix * (sum.right - right);
-}
-
-// An atmosphere's designer voice at the texture's last pitched note, under the texture's gate
-// and level, blended over the texture by the layer's share.
-void OrvelProcessor::designerAtmosphereSample (int atmosphere, const BedEngine& engine, float& left, float& right)
-{
-    const auto& runtime = designerRuntimes[atmosphereALayer + atmosphere];
-    if (! (runtime.mix > 0.0f))
-        return;
-    auto& frequency = designerAtmosphereFrequencies[atmosphere];
-    if (engine.textureNote >= 0 && engine.pitchFrequency > 0.0f)
-        frequency = engine.pitchFrequency;
-    const float gain = engine.textureGate * engine.level * 0.16f;
-    StereoMixer::Stereo v;
-    if (gain != 0.0f)
-    {
-        // While the note holds the voice renders ahead in runs (same bits).
-        float voiceLeft[8], voiceRight[8];
-        designerHeldRuns[1 + atmosphere].render (designerSample, block.numSamples, reinterpret_cast<float*> (&designerVoices[3 + atmosphere]),
-                                                 1, &frequency, 1, runtime, voiceLeft, voiceRight, designerVoiceLevels[3 + atmosphere]);
-        v = { voiceLeft[0], voiceRight[0] };
-    }
-    left += runtime.mix * (gain * v.left - left);
-    right += runtime.mix * (gain * v.right - right);
 }
 
 void OrvelProcessor::prepareBedEngines (double sampleRate)
