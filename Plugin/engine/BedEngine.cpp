@@ -24,7 +24,6 @@ namespace
 constexpr float twoPi = 6.28318530717958647692f;
 constexpr float cyclesPerRadian = 1.0f / twoPi;
 constexpr float rightOffset = 0.23f * cyclesPerRadian;     // the right channel's phase offset, 0.23 rad
-constexpr int designerTexture = BedEngine::numTextures - 1; // "SYNTH DESIGNER": its tone alone
 
 // Per-sample coefficient of a one-pole smoother with a time constant in milliseconds.
 float smoothing (float milliseconds, float rate)
@@ -868,9 +867,7 @@ struct BedEngine::Run
         return x;
     }
 
-    // `events`: the type reads the events, the burst, the smooth noise and the texture and swell
-    // phases (all but the last, the designer's tone, do).
-    template <bool extended, bool pitched, bool textured, bool gliding, bool events, typename Next>
+    template <bool extended, bool pitched, bool textured, bool gliding, typename Next>
     static LANES_INLINE void step (BedEngine& t, Samples& k, int length, int type, Next next) noexcept
     {
         Float4 crackle = t.crackle, impulse = t.impulse, burst = t.burst;
@@ -951,18 +948,15 @@ struct BedEngine::Run
             keepPair (k.m, n, 0.5f + 0.5f * swayPhasor);
             keepPair (k.Z, n, noiseFast);
             keepPair (k.X, n, noiseSlow);
-            if constexpr (events)
-            {
-                keepPair (k.C, n, crackle);
-                keepPair (k.I, n, impulse);
-            }
-            if constexpr (extended && events)
+            keepPair (k.C, n, crackle);
+            keepPair (k.I, n, impulse);
+            if constexpr (extended)
             {
                 keepPair (k.g, n, burst);
                 keepPair (k.Sn, n, smoothNoise);
                 keepTwice (k.q, n, swellPhase);
             }
-            if constexpr (textured && events)
+            if constexpr (textured)
                 keepTwice (k.p, n, texturePhase);
             if constexpr (pitched)
                 keepTwice (k.h, n, pitchPhase);
@@ -1000,16 +994,14 @@ struct BedEngine::Run
     static LANES_INLINE void stepAll (BedEngine& t, Samples& k, int length, int type, Next next) noexcept
     {
         const bool pitched = type >= firstPitchedTexture, extended = type >= firstExtendedTexture, textured = type >= 5;
-        if (type == designerTexture)
-            step<true, true, true, gliding, false> (t, k, length, type, next);
-        else if (pitched)
-            step<true, true, true, gliding, true> (t, k, length, type, next);
+        if (pitched)
+            step<true, true, true, gliding> (t, k, length, type, next);
         else if (extended)
-            step<true, false, true, gliding, true> (t, k, length, type, next);
+            step<true, false, true, gliding> (t, k, length, type, next);
         else if (textured)
-            step<false, false, true, gliding, true> (t, k, length, type, next);
+            step<false, false, true, gliding> (t, k, length, type, next);
         else
-            step<false, false, false, gliding, true> (t, k, length, type, next);
+            step<false, false, false, gliding> (t, k, length, type, next);
     }
 
     // A run through a glide: the texture open, heard, not settled, with no cross-fade and a gate
@@ -1098,13 +1090,11 @@ LANES_INLINE void BedEngine::Run::renderRun (BedEngine& t, int length) noexcept
     const bool noiseOn = t.noiseOn, hiss = t.noiseHiss;
     const float bend = t.noiseBend, width = t.noiseWidth, pulse = t.noisePulse, amount = t.noiseAmount;
     const bool pitched = type >= firstPitchedTexture, extended = type >= firstExtendedTexture, textured = type >= 5;
-    const bool events = type != designerTexture;   // what the first pass kept
     for (int n = 0; n < length; n += 4)
     {
-        const TextureInputs<Float8> in { eight (k.a, n), eight (k.m, n), eight (k.Z, n), eight (k.X, n),
-                                         events ? eight (k.C, n) : Float8 {}, events ? eight (k.I, n) : Float8 {},
-                                         extended && events ? eight (k.g, n) : Float8 {}, extended && events ? eight (k.Sn, n) : Float8 {},
-                                         textured && events ? eight (k.p, n) : Float8 {}, extended && events ? eight (k.q, n) : Float8 {},
+        const TextureInputs<Float8> in { eight (k.a, n), eight (k.m, n), eight (k.Z, n), eight (k.X, n), eight (k.C, n), eight (k.I, n),
+                                         extended ? eight (k.g, n) : Float8 {}, extended ? eight (k.Sn, n) : Float8 {},
+                                         textured ? eight (k.p, n) : Float8 {}, extended ? eight (k.q, n) : Float8 {},
                                          pitched ? eight (k.h, n) : Float8 {}, type == 4 ? eight (k.motion, n) : Float8 {} };
         Float8 v = textureSignal (type, in, false);
         if (noiseOn)
