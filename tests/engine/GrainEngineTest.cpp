@@ -576,9 +576,8 @@ TEST (GrainEngine, DesignerVoiceSoundsAtTheGrainsPitch)
 }
 
 // Designer grains eight at a time against one by one: many grains over the whole range of
-// pitches, four oscillators of different shapes, the designer at a partial share. Within
-// rounding (the two forms may round a level choice differently at its exact edge).
-// Eight grains at a time against one by one, at a partial designer share and at a full one;
+// pitches, four oscillators of different shapes, at a partial designer share and at a full one
+// (within rounding: the two forms may round a level choice differently at its exact edge);
 // and a full share, where the grains' own sound is never read, against the blend just below it.
 TEST (GrainEngine, DesignerGrainsEightAtATimeAgreeWithOneByOne)
 {
