@@ -36,13 +36,25 @@ void OrvelProcessor::clearMidiPickups()
 OrvelProcessor::MidiPending OrvelProcessor::midiPending() const
 {
     MidiPending midi;
+    // Mostly nothing is pending: the loads, and the conversions only when one is.
+    std::fill (std::begin (midi.plain), std::end (midi.plain), 0.0f);
+    int anyPending = -1;
+#pragma GCC unroll 16
     for (int i = 0; i < numMidiTargets; ++i)
     {
         midi.value[i] = midiValues[i].load();
+        anyPending &= midi.value[i];
+    }
+#pragma GCC unroll 16
+    for (int i = 0; i < numMidiTargets; ++i)
         midi.pickup[i] = midiPickup[i].load();
+    if (anyPending < 0)
+        return midi;
+    for (int i = 0; i < numMidiTargets; ++i)
+    {
         const auto* parameter = midiTargetParameters[i];
-        midi.plain[i] = midi.value[i] >= 0 && parameter != nullptr ? parameter->convertFrom0to1 ((float) midi.value[i] / 127.0f)
-                                                                   : 0.0f;
+        if (midi.value[i] >= 0 && parameter != nullptr)
+            midi.plain[i] = parameter->convertFrom0to1 ((float) midi.value[i] / 127.0f);
         if (parameter == nullptr)
             midi.value[i] = -1;
     }

@@ -693,6 +693,7 @@ public:
         // No scene morph, pending controller value or modulation this block: every effective and
         // modulated read is the raw value. Decided after the route stage; false before it.
         bool plainReads = false;
+        bool modulationHeld = false;      // no LFO or route setting moved since the last block
         bool grainIdle = false;           // grains off and silent: the live ring records the block at once
         bool grainFxRested = false;       // ...and their resting insert took the block's silence at once
         // The mixer, its send effects and the return rest: a silent sample skips them and is
@@ -726,6 +727,11 @@ public:
         uint64_t sceneEditWrites = ~uint64_t {}; // the write count and pending controller values
         int sceneEditMidi[numMidiTargets] {};    // the scene edit snapshot was last taken at
         bool restedToEnd = false;        // the last block's every part rested to its end
+        int grainPositionsShown = 0;     // grain positions published last block before the -1s
+        // The moved destinations and their offsets as the last block left them.
+        float heldOffsets[Modulation::numTargets] {};
+        int heldActive[Modulation::maxActive] {};
+        int heldNumActive = 0;
     };
     CallbackCache callbackCache;
 
@@ -745,9 +751,22 @@ public:
         uint64_t writes = ~uint64_t {};
         double inputs[8] {};
         int numInputs = -1;
+        // The block it last ran in, and the moved destinations its reads took an offset from.
+        uint64_t ranAt = 0;
+        uint64_t readTargets[2] {};
     };
     StageKey stageKeys[numSettledStages];
     uint64_t blockWrites = 0;  // the parameter table's write count at this block's start
+    // Blocks counted from construction; per destination the block its offset last moved in, and
+    // the block the set of moved destinations last changed in. A stage that ran since, and whose
+    // reads took no offset that moved, would read every value as it did.
+    uint64_t blockCount = 1;
+    uint64_t offsetMovedAt[Modulation::numTargets] {};
+    uint64_t activeSetMovedAt = 0;
+    // Where a modulated read notes the destination it took an offset from: the key of the stage
+    // running, or a sink outside a stage.
+    mutable uint64_t* readTargets = nullptr;
+    mutable uint64_t readTargetSink[2] {};
     Modulation::Lfo lfoSettings[Modulation::numLfos];         // the LFO and route parameters as last read
     Modulation::Route routeSettings[Modulation::numRoutes];
     // True (and the key kept) when stage `stage` must run: the parameters or `inputs` moved.

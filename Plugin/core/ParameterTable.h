@@ -34,9 +34,14 @@ public:
     int indexOfLasting (const char* id) const noexcept
     {
         const auto address = (uint64_t) (uintptr_t) id;
-        const auto entry = addressSlots[addressSlotOf (address)].load (std::memory_order_relaxed);
+        const auto slot = addressSlotOf (address);
+        const auto entry = addressSlots[slot].load (std::memory_order_relaxed);
         if ((entry >> 16) == address && id != nullptr)
             return (int) (entry & 0xffff) - 1;
+        // The neighbour holds most addresses whose home slot was taken first.
+        const auto next = addressSlots[(slot + 1) & (((size_t) 1 << addressSlotBits) - 1)].load (std::memory_order_relaxed);
+        if ((next >> 16) == address && id != nullptr)
+            return (int) (next & 0xffff) - 1;
         return resolveLasting (id);
     }
     float lastingValue (const char* id) const noexcept { return raw (indexOfLasting (id))->load (std::memory_order_relaxed); }
@@ -68,7 +73,7 @@ private:
 
     // Lasting ids by address: each slot packs the address (upper 48 bits) with index + 1
     // (lower 16), 0 while empty; filled with a compare-and-swap, never emptied.
-    static constexpr int addressSlotBits = 12;
+    static constexpr int addressSlotBits = 13;
     static constexpr int maxAddressProbes = 32;
     std::unique_ptr<std::atomic<uint64_t>[]> addressSlots;
 

@@ -112,6 +112,8 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     block.plainReads = false;
     rawEffective = false;
     blockWrites = parameterTable.writes();
+    ++blockCount;
+    readTargets = readTargetSink;
 
     midiLearnStage (midi);
     sceneMorphStage();
@@ -140,6 +142,7 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         masterEffectsStage();
     evolutionSettingsStage();
     loopSetUpStage();
+    readTargets = readTargetSink;
 
     // Input channels are read before the output overwrites them (they share the buffer).
     const int numInputChannels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
@@ -180,10 +183,12 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     // What the glue reads beside the parameters, as this block's stages left it. With those and
     // every parameter as the last block had them, and no event or take, a stopped block's first
     // glue step repeats the one that left the last block's glue at rest: when that block rested
-    // to its end, this one rests from its start.
-    const bool glueInputsHeld = ! stageMoved (settledRest, { clockBeats, block.speedTarget, scrubTarget.load(),
-                                                             (double) callbackCache.sceneVersion, (double) appliedSeed,
-                                                             (double) appliedReplayCounter });
+    // to its end, this one rests from its start. (A block that may not rest leaves the last
+    // block unrested, so the key is kept only from blocks that may.)
+    const bool glueInputsHeld = glueMayRest
+                                && ! stageMoved (settledRest, { clockBeats, block.speedTarget, scrubTarget.load(),
+                                                                (double) callbackCache.sceneVersion, (double) appliedSeed,
+                                                                (double) appliedReplayCounter });
     if (glueMayRest && glueInputsHeld && callbackCache.restedToEnd && event == end && ! takeRecording.load())
     {
         // The bass rested to the last block's end under the settings it has now: it rests on.
@@ -607,10 +612,14 @@ void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numS
     effectiveTrimEnd = grainSettings.trimEnd;
     playbackSpeed = playbackSpeedValue;
     publishAsterism();
-    activeGrains = grainEngine.grainPositions (grainPositionScratch, maxGrainPositions);
+    const int grainsActive = grainEngine.grainPositions (grainPositionScratch, maxGrainPositions);
+    activeGrains = grainsActive;
     publishParticles();
-    for (int i = 0; i < maxGrainPositions; ++i)
+    // Past the positions shown now and last block every entry was and stays -1.
+    const int shown = std::min (grainsActive, maxGrainPositions);
+    for (int i = 0; i < std::max (shown, callbackCache.grainPositionsShown); ++i)
         grainPositions[i] = grainPositionScratch[i];
+    callbackCache.grainPositionsShown = SilenceShortcuts::enabled ? shown : maxGrainPositions;
 }
 
 // Stages whose engines are not part of the instrument yet.
@@ -625,18 +634,40 @@ bool OrvelProcessor::stageMoved (int stage, std::initializer_list<double> inputs
 {
     auto& key = stageKeys[stage];
     const int count = (int) inputs.size();
+    const double* values = inputs.begin();
     jassert (count <= (int) std::size (key.inputs));
-    // Values compare by their bits: a NaN or a changed sign of zero counts as moved.
-    const auto bits = [] (double x) { uint64_t b; std::memcpy (&b, &x, sizeof (b)); return b; };
-    bool settled = SilenceShortcuts::enabled && block.plainReads && key.writes == blockWrites && key.numInputs == count;
-    for (int i = 0; i < count && settled; ++i)
-        settled = bits (key.inputs[i]) == bits (inputs.begin()[i]);
-    if (settled)
-        return false;
-    // Reads that are not the raw values leave no key: the next plain block runs in full.
-    key.writes = block.plainReads ? blockWrites : ~uint64_t {};
+    // Values compare by their bits: a NaN or a changed sign of zero counts as moved. A scene
+    // morph or a pending controller makes effective reads differ from the raw values; a
+    // modulated read is as it was while the set of moved destinations and every offset the
+    // stage took stayed as they were since it ran.
+    if (SilenceShortcuts::enabled && rawEffective && key.writes == blockWrites && key.numInputs == count
+        && activeSetMovedAt <= key.ranAt)
+    {
+        uint64_t differing = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            uint64_t held, now;
+            std::memcpy (&held, &key.inputs[i], sizeof (held));
+            std::memcpy (&now, &values[i], sizeof (now));
+            differing |= held ^ now;
+        }
+        bool settled = differing == 0;
+        for (int word = 0; word < 2 && settled; ++word)
+            for (auto taken = key.readTargets[word]; taken != 0 && settled; taken &= taken - 1)
+                settled = offsetMovedAt[64 * word + __builtin_ctzll (taken)] <= key.ranAt;
+        if (settled)
+        {
+            readTargets = readTargetSink;
+            return false;
+        }
+    }
+    // Reads that are not the raw values leave no key: the next block runs in full.
+    key.writes = rawEffective ? blockWrites : ~uint64_t {};
     key.numInputs = count;
     for (int i = 0; i < count; ++i)
-        key.inputs[i] = inputs.begin()[i];
+        key.inputs[i] = values[i];
+    key.ranAt = blockCount;
+    key.readTargets[0] = key.readTargets[1] = 0;
+    readTargets = key.readTargets;
     return true;
 }

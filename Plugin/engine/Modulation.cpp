@@ -13,6 +13,15 @@ uint64_t bitsOf (double x) noexcept
     std::memcpy (&b, &x, sizeof (b));
     return b;
 }
+
+// x - floor (x), to the bit. A phase plus a step below a turn lies in (0, 2), where the floor
+// is 0 or 1; zeros (whose sign the floor keeps) and everything else take the floor.
+double fractionOf (double x) noexcept
+{
+    if (x > 0.0 && x < 2.0)
+        return x - (x >= 1.0 ? 1.0 : 0.0);
+    return x - std::floor (x);
+}
 }
 
 void Modulation::Readout::store (float value, std::memory_order order) noexcept
@@ -20,14 +29,6 @@ void Modulation::Readout::store (float value, std::memory_order order) noexcept
     uint32_t b;
     std::memcpy (&b, &value, sizeof (b));
     word.store (valueTag | b, order);
-}
-
-void Modulation::Readout::storeSinePhase (double phase, std::memory_order order) noexcept
-{
-    if (phase >= 0.0 && phase <= 1.0)
-        word.store (bitsOf (phase), order);
-    else
-        store (shapeValue (sine, phase), order);
 }
 
 float Modulation::Readout::load (std::memory_order order) const noexcept
@@ -62,17 +63,39 @@ float Modulation::shapeValue (int shape, double p) noexcept
 }
 
 void Modulation::runLfos (const Lfo (&lfos)[numLfos], bool playing, double position, int numSamples, double sampleRate,
-                          uint32_t valuesRead) noexcept
+                          uint32_t valuesRead, bool settingsHeld) noexcept
 {
     // Only the destinations written last block hold offsets.
     for (int t = 0; t < numTouched; ++t)
         offsets[touched[t]] = 0.0f;
     numTouched = 0;
 
+    if (! settingsHeld || numSamples != derivedSamples || ! (sampleRate == derivedRate))
+    {
+        lfosMoveOffsets = false;
+        for (int i = 0; i < numLfos; ++i)
+        {
+            const auto& lfo = lfos[i];
+            auto& d = derived[i];
+            d.target = std::clamp (lfo.target, 0, numTargets - 1);
+            d.increment = (double) ((float) numSamples * lfo.rate) / sampleRate;
+            d.phaseOffset = (double) lfo.phaseDegrees / 360.0;
+            // A sine that moves no offset and that no route reads is left to its reader: a depth
+            // of 0 adds a zero of a finite value (which leaves the offset's bits), and destination
+            // "OFF" is never read.
+            const bool isSine = lfo.shape != triangle && lfo.shape != ramp && lfo.shape != square;
+            d.movesOffset = lfo.depth != 0.0f && d.target != 0;
+            d.deferrable = isSine && ! d.movesOffset && (valuesRead & (1u << i)) == 0;
+            lfosMoveOffsets = lfosMoveOffsets || d.movesOffset;
+        }
+        derivedSamples = numSamples;
+        derivedRate = sampleRate;
+    }
+
     for (int i = 0; i < numLfos; ++i)
     {
         const auto& lfo = lfos[i];
-        const int target = std::clamp (lfo.target, 0, numTargets - 1);
+        const auto& d = derived[i];
 
         if (lfo.restart && playing && ! wasPlaying)
         {
@@ -88,28 +111,20 @@ void Modulation::runLfos (const Lfo (&lfos)[numLfos], bool playing, double posit
         }
         else
         {
-            q = phases[i] + (double) ((float) numSamples * lfo.rate) / sampleRate;
+            q = phases[i] + d.increment;
         }
-        phases[i] = q - std::floor (q);
-
-        double p = phases[i] + (double) lfo.phaseDegrees / 360.0;
-        p -= std::floor (p);
-
-        touched[numTouched++] = target;
+        phases[i] = fractionOf (q);
+        const double p = fractionOf (phases[i] + d.phaseOffset);
         readPhases[i] = p;
-        // A sine that moves no offset and that no route reads is left to its reader: a depth of
-        // 0 adds a zero of a finite value (which leaves the offset's bits), and destination "OFF"
-        // is never read.
-        const bool isSine = lfo.shape != triangle && lfo.shape != ramp && lfo.shape != square;
-        const bool movesOffset = lfo.depth != 0.0f && target != 0;
-        deferred[i] = isSine && ! movesOffset && (valuesRead & (1u << i)) == 0 && p >= 0.0 && p <= 1.0;
+
+        deferred[i] = d.deferrable && p >= 0.0 && p <= 1.0;
         if (deferred[i])
         {
             lfoValues[i] = 0.0f;
             continue;
         }
         float v;
-        if (! isSine)
+        if (lfo.shape == triangle || lfo.shape == ramp || lfo.shape == square)
         {
             v = shapeValue (lfo.shape, p);
         }
@@ -123,26 +138,54 @@ void Modulation::runLfos (const Lfo (&lfos)[numLfos], bool playing, double posit
             v = sineValues[i];
         }
         lfoValues[i] = v;
-        offsets[target] += v * lfo.depth * 0.5f;
+        // With no LFO moving an offset every sum below adds a zero to a zero: nothing to note.
+        if (lfosMoveOffsets)
+        {
+            touched[numTouched++] = d.target;
+            offsets[d.target] += v * lfo.depth * 0.5f;
+        }
     }
     wasPlaying = playing;
 }
 
-void Modulation::runRoutes (const Route (&routes)[numRoutes]) noexcept
+void Modulation::runRoutes (const Route (&routes)[numRoutes], bool settingsHeld) noexcept
 {
-    for (int i = 0; i < numRoutes; ++i)
+    if (! settingsHeld)
     {
-        const auto& route = routes[i];
-        const int source = std::clamp (route.source, 0, firstLfoSource + numLfos - 1);
-        const int target = std::clamp (route.target, 0, numTargets - 1);
-
-        // LFO sources give this block's value, followers the previous block's.
-        const float w = route.source >= firstLfoSource ? lfoValues[source - firstLfoSource] : followers[source];
-        routeValues[i] = w;
-        if (route.on && numTouched < maxActive)
+        routesMoveOffsets = false;
+        for (const auto& route : routes)
+            routesMoveOffsets = routesMoveOffsets || (route.on && route.depth != 0.0f && std::clamp (route.target, 0, numTargets - 1) != 0);
+    }
+    // No route moves an offset: each only shows its source.
+    if (! routesMoveOffsets)
+    {
+        for (int i = 0; i < numRoutes; ++i)
         {
-            offsets[target] += w * route.depth * 0.5f;
-            touched[numTouched++] = target;
+            const int source = std::clamp (routes[i].source, 0, firstLfoSource + numLfos - 1);
+            routeValues[i] = routes[i].source >= firstLfoSource ? lfoValues[source - firstLfoSource] : followers[source];
+        }
+        if (! lfosMoveOffsets)
+        {
+            numActive = 0;
+            return;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numRoutes; ++i)
+        {
+            const auto& route = routes[i];
+            const int source = std::clamp (route.source, 0, firstLfoSource + numLfos - 1);
+            const int target = std::clamp (route.target, 0, numTargets - 1);
+
+            // LFO sources give this block's value, followers the previous block's.
+            const float w = route.source >= firstLfoSource ? lfoValues[source - firstLfoSource] : followers[source];
+            routeValues[i] = w;
+            if (route.on && numTouched < maxActive)
+            {
+                offsets[target] += w * route.depth * 0.5f;
+                touched[numTouched++] = target;
+            }
         }
     }
 
@@ -172,8 +215,14 @@ void Modulation::updateFollowers (float impact, uint64_t impacts, float inputPea
     if (impact == 0.0f && impacts == 0 && inputPeak == 0.0f && atPositiveZero (followers[0]) && atPositiveZero (followers[1])
         && atPositiveZero (followers[2]))
         return;
-    const auto seconds = (float) (numSamples / sampleRate);
-    const float k = std::exp (-8.0f * seconds);
+    if (numSamples != decaySamples || ! (sampleRate == decayRate))
+    {
+        const auto seconds = (float) (numSamples / sampleRate);
+        followerDecay = std::exp (-8.0f * seconds);
+        decaySamples = numSamples;
+        decayRate = sampleRate;
+    }
+    const float k = followerDecay;
     followers[0] = std::max (followers[0] * k, impact);
     followers[1] = std::min (followers[1] * k + 0.09f * (float) impacts, 1.0f);
     followers[2] = std::max (followers[2] * k, std::min (2.0f * inputPeak, 1.0f));

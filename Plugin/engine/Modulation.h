@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 class Modulation
 {
@@ -53,7 +54,19 @@ public:
         }
         void store (float value, std::memory_order order = std::memory_order_seq_cst) noexcept;
         // `phase` as shapeValue takes it; one outside [0, 1] is worked out here.
-        void storeSinePhase (double phase, std::memory_order order = std::memory_order_seq_cst) noexcept;
+        void storeSinePhase (double phase, std::memory_order order = std::memory_order_seq_cst) noexcept
+        {
+            if (phase >= 0.0 && phase <= 1.0)
+            {
+                uint64_t bits;
+                std::memcpy (&bits, &phase, sizeof (bits));
+                word.store (bits, order);
+            }
+            else
+            {
+                store (shapeValue (sine, phase), order);
+            }
+        }
         float load (std::memory_order order = std::memory_order_seq_cst) const noexcept;
 
     private:
@@ -68,11 +81,14 @@ public:
     // (`playing`, clock `position` in beats) for a block of `numSamples`. `valuesRead` holds a
     // bit per LFO whose value a route reads; a sine LFO outside it that moves no offset leaves
     // its value to its reader: see `deferred`.
+    // `settingsHeld`: `lfos` and `valuesRead` are as the last call had them, so what follows
+    // from them alone is taken as it was worked out then.
     void runLfos (const Lfo (&lfos)[numLfos], bool playing, double position, int numSamples, double sampleRate,
-                  uint32_t valuesRead = ~0u) noexcept;
+                  uint32_t valuesRead = ~0u, bool settingsHeld = false) noexcept;
 
     // The six routes, after the LFOs; then the list of destinations the block moves.
-    void runRoutes (const Route (&routes)[numRoutes]) noexcept;
+    // `settingsHeld`: `routes` are as the last call had them.
+    void runRoutes (const Route (&routes)[numRoutes], bool settingsHeld = false) noexcept;
 
     // After the sample loop: the block's largest impact strength, the number of impacts
     // counted during it and its input peak.
@@ -106,4 +122,23 @@ public:
     // hold offsets, so only these are cleared and searched.
     int touched[maxActive] {};
     int numTouched = 0;
+
+    // What the settings alone decide, per LFO, for the block length and rate they were worked
+    // out for; and whether any LFO or route can move an offset at all.
+    struct Derived
+    {
+        int target = 0;
+        bool movesOffset = false;
+        bool deferrable = false;      // a sine that moves no offset and that no route reads
+        double increment = 0.0;       // a free LFO's phase step per block
+        double phaseOffset = 0.0;     // the phase control in cycles
+    };
+    Derived derived[numLfos];
+    int derivedSamples = -1;
+    double derivedRate = 0.0;
+    bool lfosMoveOffsets = true, routesMoveOffsets = true;
+    // The followers' decay per block, for the block length and rate it was worked out for.
+    float followerDecay = 1.0f;
+    int decaySamples = -1;
+    double decayRate = 0.0;
 };

@@ -4,6 +4,7 @@
 #include "engine/SilenceShortcuts.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -42,6 +43,8 @@ void OrvelProcessor::lfoStage()
     // The LFOs' and routes' settings are raw values: read again only after a parameter write
     // (the routes' here too: which LFO values they read decides which the LFOs work out).
     auto& key = stageKeys[settledLfos];
+    auto& routeKey = stageKeys[settledRoutes];
+    const bool held = SilenceShortcuts::enabled && key.writes == blockWrites && routeKey.writes == blockWrites;
     if (! SilenceShortcuts::enabled || key.writes != blockWrites)
     {
         key.writes = blockWrites;
@@ -57,7 +60,6 @@ void OrvelProcessor::lfoStage()
             lfo.phaseDegrees = rawValue (ids.phase[i]);
         }
     }
-    auto& routeKey = stageKeys[settledRoutes];
     if (! SilenceShortcuts::enabled || routeKey.writes != blockWrites)
     {
         routeKey.writes = blockWrites;
@@ -70,15 +72,19 @@ void OrvelProcessor::lfoStage()
             route.on = rawValue (ids.route[i][3]) > 0.5f;
         }
     }
-    // The LFOs whose value a route moves a destination by (as the routes take their source).
+    // The LFOs whose value a route moves a destination by (as the routes take their source);
+    // with the settings held the LFOs keep what they worked out from it.
     uint32_t valuesRead = 0;
-    for (const auto& route : routeSettings)
-        if (route.on && route.depth != 0.0f && std::clamp (route.target, 0, Modulation::numTargets - 1) != 0
-            && route.source >= Modulation::firstLfoSource)
-            valuesRead |= 1u << (std::min (route.source, Modulation::firstLfoSource + Modulation::numLfos - 1) - Modulation::firstLfoSource);
+    if (! held)
+        for (const auto& route : routeSettings)
+            if (route.on && route.depth != 0.0f && std::clamp (route.target, 0, Modulation::numTargets - 1) != 0
+                && route.source >= Modulation::firstLfoSource)
+                valuesRead |= 1u << (std::min (route.source, Modulation::firstLfoSource + Modulation::numLfos - 1) - Modulation::firstLfoSource);
     if (! SilenceShortcuts::enabled)
         valuesRead = ~0u;
-    modulation.runLfos (lfoSettings, block.preReadPlaying, block.preReadPosition, block.numSamples, preparedSampleRate, valuesRead);
+    modulation.runLfos (lfoSettings, block.preReadPlaying, block.preReadPosition, block.numSamples, preparedSampleRate, valuesRead,
+                        held);
+    block.modulationHeld = held;
     // The interface works out a sine left unworked from its phase, to the same bits.
     for (int i = 0; i < Modulation::numLfos; ++i)
     {
@@ -91,12 +97,7 @@ void OrvelProcessor::lfoStage()
 
 void OrvelProcessor::routeStage()
 {
-    // Last block's destinations leave the bits (an index that reads its bit set is looked up in
-    // full, so a bit left over by preparation only costs the lookup).
-    for (int a = 0; a < modulation.numActive; ++a)
-        if ((unsigned) modulatedIndices[a] < (unsigned) (64 * modulatedBitWords))
-            modulatedBits[modulatedIndices[a] >> 6] &= ~(uint64_t { 1 } << (modulatedIndices[a] & 63));
-    modulation.runRoutes (routeSettings);
+    modulation.runRoutes (routeSettings, block.modulationHeld);
     for (int i = 0; i < Modulation::numRoutes; ++i)
     {
         // A route reading a sine left unworked shows that sine.
@@ -107,9 +108,38 @@ void OrvelProcessor::routeStage()
             routeValues[i].store (modulation.routeValues[i], std::memory_order_relaxed);
     }
 
+    // The moved destinations as a list and offsets the block stages compare with last block's:
+    // a stage whose reads took no offset that moved, with the set of moved destinations the
+    // same, reads what it read then.
+    auto& c = callbackCache;
+    const int numActive = modulation.numActive;
+    const bool setMoved = ! SilenceShortcuts::enabled || numActive != c.heldNumActive
+                          || ! std::equal (modulation.active, modulation.active + numActive, c.heldActive);
+    for (int a = 0; a < numActive; ++a)
+    {
+        const int target = modulation.active[a];
+        const float offset = modulation.offsets[target];
+        if (std::memcmp (&offset, &c.heldOffsets[target], sizeof (offset)) != 0)
+        {
+            offsetMovedAt[target] = blockCount;
+            c.heldOffsets[target] = offset;
+        }
+    }
+    if (! setMoved)
+        return;
+    activeSetMovedAt = blockCount;
+
+    // Last block's destinations leave the bits (an index that reads its bit set is looked up in
+    // full, so a bit left over by preparation only costs the lookup).
+    for (int a = 0; a < c.heldNumActive; ++a)
+        if ((unsigned) modulatedIndices[a] < (unsigned) (64 * modulatedBitWords))
+            modulatedBits[modulatedIndices[a] >> 6] &= ~(uint64_t { 1 } << (modulatedIndices[a] & 63));
+    std::copy (modulation.active, modulation.active + numActive, c.heldActive);
+    c.heldNumActive = numActive;
+
     // Each moved destination's parameter, so that a read finds its offset by index; a
     // destination without a parameter matches no read.
-    for (int a = 0; a < modulation.numActive; ++a)
+    for (int a = 0; a < numActive; ++a)
     {
         const int index = parameterTable.indexOfLasting (modTargetIds[modulation.active[a]]);
         modulatedIndices[a] = index >= 0 ? index : -2;

@@ -16,9 +16,11 @@ float OrvelProcessor::effectiveValue (const char* id) const
 void OrvelProcessor::decidePlainReads() noexcept
 {
     const auto& s = sceneBlock;
-    bool raw = ! s.active;
-    for (int i = 0; i < numMidiTargets && raw; ++i)
-        raw = s.midi.value[i] < 0;
+    // Every pending value negative: their AND is too.
+    int pending = -1;
+    for (int i = 0; i < numMidiTargets; ++i)
+        pending &= s.midi.value[i];
+    const bool raw = ! s.active && pending < 0;
     rawEffective = raw;
     block.plainReads = raw && modulation.numActive == 0;
 }
@@ -62,9 +64,13 @@ float OrvelProcessor::modulatedRead (const char* id) const
     {
         if (modulatedIndices[a] != index)
             continue;
+        // The running block stage notes the offset it took (see stageMoved).
+        const int target = modulation.active[a];
+        if (readTargets != nullptr)
+            readTargets[target >> 6] |= uint64_t { 1 } << (target & 63);
         const auto& range = parameterTable.parameter (index)->getNormalisableRange();
         const float normalised = juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (value));
-        return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised + modulation.offsets[modulation.active[a]]));
+        return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised + modulation.offsets[target]));
     }
     return value;
 }

@@ -58,6 +58,8 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     // Prepared engines hold their default settings again: every stage runs in full next block.
     for (auto& key : stageKeys)
         key = {};
+    // The next block publishes every grain position, past its grains the -1s too.
+    callbackCache.grainPositionsShown = maxGrainPositions;
 
     std::fill (std::begin (channelMeanSquares), std::end (channelMeanSquares), 0.0f);
     for (int i = 0; i < numMixerChannels; ++i)

@@ -23,12 +23,15 @@ void OrvelProcessor::transportPreRead()
     block.preReadPosition = clockBeats;
     block.preReadPlaying = rawValue ("playing") > 0.5f;
 
-    juce::AudioPlayHead::PositionInfo info;
-    if (rawValue ("hostSync") > 0.5f && hostPosition (info))
+    if (rawValue ("hostSync") > 0.5f)
     {
-        block.preReadPlaying = block.preReadPlaying && info.getIsPlaying();
-        if (auto ppq = info.getPpqPosition())
-            block.preReadPosition = *ppq;
+        juce::AudioPlayHead::PositionInfo info;
+        if (hostPosition (info))
+        {
+            block.preReadPlaying = block.preReadPlaying && info.getIsPlaying();
+            if (auto ppq = info.getPpqPosition())
+                block.preReadPosition = *ppq;
+        }
     }
 
     if (replayCounter.load() != appliedReplayCounter)
@@ -64,14 +67,17 @@ void OrvelProcessor::tempoStage()
     double tempo = modulatedValue ("tempo");
     bool playing = modulatedValue ("playing") > 0.5f && takeTailRemaining.load() < 0;
 
-    juce::AudioPlayHead::PositionInfo info;
-    if (modulatedValue ("hostSync") > 0.5f && hostPosition (info))
+    if (modulatedValue ("hostSync") > 0.5f)
     {
-        if (auto bpm = info.getBpm())
-            tempo = *bpm;
-        if (auto ppq = info.getPpqPosition())
-            clockBeats = *ppq;
-        playing = playing && info.getIsPlaying();
+        juce::AudioPlayHead::PositionInfo info;
+        if (hostPosition (info))
+        {
+            if (auto bpm = info.getBpm())
+                tempo = *bpm;
+            if (auto ppq = info.getPpqPosition())
+                clockBeats = *ppq;
+            playing = playing && info.getIsPlaying();
+        }
     }
 
     block.tempo = tempo;
