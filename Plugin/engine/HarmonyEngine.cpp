@@ -62,8 +62,10 @@ void OrvelProcessor::harmonyBlockSetUp()
                 ids[(size_t) i][(size_t) j] = indexedId ("phrase", i, j);
         return ids;
     }();
-    // Modes, slots, phrase and progression follow the parameters alone.
-    if (stageMoved (settledHarmony, {}))
+    // Modes, slots, phrase and progression follow the parameters alone; the transport decides
+    // whether the custom phrase's queue is taken.
+    const bool moved = stageMoved (settledHarmony, { block.playing ? 1.0 : 0.0 });
+    if (moved)
     {
         h.evolutionOn = modulatedValue ("evolveOn") > 0.5f;
         if (h.evolutionOn)
@@ -123,20 +125,26 @@ void OrvelProcessor::harmonyBlockSetUp()
         h.barsPerChord = juce::jlimit (1, 8, (int) modulatedValue ("bars"));
     }
 
-    if (! h.evolutionOn)
-        for (auto& tracker : layerTrackers)
-            tracker.active = false;
     if (! h.customPhrase)
     {
         queueBar = -1;
         phraseOffset = 0;
         queuedPhraseStep = -1;
     }
+    h.grainOffsetStep = -1;
+    if (! moved)
+        return;
 
-    // Modes, spread, phrase, key and clock may have changed: the first sample decides in full.
+    // Modes, spread, phrase or the transport moved: the first sample decides in full. (With
+    // them held, the chord step and the trackers keep their quiet spans across the block's
+    // edge: what they would decide there is what they decided. Evolution off, the trackers
+    // follow the chord at once whether or not they start afresh; they start afresh when it is
+    // switched off, so switched on again they find the state a fresh start leaves.)
+    if (! h.evolutionOn)
+        for (auto& tracker : layerTrackers)
+            tracker.active = false;
     h.chordQuietUntil = -1.0;
     h.trackersQuietUntil = -1.0;
-    h.grainOffsetStep = -1;
 }
 
 void OrvelProcessor::chordStepSample (double beat)
@@ -280,6 +288,8 @@ void OrvelProcessor::resetHarmony (int seed)
 {
     for (auto& tracker : layerTrackers)
         tracker.active = false;
+    harmonyBlock.chordQuietUntil = -1.0;
+    harmonyBlock.trackersQuietUntil = -1.0;
     queueBar = -1;
     phraseOffset = 0;
     for (auto* motion : { &grainMotion, &padMotion, &bassMotion })
