@@ -56,6 +56,12 @@ public:
     void write (float x) noexcept { buffer[(size_t) index] = x; }
     void advance() noexcept { index = index + 1 == length ? 0 : index + 1; }
 
+    // The samples and the write index, for loops that take a stretch of samples at once, and
+    // `count` advances in one (count <= length).
+    float* data() noexcept { return buffer.data(); }
+    int writeIndex() const noexcept { return index; }
+    void advance (int count) noexcept { index = index + count >= length ? index + count - length : index + count; }
+
     // All-pass on the line: v = buf - a x is passed on, a v + x is stored.
     float allpass (float x, float a) noexcept
     {
@@ -156,6 +162,12 @@ public:
     // Lanes 0 and 1 at the write index.
     void write (Float4 x) noexcept { Vector4::storePair (buffer.data() + 2 * index, x); }
     void advance() noexcept { index = index + 1 == length ? 0 : index + 1; }
+
+    // The pairs (left, right, left, ...) and the write index, for loops that take a stretch
+    // of samples at once, and `count` advances in one (count <= length).
+    float* data() noexcept { return buffer.data(); }
+    int writeIndex() const noexcept { return index; }
+    void advance (int count) noexcept { index = index + count >= length ? index + count - length : index + count; }
 
 private:
     std::vector<float> buffer;

@@ -24,6 +24,15 @@ inline float wrapShimmerPhase (float phase) noexcept
 
 constexpr float pi = 3.1415927f;
 
+// The block forms take their samples in stretches of up to this many.
+constexpr int longestStretch = 64;
+
+// The longest stretch a tap `distance` samples back allows: its reads must reach past it.
+int stretchWithin (float distance) noexcept
+{
+    return distance >= (float) (longestStretch + 2) ? longestStretch : distance >= 2.0f ? (int) distance - 2 : 0;
+}
+
 // Steps `phase` by `step` (positive) at most `count` times, stopping before a step that would
 // reach 1 and wrap: returns the steps taken, each with the bits of a single addition.
 int stepsBelowOne (float& phase, float step, int count) noexcept
@@ -223,6 +232,16 @@ void TextureFX::deriveCoefficients() noexcept
     attackCoefficient = std::exp (-1.0f / (std::max (s.compAttack, 1.0f) * sr * 0.001f));
     releaseCoefficient = std::exp (-1.0f / (sr * std::max (s.compRelease, 10.0f) * 0.001f));
     compressorExponent = 1.0f / std::max (s.ratio, 1.0f) - 1.0f;
+
+    delayTargetSamples = (float) ((double) s.delayTime * (double) sr * 0.001);
+    echoReach = 0;
+    if (unitRole == Role::send && s.bypassTape && ! delayLine.isEmpty() && delayTargetSamples < 0.5f * (float) delayLine.size()
+        && 2.0f * shimmerWindow < (float) (shimmerLine.size() - 1))
+    {
+        echoReach = std::min (stretchWithin (delayTargetSamples), stretchWithin (shimmerWindow));
+        for (const auto& line : diffusers)
+            echoReach = std::min (echoReach, line.size() - 1);
+    }
 
     glideTarget[delayLevel] = s.delay;
     glideTarget[feedbackLevel] = s.feedback;
@@ -583,7 +602,7 @@ struct TextureFX::BlockKernel
     }
 
     // The grain insert's samples go through in stretches of up to this many.
-    static constexpr int insertStretch = 64;
+    static constexpr int insertStretch = longestStretch;
 
     // A stretch of `count` samples can skip the per-sample rest check when none can happen in
     // it: the quiet count cannot reach the rest length, or the hiss, on and held above 0 all
@@ -593,21 +612,16 @@ struct TextureFX::BlockKernel
         return u.quietTicks + count < u.restLength || (u.glide[hissLevel] > 0.0f && u.glideTarget[hissLevel] > 0.0f);
     }
 
+    // The insert's per-sample levels: the glides it reads, then the saturation's drive and norm.
+    enum Level { tapeOn, hiss, bit8, low, mid, high, compression, crinkle, dropout, drive, norm, numLevels };
+
     // Samples [0, count) of a grain insert that is not resting, count <= insertStretch, with the
-    // arithmetic of `process` in passes: the glides and tape modulation, which no sample moves,
-    // then the tape line in order, the saturation of every sample at once, the filters, EQ and
-    // envelope in order, the compressor's powers, and its gain glide in order.
+    // arithmetic of `process` in passes: the glides, then the tape modulation, the tape line in
+    // order, the saturation of every sample at once, the filters, EQ and envelope in order, the
+    // compressor's powers, and its gain glide in order. Held glides give one level per stretch.
     [[gnu::always_inline]] static inline void insertStretchOf (TextureFX& u, float* left, float* right, int count) noexcept
     {
         const auto& s = u.settings;
-        enum Level { tapeOn, hiss, bit8, low, mid, high, compression, crinkle, dropout, drive, norm, numLevels };
-        alignas (32) float level[numLevels][insertStretch];
-        alignas (32) float wowPhase[insertStretch], wowFrom[insertStretch], wowTo[insertStretch], dropoutRandom[insertStretch];
-        alignas (32) float flutterPhase[insertStretch], flutterFrom[insertStretch], flutterTo[insertStretch];
-        alignas (32) float tapeDelay[insertStretch], drop[insertStretch], envelopes[insertStretch], gains[insertStretch];
-        alignas (32) float hissTerm[2 * insertStretch], line[2 * insertStretch];
-        alignas (32) int32_t draws[2 * insertStretch];
-
         // The delay time glides though the insert reads no echo: its rest waits for it.
         for (int n = 0; n < count && u.delayTimeSmoothed != (double) s.delayTime; ++n)
         {
@@ -615,68 +629,132 @@ struct TextureFX::BlockKernel
             u.deriveDelaySamples();
         }
 
-        // The glides, sample by sample while they move.
         const Glide slots[] = { tapeOnLevel, hissLevel, bit8Level, lowGainLevel, midGainLevel, highGainLevel,
                                 compressionLevel, crinkleLevel, dropoutLevel };
-        const bool glidesHeld = ! u.glidesMoving;
+        if (! u.glidesMoving)
+        {
+            float held[numLevels];
+            for (int k = 0; k < drive; ++k)
+                held[k] = u.glide[slots[k]];
+            held[drive] = u.saturationDrive;
+            held[norm] = u.saturationNorm;
+            insertWork (u, left, right, count, true, [&held] (int k, int) { return held[k]; });
+            return;
+        }
+        // The glides, sample by sample while they move.
+        alignas (32) float level[numLevels][insertStretch];
         for (int n = 0; n < count; ++n)
         {
-            if (! u.glidesMoving)
+            if (u.glidesMoving)
             {
-                for (int k = 0; k < drive; ++k)
-                    std::fill (level[k] + n, level[k] + count, u.glide[slots[k]]);
-                std::fill (level[drive] + n, level[drive] + count, u.saturationDrive);
-                std::fill (level[norm] + n, level[norm] + count, u.saturationNorm);
-                break;
+                for (int i = 0; i < numGlides; ++i)
+                    FxMath::follow (u.glide[i], u.glideTarget[i], u.glideCoefficient[i]);
+                u.glidesMoving = ! u.glidesLanded();
+                u.deriveGlideDependents();
             }
-            for (int i = 0; i < numGlides; ++i)
-                FxMath::follow (u.glide[i], u.glideTarget[i], u.glideCoefficient[i]);
-            u.glidesMoving = ! u.glidesLanded();
-            u.deriveGlideDependents();
             for (int k = 0; k < drive; ++k)
                 level[k][n] = u.glide[slots[k]];
             level[drive][n] = u.saturationDrive;
             level[norm][n] = u.saturationNorm;
         }
-        // Which per-sample choices the stretch needs at all.
-        bool tapeOff = false, anyBit8 = false, anyCrinkle = false, anyDropout = false;
-        for (int n = 0; n < (glidesHeld ? 1 : count); ++n)
+        insertWork (u, left, right, count, false, [&level] (int k, int n) { return level[k][n]; });
+    }
+
+    // Writes the phase after each of up to `count` steps to `out`, stopping before a step that
+    // would reach 1 and wrap: returns the steps taken, each with the bits of a single addition.
+    static int phasesBelowOne (float& phase, float step, int count, float* out) noexcept
+    {
+        int taken = 0;
+        while (taken < count)
         {
-            tapeOff |= level[tapeOn][n] == 0.0f;
-            anyBit8 |= level[bit8][n] != 0.0f;
-            anyCrinkle |= level[crinkle][n] != 0.0f;
-            anyDropout |= level[dropout][n] != 0.0f;
+            float increment = 0.0f;
+            if (const int run = PhaseRun::run (phase, step, count - taken, increment); run > 0)
+            {
+                for (int k = 0; k < run; ++k)
+                    out[taken + k] = phase + (float) (k + 1) * increment;
+                phase = out[taken + run - 1];
+                taken += run;
+                continue;
+            }
+            const float next = phase + step;
+            if (next >= 1.0f)
+                break;
+            phase = next;
+            out[taken++] = next;
+        }
+        return taken;
+    }
+
+    // The stretch's work past the glides: `level (k, n)` is level k at sample n, the same for
+    // every n when `held`.
+    template <typename Levels>
+    [[gnu::always_inline]] static inline void insertWork (TextureFX& u, float* left, float* right, int count, bool held, Levels level) noexcept
+    {
+        const auto& s = u.settings;
+        alignas (32) float wowPhase[insertStretch], flutterPhase[insertStretch], wowShape[insertStretch], flutterShape[insertStretch];
+        alignas (32) float dropoutRandom[insertStretch], tapeDelay[insertStretch], drop[insertStretch];
+        alignas (32) float envelopes[insertStretch], gains[insertStretch];
+        alignas (32) float hissTerm[2 * insertStretch], line[2 * insertStretch];
+        alignas (32) int32_t draws[2 * insertStretch];
+
+        // Which per-sample choices the stretch needs at all.
+        bool tapeOff = false, anyBit8 = false, anyCrinkle = false, anyDropout = false, anyHiss = false;
+        for (int n = 0; n < (held ? 1 : count); ++n)
+        {
+            tapeOff |= level (tapeOn, n) == 0.0f;
+            anyBit8 |= level (bit8, n) != 0.0f;
+            anyCrinkle |= level (crinkle, n) != 0.0f;
+            anyDropout |= level (dropout, n) != 0.0f;
+            anyHiss |= level (hiss, n) != 0.0f;
         }
 
-        // Wow, flutter and hiss, whose draws run in order; then what the tape reads from them.
+        // Wow, flutter and hiss, whose draws run in order. Between wraps of either phase the
+        // segments hold: the phases step in exact runs, the draws run in a tight loop and each
+        // sample's shapes come from the segments as they stand.
         {
             float wow = u.wowPhase, flutter = u.flutterPhase;
             float wowStart = u.wowStart, wowEnd = u.wowEnd, flutterStart = u.flutterStart, flutterEnd = u.flutterEnd;
             float dropoutDraw = u.dropoutRandom;
-            Float4 hissNoise = u.hissNoise;
             uint32_t random = u.random;
             TapeSegments segments { wow, flutter, wowStart, wowEnd, flutterStart, flutterEnd, dropoutDraw };
-            for (int n = 0; n < count; ++n)
+            const auto shape = [&] (int from, int to)
             {
+                for (int k = from; k < to; ++k)
+                {
+                    wowShape[k] = smoothstep (wowStart, wowEnd, wowPhase[k]);
+                    flutterShape[k] = smoothstep (flutterStart, flutterEnd, flutterPhase[k]);
+                }
+                if (anyDropout)
+                    std::fill (dropoutRandom + from, dropoutRandom + to, dropoutDraw);
+            };
+            for (int n = 0; n < count;)
+            {
+                float wowAhead = wow, flutterAhead = flutter;
+                const int end = n + std::min (phasesBelowOne (wowAhead, u.wowStep, count - n, wowPhase + n),
+                                              phasesBelowOne (flutterAhead, u.flutterStep, count - n, flutterPhase + n));
+                if (end > n)
+                {
+                    wow = wowPhase[end - 1];
+                    flutter = flutterPhase[end - 1];
+                }
+                for (int k = n; k < end; ++k)
+                {
+                    draws[2 * k] = (int32_t) (Xorshift::next (random) >> 8);
+                    draws[2 * k + 1] = (int32_t) (Xorshift::next (random) >> 8);
+                }
+                shape (n, end);
+                n = end;
+                if (n == count)
+                    break;
+
+                // The sample on which a phase wraps.
                 segments.step (u.wowStep, u.flutterStep, random);
                 draws[2 * n] = (int32_t) (Xorshift::next (random) >> 8);
                 draws[2 * n + 1] = (int32_t) (Xorshift::next (random) >> 8);
                 wowPhase[n] = wow;
-                wowFrom[n] = wowStart;
-                wowTo[n] = wowEnd;
-                dropoutRandom[n] = dropoutDraw;
                 flutterPhase[n] = flutter;
-                flutterFrom[n] = flutterStart;
-                flutterTo[n] = flutterEnd;
-            }
-            // Each sample's two draws as Xorshift::uniform gives them, then the hiss in order.
-            for (int i = 0; i < 2 * count; ++i)
-                hissTerm[i] = 2.0f * ((float) draws[i] * (1.0f / 16777216.0f)) - 1.0f;
-            for (int n = 0; n < count; ++n)
-            {
-                hissNoise += (Float4 { hissTerm[2 * n], hissTerm[2 * n + 1], 0.0f, 0.0f } - hissNoise) * 0.12f;
-                hissTerm[2 * n] = hissNoise[0];
-                hissTerm[2 * n + 1] = hissNoise[1];
+                shape (n, n + 1);
+                ++n;
             }
             u.wowPhase = wow;
             u.flutterPhase = flutter;
@@ -685,76 +763,129 @@ struct TextureFX::BlockKernel
             u.flutterStart = flutterStart;
             u.flutterEnd = flutterEnd;
             u.dropoutRandom = dropoutDraw;
-            u.hissNoise = hissNoise;
             u.random = random;
+
+            // Each sample's two draws as Xorshift::uniform gives them, then the hiss in order.
+            for (int i = 0; i < 2 * count; ++i)
+                hissTerm[i] = 2.0f * ((float) draws[i] * (1.0f / 16777216.0f)) - 1.0f;
+            Float4 hissNoise = u.hissNoise;
+            for (int n = 0; n < count; ++n)
+            {
+                hissNoise += (Float4 { hissTerm[2 * n], hissTerm[2 * n + 1], 0.0f, 0.0f } - hissNoise) * 0.12f;
+                hissTerm[2 * n] = hissNoise[0];
+                hissTerm[2 * n + 1] = hissNoise[1];
+            }
+            u.hissNoise = hissNoise;
         }
         const float sr = u.sampleRate;
         const float wowDepth = 5.0f * s.wow, flutterDepth = 0.7f * s.flutter;
         for (int n = 0; n < count; ++n)
-        {
-            const float w = smoothstep (wowFrom[n], wowTo[n], wowPhase[n]);
-            const float f = smoothstep (flutterFrom[n], flutterTo[n], flutterPhase[n]);
-            tapeDelay[n] = (9.0f + wowDepth * w + flutterDepth * f) * sr * 0.001f;
-            flutterPhase[n] = f;  // the flutter's value from here on
-        }
+            tapeDelay[n] = (9.0f + wowDepth * wowShape[n] + flutterDepth * flutterShape[n]) * sr * 0.001f;
         if (anyCrinkle)
             for (int n = 0; n < count; ++n)
             {
-                const float w = smoothstep (wowFrom[n], wowTo[n], wowPhase[n]);
-                float delayMs = 9.0f + wowDepth * w + flutterDepth * flutterPhase[n];
-                if (level[crinkle][n] != 0.0f)
-                    delayMs += 3.0f * level[crinkle][n] * flutterPhase[n] * std::sin (19.0f * wowPhase[n]);
+                float delayMs = 9.0f + wowDepth * wowShape[n] + flutterDepth * flutterShape[n];
+                if (level (crinkle, n) != 0.0f)
+                    delayMs += 3.0f * level (crinkle, n) * flutterShape[n] * std::sin (19.0f * wowPhase[n]);
                 tapeDelay[n] = delayMs * sr * 0.001f;
             }
-        std::fill (drop, drop + count, 1.0f);
         if (anyDropout)
             for (int n = 0; n < count; ++n)
-                if (level[dropout][n] != 0.0f)
+            {
+                drop[n] = 1.0f;
+                if (level (dropout, n) != 0.0f)
                 {
                     const float dipBase = std::max (std::sin (pi * wowPhase[n]), 0.0f);
                     const float dip2 = dipBase * dipBase;
                     const float dip8 = dip2 * dip2 * dip2 * dip2;
-                    drop[n] -= level[dropout][n] * dip8 * dip2 * dropoutRandom[n];
+                    drop[n] -= level (dropout, n) * dip8 * dip2 * dropoutRandom[n];
                 }
-        for (int n = 0; n < count; ++n)
-        {
-            hissTerm[2 * n] = level[hiss][n] * hissTerm[2 * n] * 0.02f;
-            hissTerm[2 * n + 1] = level[hiss][n] * hissTerm[2 * n + 1] * 0.02f;
-        }
+            }
+        // A hiss held at exactly 0 adds a zero: to a nonzero sample nothing, and a zero y gives
+        // the tape the same output whatever its sign (see below), so the term is left out.
+        if (anyHiss)
+            for (int n = 0; n < count; ++n)
+            {
+                hissTerm[2 * n] = level (hiss, n) * hissTerm[2 * n] * 0.02f;
+                hissTerm[2 * n + 1] = level (hiss, n) * hissTerm[2 * n + 1] * 0.02f;
+            }
 
-        // The tape line in sample order: each sample is written before its own read.
+        // The tape line: each sample is written before its own read. Where every read reaches
+        // back less than the line's fast reach short of a stretch, no read finds a later
+        // sample's write: every pair is written first, then each read.
+        const int tapeLength = u.tapeLine.size();
+        const float reach = (float) (tapeLength - 1 - insertStretch);
+        bool near = true;
         for (int n = 0; n < count; ++n)
+            near &= tapeDelay[n] >= 0.0f && tapeDelay[n] < reach;
+        const int tapeIndex = u.tapeLine.writeIndex();
+        if (near)
         {
-            u.tapeLine.write (Float4 { left[n], right[n], 0.0f, 0.0f });
-            Float4 read {};
-            if (! tapeOff || level[tapeOn][n] != 0.0f)
-                read = u.tapeLine.read (u.tapeLine.tap (tapeDelay[n])) * level[drive][n];
-            line[2 * n] = read[0];
-            line[2 * n + 1] = read[1];
-            u.tapeLine.advance();
+            float* const tape = u.tapeLine.data();
+            for (int done = 0, at = tapeIndex; done < count; at = 0)
+            {
+                const int run = std::min (count - done, tapeLength - at);
+                for (int k = 0; k < run; ++k)
+                {
+                    tape[2 * (at + k)] = left[done + k];
+                    tape[2 * (at + k) + 1] = right[done + k];
+                }
+                done += run;
+            }
+            for (int n = 0; n < count; ++n)
+            {
+                Float4 read {};
+                if (! tapeOff || level (tapeOn, n) != 0.0f)
+                {
+                    const int at = tapeIndex + n < tapeLength ? tapeIndex + n : tapeIndex + n - tapeLength;
+                    read = u.tapeLine.read (DelayLine::tapAt (at, tapeLength, (float) (tapeLength - 1), tapeDelay[n])) * level (drive, n);
+                }
+                line[2 * n] = read[0];
+                line[2 * n + 1] = read[1];
+            }
+            u.tapeLine.advance (count);
         }
-        FxMath::tanh (line, 2 * count);
+        else
+            for (int n = 0; n < count; ++n)
+            {
+                u.tapeLine.write (Float4 { left[n], right[n], 0.0f, 0.0f });
+                Float4 read {};
+                if (! tapeOff || level (tapeOn, n) != 0.0f)
+                    read = u.tapeLine.read (u.tapeLine.tap (tapeDelay[n])) * level (drive, n);
+                line[2 * n] = read[0];
+                line[2 * n + 1] = read[1];
+                u.tapeLine.advance();
+            }
+        // Whole vectors of eight: what lies past the stretch is not read.
+        const int lanes = (2 * count + 7) & ~7;
+        std::fill (line + 2 * count, line + lanes, 0.0f);
+        FxMath::tanh (line, lanes);
 
-        // The tape's output over its input, all at once.
+        // The tape's output over its input, all at once. A zero y, of either sign, gives
+        // x + (y - x) t the same bits: y - x is -x for x != 0, and +0 or a zero of x's sign
+        // otherwise, which added to x gives +0 either way; the 8-bit rounding turns both zeros
+        // into +0.
         int lastLoud = count;  // one past the last sample with sound in; 0 for none
         while (lastLoud > 0 && Vector4::anyNonzero (Float4 { left[lastLoud - 1], right[lastLoud - 1], 0.0f, 0.0f }) == 0)
             --lastLoud;
         for (int n = 0; n < count; ++n)
         {
             const Float4 x { left[n], right[n], 0.0f, 0.0f };
-            if (tapeOff && level[tapeOn][n] == 0.0f)
+            if (tapeOff && level (tapeOn, n) == 0.0f)
                 continue;
             const Float4 saturated { line[2 * n], line[2 * n + 1], 0.0f, 0.0f };
-            Float4 y = saturated * level[norm][n] * drop[n] + Float4 { hissTerm[2 * n], hissTerm[2 * n + 1], 0.0f, 0.0f };
-            if (anyBit8 && level[bit8][n] != 0.0f)
+            Float4 y = saturated * level (norm, n) * (anyDropout ? drop[n] : 1.0f);
+            if (anyHiss)
+                y += Float4 { hissTerm[2 * n], hissTerm[2 * n + 1], 0.0f, 0.0f };
+            if (anyBit8 && level (bit8, n) != 0.0f)
             {
                 for (int side = 0; side < 2; ++side)
                 {
                     const float q = std::trunc (127.0f * y[side] + std::copysign (0.49999997f, y[side])) / 127.0f;
-                    y[side] += (q - y[side]) * level[bit8][n];
+                    y[side] += (q - y[side]) * level (bit8, n);
                 }
             }
-            const Float4 out = x + (y - x) * level[tapeOn][n];
+            const Float4 out = x + (y - x) * level (tapeOn, n);
             left[n] = out[0];
             right[n] = out[1];
         }
@@ -775,9 +906,8 @@ struct TextureFX::BlockKernel
             splits = Vector4::flush (splits + (__builtin_shufflevector (band, band, 0, 1, 0, 1) - splits) * splitCoefficients);
             const Float4 lowSplitState = splits;
             const Float4 highSplitState = __builtin_shufflevector (splits, splits, 2, 3, 2, 3);
-            const int at = glidesHeld ? 0 : n;
-            const Float4 eq = lowSplitState * level[low][at] + (highSplitState - lowSplitState) * level[mid][at]
-                              + (band - highSplitState) * level[high][at];
+            const Float4 eq = lowSplitState * level (low, n) + (highSplitState - lowSplitState) * level (mid, n)
+                              + (band - highSplitState) * level (high, n);
             left[n] = eq[0];
             right[n] = eq[1];
             const float peak = std::max (std::abs (eq[0]), std::abs (eq[1]));
@@ -800,7 +930,7 @@ struct TextureFX::BlockKernel
         for (int n = 0; n < count; ++n)
         {
             FxMath::follow (compressorGain, gains[n], 0.002f);
-            const float scale = 1.0f + (compressorGain - 1.0f) * level[compression][n];
+            const float scale = 1.0f + (compressorGain - 1.0f) * level (compression, n);
             left[n] *= scale;
             right[n] *= scale;
         }
@@ -839,77 +969,163 @@ struct TextureFX::BlockKernel
     }
 
     // The send units' echoes go through in stretches of up to this many.
-    static constexpr int echoStretch = 64;
+    static constexpr int echoStretch = longestStretch;
 
     // How many of `count` samples a send unit takes as one stretch (0: none). Every read of a
     // stretch must find what was written before it: the delay (all along its glide), the
-    // shimmer's taps and the all-passes all reach back further than the stretch. No rest check
-    // may fall inside it either.
+    // shimmer's taps and the all-passes all reach back further than the stretch (what the
+    // settings allow is worked out with the coefficients). No rest check may fall inside it.
     static int echoStretchLength (const TextureFX& u, int count) noexcept
     {
-        const int n = std::min (count, echoStretch);
-        if (u.unitRole != Role::send || ! u.settings.bypassTape || n < 8 || u.quietTicks + n >= u.restLength)
+        const int n = std::min (count, u.echoReach);
+        if (n < 8 || u.quietTicks + n >= u.restLength)
             return 0;
-        const float target = (float) ((double) u.settings.delayTime * (double) u.sampleRate * 0.001);
-        const float reach = (float) (n + 2);
-        if (! (u.delaySamples >= reach && target >= reach && u.delaySamples < 0.5f * (float) u.delayLine.size()
-               && target < 0.5f * (float) u.delayLine.size() && u.shimmerWindow >= reach
-               && 2.0f * u.shimmerWindow < (float) (u.shimmerLine.size() - 1)))
+        if (! (u.delaySamples >= (float) (n + 2) && u.delaySamples < 0.5f * (float) u.delayLine.size()))
             return 0;
-        for (const auto& line : u.diffusers)
-            if (line.size() <= n)
-                return 0;
         return n;
     }
 
+    // `count` all-pass steps of one line at once: `count` is at most the line's length, so
+    // every step reads what was stored before the stretch, and the steps are independent.
+    static void allpassRun (DelayLine& line, const float* __restrict x, float* __restrict out, int count, float a) noexcept
+    {
+        float* __restrict buffer = line.data();
+        const int length = line.size();
+        for (int done = 0, at = line.writeIndex(); done < count; at = 0)
+        {
+            const int run = std::min (count - done, length - at);
+            for (int k = 0; k < run; ++k)
+            {
+                const float v = buffer[at + k] - a * x[done + k];
+                out[done + k] = v;
+                buffer[at + k] = FxMath::flush (a * v + x[done + k]);
+            }
+            done += run;
+        }
+        line.advance (count);
+    }
+
+    // Lanes `from` and `from + 1` of each four of `lines` written as `count` pairs from the
+    // line's write index on, which then moves past them (count <= length).
+    static void writePairs (StereoDelayLine& line, const float* __restrict lines, int from, int count) noexcept
+    {
+        float* __restrict buffer = line.data();
+        const int length = line.size();
+        for (int done = 0, at = line.writeIndex(); done < count; at = 0)
+        {
+            const int run = std::min (count - done, length - at);
+            for (int k = 0; k < run; ++k)
+            {
+                buffer[2 * (at + k)] = lines[4 * (done + k) + from];
+                buffer[2 * (at + k) + 1] = lines[4 * (done + k) + from + 1];
+            }
+            done += run;
+        }
+        line.advance (count);
+    }
+
     // Samples [0, count) of a send unit's echoes, with the arithmetic of `process`: the glides,
-    // then every read and all-pass in sample order, the damping and shimmer loop filters in
-    // order, the saturation of every line input at once, and the writes.
+    // the delay's reads (one fixed tap moving along the line while the delay time holds), the
+    // shimmer's reads in sample order, each all-pass line over the whole stretch, the damping
+    // and shimmer loop filters in order, the saturation of every line input at once, and the
+    // writes.
     [[gnu::always_inline]] static inline void echoStretchOf (TextureFX& u, const float* left, const float* right, const float* shimmerLeft,
                                                               const float* shimmerRight, float* wetLeft, float* wetRight, int count) noexcept
     {
-        const auto& s = u.settings;
-        alignas (32) float delays[echoStretch], feedback[echoStretch], delayLevel[echoStretch], shimmerLevel[echoStretch];
-        alignas (32) float reads[4 * echoStretch], lines[4 * echoStretch];  // per sample the echo's pair, then the shimmer's
-        Int4 heard[echoStretch];
-
-        for (int n = 0; n < count; ++n)
+        if (u.glidesMoving)
         {
-            if (u.delayTimeSmoothed != (double) s.delayTime)
+            alignas (32) float feedback[echoStretch], delayLevel[echoStretch], shimmerLevel[echoStretch];
+            int n = 0;
+            for (; n < count && u.glidesMoving; ++n)
+            {
+                for (int i = 0; i < numGlides; ++i)
+                    FxMath::follow (u.glide[i], u.glideTarget[i], u.glideCoefficient[i]);
+                u.glidesMoving = ! u.glidesLanded();
+                u.deriveGlideDependents();
+                feedback[n] = u.glide[feedbackLevel];
+                delayLevel[n] = u.glide[Glide::delayLevel];
+                shimmerLevel[n] = u.glide[Glide::shimmerLevel];
+            }
+            for (; n < count; ++n)
+            {
+                feedback[n] = u.glide[feedbackLevel];
+                delayLevel[n] = u.glide[Glide::delayLevel];
+                shimmerLevel[n] = u.glide[Glide::shimmerLevel];
+            }
+            echoWork (u, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight, count, [&] (int k) { return feedback[k]; },
+                    [&] (int k) { return delayLevel[k]; }, [&] (int k) { return shimmerLevel[k]; });
+            return;
+        }
+        const float feedback = u.glide[feedbackLevel], delayLevel = u.glide[Glide::delayLevel], shimmerLevel = u.glide[Glide::shimmerLevel];
+        echoWork (u, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight, count, [feedback] (int) { return feedback; },
+                [delayLevel] (int) { return delayLevel; }, [shimmerLevel] (int) { return shimmerLevel; });
+    }
+
+    // The stretch's work past the glides: `feedback (n)`, `delayLevel (n)` and `shimmerLevel (n)`
+    // give sample n's levels.
+    template <typename Feedback, typename DelayLevel, typename ShimmerLevel>
+    [[gnu::always_inline]] static inline void echoWork (TextureFX& u, const float* left, const float* right, const float* shimmerLeft,
+                                                       const float* shimmerRight, float* wetLeft, float* wetRight, int count,
+                                                       Feedback feedback, DelayLevel delayLevel, ShimmerLevel shimmerLevel) noexcept
+    {
+        const auto& s = u.settings;
+        alignas (32) float reads[4 * echoStretch], lines[4 * echoStretch];  // per sample the echo's pair, then the shimmer's
+        alignas (32) float voiced[2][echoStretch], half[2][echoStretch], diffused[2][echoStretch];
+
+        // The delay's reads. While its time holds the tap keeps its fraction and moves one pair
+        // per sample: each read interpolates two neighbouring pairs of one run of the line.
+        const int delayLength = u.delayLine.size();
+        const float* const delayData = u.delayLine.data();
+        if (u.delayTimeSmoothed == (double) s.delayTime)
+        {
+            const auto tap = u.delayLine.tap (u.delaySamples);  // the first sample's
+            alignas (32) float pairs[2 * (echoStretch + 1)];
+            for (int done = 0, at = tap.older; done < count + 1; at = 0)
+            {
+                const int run = std::min (count + 1 - done, delayLength - at);
+                std::memcpy (pairs + 2 * done, delayData + 2 * at, sizeof (float) * (size_t) (2 * run));
+                done += run;
+            }
+            const float fraction = tap.fraction;
+            for (int n = 0; n < count; ++n)
+                for (int side = 0; side < 2; ++side)
+                {
+                    const float b = pairs[2 * (n + 1) + side];
+                    reads[4 * n + side] = b + (pairs[2 * n + side] - b) * fraction;
+                }
+        }
+        else
+        {
+            int delayIndex = u.delayLine.writeIndex();
+            for (int n = 0; n < count; ++n)
             {
                 FxMath::follow (u.delayTimeSmoothed, (double) s.delayTime, u.delayTimeCoefficient);
                 u.deriveDelaySamples();
+                const auto tap = DelayLine::tapAt (delayIndex, delayLength, (float) (delayLength - 1), u.delaySamples);
+                const float* b = delayData + 2 * tap.newer;
+                const float* o = delayData + 2 * tap.older;
+                reads[4 * n] = b[0] + (o[0] - b[0]) * tap.fraction;
+                reads[4 * n + 1] = b[1] + (o[1] - b[1]) * tap.fraction;
+                delayIndex = delayIndex + 1 == delayLength ? 0 : delayIndex + 1;
+                if (u.delayTimeSmoothed == (double) s.delayTime)  // landed: the rest reads a held tap
+                    for (++n; n < count; ++n)
+                    {
+                        const auto held = DelayLine::tapAt (delayIndex, delayLength, (float) (delayLength - 1), u.delaySamples);
+                        const float* hb = delayData + 2 * held.newer;
+                        const float* ho = delayData + 2 * held.older;
+                        reads[4 * n] = hb[0] + (ho[0] - hb[0]) * held.fraction;
+                        reads[4 * n + 1] = hb[1] + (ho[1] - hb[1]) * held.fraction;
+                        delayIndex = delayIndex + 1 == delayLength ? 0 : delayIndex + 1;
+                    }
             }
-            delays[n] = u.delaySamples;
-        }
-        for (int n = 0; n < count; ++n)
-        {
-            if (! u.glidesMoving)
-            {
-                std::fill (feedback + n, feedback + count, u.glide[feedbackLevel]);
-                std::fill (delayLevel + n, delayLevel + count, u.glide[Glide::delayLevel]);
-                std::fill (shimmerLevel + n, shimmerLevel + count, u.glide[Glide::shimmerLevel]);
-                break;
-            }
-            for (int i = 0; i < numGlides; ++i)
-                FxMath::follow (u.glide[i], u.glideTarget[i], u.glideCoefficient[i]);
-            u.glidesMoving = ! u.glidesLanded();
-            u.deriveGlideDependents();
-            feedback[n] = u.glide[feedbackLevel];
-            delayLevel[n] = u.glide[Glide::delayLevel];
-            shimmerLevel[n] = u.glide[Glide::shimmerLevel];
         }
 
-        // Reads and all-passes in sample order; the lines are written only after the stretch.
-        const int delayLength = u.delayLine.size(), shimmerLength = u.shimmerLine.size();
-        int delayIndex = u.delayLine.tap (0.0f).newer;  // the write indices
-        int shimmerIndex = u.shimmerLine.tap (0.0f).newer;
+        // The shimmer's reads in sample order.
+        const int shimmerLength = u.shimmerLine.size();
+        int shimmerIndex = u.shimmerLine.writeIndex();
         const float level2 = s.dual ? s.voice2 : 0.0f;
-        const float a = 0.7f * s.diffusion;
         for (int n = 0; n < count; ++n)
         {
-            const Float4 d = u.delayLine.read (DelayLine::tapAt (delayIndex, delayLength, (float) (delayLength - 1), delays[n]));
-            delayIndex = delayIndex + 1 == delayLength ? 0 : delayIndex + 1;
             u.advanceShimmerPhases();
             // The taps as the line gives them at this sample's write index (all within its
             // fast reach: the window is short of a third of the line).
@@ -922,11 +1138,22 @@ struct TextureFX::BlockKernel
             taps.older += (taps.older < 0) & shimmerLength;
             taps.fraction = tapDelays - __builtin_convertvector (whole, Float4);
             shimmerIndex = shimmerIndex + 1 == shimmerLength ? 0 : shimmerIndex + 1;
-            const Float4 voiced = shimmerMix (u.shimmerLine, taps, u.shimmerPhase, level2);
-            const Float4 half = DelayLine::allpassPair (u.diffusers[0], u.diffusers[2], voiced, a);
-            const Float4 p = DelayLine::allpassPair (u.diffusers[1], u.diffusers[3], half, a);
-            Vector4::store (reads + 4 * n, __builtin_shufflevector (d, p, 0, 1, 4, 5));
-            heard[n] = (Int4) voiced | (Int4) p | (Int4) half;
+            const Float4 v = shimmerMix (u.shimmerLine, taps, u.shimmerPhase, level2);
+            voiced[0][n] = v[0];
+            voiced[1][n] = v[1];
+        }
+
+        // The all-passes, each line over the whole stretch: 9 then 12.7 ms on the left, 16.4
+        // then 20.1 ms on the right.
+        const float a = 0.7f * s.diffusion;
+        allpassRun (u.diffusers[0], voiced[0], half[0], count, a);
+        allpassRun (u.diffusers[2], voiced[1], half[1], count, a);
+        allpassRun (u.diffusers[1], half[0], diffused[0], count, a);
+        allpassRun (u.diffusers[3], half[1], diffused[1], count, a);
+        for (int n = 0; n < count; ++n)
+        {
+            reads[4 * n + 2] = diffused[0][n];
+            reads[4 * n + 3] = diffused[1][n];
         }
 
         // The damping and the shimmer loop's filters in order, into the four line inputs. The
@@ -941,7 +1168,7 @@ struct TextureFX::BlockKernel
             const Float4 x { left[n], right[n], 0.0f, 0.0f };
             filters = Vector4::flush (filters + (Vector4::load (reads + 4 * n) - filters) * filterCoefficients);
             shimmerDcState = Vector4::flush (shimmerDcState + (filters - shimmerDcState) * u.dcBlockCoefficient);
-            const Float4 delayIn = __builtin_shufflevector (filters, filters, 1, 0, 3, 2) * feedback[n] + x;
+            const Float4 delayIn = __builtin_shufflevector (filters, filters, 1, 0, 3, 2) * feedback (n) + x;
             const Float4 loop = filters - shimmerDcState;
             const Float4 source = shimmerLeft != nullptr ? Float4 { shimmerLeft[n], shimmerRight[n], 0.0f, 0.0f } : x;
             const Float4 shimmerIn = __builtin_shufflevector (loop, loop, 3, 2, 1, 0) * u.shimmerFeedbackGain + source;
@@ -950,29 +1177,31 @@ struct TextureFX::BlockKernel
         u.dampState = (Float4) ((Int4) filters & pairLanes);
         u.shimmerFeedbackState = (Float4) ((Int4) __builtin_shufflevector (filters, filters, 2, 3, 2, 3) & pairLanes);
         u.shimmerDcState = (Float4) ((Int4) __builtin_shufflevector (shimmerDcState, shimmerDcState, 2, 3, 2, 3) & pairLanes);
-        FxMath::tanh (lines, 4 * count);
-        for (int i = 0; i < 4 * count; ++i)
+        // Whole vectors of eight: the lines hold room for them, and what lies past the stretch
+        // is not read.
+        const int lanes = (4 * count + 7) & ~7;
+        std::fill (lines + 4 * count, lines + lanes, 0.0f);
+        FxMath::tanh (lines, lanes);
+        for (int i = 0; i < lanes; ++i)
             lines[i] = FxMath::flush (lines[i]);
 
-        // The writes and the wet output, in order.
+        // The writes and the wet output.
+        writePairs (u.delayLine, lines, 0, count);
+        writePairs (u.shimmerLine, lines, 2, count);
         for (int n = 0; n < count; ++n)
         {
-            u.delayLine.write (Float4 { lines[4 * n], lines[4 * n + 1], 0.0f, 0.0f });
-            u.shimmerLine.write (Float4 { lines[4 * n + 2], lines[4 * n + 3], 0.0f, 0.0f });
-            u.delayLine.advance();
-            u.shimmerLine.advance();
-            const Float4 read = Vector4::load (reads + 4 * n);
-            const Float4 wet = read * delayLevel[n] + __builtin_shufflevector (read, read, 2, 3, 0, 1) * shimmerLevel[n] * 0.5f;
-            wetLeft[n] = wet[0];
-            wetRight[n] = wet[1];
+            wetLeft[n] = reads[4 * n] * delayLevel (n) + reads[4 * n + 2] * shimmerLevel (n) * 0.5f;
+            wetRight[n] = reads[4 * n + 1] * delayLevel (n) + reads[4 * n + 3] * shimmerLevel (n) * 0.5f;
         }
-        // The last sample that put sound in: its input, a line input, a shimmer read or an all-pass.
+        // The last sample that put sound in: its input, a line input, a shimmer read or an
+        // all-pass's input or output.
         int lastLoud = count;  // one past it; 0 for none
         for (; lastLoud > 0; --lastLoud)
         {
             const int n = lastLoud - 1;
-            const Int4 bits = heard[n] | (Int4) Vector4::load (lines + 4 * n);
-            if ((Vector4::anyNonzero (Float4 { left[n], right[n], 0.0f, 0.0f }) | Vector4::anyNonzero ((Float4) bits)) != 0)
+            const Float4 pair { voiced[0][n], voiced[1][n], half[0][n], half[1][n] };
+            const Float4 more { diffused[0][n], diffused[1][n], left[n], right[n] };
+            if ((Vector4::anyNonzero (pair) | Vector4::anyNonzero (more) | Vector4::anyNonzero (Vector4::load (lines + 4 * n))) != 0)
                 break;
         }
         u.wetOut = { wetLeft[count - 1], wetRight[count - 1] };
@@ -1019,7 +1248,7 @@ struct TextureFX::BlockKernel
     }
 };
 
-ORVEL_WIDE_VECTORS void TextureFX::tickBlock (float* left, float* right, int numSamples) noexcept
+ORVEL_WIDE_VECTORS [[gnu::flatten]] void TextureFX::tickBlock (float* left, float* right, int numSamples) noexcept
 {
     if (delayLine.isEmpty())
         return;
@@ -1033,7 +1262,7 @@ ORVEL_WIDE_VECTORS void TextureFX::tickBlock (float* left, float* right, int num
         [this, left, right] (int i) __attribute__ ((always_inline)) { process (left[i], right[i], nullptr); }, [] (int, int) {});
 }
 
-ORVEL_WIDE_VECTORS void TextureFX::wetBlock (const float* left, const float* right, const float* shimmerLeft, const float* shimmerRight,
+ORVEL_WIDE_VECTORS [[gnu::flatten]] void TextureFX::wetBlock (const float* left, const float* right, const float* shimmerLeft, const float* shimmerRight,
                                              float* wetLeft, float* wetRight, int numSamples) noexcept
 {
     // A unit never prepared leaves its wet output where it is.
@@ -1083,3 +1312,4 @@ ORVEL_WIDE_VECTORS void TextureFX::wetBlock (const float* left, const float* rig
         },
         rested, stretch);
 }
+

@@ -129,6 +129,10 @@ private:
     float wowStep = 0, flutterStep = 0;            // tape modulation phase steps
     float shimmerWindow = 0, shimmerStep[2] {};    // window in samples, phase steps per voice
     float shimmerFeedbackGain = 0, compressorExponent = 0;
+    // What the send's stretches may reach under these settings: the delay time's target in
+    // samples, and the longest stretch the target, the shimmer window and the all-passes allow.
+    float delayTargetSamples = 0;
+    int echoReach = 0;
 
     // Smoothed copies of the settings, one slot each, so one short loop glides them all.
     enum Glide
