@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -117,6 +118,47 @@ inline Float4 shimmerMix (const StereoDelayLine& line, const StereoDelayLine::Ta
 {
     const Float4 first = line.readTwo (taps, 0, 2);  // each voice's first tap, voice 1 in lanes 0 and 1
     const Float4 other = line.readTwo (taps, 1, 3);
+    const Float4 v = raisedCosine (Float4 { phase[0], phase[0], phase[1], phase[1] });
+    const Float4 level { 1.0f, 1.0f, level2, level2 };
+    const Float4 faded = (first * v + other * (1.0f - v)) * level;
+    const Float4 zero {};
+    return (zero + __builtin_shufflevector (faded, zero, 0, 1, 4, 5)) + __builtin_shufflevector (faded, zero, 3, 2, 4, 5);
+}
+}
+
+namespace
+{
+typedef float Float2 __attribute__ ((vector_size (8)));
+
+// The pairs at `a` and `b` in lanes 0 and 1 and lanes 2 and 3: two 8-byte loads.
+[[gnu::always_inline]] inline Float4 pairsAt (const float* a, const float* b) noexcept
+{
+    Float2 x, y;
+    std::memcpy (&x, a, sizeof (x));
+    std::memcpy (&y, b, sizeof (y));
+    return __builtin_shufflevector (x, y, 0, 1, 2, 3);
+}
+
+// The pair at `p` in lanes 0 and 1, lanes 2 and 3 zero.
+[[gnu::always_inline]] inline Float4 pairAt (const float* p) noexcept
+{
+    Float2 x;
+    std::memcpy (&x, p, sizeof (x));
+    return __builtin_shufflevector (x, Float2 {}, 0, 1, 2, 3);
+}
+
+// shimmerMix reading straight from the line's pairs, with the same arithmetic lane by lane.
+[[gnu::always_inline]] inline Float4 shimmerMixAt (const float* data, const StereoDelayLine::Taps& t, const float (&phase)[2], float level2) noexcept
+{
+    const auto interpolated = [data, &t] (int a, int b)
+    {
+        const Float4 newer = pairsAt (data + 2 * t.newer[a], data + 2 * t.newer[b]);
+        const Float4 older = pairsAt (data + 2 * t.older[a], data + 2 * t.older[b]);
+        const Float4 fraction { t.fraction[a], t.fraction[a], t.fraction[b], t.fraction[b] };
+        return newer + (older - newer) * fraction;
+    };
+    const Float4 first = interpolated (0, 2);
+    const Float4 other = interpolated (1, 3);
     const Float4 v = raisedCosine (Float4 { phase[0], phase[0], phase[1], phase[1] });
     const Float4 level { 1.0f, 1.0f, level2, level2 };
     const Float4 faded = (first * v + other * (1.0f - v)) * level;
@@ -817,7 +859,7 @@ struct TextureFX::BlockKernel
         const float reach = (float) (tapeLength - 1 - insertStretch);
         bool near = true;
         for (int n = 0; n < count; ++n)
-            near &= tapeDelay[n] >= 0.0f && tapeDelay[n] < reach;
+            near &= (tapeDelay[n] >= 0.0f) & (tapeDelay[n] < reach);
         const int tapeIndex = u.tapeLine.writeIndex();
         if (near)
         {
@@ -832,14 +874,21 @@ struct TextureFX::BlockKernel
                 }
                 done += run;
             }
+            // Each read as DelayLine::tapAt and StereoDelayLine::read give it within the fast
+            // reach, without the reach check.
             for (int n = 0; n < count; ++n)
             {
-                Float4 read {};
-                if (! tapeOff || level (tapeOn, n) != 0.0f)
-                {
-                    const int at = tapeIndex + n < tapeLength ? tapeIndex + n : tapeIndex + n - tapeLength;
-                    read = u.tapeLine.read (DelayLine::tapAt (at, tapeLength, (float) (tapeLength - 1), tapeDelay[n])) * level (drive, n);
-                }
+                const int at = tapeIndex + n < tapeLength ? tapeIndex + n : tapeIndex + n - tapeLength;
+                const int whole = (int) tapeDelay[n];
+                int newer = at - whole;
+                newer += newer < 0 ? tapeLength : 0;
+                const int older = newer == 0 ? tapeLength - 1 : newer - 1;
+                const float fraction = tapeDelay[n] - (float) whole;
+                const Float4 b = pairAt (tape + 2 * newer);
+                const Float4 o = pairAt (tape + 2 * older);
+                Float4 read = (b + (o - b) * fraction) * level (drive, n);
+                if (tapeOff && level (tapeOn, n) == 0.0f)
+                    read = Float4 {};
                 line[2 * n] = read[0];
                 line[2 * n + 1] = read[1];
             }
@@ -868,27 +917,52 @@ struct TextureFX::BlockKernel
         int lastLoud = count;  // one past the last sample with sound in; 0 for none
         while (lastLoud > 0 && Vector4::anyNonzero (Float4 { left[lastLoud - 1], right[lastLoud - 1], 0.0f, 0.0f }) == 0)
             --lastLoud;
-        for (int n = 0; n < count; ++n)
+        if (! tapeOff && ! anyBit8)
         {
-            const Float4 x { left[n], right[n], 0.0f, 0.0f };
-            if (tapeOff && level (tapeOn, n) == 0.0f)
-                continue;
-            const Float4 saturated { line[2 * n], line[2 * n + 1], 0.0f, 0.0f };
-            Float4 y = saturated * level (norm, n) * (anyDropout ? drop[n] : 1.0f);
-            if (anyHiss)
-                y += Float4 { hissTerm[2 * n], hissTerm[2 * n + 1], 0.0f, 0.0f };
-            if (anyBit8 && level (bit8, n) != 0.0f)
+            // Side by side, as the vector form below gives each lane.
+            const auto mixIn = [&] (auto withHiss) __attribute__ ((always_inline))
             {
-                for (int side = 0; side < 2; ++side)
+                for (int n = 0; n < count; ++n)
                 {
-                    const float q = std::trunc (127.0f * y[side] + std::copysign (0.49999997f, y[side])) / 127.0f;
-                    y[side] += (q - y[side]) * level (bit8, n);
+                    const float dropped = anyDropout ? drop[n] : 1.0f;
+                    float yl = line[2 * n] * level (norm, n) * dropped;
+                    float yr = line[2 * n + 1] * level (norm, n) * dropped;
+                    if constexpr (decltype (withHiss)::value)
+                    {
+                        yl += hissTerm[2 * n];
+                        yr += hissTerm[2 * n + 1];
+                    }
+                    left[n] = left[n] + (yl - left[n]) * level (tapeOn, n);
+                    right[n] = right[n] + (yr - right[n]) * level (tapeOn, n);
                 }
-            }
-            const Float4 out = x + (y - x) * level (tapeOn, n);
-            left[n] = out[0];
-            right[n] = out[1];
+            };
+            if (anyHiss)
+                mixIn (std::true_type {});
+            else
+                mixIn (std::false_type {});
         }
+        else
+            for (int n = 0; n < count; ++n)
+            {
+                const Float4 x { left[n], right[n], 0.0f, 0.0f };
+                if (tapeOff && level (tapeOn, n) == 0.0f)
+                    continue;
+                const Float4 saturated { line[2 * n], line[2 * n + 1], 0.0f, 0.0f };
+                Float4 y = saturated * level (norm, n) * (anyDropout ? drop[n] : 1.0f);
+                if (anyHiss)
+                    y += Float4 { hissTerm[2 * n], hissTerm[2 * n + 1], 0.0f, 0.0f };
+                if (anyBit8 && level (bit8, n) != 0.0f)
+                {
+                    for (int side = 0; side < 2; ++side)
+                    {
+                        const float q = std::trunc (127.0f * y[side] + std::copysign (0.49999997f, y[side])) / 127.0f;
+                        y[side] += (q - y[side]) * level (bit8, n);
+                    }
+                }
+                const Float4 out = x + (y - x) * level (tapeOn, n);
+                left[n] = out[0];
+                right[n] = out[1];
+            }
 
         // Filters, EQ and the compressor's envelope in sample order.
         // The two band splits share one vector: the low split's sides in lanes 0 and 1, the
@@ -1123,6 +1197,7 @@ struct TextureFX::BlockKernel
         // The shimmer's reads in sample order.
         const int shimmerLength = u.shimmerLine.size();
         int shimmerIndex = u.shimmerLine.writeIndex();
+        const float* const shimmerData = u.shimmerLine.data();
         const float level2 = s.dual ? s.voice2 : 0.0f;
         for (int n = 0; n < count; ++n)
         {
@@ -1138,7 +1213,7 @@ struct TextureFX::BlockKernel
             taps.older += (taps.older < 0) & shimmerLength;
             taps.fraction = tapDelays - __builtin_convertvector (whole, Float4);
             shimmerIndex = shimmerIndex + 1 == shimmerLength ? 0 : shimmerIndex + 1;
-            const Float4 v = shimmerMix (u.shimmerLine, taps, u.shimmerPhase, level2);
+            const Float4 v = shimmerMixAt (shimmerData, taps, u.shimmerPhase, level2);
             voiced[0][n] = v[0];
             voiced[1][n] = v[1];
         }
