@@ -147,8 +147,9 @@ typedef float Float2 __attribute__ ((vector_size (8)));
     return __builtin_shufflevector (x, Float2 {}, 0, 1, 2, 3);
 }
 
-// shimmerMix reading straight from the line's pairs, with the same arithmetic lane by lane.
-[[gnu::always_inline]] inline Float4 shimmerMixAt (const float* data, const StereoDelayLine::Taps& t, const float (&phase)[2], float level2) noexcept
+// shimmerMix reading straight from the line's pairs, with the same arithmetic lane by lane,
+// given each voice's raised cosine (`fade`, voice 1 in lanes 0 and 1, voice 2 in 2 and 3).
+[[gnu::always_inline]] inline Float4 shimmerMixAt (const float* data, const StereoDelayLine::Taps& t, Float4 fade, float level2) noexcept
 {
     const auto interpolated = [data, &t] (int a, int b)
     {
@@ -159,9 +160,8 @@ typedef float Float2 __attribute__ ((vector_size (8)));
     };
     const Float4 first = interpolated (0, 2);
     const Float4 other = interpolated (1, 3);
-    const Float4 v = raisedCosine (Float4 { phase[0], phase[0], phase[1], phase[1] });
     const Float4 level { 1.0f, 1.0f, level2, level2 };
-    const Float4 faded = (first * v + other * (1.0f - v)) * level;
+    const Float4 faded = (first * fade + other * (1.0f - fade)) * level;
     const Float4 zero {};
     return (zero + __builtin_shufflevector (faded, zero, 0, 1, 4, 5)) + __builtin_shufflevector (faded, zero, 3, 2, 4, 5);
 }
@@ -857,11 +857,11 @@ struct TextureFX::BlockKernel
         // sample's write: every pair is written first, then each read.
         const int tapeLength = u.tapeLine.size();
         const float reach = (float) (tapeLength - 1 - insertStretch);
-        bool near = true;
+        int outside = 0;
         for (int n = 0; n < count; ++n)
-            near &= (tapeDelay[n] >= 0.0f) & (tapeDelay[n] < reach);
+            outside |= (int) ! (tapeDelay[n] >= 0.0f) | (int) ! (tapeDelay[n] < reach);
         const int tapeIndex = u.tapeLine.writeIndex();
-        if (near)
+        if (outside == 0)
         {
             float* const tape = u.tapeLine.data();
             for (int done = 0, at = tapeIndex; done < count; at = 0)
@@ -1098,6 +1098,26 @@ struct TextureFX::BlockKernel
         line.advance (count);
     }
 
+    // The phase after each of `count` steps of `step`, wrapped as advanceShimmerPhases wraps it:
+    // exact runs inside a binade, single steps where the phase wraps or leaves one.
+    static void shimmerPhases (float& phase, float step, int count, float* out) noexcept
+    {
+        for (int taken = 0; taken < count;)
+        {
+            float increment = 0.0f;
+            if (const int run = PhaseRun::run (phase, step, count - taken, increment); run > 0)
+            {
+                for (int k = 0; k < run; ++k)
+                    out[taken + k] = phase + (float) (k + 1) * increment;
+                phase = out[taken + run - 1];
+                taken += run;
+                continue;
+            }
+            phase = wrapShimmerPhase (phase + step);
+            out[taken++] = phase;
+        }
+    }
+
     // Samples [0, count) of a send unit's echoes, with the arithmetic of `process`: the glides,
     // the delay's reads (one fixed tap moving along the line while the delay time holds), the
     // shimmer's reads in sample order, each all-pass line over the whole stretch, the damping
@@ -1199,12 +1219,20 @@ struct TextureFX::BlockKernel
         int shimmerIndex = u.shimmerLine.writeIndex();
         const float* const shimmerData = u.shimmerLine.data();
         const float level2 = s.dual ? s.voice2 : 0.0f;
+        // Each voice's phases and raised cosines for the whole stretch first.
+        alignas (32) float phase[2][echoStretch], fade[2][echoStretch];
+        for (int voice = 0; voice < 2; ++voice)
+        {
+            shimmerPhases (u.shimmerPhase[voice], u.shimmerStep[voice], count, phase[voice]);
+            for (int n = 0; n < count; ++n)
+                fade[voice][n] = raisedCosine (phase[voice][n]);
+        }
         for (int n = 0; n < count; ++n)
         {
-            u.advanceShimmerPhases();
             // The taps as the line gives them at this sample's write index (all within its
             // fast reach: the window is short of a third of the line).
-            const Float4 tapDelays = shimmerTapDelays (u.shimmerPhase, u.shimmerWindow);
+            const float now[2] = { phase[0][n], phase[1][n] };
+            const Float4 tapDelays = shimmerTapDelays (now, u.shimmerWindow);
             const Int4 whole = __builtin_convertvector (tapDelays, Int4);
             StereoDelayLine::Taps taps;
             taps.newer = shimmerIndex - whole;
@@ -1213,7 +1241,7 @@ struct TextureFX::BlockKernel
             taps.older += (taps.older < 0) & shimmerLength;
             taps.fraction = tapDelays - __builtin_convertvector (whole, Float4);
             shimmerIndex = shimmerIndex + 1 == shimmerLength ? 0 : shimmerIndex + 1;
-            const Float4 v = shimmerMixAt (shimmerData, taps, u.shimmerPhase, level2);
+            const Float4 v = shimmerMixAt (shimmerData, taps, Float4 { fade[0][n], fade[0][n], fade[1][n], fade[1][n] }, level2);
             voiced[0][n] = v[0];
             voiced[1][n] = v[1];
         }
