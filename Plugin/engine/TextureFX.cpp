@@ -702,9 +702,11 @@ struct TextureFX::BlockKernel
         insertWork (u, left, right, count, false, [&level] (int k, int n) { return level[k][n]; });
     }
 
-    // Writes the phase after each of up to `count` steps to `out`, stopping before a step that
-    // would reach 1 and wrap: returns the steps taken, each with the bits of a single addition.
-    static int phasesBelowOne (float& phase, float step, int count, float* out) noexcept
+    // Writes the phase after each of up to `count` steps of `step` to `out` and returns how many
+    // it took: exact runs inside a binade, each with the bits of single additions, and
+    // `single (phase)` for any other step, which takes it or gives false to stop before it.
+    template <typename Single>
+    static int stepPhases (float& phase, float step, int count, float* out, Single single) noexcept
     {
         int taken = 0;
         while (taken < count)
@@ -718,13 +720,25 @@ struct TextureFX::BlockKernel
                 taken += run;
                 continue;
             }
-            const float next = phase + step;
-            if (next >= 1.0f)
+            if (! single (phase))
                 break;
-            phase = next;
-            out[taken++] = next;
+            out[taken++] = phase;
         }
         return taken;
+    }
+
+    // The tape's phases, stopping before a step that would reach 1 and wrap.
+    static int phasesBelowOne (float& phase, float step, int count, float* out) noexcept
+    {
+        return stepPhases (phase, step, count, out,
+                           [step] (float& p)
+                           {
+                               const float next = p + step;
+                               if (next >= 1.0f)
+                                   return false;
+                               p = next;
+                               return true;
+                           });
     }
 
     // The stretch's work past the glides: `level (k, n)` is level k at sample n, the same for
@@ -1098,24 +1112,15 @@ struct TextureFX::BlockKernel
         line.advance (count);
     }
 
-    // The phase after each of `count` steps of `step`, wrapped as advanceShimmerPhases wraps it:
-    // exact runs inside a binade, single steps where the phase wraps or leaves one.
+    // A shimmer voice's phases, wrapped as advanceShimmerPhases wraps them.
     static void shimmerPhases (float& phase, float step, int count, float* out) noexcept
     {
-        for (int taken = 0; taken < count;)
-        {
-            float increment = 0.0f;
-            if (const int run = PhaseRun::run (phase, step, count - taken, increment); run > 0)
-            {
-                for (int k = 0; k < run; ++k)
-                    out[taken + k] = phase + (float) (k + 1) * increment;
-                phase = out[taken + run - 1];
-                taken += run;
-                continue;
-            }
-            phase = wrapShimmerPhase (phase + step);
-            out[taken++] = phase;
-        }
+        stepPhases (phase, step, count, out,
+                    [step] (float& p)
+                    {
+                        p = wrapShimmerPhase (p + step);
+                        return true;
+                    });
     }
 
     // Samples [0, count) of a send unit's echoes, with the arithmetic of `process`: the glides,
@@ -1193,24 +1198,17 @@ struct TextureFX::BlockKernel
             int delayIndex = u.delayLine.writeIndex();
             for (int n = 0; n < count; ++n)
             {
-                FxMath::follow (u.delayTimeSmoothed, (double) s.delayTime, u.delayTimeCoefficient);
-                u.deriveDelaySamples();
+                if (u.delayTimeSmoothed != (double) s.delayTime)
+                {
+                    FxMath::follow (u.delayTimeSmoothed, (double) s.delayTime, u.delayTimeCoefficient);
+                    u.deriveDelaySamples();
+                }
                 const auto tap = DelayLine::tapAt (delayIndex, delayLength, (float) (delayLength - 1), u.delaySamples);
                 const float* b = delayData + 2 * tap.newer;
                 const float* o = delayData + 2 * tap.older;
                 reads[4 * n] = b[0] + (o[0] - b[0]) * tap.fraction;
                 reads[4 * n + 1] = b[1] + (o[1] - b[1]) * tap.fraction;
                 delayIndex = delayIndex + 1 == delayLength ? 0 : delayIndex + 1;
-                if (u.delayTimeSmoothed == (double) s.delayTime)  // landed: the rest reads a held tap
-                    for (++n; n < count; ++n)
-                    {
-                        const auto held = DelayLine::tapAt (delayIndex, delayLength, (float) (delayLength - 1), u.delaySamples);
-                        const float* hb = delayData + 2 * held.newer;
-                        const float* ho = delayData + 2 * held.older;
-                        reads[4 * n] = hb[0] + (ho[0] - hb[0]) * held.fraction;
-                        reads[4 * n + 1] = hb[1] + (ho[1] - hb[1]) * held.fraction;
-                        delayIndex = delayIndex + 1 == delayLength ? 0 : delayIndex + 1;
-                    }
             }
         }
 
