@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "core/OrvelProcessor.h"
@@ -26,6 +28,14 @@ inline void renderBlocks (OrvelProcessor& processor, int blockSize, int numBlock
         if (inspect)
             inspect (buffer);
     }
+}
+
+// A float's bits, for comparisons that must hold exactly (-0 and NaN payloads included).
+inline uint32_t bitsOf (float x)
+{
+    uint32_t b;
+    std::memcpy (&b, &x, sizeof (b));
+    return b;
 }
 
 // Sets a parameter to a value in its own units (a choice by index, a switch as 0 or 1).

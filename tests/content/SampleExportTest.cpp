@@ -11,6 +11,8 @@ using namespace sample_fixtures;
 
 namespace
 {
+using testing_support::bitsOf;
+
 void setTrims (OrvelProcessor& processor, float start, float end)
 {
     for (auto [id, value] : { std::pair { "trimStart", start }, std::pair { "trimEnd", end } })
@@ -20,13 +22,6 @@ void setTrims (OrvelProcessor& processor, float start, float end)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         EXPECT_NEAR (processor.parameters.getRawParameterValue (id)->load(), value, 1.0e-6f) << id;
     }
-}
-
-uint32_t bitsOf (float value)
-{
-    uint32_t bits;
-    std::memcpy (&bits, &value, sizeof bits);
-    return bits;
 }
 
 void expectStereoWav (const WavContents& written, double rate, int bits, int frames)

@@ -18,14 +18,8 @@
 
 namespace
 {
+using testing_support::bitsOf;
 using testing_support::setPlain;
-
-uint32_t bitsOf (float x)
-{
-    uint32_t b;
-    std::memcpy (&b, &x, sizeof (b));
-    return b;
-}
 
 const char* routeId (int route, int field)
 {
