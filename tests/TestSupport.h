@@ -38,6 +38,12 @@ inline uint32_t bitsOf (float x)
     return b;
 }
 
+// The id of a field of a modulation route ("response" parameters).
+inline const char* routeId (int route, int field)
+{
+    return OrvelProcessor::indexedId ("response", route, field);
+}
+
 // Sets a parameter to a value in its own units (a choice by index, a switch as 0 or 1).
 inline void setPlain (OrvelProcessor& processor, const char* id, float value)
 {

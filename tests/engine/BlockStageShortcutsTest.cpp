@@ -15,12 +15,8 @@
 namespace
 {
 using testing_support::bitsOf;
+using testing_support::routeId;
 using testing_support::setPlain;
-
-const char* routeId (int route, int field)
-{
-    return OrvelProcessor::indexedId ("response", route, field);
-}
 
 // Output samples and, after each block, the values the interface shows, as bits.
 struct Shown

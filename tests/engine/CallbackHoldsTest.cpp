@@ -19,12 +19,8 @@
 namespace
 {
 using testing_support::bitsOf;
+using testing_support::routeId;
 using testing_support::setPlain;
-
-const char* routeId (int route, int field)
-{
-    return OrvelProcessor::indexedId ("response", route, field);
-}
 
 // Output bits and, after each block, what the interface reads, as bits.
 struct Session
