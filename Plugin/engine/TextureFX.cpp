@@ -2,6 +2,7 @@
 
 #include "engine/FxMath.h"
 #include "engine/PhaseRun.h"
+#include "engine/Vector8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +103,52 @@ T raisedCosine (T p) noexcept
                   - z * (1.0f / 3628800.0f - z * (1.0f / 479001600.0f))))));
     return c * c;
 }
+
+// x^e for x >= 1 and e in [-1, 0] (the compressor's gain over its threshold), on every lane:
+// 2^(e log2 x), log2 from the exponent and an odd series in (m - 1) / (m + 1) for a mantissa m
+// within [0.707, 1.414), 2^f for |f| <= 0.5 from its Taylor series to the 7th power. Within a
+// few units in the last place of the library's powf at a fraction of its cost, and plain
+// arithmetic only: the scalar compressor takes lane 0 of the same code, with the same bits.
+template <typename V, typename I>
+[[gnu::always_inline]] inline V gainPower (V x, float e) noexcept
+{
+    const I bits = (I) x;
+    I exponent = (bits >> 23) - 127;
+    I mantissaBits = (bits & 0x7fffff) | 0x3f800000;
+    const I high = mantissaBits > 0x3fb504f3;  // above sqrt 2: halve the mantissa
+    mantissaBits -= high & 0x00800000;
+    exponent -= high;
+    const V m = (V) mantissaBits;
+    const V s = (m - 1.0f) / (m + 1.0f);
+    const V s2 = s * s;
+    const V series = s * (2.8853900817779268f + s2 * (0.9617966939259756f + s2 * (0.5770780163555854f + s2 * (0.41219858311113244f
+                                                                                   + s2 * 0.3205988979753252f))));
+    // e splits into a head of 12 bits, whose product with the whole exponent is exact, and the
+    // rest: the fraction left for 2^f keeps its precision however large the ratio.
+    uint32_t headBits;
+    std::memcpy (&headBits, &e, sizeof (headBits));
+    headBits &= 0xfffff000u;
+    float head;
+    std::memcpy (&head, &headBits, sizeof (head));
+    const V whole = __builtin_convertvector (exponent, V);
+    const V exact = head * whole;
+    const V rest = (e - head) * whole + e * series;
+    const V y = exact + rest;
+    // k = floor (y + 0.5): the conversion truncates toward zero, one too high below zero.
+    const V shifted = y + 0.5f;
+    I k = __builtin_convertvector (shifted, I);
+    k += (I) (__builtin_convertvector (k, V) > shifted);
+    V f = (exact - __builtin_convertvector (k, V)) + rest;
+    // Below 2^-125 (never a gain in practice) the result stays a normal number.
+    const I tiny = y < -125.0f;
+    k = (k & ~tiny) | ((I {} - 125) & tiny);
+    f = (V) ((I) f & ~tiny);
+    const V z = f * 0.6931471805599453f;
+    const V p = 1.0f + z * (1.0f + z * (0.5f + z * (1.0f / 6.0f + z * (1.0f / 24.0f + z * (1.0f / 120.0f + z * (1.0f / 720.0f + z * (1.0f / 5040.0f)))))));
+    return (V) ((I) p + (k << 23));
+}
+
+inline float gainPower (float x, float e) noexcept { return gainPower<Float4, Int4> (Vector4::splat (x), e)[0]; }
 
 // The shimmer's four tap distances: per voice two taps half a window apart, voice 1's in lanes
 // 0 and 1, voice 2's in lanes 2 and 3.
@@ -601,9 +648,8 @@ inline void TextureFX::restTick() noexcept
     const float k = peak > envelope ? attackCoefficient : releaseCoefficient;
     envelope = FxMath::flush (k * envelope + (1.0f - k) * peak);
     // At a ratio of 1 the exponent is 0 and the power exactly 1.
-    const float gain = envelope > thresholdGain && compressorExponent != 0.0f
-                           ? std::pow (envelope / thresholdGain, compressorExponent)
-                           : 1.0f;
+    const float gain = envelope > thresholdGain && compressorExponent != 0.0f ? gainPower (envelope / thresholdGain, compressorExponent)
+                                                                              : 1.0f;
     FxMath::follow (compressorGain, gain, 0.002f);
     const float scale = 1.0f + (compressorGain - 1.0f) * glide[compressionLevel];
     x *= scale;
@@ -1010,10 +1056,18 @@ struct TextureFX::BlockKernel
         u.highSplitState = (Float4) ((Int4) __builtin_shufflevector (splits, splits, 2, 3, 2, 3) & pairLanes);
         u.envelope = envelope;
 
-        // The compressor: its powers apart (a call keeps no vector in a register), then its glide.
+        // The compressor: its powers eight at a time, where the envelope is over the threshold,
+        // then its glide. The envelopes past the stretch are zeros and give 1.
         const float threshold = u.thresholdGain, exponent = u.compressorExponent;
-        for (int n = 0; n < count; ++n)
-            gains[n] = envelopes[n] > threshold && exponent != 0.0f ? std::pow (envelopes[n] / threshold, exponent) : 1.0f;
+        const int whole = (count + 7) & ~7;
+        std::fill (envelopes + count, envelopes + whole, 0.0f);
+        for (int n = 0; n < whole; n += 8)
+        {
+            const Float8 e = Vector8::load (envelopes + n);
+            const Int8 over = (e > threshold) & (Int8 {} + (exponent != 0.0f ? -1 : 0));
+            const Float8 power = gainPower<Float8, Int8> ((Float8) (((Int8) (e / threshold) & over) | ((Int8) (Float8 {} + 1.0f) & ~over)), exponent);
+            Vector8::store (gains + n, (Float8) (((Int8) power & over) | ((Int8) (Float8 {} + 1.0f) & ~over)));
+        }
         float compressorGain = u.compressorGain;
         for (int n = 0; n < count; ++n)
         {

@@ -300,3 +300,36 @@ TEST (TextureFX, SeedReplaysTheTape)
     EXPECT_EQ (render (0), render (1));
     EXPECT_NE (render (7), render (8));
 }
+
+// Above the threshold the settled gain is (level / threshold)^(1 / ratio - 1), however far over
+// the threshold the level lies: within what the envelope's own rounding allows (it settles up
+// to some 25 units in the last place short of the level) and what the gain's blend, a step
+// from 1, rounds away.
+TEST (TextureFX, CompressorGainFollowsTheExactCurve)
+{
+    struct Curve
+    {
+        float threshold, ratio;
+    };
+    for (const auto& c : { Curve { -40.0f, 8.0f }, Curve { -18.0f, 3.0f }, Curve { -6.0f, 1.5f } })
+        for (double overDb = 0.4; overDb < 60.0; overDb += 2.3)
+        {
+            auto s = EffectSettings::send();
+            s.delay = s.shimmer = 0.0f;
+            s.compression = 1.0f;
+            s.threshold = c.threshold;
+            s.ratio = c.ratio;
+            s.compAttack = 1.0f;
+            auto fx = prepared (s);
+            const double inDb = c.threshold + overDb;
+            const float in = (float) std::pow (10.0, inDb / 20.0);
+            float l = 0.0f, r = 0.0f;
+            for (int n = 0; n < (int) rate; ++n)
+            {
+                l = r = in;
+                fx.tick (l, r);
+            }
+            const double gain = std::pow ((double) in / std::pow (10.0, c.threshold / 20.0), 1.0 / c.ratio - 1.0);
+            EXPECT_NEAR (l / in, gain, 4.0e-6 * gain + 1.2e-7) << inDb << " dB over " << c.threshold << " dB at " << c.ratio << ":1";
+        }
+}
