@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -100,6 +101,14 @@ inline bool offsetSounds (const float (&offset)[2]) noexcept
     uint64_t bits;
     std::memcpy (&bits, offset, sizeof (bits));
     return (bits & 0x7fffffff7fffffffull) != 0;
+}
+
+// Runs `work` in a function of its own: the rare, heavy part of a per-sample call is kept out
+// of line, so the common path has few registers to save and restore.
+template <typename Work>
+[[gnu::noinline]] auto outOfLine (Work&& work) noexcept
+{
+    return work();
 }
 
 // A read position moved into [a, b) by whole region lengths.
@@ -316,29 +325,27 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
         liveRight[liveWrite] = std::isfinite (inRight) ? inRight : 0.0f;
         const auto ringLength = (uint64_t) liveLeft.size();
         liveWrite = liveWrite + 1 == ringLength ? 0 : liveWrite + 1;
-        liveFilled = std::min (ringLength, liveFilled + 1);
+        if (liveFilled < ringLength)
+            ++liveFilled;
     }
 
     designer = s.designer != nullptr && s.designer->mix > 0.0f ? s.designer : nullptr;
     // The voices' row first: a grain starting inside a run renders its voice ahead from it.
-    if (designer != nullptr)
-    {
-        // Inside a run, at the sample expected, it only moves on a row.
-        if (voiceRunCount > 0 && s.sampleInBlock != nullptr && *s.sampleInBlock == voiceRunNext
-            && voiceRunPosition + 1 < voiceRunCount && wideRendering && DesignerRuns::enabled)
-        {
-            ++voiceRunPosition;
-            ++voiceRunNext;
-        }
-        else
-        {
-            startVoiceRun (s);
-        }
-    }
-    else
+    // Inside a run, at the sample expected, it only moves on a row.
+    if (designer == nullptr)
     {
         voiceRunCount = 0;
         voiceRunPosition = -1;
+    }
+    else if (voiceRunCount > 0 && s.sampleInBlock != nullptr && *s.sampleInBlock == voiceRunNext
+             && voiceRunPosition + 1 < voiceRunCount && wideRendering && DesignerRuns::enabled)
+    {
+        ++voiceRunPosition;
+        ++voiceRunNext;
+    }
+    else
+    {
+        startVoiceRun (s);
     }
 
     // A closed gate holds the countdown; the fraction is not carried over.
@@ -352,38 +359,56 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
         }
     }
 
-    float sumLeft = 0.0f, sumRight = 0.0f;
-    if (activeEnd > 0 && runRead == runCount)
+    // A run rendered ahead hands out its next sample; without one the sounding grains render
+    // now, as a run or as this sample alone.
+    StereoSample sum { 0.0f, 0.0f };
+    if (runRead == runCount && activeEnd > 0)
     {
-        const Sources sources (*this);
-        const int run = runLength (s);
-        if (run > 1)
-            renderRun (run, sources.channels, s.speed);
-        else if (wideRendering)
-            renderWide (sources.channels, sources.frames, s.speed, sumLeft, sumRight);
-        else
-            renderScalar (0, activeEnd, sources.channels, sources.frames, s.speed, sumLeft, sumRight);
+        sum = outOfLine ([this, &s] () __attribute__ ((always_inline))
+        {
+            float sumLeft = 0.0f, sumRight = 0.0f;
+            const Sources sources (*this);
+            const int run = runLength (s);
+            if (run > 1)
+                renderRun (run, sources.channels, s.speed);
+            else if (wideRendering)
+                renderWide (sources.channels, sources.frames, s.speed, sumLeft, sumRight);
+            else
+                renderScalar (0, activeEnd, sources.channels, sources.frames, s.speed, sumLeft, sumRight);
 
-        while (activeEnd > 0 && slots.active[activeEnd - 1] == 0)
-            --activeEnd;
+            while (activeEnd > 0 && slots.active[activeEnd - 1] == 0)
+                --activeEnd;
+            return StereoSample { sumLeft, sumRight };
+        });
     }
     if (runRead < runCount)
-        addAhead (sumLeft, sumRight);
+        addAhead (sum.left, sum.right);
     ++ticks;
-    if (blockRemaining > 0)
-        --blockRemaining;
+    blockRemaining -= blockRemaining > 0 ? 1 : 0;
 
-    followGain (s);
+    // The gain's glide step is left out while it holds and its settings stay: their bits
+    // compared at once (equal bits are equal values, NaN aside, and a NaN setting leaves the
+    // held gain as it is either way); anything else goes through the full comparison.
+    static_assert (offsetof (Settings, density) == offsetof (Settings, size) + sizeof (float));
+    uint64_t sizeAndDensity, densityAndSize;
+    std::memcpy (&sizeAndDensity, reinterpret_cast<const char*> (&s) + offsetof (Settings, size), sizeof (sizeAndDensity));
+    std::memcpy (&densityAndSize, &gainTargetFor[1], sizeof (densityAndSize));
+    uint32_t gainBits, targetBits;
+    std::memcpy (&gainBits, &s.gain, sizeof (gainBits));
+    std::memcpy (&targetBits, &gainTargetFor[0], sizeof (targetBits));
+    if (! (gainHeld && ((sizeAndDensity << 32) | (sizeAndDensity >> 32)) == densityAndSize && gainBits == targetBits
+           && s.envelope == gainTargetEnvelope))
+        followGain (s);
 
-    outLeft = sumLeft * gain + declick[0];
-    outRight = sumRight * gain + declick[1];
+    const float left = sum.left * gain + declick[0];
+    const float right = sum.right * gain + declick[1];
     if (offsetSounds (declick))
     {
         declick[0] = flushTiny (declick[0] * 0.995f);
         declick[1] = flushTiny (declick[1] * 0.995f);
     }
-    lastOutput[0] = outLeft;
-    lastOutput[1] = outRight;
+    lastOutput[0] = outLeft = left;
+    lastOutput[1] = outRight = right;
 }
 
 // The designer voices render ahead to the block's end while the layer's runtime holds still
