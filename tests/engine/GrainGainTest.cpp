@@ -1,20 +1,11 @@
 #include "engine/GrainEngine.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <memory>
-
-namespace
-{
-uint32_t bitsOf (float v)
-{
-    uint32_t bits;
-    std::memcpy (&bits, &v, sizeof (bits));
-    return bits;
-}
-}
 
 // A tick leaves out the output gain's glide step while the gain holds and its settings stay.
 // Whichever of those settings moves, the gain must glide on exactly as the plain glide step
@@ -65,7 +56,7 @@ TEST (GrainGain, TickGlidesOnWhenAnySettingOfTheGainMoves)
             float left, right;
             ticked->tick (0.0f, 0.0f, left, right, s);
             plain->idleTick (s);
-            ASSERT_EQ (bitsOf (ticked->gain), bitsOf (plain->gain)) << "sample " << n;
+            ASSERT_EQ (testing_support::bitsOf (ticked->gain), testing_support::bitsOf (plain->gain)) << "sample " << n;
             heldFor = ticked->gain == before ? heldFor + 1 : 0;
         }
         EXPECT_TRUE (changed);
