@@ -27,7 +27,7 @@ inline float wrapShimmerPhase (float phase) noexcept
 constexpr float pi = 3.1415927f;
 
 // The block forms take their samples in stretches of up to this many.
-constexpr int longestStretch = 64;
+constexpr int longestStretch = 128;
 
 // The longest stretch a tap `distance` samples back allows: its reads must reach past it.
 int stretchWithin (float distance) noexcept
@@ -748,6 +748,28 @@ struct TextureFX::BlockKernel
         insertWork (u, left, right, count, false, [&level] (int k, int n) { return level[k][n]; });
     }
 
+    // out[k] = phase + (k + 1) x increment for k < run, eight at a time in whole vectors (the
+    // counts are exact integers in floats, so each lane has the scalar form's bits).
+    [[gnu::always_inline]] static inline void runOfPhases (float phase, float increment, int run, float* out) noexcept
+    {
+        const Float8 counts { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f };
+        int k = 0;
+        for (; k + 8 <= run; k += 8)
+            Vector8::store (out + k, phase + (counts + (float) k) * increment);
+        for (; k < run; ++k)
+            out[k] = phase + (float) (k + 1) * increment;
+    }
+
+    // FxMath::tanh, then FxMath::flush, of `lanes` values (a multiple of 8) in whole vectors.
+    [[gnu::always_inline]] static inline void saturate (float* values, int lanes, bool flush) noexcept
+    {
+        for (int i = 0; i < lanes; i += 8)
+        {
+            const Float8 t = Vector8::tanh (Vector8::load (values + i));
+            Vector8::store (values + i, flush ? Vector8::flush (t) : t);
+        }
+    }
+
     // Writes the phase after each of up to `count` steps of `step` to `out` and returns how many
     // it took: exact runs inside a binade, each with the bits of single additions, and
     // `single (phase)` for any other step, which takes it or gives false to stop before it.
@@ -760,8 +782,7 @@ struct TextureFX::BlockKernel
             float increment = 0.0f;
             if (const int run = PhaseRun::run (phase, step, count - taken, increment); run > 0)
             {
-                for (int k = 0; k < run; ++k)
-                    out[taken + k] = phase + (float) (k + 1) * increment;
+                runOfPhases (phase, increment, run, out + taken);
                 phase = out[taken + run - 1];
                 taken += run;
                 continue;
@@ -924,16 +945,26 @@ struct TextureFX::BlockKernel
         if (outside == 0)
         {
             float* const tape = u.tapeLine.data();
-            for (int done = 0, at = tapeIndex; done < count; at = 0)
+            if (tapeIndex + count <= tapeLength)
             {
-                const int run = std::min (count - done, tapeLength - at);
-                for (int k = 0; k < run; ++k)
+                float* __restrict pairs = tape + 2 * tapeIndex;
+                for (int k = 0; k < count; ++k)
                 {
-                    tape[2 * (at + k)] = left[done + k];
-                    tape[2 * (at + k) + 1] = right[done + k];
+                    pairs[2 * k] = left[k];
+                    pairs[2 * k + 1] = right[k];
                 }
-                done += run;
             }
+            else
+                for (int done = 0, at = tapeIndex; done < count; at = 0)
+                {
+                    const int run = std::min (count - done, tapeLength - at);
+                    for (int k = 0; k < run; ++k)
+                    {
+                        tape[2 * (at + k)] = left[done + k];
+                        tape[2 * (at + k) + 1] = right[done + k];
+                    }
+                    done += run;
+                }
             // Each read as DelayLine::tapAt and StereoDelayLine::read give it within the fast
             // reach, without the reach check.
             for (int n = 0; n < count; ++n)
@@ -968,7 +999,7 @@ struct TextureFX::BlockKernel
         // Whole vectors of eight: what lies past the stretch is not read.
         const int lanes = (2 * count + 7) & ~7;
         std::fill (line + 2 * count, line + lanes, 0.0f);
-        FxMath::tanh (line, lanes);
+        saturate (line, lanes, false);
 
         // The tape's output over its input, all at once. A zero y, of either sign, gives
         // x + (y - x) t the same bits: y - x is -x for x != 0, and +0 or a zero of x's sign
@@ -1147,6 +1178,32 @@ struct TextureFX::BlockKernel
         line.advance (count);
     }
 
+    // allpassRun on two lines at once, in one loop while neither wraps inside the stretch.
+    static void allpassRuns (DelayLine& first, DelayLine& second, const float* __restrict x1, const float* __restrict x2,
+                             float* __restrict out1, float* __restrict out2, int count, float a) noexcept
+    {
+        const int at1 = first.writeIndex(), at2 = second.writeIndex();
+        if (at1 + count > first.size() || at2 + count > second.size())
+        {
+            allpassRun (first, x1, out1, count, a);
+            allpassRun (second, x2, out2, count, a);
+            return;
+        }
+        float* __restrict b1 = first.data() + at1;
+        float* __restrict b2 = second.data() + at2;
+        for (int k = 0; k < count; ++k)
+        {
+            const float v1 = b1[k] - a * x1[k];
+            const float v2 = b2[k] - a * x2[k];
+            out1[k] = v1;
+            out2[k] = v2;
+            b1[k] = FxMath::flush (a * v1 + x1[k]);
+            b2[k] = FxMath::flush (a * v2 + x2[k]);
+        }
+        first.advance (count);
+        second.advance (count);
+    }
+
     // Lanes `from` and `from + 1` of each four of `lines` written as `count` pairs from the
     // line's write index on, which then moves past them (count <= length).
     static void writePairs (StereoDelayLine& line, const float* __restrict lines, int from, int count) noexcept
@@ -1232,12 +1289,17 @@ struct TextureFX::BlockKernel
         if (u.delayTimeSmoothed == (double) s.delayTime)
         {
             const auto tap = u.delayLine.tap (u.delaySamples);  // the first sample's
-            alignas (32) float pairs[2 * (echoStretch + 1)];
-            for (int done = 0, at = tap.older; done < count + 1; at = 0)
+            alignas (32) float copied[2 * (echoStretch + 1)];
+            const float* pairs = delayData + 2 * tap.older;
+            if (tap.older + count + 1 > delayLength)
             {
-                const int run = std::min (count + 1 - done, delayLength - at);
-                std::memcpy (pairs + 2 * done, delayData + 2 * at, sizeof (float) * (size_t) (2 * run));
-                done += run;
+                for (int done = 0, at = tap.older; done < count + 1; at = 0)
+                {
+                    const int run = std::min (count + 1 - done, delayLength - at);
+                    std::memcpy (copied + 2 * done, delayData + 2 * at, sizeof (float) * (size_t) (2 * run));
+                    done += run;
+                }
+                pairs = copied;
             }
             const float fraction = tap.fraction;
             for (int n = 0; n < count; ++n)
@@ -1268,7 +1330,8 @@ struct TextureFX::BlockKernel
 
         // The shimmer's reads in sample order.
         const int shimmerLength = u.shimmerLine.size();
-        int shimmerIndex = u.shimmerLine.writeIndex();
+        const int shimmerIndex0 = u.shimmerLine.writeIndex();
+        int shimmerIndex = shimmerIndex0;
         const float* const shimmerData = u.shimmerLine.data();
         const float level2 = s.dual ? s.voice2 : 0.0f;
         // Each voice's phases and raised cosines for the whole stretch first.
@@ -1301,10 +1364,8 @@ struct TextureFX::BlockKernel
         // The all-passes, each line over the whole stretch: 9 then 12.7 ms on the left, 16.4
         // then 20.1 ms on the right.
         const float a = 0.7f * s.diffusion;
-        allpassRun (u.diffusers[0], voiced[0], half[0], count, a);
-        allpassRun (u.diffusers[2], voiced[1], half[1], count, a);
-        allpassRun (u.diffusers[1], half[0], diffused[0], count, a);
-        allpassRun (u.diffusers[3], half[1], diffused[1], count, a);
+        allpassRuns (u.diffusers[0], u.diffusers[2], voiced[0], voiced[1], half[0], half[1], count, a);
+        allpassRuns (u.diffusers[1], u.diffusers[3], half[0], half[1], diffused[0], diffused[1], count, a);
         for (int n = 0; n < count; ++n)
         {
             reads[4 * n + 2] = diffused[0][n];
@@ -1336,13 +1397,28 @@ struct TextureFX::BlockKernel
         // is not read.
         const int lanes = (4 * count + 7) & ~7;
         std::fill (lines + 4 * count, lines + lanes, 0.0f);
-        FxMath::tanh (lines, lanes);
-        for (int i = 0; i < lanes; ++i)
-            lines[i] = FxMath::flush (lines[i]);
+        saturate (lines, lanes, true);
 
         // The writes and the wet output.
-        writePairs (u.delayLine, lines, 0, count);
-        writePairs (u.shimmerLine, lines, 2, count);
+        if (u.delayLine.writeIndex() + count <= delayLength && shimmerIndex0 + count <= shimmerLength)
+        {
+            float* __restrict delayPairs = u.delayLine.data() + 2 * u.delayLine.writeIndex();
+            float* __restrict shimmerPairs = u.shimmerLine.data() + 2 * shimmerIndex0;
+            for (int n = 0; n < count; ++n)
+            {
+                delayPairs[2 * n] = lines[4 * n];
+                delayPairs[2 * n + 1] = lines[4 * n + 1];
+                shimmerPairs[2 * n] = lines[4 * n + 2];
+                shimmerPairs[2 * n + 1] = lines[4 * n + 3];
+            }
+            u.delayLine.advance (count);
+            u.shimmerLine.advance (count);
+        }
+        else
+        {
+            writePairs (u.delayLine, lines, 0, count);
+            writePairs (u.shimmerLine, lines, 2, count);
+        }
         for (int n = 0; n < count; ++n)
         {
             wetLeft[n] = reads[4 * n] * delayLevel (n) + reads[4 * n + 2] * shimmerLevel (n) * 0.5f;

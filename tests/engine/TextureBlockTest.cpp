@@ -219,3 +219,75 @@ TEST (TextureBlocks, SendEchoBlocksKeepTheTickBits)
         }
     }
 }
+
+// Short blocks, as a host at small buffer sizes gives them: every stretch is cut short, and the
+// lines' wrap points fall inside some stretches and between others. The grain insert and a send
+// (its own shimmer input, then none) against their ticks, with glides moving now and then.
+TEST (TextureBlocks, ShortBlocksKeepTheTickBits)
+{
+    const int blockSizes[] = { 16, 16, 8, 32, 16, 3, 24, 16, 1 };
+    constexpr int total = 6 * 48000;
+    const auto left = bursts (total, 7), right = bursts (total, 8), shimmerLeft = bursts (total, 9), shimmerRight = bursts (total, 10);
+    const std::pair<TextureFX::Role, bool> cases[] = { { TextureFX::Role::insert, false }, { TextureFX::Role::send, false }, { TextureFX::Role::send, true } };
+    for (const auto& [role, shimmerInput] : cases)
+        {
+            SCOPED_TRACE (testing::Message() << (role == TextureFX::Role::insert ? "insert" : "send") << (shimmerInput ? ", own shimmer input" : ""));
+            auto settings = role == TextureFX::Role::insert ? EffectSettings::insert() : EffectSettings::send();
+            settings.hiss = role == TextureFX::Role::insert ? 0.2f : 0.0f;
+            settings.compression = role == TextureFX::Role::insert ? 0.7f : 0.0f;
+            settings.threshold = -30.0f;
+            settings.delay = role == TextureFX::Role::send ? 0.5f : 0.0f;
+            settings.shimmer = role == TextureFX::Role::send ? 0.6f : 0.0f;
+            // Short, quickly fading echoes: the tails reach the flush level inside the silences.
+            settings.feedback = 0.2f;
+            settings.shimmerFeedback = 0.05f;
+            settings.delayTime = 5.0f;
+            TextureFX perSample { role }, inBlocks { role };
+            for (auto* unit : { &perSample, &inBlocks })
+            {
+                unit->prepare (rate);
+                unit->setSeed (5);
+                unit->setSettings (settings);
+            }
+            Dice dice { 300 };
+            std::vector<float> blockLeft (32), blockRight (32), wetLeft (32), wetRight (32);
+            int blocks = 0;
+            for (int start = 0; start < total; ++blocks)
+            {
+                const int size = std::min (blockSizes[blocks % 9], total - start);
+                if (blocks % 2000 == 1999)
+                {
+                    settings.saturation = dice.unit();
+                    settings.lowDb = 12.0f * dice.unit() - 6.0f;
+                    settings.feedback = 0.3f * dice.unit();
+                    settings.shimmer = role == TextureFX::Role::send ? dice.unit() : 0.0f;
+                    settings.delayTime = 3.0f + 40.0f * dice.unit();
+                    perSample.setSettings (settings);
+                    inBlocks.setSettings (settings);
+                }
+                const auto k0 = (size_t) start;
+                if (role == TextureFX::Role::insert)
+                {
+                    std::copy_n (left.begin() + start, size, blockLeft.begin());
+                    std::copy_n (right.begin() + start, size, blockRight.begin());
+                    inBlocks.tickBlock (blockLeft.data(), blockRight.data(), size);
+                }
+                else
+                    inBlocks.wetBlock (left.data() + k0, right.data() + k0, shimmerInput ? shimmerLeft.data() + k0 : nullptr,
+                                       shimmerInput ? shimmerRight.data() + k0 : nullptr, wetLeft.data(), wetRight.data(), size);
+                for (int i = 0; i < size; ++i)
+                {
+                    const auto k = k0 + (size_t) i;
+                    float l = left[k], r = right[k];
+                    const StereoSample shimmer { shimmerLeft[k], shimmerRight[k] };
+                    perSample.tick (l, r, shimmerInput ? &shimmer : nullptr);
+                    const bool same = role == TextureFX::Role::insert
+                                          ? sameBits (blockLeft[(size_t) i], l) && sameBits (blockRight[(size_t) i], r)
+                                          : sameBits (wetLeft[(size_t) i], perSample.wet().left) && sameBits (wetRight[(size_t) i], perSample.wet().right);
+                    ASSERT_TRUE (same) << "sample " << k << " in a block of " << size;
+                }
+                ASSERT_EQ (inBlocks.isResting(), perSample.isResting()) << "after sample " << start + size;
+                start += size;
+            }
+        }
+}
