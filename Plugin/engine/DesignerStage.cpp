@@ -1,6 +1,7 @@
 // The callback's side of the synth designer: each layer's settings from the parameters, the
 // block's configuration, the per-sample advance and preparation.
 #include "core/OrvelProcessor.h"
+#include "engine/SilenceShortcuts.h"
 
 namespace
 {
@@ -41,18 +42,32 @@ bool OrvelProcessor::designerLayerEnabled (int layer) const
 void OrvelProcessor::designerLayerStage()
 {
     numDesignerAwake = 0;
-    // Only a written parameter switches a layer on, and the last block that read them configured
-    // every resting layer that was on (which wakes it): with nothing written since and plain
-    // reads, the layers resting now are off.
-    const bool restingOff = ! stageMoved (settledDesigner, {});
+    // This stage keeps no key: its modulated reads note their destinations nowhere.
+    readTargets = readTargetSink;
     for (int layer = 0; layer < SynthDesigner::numLayers; ++layer)
     {
         auto& runtime = designerRuntimes[layer];
+        // Settings read since the last parameter write read the same again.
+        const bool held = SilenceShortcuts::enabled && runtime.rawWrites == blockWrites;
         // A layer that is off and faded out reads nothing more: switched on, its first
         // configuration takes the settings at once anyway.
-        if (runtime.resting() && (restingOff || ! designerLayerEnabled (layer)))
+        if (runtime.resting() && ! (held ? runtime.raw.enabled : designerLayerEnabled (layer)))
+        {
+            if (! held)
+            {
+                runtime.raw.enabled = false;
+                runtime.rawWrites = blockWrites;
+                runtime.rawWhole = false;
+            }
             continue;
-        auto s = designerSettings (layer);
+        }
+        if (! held || ! runtime.rawWhole)
+        {
+            runtime.raw = designerSettings (layer);
+            runtime.rawWrites = blockWrites;
+            runtime.rawWhole = true;
+        }
+        auto s = runtime.raw;
         // With plain reads this block a modulated read is the raw value designerSettings took.
         for (int i = 0; i < SynthDesigner::numOscillators && ! block.plainReads; ++i)
         {

@@ -159,6 +159,20 @@ public:
         float motionPhase = 0.0f, motionRate = 0.025f, motionDepth = 0.0f, motionDepthTarget = 0.0f;
         const Tables* tables = nullptr;
 
+        // The settings the last configure took (once `configuredOnce`): an oscillator whose
+        // settings and share of the levels held keeps its targets, the same function of the
+        // same bits.
+        Settings configured;
+        bool configuredOnce = false;
+
+        // The caller's copy of the settings as it last read them from its parameters, before
+        // any modulation, and the parameters' write count it read them at: while no parameter
+        // is written the same reads give the same values. `rawWhole` is false where only
+        // `raw.enabled` was read (a layer off and at rest reads nothing more). None after prepare.
+        Settings raw;
+        uint64_t rawWrites = ~uint64_t {};
+        bool rawWhole = false;
+
     private:
         static constexpr int aheadLength = 32;
 

@@ -137,6 +137,9 @@ void SynthDesigner::Runtime::prepare (double rate)
     readers = 0;
     dropAhead();
     blockLeft = 0;
+    configuredOnce = false;
+    rawWrites = ~uint64_t {};
+    rawWhole = false;
 }
 
 void SynthDesigner::Runtime::configure (const Settings& s) noexcept
@@ -152,31 +155,54 @@ void SynthDesigner::Runtime::configure (const Settings& s) noexcept
         levels += o.level;
     const float norm = std::max (1.0f, levels);
 
+    // An oscillator whose settings held, under the same share of the levels, keeps its targets;
+    // one whose pitch, pan or detune held keeps those (modulation moves only positions, widths
+    // and warps): each target is the same function of the same bits.
+    static_assert (sizeof (OscillatorSettings) == numOscFields * sizeof (float), "compared as bits, without padding");
+    const bool known = configuredOnce && SilenceShortcuts::enabled;
+    bool normHeld = false;
+    if (known)
+    {
+        float before = 0.0f;
+        for (const auto& o : configured.oscillators)
+            before += o.level;
+        normHeld = sameBits (std::max (1.0f, before), norm);
+    }
     for (int i = 0; i < numOscillators; ++i)
     {
         const auto& o = s.oscillators[i];
+        const auto& was = configured.oscillators[i];
+        if (normHeld && std::memcmp (&o, &was, sizeof (o)) == 0)
+            continue;
         auto& t = target[i];
         t.shape = (float) std::clamp (o.shape, 0, numShapes - 1);
         t.bank = (float) std::clamp (o.bank, 0, numBanks - 1);
         t.position = std::clamp (o.position, 0.0f, 1.0f);
         t.level = std::clamp (o.level, 0.0f, 1.0f) / norm;
-        t.pitch = std::exp2 (((float) (12 * o.octave) + o.tune + 0.01f * o.fine) / 12.0f);
-        if (o.pan < -1.0f)
+        if (! (known && o.octave == was.octave && sameBits (o.tune, was.tune) && sameBits (o.fine, was.fine)))
+            t.pitch = std::exp2 (((float) (12 * o.octave) + o.tune + 0.01f * o.fine) / 12.0f);
+        if (! (known && sameBits (o.pan, was.pan)))
         {
-            t.panLeft = 1.4142135f;
-            t.panRight = 0.0f;
-        }
-        else
-        {
-            const float pan = std::min (o.pan, 1.0f);
-            t.panLeft = std::sqrt (1.0f - pan);
-            t.panRight = std::sqrt (1.0f + pan);
+            if (o.pan < -1.0f)
+            {
+                t.panLeft = 1.4142135f;
+                t.panRight = 0.0f;
+            }
+            else
+            {
+                const float pan = std::min (o.pan, 1.0f);
+                t.panLeft = std::sqrt (1.0f - pan);
+                t.panRight = std::sqrt (1.0f + pan);
+            }
         }
         t.width = std::clamp (o.width, 0.05f, 0.95f);
         t.ratio = std::clamp (o.ratio, 0.25f, 8.0f);
         t.warp = std::clamp (o.warp, 0.0f, 1.0f);
-        t.detune = o.detune < 0.0f ? 1.0f : std::exp2 (std::min (o.detune, 30.0f) / 1200.0f);
+        if (! (known && sameBits (o.detune, was.detune)))
+            t.detune = o.detune < 0.0f ? 1.0f : std::exp2 (std::min (o.detune, 30.0f) / 1200.0f);
     }
+    configured = s;
+    configuredOnce = true;
 
     // A silent layer fades in at its new settings instead of gliding from old ones.
     // Its next advance then steps every value once (each already on its target), which also
@@ -311,8 +337,17 @@ bool SynthDesigner::Runtime::holdsStill (int numSamples) noexcept
         for (uint64_t m = moving & unreadFields (current, moving); m != 0; m &= m - 1)
         {
             const int j = __builtin_ctzll (m);
-            for (int n = 0; n < numSamples && ! sameBits (c[j], t[j]); ++n)
-                c[j] = glide (c[j], t[j], k);
+            // A landed value glides onto itself, bit for bit: eight steps go between the checks
+            // for a landing (a value the modulation moves each block never lands in one).
+            float value = c[j];
+            const float to = t[j];
+            int n = 0;
+            for (; n + 8 <= numSamples && ! sameBits (value, to); n += 8)
+                for (int s = 0; s < 8; ++s)
+                    value = glide (value, to, k);
+            for (; n < numSamples && ! sameBits (value, to); ++n)
+                value = glide (value, to, k);
+            c[j] = value;
             moving &= ~(uint64_t (1) << j);
         }
     }
