@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 void SynthDesigner::Impacts::clear() noexcept
@@ -68,9 +70,15 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime) noexcept
 StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample, int blockSamples) noexcept
 {
     StereoSample sum = residual;
-    // Decaying to exactly 0 rather than through the denormal range.
-    residual.left = std::abs (residual.left) < 1.0e-20f ? 0.0f : residual.left * 0.994f;
-    residual.right = std::abs (residual.right) < 1.0e-20f ? 0.0f : residual.right * 0.994f;
+    // Decaying to exactly 0 rather than through the denormal range; a residual at +0 on both
+    // sides (mostly) stays as it is.
+    uint64_t residualBits;
+    std::memcpy (&residualBits, &residual, sizeof (residualBits));
+    if (residualBits != 0)
+    {
+        residual.left = std::abs (residual.left) < 1.0e-20f ? 0.0f : residual.left * 0.994f;
+        residual.right = std::abs (residual.right) < 1.0e-20f ? 0.0f : residual.right * 0.994f;
+    }
 
     // The envelopes first, then the sounding slots' voices eight at a time, then their sum in
     // slot order.
@@ -98,8 +106,10 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample,
             const int t = c + 1 - slot.attackSamples;
             if (t < slot.decaySamples)
                 level = 1.0f - (float) t * (1.0f - slot.sustain) / (float) slot.decaySamples;
+            else if (t <= slot.holdEnd)
+                level = slot.sustain;  // held: sustain x (1 - 0 / release), which is sustain itself
             else
-                level = slot.sustain * std::max (0.0f, 1.0f - (float) std::max (0, t - slot.holdEnd) / (float) slot.releaseSamples);
+                level = slot.sustain * std::max (0.0f, 1.0f - (float) (t - slot.holdEnd) / (float) slot.releaseSamples);
         }
         else
         {

@@ -1205,7 +1205,19 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
 {
     constexpr int runLength = SynthDesigner::runLength;
     const int count = fullRun ? runLength : runCount;
-    alignas (32) float outLeft[runLength] {}, outRight[runLength] {};
+    // The sums start at 0: a vector store each eight samples, written out (a zeroed array, or a
+    // loop the compiler turns into one, costs a string store per eight bytes).
+    alignas (32) float outLeft[runLength], outRight[runLength];
+    static_assert (runLength == 32);
+    const __m256 zero = _mm256_setzero_ps();
+    _mm256_store_ps (outLeft, zero);
+    _mm256_store_ps (outLeft + 8, zero);
+    _mm256_store_ps (outLeft + 16, zero);
+    _mm256_store_ps (outLeft + 24, zero);
+    _mm256_store_ps (outRight, zero);
+    _mm256_store_ps (outRight + 8, zero);
+    _mm256_store_ps (outRight + 16, zero);
+    _mm256_store_ps (outRight + 24, zero);
     if (frequency > 0.0f)
     {
         const auto& tables = *runtime.tables;
