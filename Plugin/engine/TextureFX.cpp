@@ -966,15 +966,31 @@ struct TextureFX::BlockKernel
                     done += run;
                 }
             // Each read as DelayLine::tapAt and StereoDelayLine::read give it within the fast
-            // reach, without the reach check.
+            // reach, without the reach check: the taps eight samples at a time (the samples
+            // past the stretch read from a zero delay and are not used), then the reads.
+            alignas (32) int32_t newerTaps[insertStretch], olderTaps[insertStretch];
+            alignas (32) float fractions[insertStretch];
+            const int whole8 = (count + 7) & ~7;
+            std::fill (tapeDelay + count, tapeDelay + whole8, 0.0f);
+            const Int8 lanes { 0, 1, 2, 3, 4, 5, 6, 7 };
+            for (int n = 0; n < whole8; n += 8)
+            {
+                Int8 at = tapeIndex + n + lanes;
+                at -= (at >= tapeLength) & tapeLength;
+                const Float8 delay = Vector8::load (tapeDelay + n);
+                const Int8 whole = __builtin_convertvector (delay, Int8);
+                Int8 newer = at - whole;
+                newer += (newer < 0) & tapeLength;
+                Int8 older = newer - 1;
+                older += (older < 0) & tapeLength;
+                std::memcpy (newerTaps + n, &newer, sizeof (newer));
+                std::memcpy (olderTaps + n, &older, sizeof (older));
+                Vector8::store (fractions + n, delay - __builtin_convertvector (whole, Float8));
+            }
             for (int n = 0; n < count; ++n)
             {
-                const int at = tapeIndex + n < tapeLength ? tapeIndex + n : tapeIndex + n - tapeLength;
-                const int whole = (int) tapeDelay[n];
-                int newer = at - whole;
-                newer += newer < 0 ? tapeLength : 0;
-                const int older = newer == 0 ? tapeLength - 1 : newer - 1;
-                const float fraction = tapeDelay[n] - (float) whole;
+                const int newer = newerTaps[n], older = olderTaps[n];
+                const float fraction = fractions[n];
                 const Float4 b = pairAt (tape + 2 * newer);
                 const Float4 o = pairAt (tape + 2 * older);
                 Float4 read = (b + (o - b) * fraction) * level (drive, n);
