@@ -195,14 +195,17 @@ typedef float Float2 __attribute__ ((vector_size (8)));
 }
 
 // shimmerMix reading straight from the line's pairs, with the same arithmetic lane by lane,
-// given each voice's raised cosine (`fade`, voice 1 in lanes 0 and 1, voice 2 in 2 and 3).
-[[gnu::always_inline]] inline Float4 shimmerMixAt (const float* data, const StereoDelayLine::Taps& t, Float4 fade, float level2) noexcept
+// given each voice's raised cosine (`fade`, voice 1 in lanes 0 and 1, voice 2 in 2 and 3) and
+// tap i's indices and fraction as `newer (i)`, `older (i)` and `fraction (i)`.
+template <typename Newer, typename Older, typename Fraction>
+[[gnu::always_inline]] inline Float4 shimmerMixAt (const float* data, Newer newerOf, Older olderOf, Fraction fractionOf, Float4 fade,
+                                                   float level2) noexcept
 {
-    const auto interpolated = [data, &t] (int a, int b)
+    const auto interpolated = [&] (int a, int b)
     {
-        const Float4 newer = pairsAt (data + 2 * t.newer[a], data + 2 * t.newer[b]);
-        const Float4 older = pairsAt (data + 2 * t.older[a], data + 2 * t.older[b]);
-        const Float4 fraction { t.fraction[a], t.fraction[a], t.fraction[b], t.fraction[b] };
+        const Float4 newer = pairsAt (data + 2 * newerOf (a), data + 2 * newerOf (b));
+        const Float4 older = pairsAt (data + 2 * olderOf (a), data + 2 * olderOf (b));
+        const Float4 fraction { fractionOf (a), fractionOf (a), fractionOf (b), fractionOf (b) };
         return newer + (older - newer) * fraction;
     };
     const Float4 first = interpolated (0, 2);
@@ -1347,7 +1350,6 @@ struct TextureFX::BlockKernel
         // The shimmer's reads in sample order.
         const int shimmerLength = u.shimmerLine.size();
         const int shimmerIndex0 = u.shimmerLine.writeIndex();
-        int shimmerIndex = shimmerIndex0;
         const float* const shimmerData = u.shimmerLine.data();
         const float level2 = s.dual ? s.voice2 : 0.0f;
         // Each voice's phases and raised cosines for the whole stretch first.
@@ -1358,21 +1360,39 @@ struct TextureFX::BlockKernel
             for (int n = 0; n < count; ++n)
                 fade[voice][n] = raisedCosine (phase[voice][n]);
         }
+        // The four taps as the line gives them at each sample's write index (all within its
+        // fast reach: the window is short of a third of the line), eight samples at a time
+        // with shimmerTapDelays's arithmetic; the samples past the stretch are not used.
+        alignas (32) int32_t newerTaps[4][echoStretch], olderTaps[4][echoStretch];
+        alignas (32) float fractions[4][echoStretch];
+        const int whole8 = (count + 7) & ~7;
+        for (int voice = 0; voice < 2; ++voice)
+            std::fill (phase[voice] + count, phase[voice] + whole8, 0.0f);
+        const Int8 sampleLanes { 0, 1, 2, 3, 4, 5, 6, 7 };
+        for (int n = 0; n < whole8; n += 8)
+        {
+            Int8 index = shimmerIndex0 + n + sampleLanes;
+            index -= (index >= shimmerLength) & shimmerLength;
+            for (int tap = 0; tap < 4; ++tap)
+            {
+                Float8 tapPhase = Vector8::load (phase[tap / 2] + n) + (tap % 2 == 0 ? 0.0f : 0.5f);
+                tapPhase -= (Float8) ((Int8) (tapPhase >= 1.0f) & (Int8) (Float8 {} + 1.0f));
+                const Float8 delay = (tapPhase + 1.0f) * u.shimmerWindow;
+                const Int8 whole = __builtin_convertvector (delay, Int8);
+                Int8 newer = index - whole;
+                newer += (newer < 0) & shimmerLength;
+                Int8 older = newer - 1;
+                older += (older < 0) & shimmerLength;
+                std::memcpy (newerTaps[tap] + n, &newer, sizeof (newer));
+                std::memcpy (olderTaps[tap] + n, &older, sizeof (older));
+                Vector8::store (fractions[tap] + n, delay - __builtin_convertvector (whole, Float8));
+            }
+        }
         for (int n = 0; n < count; ++n)
         {
-            // The taps as the line gives them at this sample's write index (all within its
-            // fast reach: the window is short of a third of the line).
-            const float now[2] = { phase[0][n], phase[1][n] };
-            const Float4 tapDelays = shimmerTapDelays (now, u.shimmerWindow);
-            const Int4 whole = __builtin_convertvector (tapDelays, Int4);
-            StereoDelayLine::Taps taps;
-            taps.newer = shimmerIndex - whole;
-            taps.newer += (taps.newer < 0) & shimmerLength;
-            taps.older = taps.newer - 1;
-            taps.older += (taps.older < 0) & shimmerLength;
-            taps.fraction = tapDelays - __builtin_convertvector (whole, Float4);
-            shimmerIndex = shimmerIndex + 1 == shimmerLength ? 0 : shimmerIndex + 1;
-            const Float4 v = shimmerMixAt (shimmerData, taps, Float4 { fade[0][n], fade[0][n], fade[1][n], fade[1][n] }, level2);
+            const Float4 v = shimmerMixAt (
+                shimmerData, [&] (int tap) { return newerTaps[tap][n]; }, [&] (int tap) { return olderTaps[tap][n]; },
+                [&] (int tap) { return fractions[tap][n]; }, Float4 { fade[0][n], fade[0][n], fade[1][n], fade[1][n] }, level2);
             voiced[0][n] = v[0];
             voiced[1][n] = v[1];
         }
