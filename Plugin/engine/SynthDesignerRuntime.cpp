@@ -337,14 +337,24 @@ bool SynthDesigner::Runtime::holdsStill (int numSamples) noexcept
         for (uint64_t m = moving & unreadFields (current, moving); m != 0; m &= m - 1)
         {
             const int j = __builtin_ctzll (m);
-            // A landed value glides onto itself, bit for bit: eight steps go between the checks
-            // for a landing (a value the modulation moves each block never lands in one).
+            // Eight plain steps at a time between the checks for a landing (a value the
+            // modulation moves each block never lands in one). A plain step that stalls keeps
+            // stalling, where glide() would have landed on the target and stayed there (a
+            // landed value glides onto itself, bit for bit): a last step that stalled lands.
             float value = c[j];
             const float to = t[j];
             int n = 0;
             for (; n + 8 <= numSamples && ! sameBits (value, to); n += 8)
+            {
+                float before = value;
                 for (int s = 0; s < 8; ++s)
-                    value = glide (value, to, k);
+                {
+                    before = value;
+                    value = value + (to - value) * k;
+                }
+                if (value == before)
+                    value = to;
+            }
             for (; n < numSamples && ! sameBits (value, to); ++n)
                 value = glide (value, to, k);
             c[j] = value;

@@ -105,6 +105,11 @@ TEST (DesignerSettingsHeld, HeldSettingsKeepEveryBit)
             { 90, pad (2, SD::fieldLevel), 0.0f },
             { 110, pad (0, SD::fieldPosition), 0.2f } } },
         { "the layer switched off to rest and on again", { { 30, "padType", 0.0f }, { 130, "padType", 9.0f } } },
+        { "widths written that glide, unread, until they land",
+          { { 20, pad (0, SD::fieldWidth), 0.9f },
+            { 20, pad (1, SD::fieldWidth), 0.1f },
+            { 20, pad (2, SD::fieldWidth), 0.7f },
+            { 20, pad (3, SD::fieldWidth), 0.2f } } },
         // In step with the first LFO, so that both read 0 in the same blocks.
         { "a second LFO on a pulse width no voice reads",
           { { 0, "lfo2Target", 79.0f }, { 0, "lfo2Shape", 1.0f }, { 0, "lfo2Rate", 8.0f }, { 0, "lfo2Depth", -0.5f } } },
