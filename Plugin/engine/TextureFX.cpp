@@ -892,8 +892,14 @@ struct TextureFX::BlockKernel
             u.random = random;
 
             // Each sample's two draws as Xorshift::uniform gives them, then the hiss in order.
-            for (int i = 0; i < 2 * count; ++i)
-                hissTerm[i] = 2.0f * ((float) draws[i] * (1.0f / 16777216.0f)) - 1.0f;
+            const int drawLanes = (2 * count + 7) & ~7;  // whole vectors: the draws past the stretch are zeros
+            std::fill (draws + 2 * count, draws + drawLanes, 0);
+            for (int i = 0; i < drawLanes; i += 8)
+            {
+                Int8 d;
+                std::memcpy (&d, draws + i, sizeof (d));
+                Vector8::store (hissTerm + i, 2.0f * (__builtin_convertvector (d, Float8) * (1.0f / 16777216.0f)) - 1.0f);
+            }
             Float4 hissNoise = u.hissNoise;
             for (int n = 0; n < count; ++n)
             {
@@ -1353,21 +1359,22 @@ struct TextureFX::BlockKernel
         const float* const shimmerData = u.shimmerLine.data();
         const float level2 = s.dual ? s.voice2 : 0.0f;
         // Each voice's phases and raised cosines for the whole stretch first.
+        // Whole vectors of eight from here on: the samples past the stretch take phase 0 and are
+        // not used.
         alignas (32) float phase[2][echoStretch], fade[2][echoStretch];
+        const int whole8 = (count + 7) & ~7;
         for (int voice = 0; voice < 2; ++voice)
         {
             shimmerPhases (u.shimmerPhase[voice], u.shimmerStep[voice], count, phase[voice]);
-            for (int n = 0; n < count; ++n)
-                fade[voice][n] = raisedCosine (phase[voice][n]);
+            std::fill (phase[voice] + count, phase[voice] + whole8, 0.0f);
+            for (int n = 0; n < whole8; n += 8)
+                Vector8::store (fade[voice] + n, raisedCosine (Vector8::load (phase[voice] + n)));
         }
         // The four taps as the line gives them at each sample's write index (all within its
         // fast reach: the window is short of a third of the line), eight samples at a time
-        // with shimmerTapDelays's arithmetic; the samples past the stretch are not used.
+        // with shimmerTapDelays's arithmetic.
         alignas (32) int32_t newerTaps[4][echoStretch], olderTaps[4][echoStretch];
         alignas (32) float fractions[4][echoStretch];
-        const int whole8 = (count + 7) & ~7;
-        for (int voice = 0; voice < 2; ++voice)
-            std::fill (phase[voice] + count, phase[voice] + whole8, 0.0f);
         const Int8 sampleLanes { 0, 1, 2, 3, 4, 5, 6, 7 };
         for (int n = 0; n < whole8; n += 8)
         {
