@@ -1124,15 +1124,21 @@ struct TextureFX::BlockKernel
             const Float8 power = gainPower<Float8, Int8> ((Float8) (((Int8) (e / threshold) & over) | ((Int8) (Float8 {} + 1.0f) & ~over)), exponent);
             Vector8::store (gains + n, (Float8) (((Int8) power & over) | ((Int8) (Float8 {} + 1.0f) & ~over)));
         }
+        // The glide in order, its gains in place of the targets, then the scaling, which the
+        // compiler can take in vectors.
         float compressorGain = u.compressorGain;
         for (int n = 0; n < count; ++n)
         {
             FxMath::follow (compressorGain, gains[n], 0.002f);
-            const float scale = 1.0f + (compressorGain - 1.0f) * level (compression, n);
+            gains[n] = compressorGain;
+        }
+        u.compressorGain = compressorGain;
+        for (int n = 0; n < count; ++n)
+        {
+            const float scale = 1.0f + (gains[n] - 1.0f) * level (compression, n);
             left[n] *= scale;
             right[n] *= scale;
         }
-        u.compressorGain = compressorGain;
         u.wetOut = {};
         u.quietTicks = lastLoud != 0 ? count - lastLoud : std::min (u.quietTicks + count, u.restLength);
     }
