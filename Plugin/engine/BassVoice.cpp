@@ -326,6 +326,9 @@ struct BassVoice::Synth
         constexpr float weightFloor = 1.0e-5f;  // a fading timbre counts until it is this small
         const float t = v.toneSmooth, phase = v.phase;
         const auto& weights = v.voiceWeights;
+        // Under the designer voice every weight has faded: the sum stays 0 without the sine.
+        if (! (std::max (std::max (weights[0], weights[1]), std::max (weights[2], weights[3])) > weightFloor))
+            return 0.0f;
         const float s1 = std::sin (phase);
         float sum = 0.0f;
         if (weights[0] > weightFloor)
