@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -732,6 +734,11 @@ public:
         float heldOffsets[Modulation::numTargets] {};
         int heldActive[Modulation::maxActive] {};
         int heldNumActive = 0;
+        // The first block of the current run of blocks in which nothing a block stage reads
+        // moved from one block to the next (no write, plain reads, no offset or set of moved
+        // destinations moved), and the write count that run holds.
+        uint64_t heldSince = 0;
+        uint64_t heldWrites = ~uint64_t {};
     };
     CallbackCache callbackCache;
 
@@ -754,6 +761,9 @@ public:
         // The block it last ran in, and the moved destinations its reads took an offset from.
         uint64_t ranAt = 0;
         uint64_t readTargets[2] {};
+        // The held run (see CallbackCache::heldSince) in which the key was last taken or found
+        // settled: within that run only its inputs can move.
+        uint64_t heldAt = ~uint64_t {};
     };
     StageKey stageKeys[numSettledStages];
     uint64_t blockWrites = 0;  // the parameter table's write count at this block's start
@@ -770,7 +780,29 @@ public:
     Modulation::Lfo lfoSettings[Modulation::numLfos];         // the LFO and route parameters as last read
     Modulation::Route routeSettings[Modulation::numRoutes];
     // True (and the key kept) when stage `stage` must run: the parameters or `inputs` moved.
-    bool stageMoved (int stage, std::initializer_list<double> inputs) noexcept;
+    // A key kept in the current held run decides by its inputs alone, here at the call.
+    bool stageMoved (int stage, std::initializer_list<double> inputs) noexcept
+    {
+        const auto& key = stageKeys[stage];
+        if (key.heldAt == callbackCache.heldSince && key.numInputs == (int) inputs.size())
+        {
+            uint64_t differing = 0;
+            for (size_t i = 0; i < inputs.size(); ++i)
+            {
+                uint64_t held, now;
+                std::memcpy (&held, &key.inputs[i], sizeof (held));
+                std::memcpy (&now, inputs.begin() + i, sizeof (now));
+                differing |= held ^ now;
+            }
+            if (differing == 0)
+            {
+                readTargets = readTargetSink;
+                return false;
+            }
+        }
+        return stageMovedInFull (stage, inputs);
+    }
+    bool stageMovedInFull (int stage, std::initializer_list<double> inputs) noexcept;
 
     // The three ways the callback reads a parameter (audio thread). The id must last for the
     // process (a literal, an id table's entry, an id builder's result): it is found by address.
@@ -819,6 +851,7 @@ private:
     void transportPreRead();
     void lfoStage();
     void routeStage();
+    void holdRunStage() noexcept;
     void designerLayerStage();
     void bassRangeStage();
     void sampleHandoffStage();

@@ -121,6 +121,7 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     lfoStage();
     routeStage();
     decidePlainReads();
+    holdRunStage();
     designerLayerStage();
     bassRangeStage();
     sampleHandoffStage();
@@ -630,7 +631,19 @@ void OrvelProcessor::evolutionSettingsStage()
     bassBlockStage();
 }
 
-bool OrvelProcessor::stageMoved (int stage, std::initializer_list<double> inputs) noexcept
+void OrvelProcessor::holdRunStage() noexcept
+{
+    // A block that reads other than the raw values, or after a write, starts a new held run
+    // (the route stage starts one when an offset or the set of moved destinations moved).
+    auto& c = callbackCache;
+    if (! SilenceShortcuts::enabled || ! rawEffective || blockWrites != c.heldWrites)
+    {
+        c.heldSince = blockCount;
+        c.heldWrites = rawEffective ? blockWrites : ~uint64_t {};
+    }
+}
+
+bool OrvelProcessor::stageMovedInFull (int stage, std::initializer_list<double> inputs) noexcept
 {
     auto& key = stageKeys[stage];
     const int count = (int) inputs.size();
@@ -657,6 +670,7 @@ bool OrvelProcessor::stageMoved (int stage, std::initializer_list<double> inputs
                 settled = offsetMovedAt[64 * word + __builtin_ctzll (taken)] <= key.ranAt;
         if (settled)
         {
+            key.heldAt = callbackCache.heldSince;
             readTargets = readTargetSink;
             return false;
         }
@@ -667,6 +681,7 @@ bool OrvelProcessor::stageMoved (int stage, std::initializer_list<double> inputs
     for (int i = 0; i < count; ++i)
         key.inputs[i] = values[i];
     key.ranAt = blockCount;
+    key.heldAt = SilenceShortcuts::enabled && rawEffective ? callbackCache.heldSince : ~uint64_t {};
     key.readTargets[0] = key.readTargets[1] = 0;
     readTargets = key.readTargets;
     return true;

@@ -22,6 +22,37 @@ double fractionOf (double x) noexcept
         return x - (x >= 1.0 ? 1.0 : 0.0);
     return x - std::floor (x);
 }
+
+// Every LFO a free sine that moves nothing and that only the interface reads: the phases step as
+// the full loop steps them. A sum from +0 up to 2 (one bit compare: below the bits of 2.0 lie
+// exactly those) takes the fraction as the sum less 0 or 1, each lane alike; anything else (a
+// negative or a NaN) leaves the state as it was and goes the whole way.
+bool stepFreeSines (Modulation& m) noexcept
+{
+    constexpr int n = Modulation::numLfos;
+    constexpr uint64_t twoBits = 0x4000000000000000ull;
+    double next[n], read[n];
+    bool inside = true;
+    for (int i = 0; i < n; ++i)
+    {
+        const double q = m.phases[i] + m.derived[i].increment;
+        next[i] = q - (q >= 1.0 ? 1.0 : 0.0);
+        const double r = next[i] + m.derived[i].phaseOffset;
+        read[i] = r - (r >= 1.0 ? 1.0 : 0.0);
+        inside = inside & (bitsOf (q) < twoBits) & (bitsOf (r) < twoBits);
+    }
+    if (! inside)
+        return false;
+    // Each phase read lies in [0, 1): every sine is left to its reader.
+    for (int i = 0; i < n; ++i)
+    {
+        m.phases[i] = next[i];
+        m.readPhases[i] = read[i];
+        m.deferred[i] = true;
+        m.lfoValues[i] = 0.0f;
+    }
+    return true;
+}
 }
 
 void Modulation::Readout::store (float value, std::memory_order order) noexcept
@@ -73,6 +104,7 @@ void Modulation::runLfos (const Lfo (&lfos)[numLfos], bool playing, double posit
     if (! settingsHeld || numSamples != derivedSamples || ! (sampleRate == derivedRate))
     {
         lfosMoveOffsets = false;
+        phasesAlone = true;
         for (int i = 0; i < numLfos; ++i)
         {
             const auto& lfo = lfos[i];
@@ -87,9 +119,16 @@ void Modulation::runLfos (const Lfo (&lfos)[numLfos], bool playing, double posit
             d.movesOffset = lfo.depth != 0.0f && d.target != 0;
             d.deferrable = isSine && ! d.movesOffset && (valuesRead & (1u << i)) == 0;
             lfosMoveOffsets = lfosMoveOffsets || d.movesOffset;
+            phasesAlone = phasesAlone && d.deferrable && lfo.clock < 1 && ! lfo.restart;
         }
         derivedSamples = numSamples;
         derivedRate = sampleRate;
+    }
+
+    if (phasesAlone && stepFreeSines (*this))
+    {
+        wasPlaying = playing;
+        return;
     }
 
     for (int i = 0; i < numLfos; ++i)

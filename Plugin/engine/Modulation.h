@@ -137,6 +137,9 @@ public:
     int derivedSamples = -1;
     double derivedRate = 0.0;
     bool lfosMoveOffsets = true, routesMoveOffsets = true;
+    // Every LFO a free-running sine left to its reader that no transport start restarts: with
+    // the settings held a block only steps their phases.
+    bool phasesAlone = false;
     // The followers' decay per block, for the block length and rate it was worked out for.
     float followerDecay = 1.0f;
     int decaySamples = -1;

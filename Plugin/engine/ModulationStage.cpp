@@ -123,11 +123,13 @@ void OrvelProcessor::routeStage()
         {
             offsetMovedAt[target] = blockCount;
             c.heldOffsets[target] = offset;
+            c.heldSince = blockCount;
         }
     }
     if (! setMoved)
         return;
     activeSetMovedAt = blockCount;
+    c.heldSince = blockCount;
 
     // Last block's destinations leave the bits (an index that reads its bit set is looked up in
     // full, so a bit left over by preparation only costs the lookup).
