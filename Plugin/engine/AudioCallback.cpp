@@ -360,8 +360,12 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
         padEnergySmooth += (0.0f - padEnergySmooth) * energyCoefficient;
     }
 
+    // Each part writes its sample into the mixer's source row at once: grains, collision
+    // engine, pad, atmosphere, input, bass, drums.
+    StereoMixer::Stereo sources[StereoMixer::numSources];
+    auto& [grains, asterism, pad, atmosphere, in, bassVoice, drumKit] = sources;
+
     // L11: the live input pair; a mono input feeds both sides, no input bus reads silence.
-    StereoMixer::Stereo in;
     if (numInputChannels > 0)
     {
         in.left = input[0][n];
@@ -374,7 +378,6 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
         designerRuntimeSample();
 
     // L13: the granular engine, then the grain insert.
-    StereoMixer::Stereo grains;
     if (block.grainIdle)
         grainEngine.idleTick (grainSettings);
     else
@@ -388,7 +391,7 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     }
 
     // L14: the collision engine and the designer impact voices.
-    const auto asterism = block.asterismRests ? block.asterismRestOutput : asterismSample();
+    asterism = block.asterismRests ? block.asterismRestOutput : asterismSample();
 
     // L15: evolution walls and the pulse-wall bass accents, which act only on this sample's
     // impacts, note events and bass pulse.
@@ -400,17 +403,16 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     }
 
     // L16: pad and atmospheres with their designer voices, and the A/B blend.
-    StereoMixer::Stereo pad, atmosphere;
     bedSample (pad, atmosphere);
 
     // L17: bass synth and designer bass voice.
-    const auto bassVoice = bassSample();
+    bassVoice = bassSample();
 
     // L18: drums.
-    const auto drumKit = drumsIdle ? StereoMixer::Stereo {} : drumSample (beatBefore, clockBeats);
+    if (! drumsIdle)
+        drumKit = drumSample (beatBefore, clockBeats);
 
     // L19-L25: the mixer onward, for this sample now or with the stretch it joins (see mixQueued).
-    const StereoMixer::Stereo sources[StereoMixer::numSources] = { grains, asterism, pad, atmosphere, in, bassVoice, drumKit };
     if (mixQueue.sampleWise || block.takeActive)
     {
         mixQueued (left, right);
@@ -618,8 +620,9 @@ void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numS
     publishParticles();
     // Past the positions shown now and last block every entry was and stays -1.
     const int shown = std::min (grainsActive, maxGrainPositions);
-    for (int i = 0; i < std::max (shown, callbackCache.grainPositionsShown); ++i)
-        grainPositions[i] = grainPositionScratch[i];
+    const int written = std::max (shown, callbackCache.grainPositionsShown);
+    for (int i = 0; i < written; ++i)
+        grainPositions[i].store (grainPositionScratch[i], std::memory_order_relaxed);
     callbackCache.grainPositionsShown = SilenceShortcuts::enabled ? shown : maxGrainPositions;
 }
 

@@ -50,27 +50,44 @@ float OrvelProcessor::effectiveValue (int parameterIndex) const
     return parameterTable.raw (parameterIndex)->load();
 }
 
-float OrvelProcessor::modulatedRead (const char* id) const
+namespace
 {
-    const int index = parameterTable.indexOfLasting (id);
-    // A parameter no destination moves this block reads its effective value.
+// A read of a parameter some destination may move this block, or of reads that are not the
+// raw values: kept out of line so that the common read needs no frame.
+__attribute__ ((noinline)) float modulatedOrEffective (const OrvelProcessor& p, int index)
+{
     const auto word = (unsigned) index >> 6;
-    if (SilenceShortcuts::enabled && word < (unsigned) modulatedBitWords && (modulatedBits[word] >> (index & 63) & 1u) == 0)
-        return rawEffective ? parameterTable.raw (index)->load() : effectiveValue (index);
-    const float value = effectiveValue (index);
+    if (SilenceShortcuts::enabled && word < (unsigned) OrvelProcessor::modulatedBitWords
+        && (p.modulatedBits[word] >> (index & 63) & 1u) == 0)
+        return p.effectiveValue (index);
+    const float value = p.effectiveValue (index);
     // Only destinations with a non-zero offset this block are converted; every other read is
     // the effective value bit for bit, choices and switches included.
+    const auto& modulation = p.modulation;
     for (int a = 0; a < modulation.numActive; ++a)
     {
-        if (modulatedIndices[a] != index)
+        if (p.modulatedIndices[a] != index)
             continue;
         // The running block stage notes the offset it took (see stageMoved).
         const int target = modulation.active[a];
-        if (readTargets != nullptr)
-            readTargets[target >> 6] |= uint64_t { 1 } << (target & 63);
-        const auto& range = parameterTable.parameter (index)->getNormalisableRange();
+        if (p.readTargets != nullptr)
+            p.readTargets[target >> 6] |= uint64_t { 1 } << (target & 63);
+        const auto& range = p.parameterTable.parameter (index)->getNormalisableRange();
         const float normalised = juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (value));
         return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised + modulation.offsets[target]));
     }
     return value;
+}
+}
+
+float OrvelProcessor::modulatedRead (const char* id) const
+{
+    const int index = parameterTable.indexOfLasting (id);
+    // A parameter no destination moves this block reads its effective value: with the reads
+    // raw, the parameter itself.
+    const auto word = (unsigned) index >> 6;
+    if (SilenceShortcuts::enabled && rawEffective && word < (unsigned) modulatedBitWords
+        && (modulatedBits[word] >> (index & 63) & 1u) == 0)
+        return parameterTable.raw (index)->load();
+    return modulatedOrEffective (*this, index);
 }
