@@ -4,11 +4,13 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "core/OrvelProcessor.h"
 
@@ -37,6 +39,30 @@ inline uint32_t bitsOf (float x)
     std::memcpy (&b, &x, sizeof (b));
     return b;
 }
+
+// Where two runs of bits first part: the shorter one's length when it starts the other.
+inline size_t firstDifference (const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i])
+            return i;
+    return a.size() == b.size() ? a.size() : std::min (a.size(), b.size());
+}
+
+// A host transport a test moves by hand, without a parameter write.
+struct HostTransport : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (playing);
+        return info;
+    }
+    double bpm = 120.0, ppq = 0.0;
+    bool playing = false;
+};
 
 // The id of a field of a modulation route ("response" parameters).
 inline const char* routeId (int route, int field)

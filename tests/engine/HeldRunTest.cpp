@@ -18,23 +18,10 @@
 namespace
 {
 using testing_support::bitsOf;
+using testing_support::firstDifference;
+using testing_support::HostTransport;
 using testing_support::routeId;
 using testing_support::setPlain;
-
-// A host transport whose position the session moves without a parameter write.
-struct MovableHost : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (96.0);
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (playing);
-        return info;
-    }
-    double ppq = 0.0;
-    bool playing = false;
-};
 
 struct Session
 {
@@ -47,9 +34,9 @@ struct Case
 {
     const char* name;
     int blockSize;
-    std::function<void (OrvelProcessor&, MovableHost&)> setUp;
+    std::function<void (OrvelProcessor&, HostTransport&)> setUp;
     // Moves before block `b`; `input` is the block's buffer, cleared, for the live input.
-    std::function<void (OrvelProcessor&, MovableHost&, juce::MidiBuffer&, juce::AudioBuffer<float>& input, int b, int perSecond)> moves;
+    std::function<void (OrvelProcessor&, HostTransport&, juce::MidiBuffer&, juce::AudioBuffer<float>& input, int b, int perSecond)> moves;
     double seconds;
 };
 
@@ -58,7 +45,7 @@ Session render (const Case& c, bool shortcuts)
     SilenceShortcuts::enabled = shortcuts;
     auto processor = std::make_unique<OrvelProcessor>();
     auto& p = *processor;
-    MovableHost host;
+    HostTransport host;
     setPlain (p, "playing", 1.0f);
     if (c.setUp)
         c.setUp (p, host);
@@ -99,14 +86,6 @@ Session render (const Case& c, bool shortcuts)
     return s;
 }
 
-size_t firstDifference (const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-{
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i])
-            return i;
-    return a.size() == b.size() ? a.size() : std::min (a.size(), b.size());
-}
-
 constexpr size_t shownPerBlock = 12 + 12;
 
 void expectSameSessions (const Session& held, const Session& full)
@@ -121,8 +100,20 @@ void expectSameSessions (const Session& held, const Session& full)
                                          << (within >= 12 ? "phase of LFO " : within % 2 ? "route " : "LFO ") << within % 12 / 2 + 1;
 }
 
+// A case rendered with the shortcuts off and on: the full path never takes the shortcut counted
+// in `taken`, the other more than `least` times, and both keep every bit.
+void expectSameBitsWithShortcutTaken (const Case& c, int Session::*taken, int least)
+{
+    SCOPED_TRACE (c.name);
+    const auto full = render (c, false);
+    const auto held = render (c, true);
+    EXPECT_EQ (full.*taken, 0);
+    EXPECT_GT (held.*taken, least);
+    expectSameSessions (held, full);
+}
+
 // Master gain, pad fader and rotation written now and then: each write ends a held run.
-void writes (OrvelProcessor& p, MovableHost&, juce::MidiBuffer&, juce::AudioBuffer<float>&, int b, int perSecond)
+void writes (OrvelProcessor& p, HostTransport&, juce::MidiBuffer&, juce::AudioBuffer<float>&, int b, int perSecond)
 {
     if (b == perSecond / 2)
         setPlain (p, "gain", 0.4f);
@@ -136,7 +127,7 @@ void writes (OrvelProcessor& p, MovableHost&, juce::MidiBuffer&, juce::AudioBuff
 
 // The master gain learned by a controller whose values stay pending (no timer forwards them),
 // then written as the timer would and the pending value dropped.
-void pendingController (OrvelProcessor& p, MovableHost&, juce::MidiBuffer& midi, juce::AudioBuffer<float>&, int b, int perSecond)
+void pendingController (OrvelProcessor& p, HostTransport&, juce::MidiBuffer& midi, juce::AudioBuffer<float>&, int b, int perSecond)
 {
     if (b == perSecond / 2)
     {
@@ -157,18 +148,19 @@ void pendingController (OrvelProcessor& p, MovableHost&, juce::MidiBuffer& midi,
 // A sine synced to the beat on the reverb under a host that stops: while the tails ring the
 // sine's offset stands, then the host's position jumps to a whole beat, where the sine is 0 (the
 // reverb leaves the moved destinations), and on again.
-void syncedOnTheReverb (OrvelProcessor& p, MovableHost& host)
+void syncedOnTheReverb (OrvelProcessor& p, HostTransport& host)
 {
     setPlain (p, "hostSync", 1.0f);
     setPlain (p, OrvelProcessor::indexedId ("lfoClock", 0, 0), 1.0f);
     setPlain (p, OrvelProcessor::lfoIds[0][2], 28.0f);
     setPlain (p, OrvelProcessor::lfoIds[0][3], -0.8f);
+    host.bpm = 96.0;
     host.ppq = 0.25;
     host.playing = true;
     p.setPlayHead (&host);
 }
 
-void hostJumps (OrvelProcessor&, MovableHost& host, juce::MidiBuffer&, juce::AudioBuffer<float>&, int b, int perSecond)
+void hostJumps (OrvelProcessor&, HostTransport& host, juce::MidiBuffer&, juce::AudioBuffer<float>&, int b, int perSecond)
 {
     if (b == perSecond / 2)
         host.playing = false;
@@ -181,19 +173,19 @@ void hostJumps (OrvelProcessor&, MovableHost& host, juce::MidiBuffer&, juce::Aud
     if (b == 5 * perSecond / 2)
         host.playing = false;
     if (host.playing)
-        host.ppq += 96.0 / 60.0 / perSecond;
+        host.ppq += host.bpm / 60.0 / perSecond;
 }
 
 // The live input's envelope routed onto the reverb: a burst on the input moves the offset every
 // block while the envelope falls.
-void inputOnTheReverb (OrvelProcessor& p, MovableHost&)
+void inputOnTheReverb (OrvelProcessor& p, HostTransport&)
 {
     setPlain (p, routeId (0, 0), 2.0f);
     setPlain (p, routeId (0, 1), 28.0f);
     setPlain (p, routeId (0, 2), -0.8f);
 }
 
-void inputBurst (OrvelProcessor&, MovableHost&, juce::MidiBuffer&, juce::AudioBuffer<float>& input, int b, int perSecond)
+void inputBurst (OrvelProcessor&, HostTransport&, juce::MidiBuffer&, juce::AudioBuffer<float>& input, int b, int perSecond)
 {
     if (b < perSecond || b >= perSecond + perSecond / 20)
         return;
@@ -216,21 +208,14 @@ TEST (HeldRuns, StagesDecideByTheirInputsOnlyWithinARun)
         { "the input envelope on a route, block 16", 16, inputOnTheReverb, inputBurst, 2.5 },
     };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const auto full = render (c, false);
-        const auto held = render (c, true);
-        EXPECT_EQ (full.heldBlocks, 0);
-        EXPECT_GT (held.heldBlocks, 48000 / c.blockSize / 2);
-        expectSameSessions (held, full);
-    }
+        expectSameBitsWithShortcutTaken (c, &Session::heldBlocks, 48000 / c.blockSize / 2);
 }
 
 namespace
 {
 // Six free sines that move nothing: rates from the slowest to the fastest, phase controls over
 // the whole turn (360 degrees included).
-void freeSines (OrvelProcessor& p, MovableHost&)
+void freeSines (OrvelProcessor& p, HostTransport&)
 {
     const float rates[6] = { 0.025f, 0.05f, 0.7f, 3.3f, 8.0f, 6.1f };
     const float phases[6] = { 0.0f, 360.0f, 90.0f, 200.0f, 10.0f, 359.9f };
@@ -243,7 +228,7 @@ void freeSines (OrvelProcessor& p, MovableHost&)
 
 // The set-up left and found again: LFO 3 given a destination, then read by a route, LFO 5 made
 // to restart with the transport, the slowest LFO sped up.
-void sinesLeaveAndReturn (OrvelProcessor& p, MovableHost&, juce::MidiBuffer&, juce::AudioBuffer<float>&, int b, int perSecond)
+void sinesLeaveAndReturn (OrvelProcessor& p, HostTransport&, juce::MidiBuffer&, juce::AudioBuffer<float>&, int b, int perSecond)
 {
     if (b == perSecond / 2)
     {
@@ -284,12 +269,5 @@ TEST (HeldRuns, SinesOnlyShownStepTheirPhasesAsTheFullLoop)
         { "free sines leaving and returning, block 16", 16, freeSines, sinesLeaveAndReturn, 3.0 },
     };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const auto full = render (c, false);
-        const auto alone = render (c, true);
-        EXPECT_EQ (full.phasesAlone, 0);
-        EXPECT_GT (alone.phasesAlone, 48000 / c.blockSize);
-        expectSameSessions (alone, full);
-    }
+        expectSameBitsWithShortcutTaken (c, &Session::phasesAlone, 48000 / c.blockSize);
 }
