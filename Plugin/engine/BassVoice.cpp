@@ -326,8 +326,10 @@ struct BassVoice::Synth
         constexpr float weightFloor = 1.0e-5f;  // a fading timbre counts until it is this small
         const float t = v.toneSmooth, phase = v.phase;
         const auto& weights = v.voiceWeights;
-        // Under the designer voice every weight has faded: the sum stays 0 without the sine.
-        if (! (std::max (std::max (weights[0], weights[1]), std::max (weights[2], weights[3])) > weightFloor))
+        // Under the designer voice every weight heads for 0, and once none moves any more each is
+        // far below the floor (a weight above it still moves by its glide): the sum stays 0
+        // without the sine.
+        if (v.timbreSettled && (v.voice < 0 || v.voice >= numTimbres))
             return 0.0f;
         const float s1 = std::sin (phase);
         float sum = 0.0f;

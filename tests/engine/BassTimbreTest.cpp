@@ -47,14 +47,15 @@ TEST (BassTimbre, EverySampleKeepsTheBitsOfThePlainTimbres)
         bass.setTimbre (c.tone, c.from);
         const uint8_t low[3] { 0x90, 28, 110 }, high[3] { 0x90, 55, 90 }, bend[3] { 0xe0, 0, 100 };
         bass.handleMidi (low, 3, 0, true);
-        // Each timbre fades to nothing in about 23000 samples (1e-5 at a 40 ms glide).
-        for (int n = 0; n < 60000; ++n)
+        // A fading timbre passes 1e-5 after about 23000 samples of a 40 ms glide, and stops moving
+        // altogether (far below any float's hearing) after about 190000.
+        for (int n = 0; n < 400000; ++n)
         {
-            if (n == 30000)
+            if (n == 200000)
                 bass.setTimbre (c.tone, c.to);       // the crossfade, while the first note sounds
-            if (n == 33000)
+            if (n == 203000)
                 bass.handleMidi (high, 3, 0, false); // a glide up
-            if (n == 45000)
+            if (n == 215000)
                 bass.handleMidi (bend, 3, 0, false);
             const float out = bass.synthesise (true, false);
             ASSERT_EQ (testing_support::bitsOf (out), testing_support::bitsOf (plainSound (bass)))
