@@ -661,6 +661,7 @@ public:
         int start = 0;              // the output index of the first waiting sample
         int count = 0;              // samples waiting
         bool sampleWise = true;     // this block mixes sample by sample
+        int meteredSamples = 0;     // samples the mixer's meters hold, not yet published
     };
     MixQueue mixQueue;
     struct MixStage;  // the mix stage's loops

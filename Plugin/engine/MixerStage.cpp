@@ -39,6 +39,9 @@ enum MixLane
 
 constexpr int inputSource = 4;  // the live input among the sources
 
+// The fewest samples the channel meters publish at once (0.7 ms at 48 kHz).
+constexpr int meterStretch = 32;
+
 float trimGain (float decibels)
 {
     // 0 dB is exactly unity (10^0): the usual trim costs no power.
@@ -94,7 +97,8 @@ void OrvelProcessor::mixerSettingsStage()
         }
     }
 
-    mixer.beginBlock (mixerChannels, moved);
+    // The meters restart once their samples have been published.
+    mixer.beginBlock (mixerChannels, moved, mixQueue.meteredSamples == 0);
     beginMixQueue();
 }
 
@@ -165,9 +169,18 @@ StereoMixer::Stereo OrvelProcessor::mixAndReturn (const StereoMixer::Stereo (&so
     return { dry.left + ret.left, dry.right + ret.right };
 }
 
-void OrvelProcessor::publishMeters (int numSamples)
+void OrvelProcessor::publishMeters (int blockSamples)
 {
-    // The decays change only with the block's length and the rate.
+    // The interface reads the meters a few dozen times a second: short blocks gather theirs and
+    // publish them together, as one block of their summed length.
+    auto& q = mixQueue;
+    q.meteredSamples += blockSamples;
+    if (q.meteredSamples < meterStretch)
+        return;
+    const int numSamples = q.meteredSamples;
+    q.meteredSamples = 0;
+
+    // The decays change only with the length and the rate.
     auto& c = callbackCache;
     if (numSamples != c.meterSamples || preparedSampleRate != c.meterRate)
     {
@@ -512,6 +525,7 @@ void OrvelProcessor::prepareMixQueue (int maximumBlockSize)
     q.clock.assign ((size_t) q.capacity, 0.0);
     q.start = q.count = 0;
     q.sampleWise = true;
+    q.meteredSamples = 0;
 }
 
 void OrvelProcessor::beginMixQueue() noexcept

@@ -63,8 +63,14 @@ bool sameChannel (const StereoMixer::Channel& a, const StereoMixer::Channel& b) 
 }
 }
 
-void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels], bool channelsMoved) noexcept
+void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels], bool channelsMoved, bool restartMeters) noexcept
 {
+    if (! blockSkips)
+    {
+        channelsMoved = true;
+        channelsHeld = false;
+    }
+
     // Channels that did not move leave the targets, the filters' settings and the solo where
     // they are: only the block's decisions and the meters start again.
     uint32_t moved = 0;  // one bit per channel whose record or target gain changed
@@ -79,9 +85,9 @@ void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels], bool 
                 // A corner that did not move keeps its coefficient (preparation leaves both
                 // matching the default channel).
                 Strip& strip = strips[c];
-                if (! (blockChannel.highpass == channels[c].highpass))
+                if (! blockSkips || ! (blockChannel.highpass == channels[c].highpass))
                     strip.highpassTarget = blockChannel.highpass <= 0.0f ? 0.0f : FxMath::onePole (blockChannel.highpass, sampleRate);
-                if (! (blockChannel.lowpass == channels[c].lowpass))
+                if (! blockSkips || ! (blockChannel.lowpass == channels[c].lowpass))
                     strip.lowpassTarget = blockChannel.lowpass >= 19999.0f ? 1.0f : FxMath::onePole (blockChannel.lowpass, sampleRate);
 
                 channels[c] = blockChannel;
@@ -110,7 +116,9 @@ void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels], bool 
     // all landed, with nothing moved, keeps every decision but those that follow its states.
     for (int c = 0; c < numChannels; ++c)
     {
-        if ((moved >> c & 1u) == 0 && strips[c].glidesLanded && strips[c].sendsLanded)
+        if (! blockSkips)
+            decideBlock (c);
+        else if ((moved >> c & 1u) == 0 && strips[c].glidesLanded && strips[c].sendsLanded)
         {
             if ((resting >> c & 1u) == 0)
                 decideStates (strips[c], filters[c], 1u << c, resting, restingWithSends);
@@ -119,8 +127,11 @@ void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels], bool 
             decideBlock (c);
     }
 
-    std::fill (std::begin (peaks), std::end (peaks), 0.0f);
-    std::fill (std::begin (sumSquares), std::end (sumSquares), 0.0);
+    if (restartMeters)
+    {
+        std::fill (std::begin (peaks), std::end (peaks), 0.0f);
+        std::fill (std::begin (sumSquares), std::end (sumSquares), 0.0);
+    }
 }
 
 bool StereoMixer::restsThroughSilence (bool withSends) const noexcept
@@ -570,18 +581,91 @@ struct StereoMixer::BlockKernel
         }
     }
 
+    // A stretch of a strip: its channel signal ahead of the voice filter, and the values of its
+    // glides at each sample (landed glides hold theirs, so those are not kept).
+    struct Stretch
+    {
+        static constexpr int length = 64;
+        alignas (16) float yl[length], yr[length], gains[length], balanceLeft[length], balanceRight[length], reverbSends[length];
+        alignas (16) float layerSends[3][length];
+    };
+
+    static bool heldThrough (const Strip& strip, float* const* sends) noexcept { return strip.glidesLanded && (sends == nullptr || strip.sendsLanded); }
+
+    // The glides and both one-poles of samples [start, start + n) of strip c: the voice filter's
+    // input in s.yl and s.yr.
+    [[gnu::always_inline]] static void stretchIn (StereoMixer& m, int c, const float* xl, const float* xr, int start, int n, float* const* sends,
+                                                  Stretch& s) noexcept
+    {
+        Strip& strip = m.strips[c];
+        const Channel& channel = m.channels[c];
+        if (! heldThrough (strip, sends))
+        {
+            glide (strip.gain, strip.targetGain, m.gainSmoothing, strip.gainLanded, s.gains, n);
+            if (strip.panLanded)
+            {
+                std::fill (s.balanceLeft, s.balanceLeft + n, strip.balance[0]);
+                std::fill (s.balanceRight, s.balanceRight + n, strip.balance[1]);
+            }
+            else
+                for (int j = 0; j < n; ++j)
+                {
+                    FxMath::follow (strip.pan, channel.pan, m.panSendSmoothing);
+                    strip.balance = balanceOf (strip.pan);
+                    s.balanceLeft[j] = strip.balance[0];
+                    s.balanceRight[j] = strip.balance[1];
+                }
+            glide (strip.reverbSend, channel.reverbSend, m.panSendSmoothing, strip.reverbSendLanded, s.reverbSends, n);
+            const float layerTargets[3] = { channel.delaySend, channel.shimmerSend, channel.spaceSend };
+            for (int k = 0; k < 3; ++k)
+                glide (strip.layerSends[k], layerTargets[k], m.panSendSmoothing, sends == nullptr || strip.sendsLanded, s.layerSends[k], n);
+        }
+        onePoles (m, c, xl + start, xr + start, s.yl, s.yr, n);
+    }
+
+    // Balance, gain, meters and sends of a stretch whose voice filter has run.
+    [[gnu::always_inline]] static void stretchOut (StereoMixer& m, int c, int start, int n, float* const* sends, const Stretch& s, float& peak,
+                                                   double& squares, float* dryLeft, float* dryRight, float* busLeft, float* busRight) noexcept
+    {
+        const Strip& strip = m.strips[c];
+        if (heldThrough (strip, sends))
+        {
+            const Held heldSends[3] = { { strip.layerSends[0] }, { strip.layerSends[1] }, { strip.layerSends[2] } };
+            emit (s.yl, s.yr, n, start, Held { strip.balance[0] }, Held { strip.balance[1] }, Held { strip.gain }, Held { strip.reverbSend }, heldSends,
+                  m.duck, peak, squares, dryLeft, dryRight, busLeft, busRight, sends);
+            return;
+        }
+        const Moving movingLayerSends[3] = { { s.layerSends[0] }, { s.layerSends[1] }, { s.layerSends[2] } };
+        emit (s.yl, s.yr, n, start, Moving { s.balanceLeft }, Moving { s.balanceRight }, Moving { s.gains }, Moving { s.reverbSends },
+              movingLayerSends, m.duck, peak, squares, dryLeft, dryRight, busLeft, busRight, sends);
+    }
+
+    // After a strip's last stretch of the block.
+    static void stretchesDone (Strip& strip, float* const* sends) noexcept
+    {
+        if (sends != nullptr)
+        {
+            strip.echoSendGains = Float4 { strip.layerSends[0], strip.layerSends[0], strip.layerSends[1], strip.layerSends[1] };
+            strip.spaceSendGains = Float4 { strip.layerSends[2], strip.layerSends[2], 0.0f, 0.0f };
+        }
+    }
+
+    // Both one-poles pass the samples, the voice filter is bypassed and nothing glides.
+    static bool plain (const Strip& strip, float* const* sends) noexcept
+    {
+        return heldThrough (strip, sends) && strip.highpassOff && strip.lowpassOpen && strip.filterBypassed;
+    }
+
     // The samples of strip c from `first` on, all of which it plays.
     [[gnu::always_inline]] static inline void playStrip (StereoMixer& m, int c, const float* xl, const float* xr, int first, int count, float* dryLeft,
                                                          float* dryRight, float* busLeft, float* busRight, float* const* sends) noexcept
     {
         Strip& strip = m.strips[c];
-        const Channel& channel = m.channels[c];
         const float duck = m.duck;
         float peak = m.peaks[c];
         double squares = m.sumSquares[c];
 
-        if (strip.glidesLanded && strip.highpassOff && strip.lowpassOpen && strip.filterBypassed
-            && (sends == nullptr || strip.sendsLanded))
+        if (plain (strip, sends))
         {
             // Both one-poles pass the samples and nothing glides: the strip is its balance and
             // gain. The open low-pass follows the input, so it holds the stretch's last sample.
@@ -597,56 +681,16 @@ struct StereoMixer::BlockKernel
             // (each on its own, with the value of every sample kept), the one-poles, the voice
             // filter, then balance, gain, meters and sends. Every sample gets the arithmetic of
             // the sample-wise mix; the steps' states are apart, so the order does not show.
-            constexpr int stretch = 64;
-            alignas (16) float yl[stretch], yr[stretch], gains[stretch], balanceLeft[stretch], balanceRight[stretch], reverbSends[stretch];
-            alignas (16) float layerSends[3][stretch];
-            const float layerTargets[3] = { channel.delaySend, channel.shimmerSend, channel.spaceSend };
-            // Landed glides hold their values through the stretch: no per-sample copies of them.
-            const bool held = strip.glidesLanded && (sends == nullptr || strip.sendsLanded);
-            for (int start = first; start < count; start += stretch)
+            Stretch s;
+            for (int start = first; start < count; start += Stretch::length)
             {
-                const int n = std::min (stretch, count - start);
-                if (held)
-                {
-                    onePoles (m, c, xl + start, xr + start, yl, yr, n);
-                    if (! strip.filterBypassed)
-                        m.filters[c].process (yl, yr, n);
-                    const Held heldSends[3] = { { strip.layerSends[0] }, { strip.layerSends[1] }, { strip.layerSends[2] } };
-                    emit (yl, yr, n, start, Held { strip.balance[0] }, Held { strip.balance[1] }, Held { strip.gain }, Held { strip.reverbSend },
-                          heldSends, duck, peak, squares, dryLeft, dryRight, busLeft, busRight, sends);
-                    continue;
-                }
-                glide (strip.gain, strip.targetGain, m.gainSmoothing, strip.gainLanded, gains, n);
-                if (strip.panLanded)
-                {
-                    std::fill (balanceLeft, balanceLeft + n, strip.balance[0]);
-                    std::fill (balanceRight, balanceRight + n, strip.balance[1]);
-                }
-                else
-                    for (int j = 0; j < n; ++j)
-                    {
-                        FxMath::follow (strip.pan, channel.pan, m.panSendSmoothing);
-                        strip.balance = balanceOf (strip.pan);
-                        balanceLeft[j] = strip.balance[0];
-                        balanceRight[j] = strip.balance[1];
-                    }
-                glide (strip.reverbSend, channel.reverbSend, m.panSendSmoothing, strip.reverbSendLanded, reverbSends, n);
-                for (int k = 0; k < 3; ++k)
-                    glide (strip.layerSends[k], layerTargets[k], m.panSendSmoothing, sends == nullptr || strip.sendsLanded, layerSends[k], n);
-
-                onePoles (m, c, xl + start, xr + start, yl, yr, n);
+                const int n = std::min (Stretch::length, count - start);
+                stretchIn (m, c, xl, xr, start, n, sends, s);
                 if (! strip.filterBypassed)
-                    m.filters[c].process (yl, yr, n);
-
-                const Moving movingLayerSends[3] = { { layerSends[0] }, { layerSends[1] }, { layerSends[2] } };
-                emit (yl, yr, n, start, Moving { balanceLeft }, Moving { balanceRight }, Moving { gains }, Moving { reverbSends }, movingLayerSends,
-                      duck, peak, squares, dryLeft, dryRight, busLeft, busRight, sends);
+                    m.filters[c].process (s.yl, s.yr, n);
+                stretchOut (m, c, start, n, sends, s, peak, squares, dryLeft, dryRight, busLeft, busRight);
             }
-            if (sends != nullptr)
-            {
-                strip.echoSendGains = Float4 { strip.layerSends[0], strip.layerSends[0], strip.layerSends[1], strip.layerSends[1] };
-                strip.spaceSendGains = Float4 { strip.layerSends[2], strip.layerSends[2], 0.0f, 0.0f };
-            }
+            stretchesDone (strip, sends);
         }
         m.peaks[c] = peak;
         m.sumSquares[c] = squares;
@@ -702,6 +746,11 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
         for (int k = 0; k < 6; ++k)
             std::fill (sends[k], sends[k] + numSamples, 0.0f);
 
+    // Which strips play, from which sample; those with a voice filter that start with the block
+    // may run their filters together.
+    int firsts[numSources];
+    uint32_t plays = 0, filtered = 0;
+    int numFiltered = 0;
     for (int k = 0; k < numSources; ++k)
     {
         const int c = sourceChannels[k];
@@ -723,15 +772,63 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
         // A strip landed at gain 0 with both one-poles out of the way and the voice filter
         // bypassed gives exact zeros; its open low-pass still follows the input.
         Strip& strip = strips[c];
-        if (strip.glidesLanded && strip.targetGain == 0.0f && strip.highpassOff && strip.lowpassOpen && strip.filterBypassed
-            && (sends == nullptr || strip.sendsLanded))
+        if (strip.targetGain == 0.0f && BlockKernel::plain (strip, sends))
         {
             strip.lowpassState = toLanes ({ xl[numSamples - 1], xr[numSamples - 1] });
             continue;
         }
-
-        BlockKernel::playStrip (*this, c, xl, xr, first, numSamples, dryLeft, dryRight, busLeft, busRight, sends);
+        firsts[k] = first;
+        plays |= 1u << k;
+        if (first == 0 && ! strip.filterBypassed)
+        {
+            filtered |= 1u << k;
+            ++numFiltered;
+        }
     }
+
+    if (! filtersTogether || numFiltered < 3)
+    {
+        for (int k = 0; k < numSources; ++k)
+            if ((plays >> k & 1u) != 0)
+                BlockKernel::playStrip (*this, sourceChannels[k], sources[2 * k], sources[2 * k + 1], firsts[k], numSamples, dryLeft, dryRight, busLeft,
+                                        busRight, sends);
+        return;
+    }
+
+    // A stretch at a time, every strip in order (each sample's sums keep the strips' order): the
+    // filtered strips' inputs first, their voice filters together, then each strip's output.
+    BlockKernel::Stretch stretches[numSources];
+    VoiceFilter* together[numSources];
+    float* togetherLeft[numSources];
+    float* togetherRight[numSources];
+    for (int start = 0; start < numSamples; start += BlockKernel::Stretch::length)
+    {
+        const int n = std::min (BlockKernel::Stretch::length, numSamples - start);
+        int count = 0;
+        for (int k = 0; k < numSources; ++k)
+            if ((filtered >> k & 1u) != 0)
+            {
+                const int c = sourceChannels[k];
+                BlockKernel::stretchIn (*this, c, sources[2 * k], sources[2 * k + 1], start, n, sends, stretches[k]);
+                together[count] = &filters[c];
+                togetherLeft[count] = stretches[k].yl;
+                togetherRight[count] = stretches[k].yr;
+                ++count;
+            }
+        VoiceFilter::processTogether (together, togetherLeft, togetherRight, count, n);
+        for (int k = 0; k < numSources; ++k)
+        {
+            const int c = sourceChannels[k];
+            if ((filtered >> k & 1u) != 0)
+                BlockKernel::stretchOut (*this, c, start, n, sends, stretches[k], peaks[c], sumSquares[c], dryLeft, dryRight, busLeft, busRight);
+            else if ((plays >> k & 1u) != 0 && firsts[k] < start + n)
+                BlockKernel::playStrip (*this, c, sources[2 * k], sources[2 * k + 1], std::max (firsts[k], start), start + n, dryLeft, dryRight, busLeft,
+                                        busRight, sends);
+        }
+    }
+    for (int k = 0; k < numSources; ++k)
+        if ((filtered >> k & 1u) != 0)
+            BlockKernel::stretchesDone (strips[sourceChannels[k]], sends);
 }
 
 ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, int numSamples) noexcept

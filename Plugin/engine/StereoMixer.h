@@ -40,10 +40,16 @@ public:
     // filter state starts at 0, the duck at 1. Allocates nothing.
     void prepare (double sampleRate) noexcept;
 
-    // Takes the block's channels, sets the filter targets and restarts the meters. With
-    // `channelsMoved` false the channels are those of the last call: only the block's decisions
-    // and the meters start again.
-    void beginBlock (const Channel (&blockChannels)[numChannels], bool channelsMoved = true) noexcept;
+    // Takes the block's channels, sets the filter targets and, with `restartMeters`, restarts the
+    // meters (without, they go on gathering across blocks). With `channelsMoved` false the
+    // channels are those of the last call: only the block's decisions start again.
+    void beginBlock (const Channel (&blockChannels)[numChannels], bool channelsMoved = true, bool restartMeters = true) noexcept;
+
+    // Off, each beginBlock works out every channel's targets and decisions afresh, and the voice
+    // filters of a block run one strip at a time: the plain forms the shortcuts must match bit
+    // for bit (tests switch them off to compare).
+    static inline bool blockSkips = true;
+    static inline bool filtersTogether = true;
 
     // One sample of the seven sources (order: grains, asterism, pad, atmosphere, input,
     // bass, drums). Writes the reverb send bus; `stems` (eight, or null) gets each source
@@ -68,7 +74,7 @@ public:
     // Some channel's isSilent may turn within the block: its gain glides toward a silenced target.
     bool silenceMayChange() const noexcept;
 
-    // Block meters since the last beginBlock: largest absolute sample per channel, and the
+    // Meters since the last beginBlock that restarted them: largest absolute sample per channel, and the
     // sum over samples of (left² + right²) / 2.
     float getPeak (int channel) const noexcept { return peaks[channel]; }
     double getSumSquares (int channel) const noexcept { return sumSquares[channel]; }

@@ -489,6 +489,294 @@ ORVEL_WIDE_VECTORS void VoiceFilter::process (float* left, float* right, int num
     }
 }
 
+// Up to four filters side by side: filter f's left in lane 2f, its right in lane 2f + 1. Each
+// lane takes the operations process gives its side, in the same order, so every filter keeps its
+// bits; unused lanes run on zeros and stay zero.
+struct VoiceFilter::LaneKernel
+{
+    static constexpr int stretch = 64;
+    static constexpr int most = 4;
+
+    // The eight sides of eight samples turned: rows[s] holds side s of samples 0..7 in, sample j's
+    // eight sides out.
+    [[gnu::always_inline]] static void turn (Float8 (&rows)[8]) noexcept
+    {
+        Float8 t[8], u[8];
+        for (int k = 0; k < 8; k += 2)
+        {
+            t[k] = __builtin_shufflevector (rows[k], rows[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[k + 1] = __builtin_shufflevector (rows[k], rows[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (int k = 0; k < 8; k += 4)
+            for (int h = 0; h < 2; ++h)
+            {
+                u[k + h] = __builtin_shufflevector (t[k + h], t[k + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+                u[k + h + 2] = __builtin_shufflevector (t[k + h], t[k + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            }
+        // u[0]: samples 0 and 4 of sides 0..3; u[4]: of sides 4..7; u[2]: samples 1 and 5, and so on.
+        const int sampleOf[4] = { 0, 2, 1, 3 };
+        for (int k = 0; k < 4; ++k)
+        {
+            rows[sampleOf[k]] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            rows[sampleOf[k] + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+    }
+
+    // FxMath::follow on every lane.
+    [[gnu::always_inline]] static void follow (Float8& value, Float8 target, Float8 c) noexcept
+    {
+        const Float8 next = value + (target - value) * c;
+        const Float8 distance = (Float8) ((Int8) (target - next) & 0x7fffffff);
+        const Int8 lands = (next == value) | (distance < 1.0e-9f);
+        value = lands ? target : next;
+    }
+
+    // `n` samples of `count` (up to four) filters with steady weights, from sample `at` of each run.
+    static void run (VoiceFilter* const* f, float* const* left, float* const* right, int count, int at, int n) noexcept;
+};
+
+ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, float* const* left, float* const* right, int count, int at,
+                                                      int n) noexcept
+{
+    // Each lane's values; lanes of no filter take filter 0's and see only zeros.
+    alignas (32) float values[17][8];
+    enum { gNow, gTo, kNow, kTo, driveNow, driveTo, mixNow, mixTo, rate, weight, a1s1, a1s2, bs1, bs2, cs1, cs2, modeOf };
+    float* const* sides[2] = { left, right };
+    bool gGlides = false, kGlides = false, driveGlides = false, mixGlides = false, driven = false, lowPassesOnly = true;
+    for (int lane = 0; lane < 8; ++lane)
+    {
+        const bool used = lane / 2 < count;
+        const VoiceFilter& v = *f[used ? lane / 2 : 0];
+        const int side = lane & 1;
+        values[gNow][lane] = v.g;
+        values[gTo][lane] = v.gTarget;
+        values[kNow][lane] = v.k;
+        values[kTo][lane] = v.kTarget;
+        values[driveNow][lane] = v.driveGain;
+        values[driveTo][lane] = v.driveGainTarget;
+        values[mixNow][lane] = v.mix;
+        values[mixTo][lane] = v.settings.mix;
+        values[rate][lane] = v.smoothing;
+        values[weight][lane] = v.weights[v.settings.mode];
+        values[a1s1][lane] = used ? v.stateA1[side] : 0.0f;
+        values[a1s2][lane] = used ? v.stateA2[side] : 0.0f;
+        values[bs1][lane] = used ? v.stateBC1[side] : 0.0f;
+        values[bs2][lane] = used ? v.stateBC2[side] : 0.0f;
+        values[cs1][lane] = used ? v.stateBC1[2 + side] : 0.0f;
+        values[cs2][lane] = used ? v.stateBC2[2 + side] : 0.0f;
+        values[modeOf][lane] = (float) v.settings.mode;
+        // A glide on its target steps onto itself: the moving ones step every lane.
+        gGlides |= v.g != v.gTarget;
+        kGlides |= v.k != v.kTarget;
+        driveGlides |= v.driveGain != v.driveGainTarget;
+        mixGlides |= v.mix != v.settings.mix;
+        driven |= v.driveGain > 1.0001f || v.driveGain != v.driveGainTarget;
+        lowPassesOnly &= v.settings.mode <= 2;
+    }
+    const auto lanes = [&values] (int row) { return Vector8::load (values[row]); };
+    const Float8 c = lanes (rate), one = Float8 {} + 1.0f, damping = Float8 {} + butterworthDamping;
+
+    // The runs turned into one row of eight sides per sample (sides of no filter read zeros).
+    alignas (32) Float8 dry[stretch], work[stretch];
+    {
+        static constexpr float zeros[stretch] {};
+        const float* from[8];
+        for (int lane = 0; lane < 8; ++lane)
+            from[lane] = lane / 2 < count ? sides[lane & 1][lane / 2] + at : zeros;
+        int j = 0;
+        for (; j + 8 <= n; j += 8)
+        {
+            Float8 rows[8];
+            for (int lane = 0; lane < 8; ++lane)
+                rows[lane] = Vector8::load (from[lane] + j);
+            turn (rows);
+            for (int s = 0; s < 8; ++s)
+                dry[j + s] = rows[s];
+        }
+        for (; j < n; ++j)
+            for (int lane = 0; lane < 8; ++lane)
+                dry[j][lane] = from[lane][j];
+    }
+
+    // Each sample's coefficients (the stage gains worked out from its g and k as process does),
+    // its k for the band pass's weight and its blend.
+    alignas (32) Float8 gs[stretch], gks[stretch], a1s[stretch], gds[stretch], a2s[stretch], ks[stretch], mixes[stretch];
+    Float8 g = lanes (gNow), k = lanes (kNow), drive = lanes (driveNow), mix = lanes (mixNow);
+    {
+        const Float8 gTarget = lanes (gTo), kTarget = lanes (kTo), mixTarget = lanes (mixTo);
+        Float8 gk = g + k, gd = g + damping;
+        Float8 a1 = one / (g * gk + one), a2 = one / (g * gd + one);
+        for (int j = 0; j < n; ++j)
+        {
+            if (gGlides | kGlides)
+            {
+                if (gGlides)
+                    follow (g, gTarget, c);
+                if (kGlides)
+                    follow (k, kTarget, c);
+                gk = g + k;
+                a1 = one / (g * gk + one);
+                gd = g + damping;
+                a2 = one / (g * gd + one);
+            }
+            if (mixGlides)
+                follow (mix, mixTarget, c);
+            gs[j] = g;
+            gks[j] = gk;
+            a1s[j] = a1;
+            gds[j] = gd;
+            a2s[j] = a2;
+            ks[j] = k;
+            mixes[j] = mix;
+        }
+    }
+
+    // The drive of each sample: tanh (x gain) / gain on lanes whose gain passes 1.0001.
+    if (driven)
+    {
+        const Float8 driveTarget = lanes (driveTo);
+        for (int j = 0; j < n; ++j)
+        {
+            if (driveGlides)
+                follow (drive, driveTarget, c);
+            const Float8 x = dry[j];
+            work[j] = drive > 1.0001f ? Vector8::tanh (x * drive) / drive : x;
+        }
+    }
+    else
+        for (int j = 0; j < n; ++j)
+            work[j] = dry[j];
+
+    // The three stages of each sample, its tap of its lane's mode in place of its input.
+    {
+        Float8 sA1 = lanes (a1s1), sA2 = lanes (a1s2), sB1 = lanes (bs1), sB2 = lanes (bs2), sC1 = lanes (cs1), sC2 = lanes (cs2);
+        const Float8 modes = lanes (modeOf);
+        const auto stages = [&] (auto tapOf)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                Float8 bpA, lpA, bpB, lpB, bpC, lpC;
+                const Float8 hpA = stage (work[j], sA1, sA2, gs[j], gks[j], a1s[j], bpA, lpA);
+                stage (lpA, sB1, sB2, gs[j], gds[j], a2s[j], bpB, lpB);
+                const Float8 hpC = stage (hpA, sC1, sC2, gs[j], gds[j], a2s[j], bpC, lpC);
+                work[j] = tapOf (hpA, bpA, lpA, lpB, hpC);
+            }
+        };
+        if (lowPassesOnly)
+        {
+            const Int8 is2 = modes == 2.0f;
+            stages ([is2] (Float8, Float8, Float8 lpA, Float8 lpB, Float8) { return is2 ? lpB : lpA; });
+        }
+        else
+        {
+            const Int8 is2 = modes == 2.0f, is3 = modes == 3.0f, is4 = modes == 4.0f, is5 = modes == 5.0f, is6 = modes == 6.0f;
+            stages ([=] (Float8 hpA, Float8 bpA, Float8 lpA, Float8 lpB, Float8 hpC)
+                    {
+                        Float8 tap = lpA;
+                        tap = is2 ? lpB : tap;
+                        tap = is3 ? hpA : tap;
+                        tap = is4 ? hpC : tap;
+                        tap = is5 ? bpA : tap;
+                        return is6 ? hpA + lpA : tap;
+                    });
+        }
+        for (int filter = 0; filter < count; ++filter)
+        {
+            VoiceFilter& v = *f[filter];
+            const int l = 2 * filter;
+            v.stateA1 = Float4 { sA1[l], sA1[l + 1], 0.0f, 0.0f };
+            v.stateA2 = Float4 { sA2[l], sA2[l + 1], 0.0f, 0.0f };
+            v.stateBC1 = Float4 { sB1[l], sB1[l + 1], sC1[l], sC1[l + 1] };
+            v.stateBC2 = Float4 { sB2[l], sB2[l + 1], sC2[l], sC2[l + 1] };
+        }
+    }
+
+    // The blend: the tap weighed as the mode's blend weighs it (w, or w k for the band pass),
+    // then dry + (y - dry) mix; back to the runs.
+    {
+        const Float8 w = lanes (weight);
+        const Int8 is5 = lanes (modeOf) == 5.0f;
+        float* to[8];
+        alignas (32) float spare[stretch];
+        for (int lane = 0; lane < 8; ++lane)
+            to[lane] = lane / 2 < count ? sides[lane & 1][lane / 2] + at : spare;
+        const auto blend = [&] (int j)
+        {
+            const Float8 x = dry[j];
+            return x + ((is5 ? w * ks[j] : w) * work[j] - x) * mixes[j];
+        };
+        int j = 0;
+        for (; j + 8 <= n; j += 8)
+        {
+            Float8 rows[8];
+            for (int s = 0; s < 8; ++s)
+                rows[s] = blend (j + s);
+            turn (rows);
+            for (int lane = 0; lane < 8; ++lane)
+                Vector8::store (to[lane] + j, rows[lane]);
+        }
+        for (; j < n; ++j)
+        {
+            const Float8 y = blend (j);
+            for (int lane = 0; lane < 8; ++lane)
+                to[lane][j] = y[lane];
+        }
+    }
+
+    // The filters' glides and stage gains where the last sample left them.
+    for (int filter = 0; filter < count; ++filter)
+    {
+        VoiceFilter& v = *f[filter];
+        if (v.glidesLanded)
+            continue;
+        const int l = 2 * filter;
+        v.g = g[l];
+        v.k = k[l];
+        v.driveGain = drive[l];
+        v.mix = mix[l];
+        v.a1 = a1s[n - 1][l];
+        v.a2 = a2s[n - 1][l];
+        v.glidesLanded = v.g == v.gTarget && v.k == v.kTarget && v.driveGain == v.driveGainTarget && v.mix == v.settings.mix;
+    }
+}
+
+ORVEL_WIDE_VECTORS void VoiceFilter::processTogether (VoiceFilter* const* filters, float* const* left, float* const* right, int count,
+                                                      int numSamples) noexcept
+{
+    // Filters whose weights are steady (as they stay for the whole run) go four at a time; a
+    // group of fewer than three costs no less than each alone.
+    constexpr int most = LaneKernel::most;
+    VoiceFilter* steady[most];
+    float* steadyLeft[most];
+    float* steadyRight[most];
+    int grouped = 0;
+    const auto flush = [&]
+    {
+        if (grouped >= 3)
+            for (int at = 0; at < numSamples; at += LaneKernel::stretch)
+                LaneKernel::run (steady, steadyLeft, steadyRight, grouped, at, std::min (LaneKernel::stretch, numSamples - at));
+        else
+            for (int i = 0; i < grouped; ++i)
+                steady[i]->process (steadyLeft[i], steadyRight[i], numSamples);
+        grouped = 0;
+    };
+    for (int i = 0; i < count; ++i)
+    {
+        VoiceFilter& filter = *filters[i];
+        if (! filter.weightsSteady)
+        {
+            filter.process (left[i], right[i], numSamples);
+            continue;
+        }
+        steady[grouped] = &filter;
+        steadyLeft[grouped] = left[i];
+        steadyRight[grouped] = right[i];
+        if (++grouped == most)
+            flush();
+    }
+    flush();
+}
+
 ORVEL_WIDE_VECTORS StereoSample VoiceFilter::tick (StereoSample x) noexcept
 {
     // An "off" filter that has finished fading costs one comparison and is bit-exact.

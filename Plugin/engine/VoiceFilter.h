@@ -38,6 +38,11 @@ public:
     // registers. A mode cross-fade goes sample by sample.
     void process (float* left, float* right, int numSamples) noexcept;
 
+    // process on `count` filters over runs of the same length, filter i on left[i] and right[i]:
+    // the filters with steady weights run side by side, one filter a vector lane, each lane the
+    // operations process gives it, so every filter keeps its bits; the others run alone.
+    static void processTogether (VoiceFilter* const* filters, float* const* left, float* const* right, int count, int numSamples) noexcept;
+
     // Off and faded out: tick passes its input unchanged, bit for bit.
     bool isBypassed() const noexcept { return settings.mode == 0 && weights[0] == 1.0f; }
 
@@ -56,7 +61,8 @@ private:
     bool stepWeights() noexcept;
     StereoSample filterPair (StereoSample x) noexcept;
 
-    struct RunKernel;  // the stretch loops of process
+    struct RunKernel;   // the stretch loops of process
+    struct LaneKernel;  // the loops of processTogether
 
     double sampleRate = 48000.0;
     Settings settings;
