@@ -47,7 +47,7 @@ template <typename Strip>
 void decideStates (Strip& strip, const VoiceFilter& filter, uint32_t bit, uint32_t& resting, uint32_t& restingWithSends) noexcept
 {
     strip.filterBypassed = filter.isBypassed();
-    const bool rests = strip.glidesLanded && Vector4::anyNonzero (strip.highpassState) == 0 && Vector4::anyNonzero (strip.lowpassState) == 0
+    const bool rests = strip.glidesLanded && Vector4::anyNonzero ((Float4) ((Int4) strip.highpassState | (Int4) strip.lowpassState)) == 0
                        && filter.isAtRest();
     resting = rests ? resting | bit : resting & ~bit;
     restingWithSends = rests && strip.sendsLanded ? restingWithSends | bit : restingWithSends & ~bit;
@@ -529,12 +529,19 @@ struct StereoMixer::BlockKernel
     // Balance, gain, duck, meters, the reverb bus and the layer sends of `n` samples of a strip's
     // channel signal `yl`, `yr`, added into the sums from index `at`. Four samples of a side per
     // vector, each lane the scalar expression of its sample; the peak takes the larger of each
-    // lane's, which is the larger of them all, and the squares add in sample order.
-    template <typename Value>
+    // lane's, which is the larger of them all, and the squares add in sample order. The first
+    // strip of the block writes 0 + its values where the others add theirs (the sums need no
+    // clearing first).
+    template <bool first, typename Value>
     [[gnu::always_inline]] static void emit (const float* yl, const float* yr, int n, int at, Value balanceLeft, Value balanceRight, Value gain,
                                              Value send, const Value (&layerSends)[3], float duck, float& peak, double& squares, float* dryLeft,
                                              float* dryRight, float* busLeft, float* busRight, float* const* sends) noexcept
     {
+        const auto into = [] (float* to, Float4 x)
+        {
+            Vector4::store (to, (first ? Float4 {} : Vector4::load (to)) + x);
+        };
+        const auto intoOne = [] (float& to, float x) { to = (first ? 0.0f : to) + x; };
         const Float4 duck4 = Vector4::splat (duck);
         Float4 peak4 = Vector4::splat (peak);
         int i = 0;
@@ -546,16 +553,16 @@ struct StereoMixer::BlockKernel
             const Float4 outRight = preRight * duck4;
             meterFour (outLeft, outRight, peak4, squares);
             const int o = at + i;
-            Vector4::store (busLeft + o, Vector4::load (busLeft + o) + preLeft * send.four (i));
-            Vector4::store (busRight + o, Vector4::load (busRight + o) + preRight * send.four (i));
+            into (busLeft + o, preLeft * send.four (i));
+            into (busRight + o, preRight * send.four (i));
             if (sends != nullptr)
                 for (int k = 0; k < 3; ++k)
                 {
-                    Vector4::store (sends[2 * k] + o, Vector4::load (sends[2 * k] + o) + preLeft * layerSends[k].four (i));
-                    Vector4::store (sends[2 * k + 1] + o, Vector4::load (sends[2 * k + 1] + o) + preRight * layerSends[k].four (i));
+                    into (sends[2 * k] + o, preLeft * layerSends[k].four (i));
+                    into (sends[2 * k + 1] + o, preRight * layerSends[k].four (i));
                 }
-            Vector4::store (dryLeft + o, Vector4::load (dryLeft + o) + outLeft);
-            Vector4::store (dryRight + o, Vector4::load (dryRight + o) + outRight);
+            into (dryLeft + o, outLeft);
+            into (dryRight + o, outRight);
         }
         for (int lane = 0; lane < 4; ++lane)
             peak = std::max (peak, peak4[lane]);
@@ -568,16 +575,16 @@ struct StereoMixer::BlockKernel
             peak = std::max ({ peak, std::abs (outLeft), std::abs (outRight) });
             squares += ((double) outLeft * outLeft + (double) outRight * outRight) * 0.5;
             const int o = at + i;
-            busLeft[o] += preLeft * send.one (i);
-            busRight[o] += preRight * send.one (i);
+            intoOne (busLeft[o], preLeft * send.one (i));
+            intoOne (busRight[o], preRight * send.one (i));
             if (sends != nullptr)
                 for (int k = 0; k < 3; ++k)
                 {
-                    sends[2 * k][o] += preLeft * layerSends[k].one (i);
-                    sends[2 * k + 1][o] += preRight * layerSends[k].one (i);
+                    intoOne (sends[2 * k][o], preLeft * layerSends[k].one (i));
+                    intoOne (sends[2 * k + 1][o], preRight * layerSends[k].one (i));
                 }
-            dryLeft[o] += outLeft;
-            dryRight[o] += outRight;
+            intoOne (dryLeft[o], outLeft);
+            intoOne (dryRight[o], outRight);
         }
     }
 
@@ -624,6 +631,7 @@ struct StereoMixer::BlockKernel
     }
 
     // Balance, gain, meters and sends of a stretch whose voice filter has run.
+    template <bool writes = false>
     [[gnu::always_inline]] static void stretchOut (StereoMixer& m, int c, int start, int n, float* const* sends, const Stretch& s, float& peak,
                                                    double& squares, float* dryLeft, float* dryRight, float* busLeft, float* busRight) noexcept
     {
@@ -631,12 +639,12 @@ struct StereoMixer::BlockKernel
         if (heldThrough (strip, sends))
         {
             const Held heldSends[3] = { { strip.layerSends[0] }, { strip.layerSends[1] }, { strip.layerSends[2] } };
-            emit (s.yl, s.yr, n, start, Held { strip.balance[0] }, Held { strip.balance[1] }, Held { strip.gain }, Held { strip.reverbSend }, heldSends,
+            emit<writes> (s.yl, s.yr, n, start, Held { strip.balance[0] }, Held { strip.balance[1] }, Held { strip.gain }, Held { strip.reverbSend }, heldSends,
                   m.duck, peak, squares, dryLeft, dryRight, busLeft, busRight, sends);
             return;
         }
         const Moving movingLayerSends[3] = { { s.layerSends[0] }, { s.layerSends[1] }, { s.layerSends[2] } };
-        emit (s.yl, s.yr, n, start, Moving { s.balanceLeft }, Moving { s.balanceRight }, Moving { s.gains }, Moving { s.reverbSends },
+        emit<writes> (s.yl, s.yr, n, start, Moving { s.balanceLeft }, Moving { s.balanceRight }, Moving { s.gains }, Moving { s.reverbSends },
               movingLayerSends, m.duck, peak, squares, dryLeft, dryRight, busLeft, busRight, sends);
     }
 
@@ -656,7 +664,9 @@ struct StereoMixer::BlockKernel
         return heldThrough (strip, sends) && strip.highpassOff && strip.lowpassOpen && strip.filterBypassed;
     }
 
-    // The samples of strip c from `first` on, all of which it plays.
+    // The samples of strip c from `first` on, all of which it plays; `writes` for the block's
+    // first strip, which plays every sample.
+    template <bool writes = false>
     [[gnu::always_inline]] static inline void playStrip (StereoMixer& m, int c, const float* xl, const float* xr, int first, int count, float* dryLeft,
                                                          float* dryRight, float* busLeft, float* busRight, float* const* sends) noexcept
     {
@@ -671,7 +681,7 @@ struct StereoMixer::BlockKernel
             // gain. The open low-pass follows the input, so it holds the stretch's last sample.
             const Held gain { strip.gain }, balanceLeft { strip.balance[0] }, balanceRight { strip.balance[1] }, send { strip.reverbSend };
             const Held layerSends[3] = { { strip.layerSends[0] }, { strip.layerSends[1] }, { strip.layerSends[2] } };
-            emit (xl + first, xr + first, count - first, first, balanceLeft, balanceRight, gain, send, layerSends, duck, peak, squares, dryLeft,
+            emit<writes> (xl + first, xr + first, count - first, first, balanceLeft, balanceRight, gain, send, layerSends, duck, peak, squares, dryLeft,
                   dryRight, busLeft, busRight, sends);
             strip.lowpassState = toLanes ({ xl[count - 1], xr[count - 1] });
         }
@@ -688,7 +698,7 @@ struct StereoMixer::BlockKernel
                 stretchIn (m, c, xl, xr, start, n, sends, s);
                 if (! strip.filterBypassed)
                     m.filters[c].process (s.yl, s.yr, n);
-                stretchOut (m, c, start, n, sends, s, peak, squares, dryLeft, dryRight, busLeft, busRight);
+                stretchOut<writes> (m, c, start, n, sends, s, peak, squares, dryLeft, dryRight, busLeft, busRight);
             }
             stretchesDone (strip, sends);
         }
@@ -738,14 +748,6 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
         return;
     }
 
-    std::fill (dryLeft, dryLeft + numSamples, 0.0f);
-    std::fill (dryRight, dryRight + numSamples, 0.0f);
-    std::fill (busLeft, busLeft + numSamples, 0.0f);
-    std::fill (busRight, busRight + numSamples, 0.0f);
-    if (sends != nullptr)
-        for (int k = 0; k < 6; ++k)
-            std::fill (sends[k], sends[k] + numSamples, 0.0f);
-
     // Which strips play, from which sample; those with a voice filter that start with the block
     // may run their filters together.
     int firsts[numSources];
@@ -786,12 +788,32 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
         }
     }
 
+    // The sums start at 0: written by the first strip that plays, if it plays every sample.
+    const int firstStrip = plays != 0 ? __builtin_ctz (plays) : numSources;
+    const bool firstWrites = firstStrip < numSources && firsts[firstStrip] == 0 && ! (filtersTogether && numFiltered >= 3);
+    if (! firstWrites)
+    {
+        std::fill (dryLeft, dryLeft + numSamples, 0.0f);
+        std::fill (dryRight, dryRight + numSamples, 0.0f);
+        std::fill (busLeft, busLeft + numSamples, 0.0f);
+        std::fill (busRight, busRight + numSamples, 0.0f);
+        if (sends != nullptr)
+            for (int k = 0; k < 6; ++k)
+                std::fill (sends[k], sends[k] + numSamples, 0.0f);
+    }
+
     if (! filtersTogether || numFiltered < 3)
     {
         for (int k = 0; k < numSources; ++k)
             if ((plays >> k & 1u) != 0)
-                BlockKernel::playStrip (*this, sourceChannels[k], sources[2 * k], sources[2 * k + 1], firsts[k], numSamples, dryLeft, dryRight, busLeft,
-                                        busRight, sends);
+            {
+                if (k == firstStrip && firstWrites)
+                    BlockKernel::playStrip<true> (*this, sourceChannels[k], sources[2 * k], sources[2 * k + 1], 0, numSamples, dryLeft, dryRight,
+                                                  busLeft, busRight, sends);
+                else
+                    BlockKernel::playStrip (*this, sourceChannels[k], sources[2 * k], sources[2 * k + 1], firsts[k], numSamples, dryLeft, dryRight,
+                                            busLeft, busRight, sends);
+            }
         return;
     }
 
