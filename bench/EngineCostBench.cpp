@@ -10,14 +10,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #if __has_include(<valgrind/callgrind.h>)
  #include <valgrind/callgrind.h>
  #define ORVEL_DUMP_COUNTS(name) CALLGRIND_DUMP_STATS_AT (name)
+ #define ORVEL_ZERO_BLOCK_COUNTS() CALLGRIND_ZERO_STATS
 #else
  #define ORVEL_DUMP_COUNTS(name) ((void) 0)
+ #define ORVEL_ZERO_BLOCK_COUNTS() ((void) 0)
 #endif
 
 namespace
@@ -126,28 +129,83 @@ void idle (int blockSize)
     printLine (rig.time (name, 10.0));
 }
 
-// Block times of a plain run: the median against the rare slow blocks a host hears as dropouts.
+// Block times of plain runs: the median against the rare slow blocks a host hears as dropouts.
+// One pass's times carry the machine's own noise (preemption, other work on a shared core); the
+// same seed and state render the same blocks every pass, so each block's least time over several
+// passes is the work the block itself asks for. Both are reported, with the slowest blocks by
+// that least time, so that a spike in the work can be found (block indices count from the first
+// timed block, after one second of warm-up).
 void distribution (const std::string& name, int preset)
 {
+    constexpr int numBlocks = 48000 * 30 / 128, passes = 5;
+    std::vector<double> least ((size_t) numBlocks, 1.0e30), first;
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        Rig rig (48000.0, 128);
+        if (preset >= 0)
+            rig.processor.applyPreset (preset);
+        setPlain (rig.processor, "playing", 1.0f);
+        rig.run (1.0);
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const auto start = juce::Time::getHighResolutionTicks();
+            rig.render (128);
+            const double micros = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1e6;
+            least[(size_t) b] = std::min (least[(size_t) b], micros);
+            if (pass == 0)
+                first.push_back (micros);
+        }
+    }
+    const auto report = [&] (const char* what, std::vector<double> micros)
+    {
+        std::sort (micros.begin(), micros.end());
+        const auto at = [&] (double q) { return micros[std::min (micros.size() - 1, (size_t) (q * (double) micros.size()))]; };
+        char text[300];
+        std::snprintf (text, sizeof (text), "%s: median %.2f us, p90 %.2f, p99 %.2f, p99.9 %.2f (%.2fx median), max %.2f", what, at (0.5),
+                       at (0.9), at (0.99), at (0.999), at (0.999) / at (0.5), micros.back());
+        printNote (name, text);
+    };
+    report ("30 s in blocks of 128, one pass", first);
+    report ("each block's least time over 5 passes", least);
+
+    std::vector<int> order ((size_t) numBlocks);
+    for (int b = 0; b < numBlocks; ++b)
+        order[(size_t) b] = b;
+    std::partial_sort (order.begin(), order.begin() + 12, order.end(), [&] (int a, int b) { return least[(size_t) a] > least[(size_t) b]; });
+    std::string slowest = "slowest blocks by least time:";
+    for (int k = 0; k < 12; ++k)
+    {
+        char item[48];
+        std::snprintf (item, sizeof (item), " %d (%.1f)", order[(size_t) k], least[(size_t) order[(size_t) k]]);
+        slowest += item;
+    }
+    printNote (name, slowest);
+}
+
+// The instructions of single blocks, by the indices the distribution reports (ORVEL_BLOCKS, a
+// comma-separated list): under callgrind each listed block is counted and dumped on its own,
+// named after its index, so a slow block's work can be read function by function.
+void blockCounts (int preset)
+{
+    std::vector<int> wanted;
+    if (const char* list = std::getenv ("ORVEL_BLOCKS"))
+        for (const auto& item : juce::StringArray::fromTokens (list, ",", ""))
+            wanted.push_back (item.getIntValue());
+    std::sort (wanted.begin(), wanted.end());
     Rig rig (48000.0, 128);
     if (preset >= 0)
         rig.processor.applyPreset (preset);
     setPlain (rig.processor, "playing", 1.0f);
-    std::vector<double> micros;
-    micros.reserve (48000 * 30 / 128 + 1);
     rig.run (1.0);
-    for (int b = 0; b < 48000 * 30 / 128; ++b)
+    for (int b = 0; ! wanted.empty() && b <= wanted.back(); ++b)
     {
-        const auto start = juce::Time::getHighResolutionTicks();
+        const bool counted = std::binary_search (wanted.begin(), wanted.end(), b);
+        if (counted)
+            ORVEL_ZERO_BLOCK_COUNTS();
         rig.render (128);
-        micros.push_back (juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1e6);
+        if (counted)
+            ORVEL_DUMP_COUNTS (("block " + std::to_string (b)).c_str());
     }
-    std::sort (micros.begin(), micros.end());
-    const auto at = [&] (double q) { return micros[std::min (micros.size() - 1, (size_t) (q * (double) micros.size()))]; };
-    char text[240];
-    std::snprintf (text, sizeof (text), "30 s in blocks of 128: median %.2f us, p90 %.2f, p99 %.2f, p99.9 %.2f (%.2fx median), max %.2f",
-                   at (0.5), at (0.9), at (0.99), at (0.999), at (0.999) / at (0.5), micros.back());
-    printNote (name, text);
 }
 
 // Factory presets first to last, each loaded into a fresh processor and played: a cost run
@@ -183,6 +241,8 @@ void presetRange (int first, int last)
     registerBench ("tails into silence block 128", [] { tails (128); });
     registerBench ("block time distribution, default patch", [] { distribution ("block time distribution, default patch", -1); });
     registerBench ("block time distribution, preset 0", [] { distribution ("block time distribution, preset 0", 0); });
+    registerBench ("block counts, default patch", [] { blockCounts (-1); });
+    registerBench ("block counts, preset 0", [] { blockCounts (0); });
     return 0;
 }();
 }
