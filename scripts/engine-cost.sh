@@ -2,7 +2,8 @@
 # The whole engine's cost, one line per case: instructions per output sample (callgrind) with
 # the real-time factor of a native run beside it. Every factory preset playing (then their
 # median and worst), the stress patch, idle, 60 s of tails into silence, block sizes 16 to 1024,
-# 44.1, 48 and 96 kHz, then the block-time distribution of plain timing runs.
+# 44.1, 48 and 96 kHz, then the block-time distribution of plain timing runs and the
+# instructions of the slowest of those blocks against ordinary ones.
 #
 #   scripts/engine-cost.sh [--jobs N] [--warmup S]    (default: 3 jobs; presets settle 2 s, then 1 s counted)
 #
@@ -90,4 +91,22 @@ ct="$(count "$out/tails")"; cp="$(count "$out/block-128")"
 [ -z "$ct" ] || [ -z "$cp" ] || awk -v t="$ct" -v p="$cp" 'BEGIN {
   printf "  tails %d against playing %d instructions per sample: %s\n", t, p, t <= p ? "no costlier" : "COSTLIER" }'
 echo "== Block-time distribution (plain timing, 30 s at 48 kHz, block 128)"
-"$bench" "block time distribution" | sed 's/^/  /'
+"$bench" "block time distribution" | tee "$out/distribution" | sed 's/^/  /'
+# Times carry the machine's noise; instructions do not. The slowest blocks by least time,
+# counted one by one, against blocks spread through the run: a spike in the work shows here.
+echo "== Instructions of single blocks (callgrind; the slowest blocks above, then ordinary ones)"
+for what in "default patch" "preset 0"; do
+  slowest="$(grep -F "distribution, $what" "$out/distribution" | sed -n 's/.*slowest blocks by least time://p' \
+             | grep -oE '(^| )[0-9]+ ' | tr -d ' ' | paste -sd, -)"
+  [ -n "$slowest" ] || continue
+  dir="$out/blocks-${what// /-}"
+  mkdir -p "$dir"
+  (cd "$dir" && ORVEL_BLOCKS="$slowest,1000,3000,5000,7000,9000,11000" valgrind --tool=callgrind \
+     --toggle-collect='OrvelProcessor::processBlock*' "$OLDPWD/$bench" --case "block counts, $what" >/dev/null 2>&1) || true
+  for f in "$dir"/callgrind.out.*.*; do
+    printf '%s\t%s\n' "$(sed -n 's/^desc: Trigger: Client Request: //p' "$f")" "$(sed -n 's/^summary: //p' "$f")"
+  done | sort -t$'\t' -k2,2n | awk -F'\t' -v what="$what" '{ name[NR] = $1; ir[NR] = $2 }
+    END { if (NR == 0) exit; m = ir[int((NR + 1) / 2)]
+          printf "  %s, instructions per block (median of these %d: %d):", what, NR, m
+          for (i = NR; i >= 1; --i) printf " %s %d (%.2fx)%s", name[i], ir[i], ir[i] / m, (i > 1 ? "," : "\n") }'
+done
