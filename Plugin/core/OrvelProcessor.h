@@ -623,8 +623,20 @@ public:
         // The pad closed and atmosphere B out for the whole block: a sample whose texture A
         // sleeps closed gives silence and moves only the clocks it would move.
         bool mayRest = false;
+        // The bed worked out ahead, through a stretch in which everything it reads stands
+        // rendered or held: the pad (before the evolution's weight) and the atmosphere, each
+        // left then right, handed out sample by sample while the engines stay as they were.
+        static constexpr int maxAhead = 64;
+        alignas (32) float ahead[4][maxAhead] {};
+        int aheadAt = 0, aheadLength = 0;
+        int aheadSample = 0;            // the designer sample the next hand-out is for
+        uint32_t aheadEpochs[2] {};     // the engines' epochs the stretch was worked out at
+        int aheadRuns = 0;              // the designer held runs the stretch reads (bit r: run r)
+        bool aheadPadSilent = false;    // the pad's mixer channel as the stretch found it
     };
     BedBlock bedBlock;
+    // Works out and hands out the bed's stretches (BedStage.cpp).
+    struct BedStretch;
     // The bed and the bass at an exact rest through a block that brings them nothing new (no
     // parameter moved, the clock stands, no bass MIDI): each of its samples gives silence and
     // moves only what the matching call moves, all samples at once. Asked before the block.

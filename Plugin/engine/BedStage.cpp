@@ -2,6 +2,7 @@
 // atmosphere B, their per-sample render with the A/B blend, preparation and reseeding.
 #include "core/OrvelProcessor.h"
 
+#include "engine/BedAhead.h"
 #include "engine/HeldRunRow.h"
 #include "engine/Lanes.h"
 #include "engine/SilenceShortcuts.h"
@@ -48,6 +49,236 @@ void blendGains (float blend, float& a, float& b)
     b = s[1];
 }
 }
+
+// The bed through a stretch. After a sample rendered in full, the samples that follow find the
+// same answers to most of its questions until something changes: the designer voices' pitches,
+// held runs and shares, the notes' presence and the blend hold, and the pad's and textures'
+// gains stay on the same side of zero. Such a stretch takes each sample on a straight path:
+// the engines tick as ever, the voices are read where their runs keep them, every sum is the
+// per-sample path's own operation, so the bits are the same.
+struct OrvelProcessor::BedStretch
+{
+    static constexpr int minimum = 2;   // shorter stretches render sample by sample
+    // What a stretch reads, in aheadRuns: the pad's voice lanes (bits 0..2), then these.
+    static constexpr int padVoices = 1 << 3, voiceA = 1 << 4, rowsA = 1 << 5, withB = 1 << 6, voiceB = 1 << 7, rowsB = 1 << 8;
+    // Kept through the block: a designer voice sounds in the bed and the blend holds, so a
+    // stretch may be found at all.
+    static constexpr int mayStretch = 1 << 9;
+
+    // At the block's start, once its records are in.
+    static void beginBlock (OrvelProcessor& p) noexcept
+    {
+        auto& b = p.bedBlock;
+        const auto* runtimes = p.designerRuntimes;
+        const bool voices = runtimes[padLayer].mix > 0.0f || runtimes[atmosphereALayer].mix > 0.0f
+                            || runtimes[atmosphereALayer + 1].mix > 0.0f;
+        b.aheadAt = b.aheadLength = 0;
+        b.aheadRuns = SilenceShortcuts::enabled && voices && b.blendHeld && ! b.mayRest ? mayStretch : 0;
+    }
+
+    // The rows a designer held run has for the samples from `sample` on at these pitches, as
+    // heldRunRow would take them one by one.
+    static int heldRows (const SynthDesigner::HeldRun& run, int sample, const float* hz, int voices) noexcept
+    {
+        if (! (sample == run.next && voices == run.lanes))
+            return 0;
+        for (int rest = voices; rest != 0; rest &= rest - 1)
+        {
+            const int v = __builtin_ctz ((unsigned) rest);
+            if (! (hz[v] == run.frequency[v]))
+                return 0;
+        }
+        return std::max (run.count - run.position, 0);
+    }
+
+    // heldRunRow's step, where the stretch has counted the row.
+    static int nextRow (SynthDesigner::HeldRun& run, int sample) noexcept
+    {
+        run.lastSample = sample;
+        run.next = sample + 1;
+        return run.position++;
+    }
+
+    // Whether an atmosphere voice's gain (texture gate x level) keeps its side of zero: shut and
+    // asleep, or open (or opening) toward a level above zero.
+    static bool gainHolds (const BedEngine& e) noexcept
+    {
+        if (e.textureGate == 0.0f)
+            return BedEngine::Ahead::asleep (e);
+        return e.textureGate > 0.0f && e.level > 0.0f && e.settings.textureOn && e.settings.textureEvolveValue > 0.0f;
+    }
+
+    // After the per-sample path rendered designer sample `designerSample`: the stretch from the
+    // next sample on, where one holds. Without a designer voice in the bed the per-sample path
+    // is as straight already.
+    static void build (OrvelProcessor& p) noexcept
+    {
+        auto& b = p.bedBlock;
+        b.aheadAt = b.aheadLength = 0;
+        const int next = p.designerSample + 1;
+        int length = std::min ((int) BedBlock::maxAhead, p.block.numSamples - next);
+        if (length < minimum)
+            return;
+        const auto& pad = p.padEngine;
+        const auto& atmosphereB = p.atmosphereBEngine;
+        if (! landed (p.notePresence[atmosphereAPresence], presenceTarget (p.padBedSettings, pad)))
+            return;
+        int runs = mayStretch;
+        if (b.atmosphereBOn || p.textureTrimBSmooth.value * b.blendB > 0.0001f)
+        {
+            if (! landed (p.notePresence[atmosphereBPresence], presenceTarget (p.atmosphereBSettings, atmosphereB)))
+                return;
+            runs |= withB;
+        }
+
+        // The pad's designer voices: their pitches and envelopes stand once the notes landed,
+        // and the gate keeps them sounding while it is open or opening.
+        const auto& padRuntime = p.designerRuntimes[padLayer];
+        const bool padSilent = p.mixer.isSilent (padChannel);
+        if (padRuntime.mix > 0.0f && ! padSilent)
+        {
+            if (padRuntime.mix != padRuntime.mixTarget || ! BedEngine::Ahead::padNotesStand (pad))
+                return;
+            const bool shut = pad.padGate == 0.0f && ! pad.settings.padOn;
+            if (! shut && ! (pad.padGate > 0.0f && pad.settings.padOn))
+                return;
+            const auto& e = pad.envelopeLevels;
+            const auto& f = pad.frequencies;
+            const float gate = pad.padGate * 0.15f;
+            const float frequency[BedEngine::numVoices] { f[0][0], f[0][2], f[1][0] };
+            const float gain[BedEngine::numVoices] { gate * e[0][0], gate * e[0][2], gate * e[1][0] };
+            int lanes = 0;
+            for (int k = 0; k < BedEngine::numVoices; ++k)
+                if (frequency[k] > 0.0f && gain[k] != 0.0f)
+                    lanes |= 1 << k;
+            if (lanes != 0)
+                length = std::min (length, heldRows (p.designerHeldRuns[0], next, frequency, lanes));
+            runs |= padVoices | lanes;
+        }
+        // Each atmosphere's designer voice, at the pitch the texture holds.
+        for (int atmosphere = 0; atmosphere < ((runs & withB) != 0 ? 2 : 1); ++atmosphere)
+        {
+            const auto& runtime = p.designerRuntimes[atmosphereALayer + atmosphere];
+            if (! (runtime.mix > 0.0f))
+                continue;
+            const auto& engine = atmosphere == 0 ? pad : atmosphereB;
+            if (runtime.mix != runtime.mixTarget || ! BedEngine::Ahead::pitchStands (engine) || ! gainHolds (engine))
+                return;
+            runs |= atmosphere == 0 ? voiceA : voiceB;
+            if (engine.textureGate * engine.level * 0.16f != 0.0f)
+            {
+                length = std::min (length, heldRows (p.designerHeldRuns[1 + atmosphere], next, &p.designerAtmosphereFrequencies[atmosphere], 1));
+                runs |= atmosphere == 0 ? rowsA : rowsB;
+            }
+        }
+        if (length < minimum)
+            return;
+        b.aheadLength = length;
+        b.aheadSample = next;
+        b.aheadRuns = runs;
+        b.aheadPadSilent = padSilent;
+    }
+
+    // An atmosphere's designer voice over its texture: designerAtmosphereSample's sums.
+    static void voiceOver (OrvelProcessor& p, int atmosphere, const BedEngine& engine, bool rows, float& left, float& right) noexcept
+    {
+        const auto& runtime = p.designerRuntimes[atmosphereALayer + atmosphere];
+        const float gain = engine.textureGate * engine.level * 0.16f;
+        if ((gain != 0.0f) != rows)
+        {
+            // The gain crossed zero after all: this sample as ever, and no stretch after it.
+            p.bedBlock.aheadLength = 0;
+            p.designerAtmosphereSample (atmosphere, engine, left, right);
+            return;
+        }
+        StereoMixer::Stereo v;
+        if (rows)
+        {
+            auto& run = p.designerHeldRuns[1 + atmosphere];
+            const int row = nextRow (run, p.designerSample);
+            v = { run.left[row][0], run.right[row][0] };
+        }
+        left += runtime.mix * (gain * v.left - left);
+        right += runtime.mix * (gain * v.right - right);
+    }
+
+    // The stretch's next sample, where nothing changed the pad's channel since it was found (a
+    // record handed to the engines ends the stretch: see deliverBedChordsSample).
+    static bool handOut (OrvelProcessor& p, StereoMixer::Stereo& padOut, StereoMixer::Stereo& atmosphere) noexcept
+    {
+        auto& b = p.bedBlock;
+        if (! (p.designerSample == b.aheadSample && p.mixer.isSilent (padChannel) == b.aheadPadSilent))
+        {
+            b.aheadLength = 0;
+            return false;
+        }
+        ++b.aheadAt;
+        ++b.aheadSample;
+        const int runs = b.aheadRuns;
+        auto& engine = p.padEngine;
+
+        float padLeft, padRight, left, right;
+        engine.tick (padLeft, padRight, left, right);
+        if ((runs & padVoices) != 0)
+        {
+            StereoMixer::Stereo sum;
+            const int lanes = runs & 7;
+            const auto& e = engine.envelopeLevels;
+            const float gate = engine.padGate * 0.15f;
+            const float gain[BedEngine::numVoices] { gate * e[0][0], gate * e[0][2], gate * e[1][0] };
+            const auto& f = engine.frequencies;
+            const float frequency[BedEngine::numVoices] { f[0][0], f[0][2], f[1][0] };
+            int sounding = 0;
+            for (int k = 0; k < BedEngine::numVoices; ++k)
+                if (frequency[k] > 0.0f && gain[k] != 0.0f)
+                    sounding |= 1 << k;
+            if (sounding != lanes)
+            {
+                // A voice's gain crossed zero after all: from here on the per-sample path.
+                b.aheadLength = 0;
+                p.designerPadSample (padLeft, padRight);
+            }
+            else if (lanes != 0)
+            {
+                auto& run = p.designerHeldRuns[0];
+                const int row = nextRow (run, p.designerSample);
+                for (int k = 0; k < BedEngine::numVoices; ++k)
+                {
+                    if ((lanes & (1 << k)) == 0)
+                        continue;
+                    sum.left += gain[k] * run.left[row][k];
+                    sum.right += gain[k] * run.right[row][k];
+                }
+            }
+            if (b.aheadLength != 0)
+            {
+                const float mix = p.designerRuntimes[padLayer].mix;
+                padLeft += mix * (sum.left - padLeft);
+                padRight += mix * (sum.right - padRight);
+            }
+        }
+        const float evolution = (p.padEnergySmooth - 0.52f) * p.harmonyBlock.evolvePad * 0.9f + 1.0f;
+        padOut = { padLeft * evolution, padRight * evolution };
+
+        if ((runs & voiceA) != 0)
+            voiceOver (p, 0, engine, (runs & rowsA) != 0, left, right);
+        const float gainA = p.notePresence[atmosphereAPresence].value * p.textureTrimASmooth.value * b.blendA;
+        left *= gainA;
+        right *= gainA;
+        if ((runs & withB) != 0)
+        {
+            float bLeft, bRight;
+            p.atmosphereBEngine.tickTexture (bLeft, bRight);
+            if ((runs & voiceB) != 0)
+                voiceOver (p, 1, p.atmosphereBEngine, (runs & rowsB) != 0, bLeft, bRight);
+            const float g = p.notePresence[atmosphereBPresence].value * (p.textureTrimBSmooth.value * b.blendB);
+            left += bLeft * g;
+            right += bRight * g;
+        }
+        atmosphere = { left, right };
+        return true;
+    }
+};
 
 void OrvelProcessor::bedSettingsStage()
 {
@@ -150,6 +381,7 @@ void OrvelProcessor::bedSettingsStage()
     // out while it is off and its held gain is below the point where it runs.
     bed.mayRest = SilenceShortcuts::enabled && ! a.padOn && (padEngine.padGate == 0.0f || ! padHeard) && bed.blendHeld && ! bed.atmosphereBOn
                   && ! (textureTrimBSmooth.value * bed.blendB > 0.0001f);
+    BedStretch::beginBlock (*this);
 }
 
 // The pad's three chord notes on the pad designer voices, each at its oscillator's pitch and
@@ -244,6 +476,9 @@ LANES_INLINE void OrvelProcessor::designerAtmosphereSample (int atmosphere, cons
 
 void OrvelProcessor::bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere)
 {
+    if (bedBlock.aheadAt < bedBlock.aheadLength && BedStretch::handOut (*this, pad, atmosphere))
+        return;
+
     // At rest every stage below gives exact zeros and leaves its state as it was, but for the
     // texture's motion count, atmosphere A's presence fade and its designer voice's pitch. A
     // texture kept open while unheard would still play that voice: it does not rest.
@@ -310,6 +545,9 @@ void OrvelProcessor::bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& a
         right += bRight * g;
     }
     atmosphere = { left, right };
+
+    if ((bedBlock.aheadRuns & BedStretch::mayStretch) != 0)
+        BedStretch::build (*this);
 }
 
 bool OrvelProcessor::bedRestsThroughBlock() const noexcept
@@ -323,6 +561,7 @@ bool OrvelProcessor::bedRestsThroughBlock() const noexcept
 
 void OrvelProcessor::bedRestBlock (int numSamples) noexcept
 {
+    bedBlock.aheadLength = 0;
     // The block's first sample hands both engines their records again (a closed pad of a moving
     // type takes its timbre from the motion there), then every sample rests.
     padEngine.setSettings (padBedSettings);
@@ -338,6 +577,7 @@ void OrvelProcessor::prepareBedEngines (double sampleRate)
 {
     padEngine.prepare (sampleRate);
     atmosphereBEngine.prepare (sampleRate);
+    bedBlock.aheadLength = 0;
     padEngine.rendersInRuns = atmosphereBEngine.rendersInRuns = true;
     for (auto& presence : notePresence)
         presence = { 1.0f, smoothing (25.0f, sampleRate) };
@@ -354,10 +594,12 @@ void OrvelProcessor::resetAtmosphereBlend()
 // Each bed engine draws its own noise from the seed; voice leading and the texture restart.
 void OrvelProcessor::reseedPadBed (int seed)
 {
+    bedBlock.aheadLength = 0;
     padEngine.reseed ((uint32_t) seed ^ 4884335u);
 }
 
 void OrvelProcessor::reseedAtmosphereB (int seed)
 {
+    bedBlock.aheadLength = 0;
     atmosphereBEngine.reseed ((uint32_t) seed ^ 5091003u);
 }

@@ -205,10 +205,12 @@ void OrvelProcessor::deliverBedChordsSample()
         a.inversion = pad.inversion;
         a.voicing = pad.voicing;
         padEngine.setSettings (a);
+        bedBlock.aheadLength = 0;   // the bed's stretch read the engines as they were
     }
     else if (now.textureStepped[0] || textureAChanged)
     {
         padEngine.setTextureSettings (a);
+        bedBlock.aheadLength = 0;
     }
 
     // Atmosphere B's record starts each block with degree -1, so its first sample always sends.
@@ -223,6 +225,7 @@ void OrvelProcessor::deliverBedChordsSample()
         b.textureChordTone = textureChords[1].textureChordTone;
         b.textureEvolveValue = textureChords[1].textureEvolveValue;
         atmosphereBEngine.setTextureSettings (b);
+        bedBlock.aheadLength = 0;
     }
     h.firstSample = false;
 }
