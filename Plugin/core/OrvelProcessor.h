@@ -623,14 +623,11 @@ public:
         // The pad closed and atmosphere B out for the whole block: a sample whose texture A
         // sleeps closed gives silence and moves only the clocks it would move.
         bool mayRest = false;
-        // The bed worked out ahead, through a stretch in which everything it reads stands
-        // rendered or held: the pad (before the evolution's weight) and the atmosphere, each
-        // left then right, handed out sample by sample while the engines stay as they were.
+        // A stretch in which everything the bed reads stands rendered or held: its samples are
+        // handed out on a straight path (BedStage.cpp).
         static constexpr int maxAhead = 64;
-        alignas (32) float ahead[4][maxAhead] {};
         int aheadAt = 0, aheadLength = 0;
         int aheadSample = 0;            // the designer sample the next hand-out is for
-        uint32_t aheadEpochs[2] {};     // the engines' epochs the stretch was worked out at
         int aheadRuns = 0;              // the designer held runs the stretch reads (bit r: run r)
         bool aheadPadSilent = false;    // the pad's mixer channel as the stretch found it
     };

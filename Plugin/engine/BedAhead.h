@@ -1,6 +1,6 @@
 // What a listener that takes the bed engine's samples on a straight path through a stretch asks
 // of the engine: whether the pad's notes and the texture's pitch stand, and whether the texture
-// sleeps. Each holds until the engine's epoch moves or a glide starts.
+// sleeps. Each holds until a record reaches the engine or a glide starts.
 #pragma once
 
 #include "engine/BedEngine.h"

@@ -194,12 +194,8 @@ public:
     // Oscillator i's values.
     static float lane (const Lanes::Float4 (&vectors)[2], int i) noexcept { return vectors[i >> 2][i & 3]; }
 
-    // What a listener reads of the ticks ahead (BedAhead.h): how many stand rendered or silent,
-    // their samples, and one tick of them taken without its output.
+    // What a listener handing the engine's samples out on a straight path asks of it (BedAhead.h).
     struct Ahead;
-    // Moves on whenever anything changes the engine between ticks: ticks worked out ahead of it
-    // no longer hold.
-    uint32_t epoch = 0;
 
 private:
     struct Run;   // the texture's run renderer
@@ -219,11 +215,6 @@ private:
     RunStart runStart {};
     alignas (32) float runOutput[2][maxRun] {};
     int runAt = 0, runLength = 0;   // samples handed out, rendered
-    // The pad's run: while it stands (gate landed, nothing gliding) only its phases move, and it
-    // renders ahead like the texture, from the phases kept here.
-    alignas (32) float padOutput[2][maxRun] {};
-    Lanes::Float4 padRunPhases[2] {};
-    int padAt = 0, padLength = 0;   // samples handed out, rendered
     int blockSamplesLeft = 0;       // ticks left in the block, this one included
     void catchUpRun() noexcept;     // back to the handed-out sample, the rest of the run dropped
     Lanes::Float4 timbreBase {};    // the pad's harmonic weights before a moving type shapes them
