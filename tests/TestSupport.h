@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/OrvelProcessor.h"
+#include "engine/SilenceShortcuts.h"
 
 namespace testing_support
 {
@@ -83,6 +85,18 @@ inline void setPlain (OrvelProcessor& processor, const char* id, float value)
 }
 
 // A parameter's live value in its own units.
+// A processor for a bit-for-bit session with the engine's shortcuts on or off: a factory preset
+// (or the default patch for -1), playing. Prepare it after any further set-up.
+inline std::unique_ptr<OrvelProcessor> playingProcessor (int preset, bool shortcuts)
+{
+    SilenceShortcuts::enabled = shortcuts;
+    auto processor = std::make_unique<OrvelProcessor>();
+    if (preset >= 0)
+        processor->applyPreset (preset);
+    setPlain (*processor, "playing", 1.0f);
+    return processor;
+}
+
 inline float plainValue (OrvelProcessor& processor, const char* id)
 {
     return processor.parameters.getRawParameterValue (id)->load();

@@ -28,12 +28,8 @@ struct Session
 
 std::vector<uint32_t> renderSession (const Session& c, bool shortcuts)
 {
-    SilenceShortcuts::enabled = shortcuts;
-    auto processor = std::make_unique<OrvelProcessor>();
+    auto processor = testing_support::playingProcessor (c.preset, shortcuts);
     auto& p = *processor;
-    if (c.preset >= 0)
-        p.applyPreset (c.preset);
-    setPlain (p, "playing", 1.0f);
     p.prepareToPlay (48000.0, c.blockSize);
 
     std::vector<uint32_t> output;

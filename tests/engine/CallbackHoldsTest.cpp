@@ -59,12 +59,8 @@ struct Case
 
 Session render (const Case& c, bool shortcuts)
 {
-    SilenceShortcuts::enabled = shortcuts;
-    auto processor = std::make_unique<OrvelProcessor>();
+    auto processor = testing_support::playingProcessor (c.preset, shortcuts);
     auto& p = *processor;
-    if (c.preset >= 0)
-        p.applyPreset (c.preset);
-    setPlain (p, "playing", 1.0f);
     if (c.setUp)
         c.setUp (p);
     p.prepareToPlay (48000.0, c.blockSize);

@@ -44,12 +44,8 @@ struct GlueCase
 
 GlueSession renderGlue (const GlueCase& c, bool shortcuts)
 {
-    SilenceShortcuts::enabled = shortcuts;
-    auto processor = std::make_unique<OrvelProcessor>();
+    auto processor = testing_support::playingProcessor (c.preset, shortcuts);
     auto& p = *processor;
-    if (c.preset >= 0)
-        p.applyPreset (c.preset);
-    setPlain (p, "playing", 1.0f);
     // Evolution with every layer following, atmosphere clocks on both atmospheres, a Euclidean
     // rhythm, a tracker on its own clock, a spread, and the bass playing its pattern.
     setPlain (p, "evolveOn", 1.0f);
