@@ -14,21 +14,6 @@ namespace
 {
 using testing_support::setPlain;
 
-// A host transport whose tempo and position the session moves.
-struct HostClock : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (playing);
-        return info;
-    }
-    double bpm = 96.0, ppq = 0.0;
-    bool playing = true;
-};
-
 struct GlueSession
 {
     std::vector<float> output;
@@ -92,7 +77,10 @@ GlueSession renderGlue (const GlueCase& c, bool shortcuts)
     p.captureScene (1);
     p.prepareToPlay (48000.0, c.blockSize);
 
-    HostClock host;
+    // A host transport whose tempo and position the session moves.
+    testing_support::HostTransport host;
+    host.bpm = 96.0;
+    host.playing = true;
     GlueSession session;
     juce::AudioBuffer<float> buffer (juce::jmax (2, p.getTotalNumInputChannels()), c.blockSize);
     juce::MidiBuffer midi;

@@ -42,11 +42,9 @@ struct Case
 
 Session render (const Case& c, bool shortcuts)
 {
-    SilenceShortcuts::enabled = shortcuts;
-    auto processor = std::make_unique<OrvelProcessor>();
+    auto processor = testing_support::playingProcessor (-1, shortcuts);
     auto& p = *processor;
     HostTransport host;
-    setPlain (p, "playing", 1.0f);
     if (c.setUp)
         c.setUp (p, host);
     p.prepareToPlay (48000.0, c.blockSize);
