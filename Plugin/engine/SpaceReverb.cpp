@@ -613,25 +613,9 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         Float8 row[8];
         for (int k = 0; k < 8; ++k)
             row[k] = load8 (lines[j + k]);
-        Float8 t[8], u[8], c[8];
-        for (int k = 0; k < 8; k += 2)
-        {
-            t[k] = __builtin_shufflevector (row[k], row[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-            t[k + 1] = __builtin_shufflevector (row[k], row[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-        }
-        for (int k = 0; k < 8; k += 4)
-            for (int h = 0; h < 2; ++h)
-            {
-                u[k + h] = __builtin_shufflevector (t[k + h], t[k + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-                u[k + h + 2] = __builtin_shufflevector (t[k + h], t[k + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-            }
-        // u[0]: line 0 (low half) and 4 (high half) of samples 0..3; u[4] of samples 4..7, and so on.
-        const int lineOf[4] = { 0, 2, 1, 3 };
-        for (int k = 0; k < 4; ++k)
-        {
-            c[lineOf[k]] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-            c[lineOf[k] + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-        }
+        // Turned: c[i] holds line i of the eight samples.
+        Vector8::transpose (row);
+        const Float8 (&c)[8] = row;
         Float8 l = c[0] + -0.0f, rr = -c[0] + -0.0f, s = c[0] + 0.0f;
         l += -c[1];
         rr += c[1];

@@ -50,4 +50,29 @@ namespace Vector8
     t = one < t ? one : t;
     return -one > t ? -one : t;
 }
+
+// Eight vectors of eight turned in place: rows[r] lane c comes out as rows[c] lane r (the
+// three shuffle rounds of an 8x8 transpose).
+[[gnu::always_inline]] inline void transpose (Float8 (&rows)[8]) noexcept
+{
+    Float8 t[8], u[8];
+    for (int k = 0; k < 8; k += 2)
+    {
+        t[k] = __builtin_shufflevector (rows[k], rows[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[k + 1] = __builtin_shufflevector (rows[k], rows[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int k = 0; k < 8; k += 4)
+        for (int h = 0; h < 2; ++h)
+        {
+            u[k + h] = __builtin_shufflevector (t[k + h], t[k + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + h + 2] = __builtin_shufflevector (t[k + h], t[k + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    // u[0]: column 0 (low half) and 4 (high half) of rows 0..3; u[4] of rows 4..7, and so on.
+    const int columnOf[4] = { 0, 2, 1, 3 };
+    for (int k = 0; k < 4; ++k)
+    {
+        rows[columnOf[k]] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        rows[columnOf[k] + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
 }

@@ -499,28 +499,7 @@ struct VoiceFilter::LaneKernel
 
     // The eight sides of eight samples turned: rows[s] holds side s of samples 0..7 in, sample j's
     // eight sides out.
-    [[gnu::always_inline]] static void turn (Float8 (&rows)[8]) noexcept
-    {
-        Float8 t[8], u[8];
-        for (int k = 0; k < 8; k += 2)
-        {
-            t[k] = __builtin_shufflevector (rows[k], rows[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-            t[k + 1] = __builtin_shufflevector (rows[k], rows[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-        }
-        for (int k = 0; k < 8; k += 4)
-            for (int h = 0; h < 2; ++h)
-            {
-                u[k + h] = __builtin_shufflevector (t[k + h], t[k + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-                u[k + h + 2] = __builtin_shufflevector (t[k + h], t[k + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-            }
-        // u[0]: samples 0 and 4 of sides 0..3; u[4]: of sides 4..7; u[2]: samples 1 and 5, and so on.
-        const int sampleOf[4] = { 0, 2, 1, 3 };
-        for (int k = 0; k < 4; ++k)
-        {
-            rows[sampleOf[k]] = __builtin_shufflevector (u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-            rows[sampleOf[k] + 4] = __builtin_shufflevector (u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-        }
-    }
+    [[gnu::always_inline]] static void turn (Float8 (&rows)[8]) noexcept { Vector8::transpose (rows); }
 
     // FxMath::follow on every lane.
     [[gnu::always_inline]] static void follow (Float8& value, Float8 target, Float8 c) noexcept
