@@ -15,6 +15,7 @@
 namespace
 {
 using testing_support::bitsOf;
+using testing_support::firstDifference;
 using testing_support::routeId;
 using testing_support::setPlain;
 
@@ -89,14 +90,6 @@ Shown renderLfos (bool shortcuts)
     }
     SilenceShortcuts::enabled = true;
     return shown;
-}
-
-size_t firstDifference (const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-{
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i])
-            return i;
-    return a.size() == b.size() ? a.size() : std::min (a.size(), b.size());
 }
 
 // Where two sessions' output bits first part, if they do.

@@ -19,6 +19,7 @@
 namespace
 {
 using testing_support::bitsOf;
+using testing_support::firstDifference;
 using testing_support::routeId;
 using testing_support::setPlain;
 
@@ -95,14 +96,6 @@ Session render (const Case& c, bool shortcuts)
     }
     SilenceShortcuts::enabled = true;
     return s;
-}
-
-size_t firstDifference (const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-{
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i])
-            return i;
-    return a.size() == b.size() ? a.size() : std::min (a.size(), b.size());
 }
 
 constexpr size_t shownPerBlock = 12 + 7 + 4 + OrvelProcessor::maxGrainPositions;
