@@ -48,6 +48,24 @@ void blendGains (float blend, float& a, float& b)
     a = Lanes::max0 (s[0]);
     b = s[1];
 }
+
+// The pad's three chord notes as its designer voices take them: voice k sounds on oscillator 2k
+// (lanes 0 and 2 of the first vector, lane 0 of the second) under its envelope and the gate.
+// Returns the voices that sound (bit k); a closed note adds nothing and its phases wait.
+int padVoiceNotes (const BedEngine& pad, float* frequency, float* gain) noexcept
+{
+    static_assert (BedEngine::numVoices == 3);
+    const auto& e = pad.envelopeLevels;
+    const auto& f = pad.frequencies;
+    const float gate = pad.padGate * 0.15f;
+    frequency[0] = f[0][0], frequency[1] = f[0][2], frequency[2] = f[1][0];
+    gain[0] = gate * e[0][0], gain[1] = gate * e[0][2], gain[2] = gate * e[1][0];
+    int lanes = 0;
+    for (int k = 0; k < BedEngine::numVoices; ++k)
+        if (frequency[k] > 0.0f && gain[k] != 0.0f)
+            lanes |= 1 << k;
+    return lanes;
+}
 }
 
 // The bed through a stretch. After a sample rendered in full, the samples that follow find the
@@ -142,15 +160,8 @@ struct OrvelProcessor::BedStretch
             const bool shut = pad.padGate == 0.0f && ! pad.settings.padOn;
             if (! shut && ! (pad.padGate > 0.0f && pad.settings.padOn))
                 return;
-            const auto& e = pad.envelopeLevels;
-            const auto& f = pad.frequencies;
-            const float gate = pad.padGate * 0.15f;
-            const float frequency[BedEngine::numVoices] { f[0][0], f[0][2], f[1][0] };
-            const float gain[BedEngine::numVoices] { gate * e[0][0], gate * e[0][2], gate * e[1][0] };
-            int lanes = 0;
-            for (int k = 0; k < BedEngine::numVoices; ++k)
-                if (frequency[k] > 0.0f && gain[k] != 0.0f)
-                    lanes |= 1 << k;
+            float frequency[BedEngine::numVoices], gain[BedEngine::numVoices];
+            const int lanes = padVoiceNotes (pad, frequency, gain);
             if (lanes != 0)
                 length = std::min (length, heldRows (p.designerHeldRuns[0], next, frequency, lanes));
             runs |= padVoices | lanes;
@@ -223,15 +234,8 @@ struct OrvelProcessor::BedStretch
         {
             StereoMixer::Stereo sum;
             const int lanes = runs & 7;
-            const auto& e = engine.envelopeLevels;
-            const float gate = engine.padGate * 0.15f;
-            const float gain[BedEngine::numVoices] { gate * e[0][0], gate * e[0][2], gate * e[1][0] };
-            const auto& f = engine.frequencies;
-            const float frequency[BedEngine::numVoices] { f[0][0], f[0][2], f[1][0] };
-            int sounding = 0;
-            for (int k = 0; k < BedEngine::numVoices; ++k)
-                if (frequency[k] > 0.0f && gain[k] != 0.0f)
-                    sounding |= 1 << k;
+            float frequency[BedEngine::numVoices], gain[BedEngine::numVoices];
+            const int sounding = padVoiceNotes (engine, frequency, gain);
             if (sounding != lanes)
             {
                 // A voice's gain crossed zero after all: from here on the per-sample path.
@@ -391,20 +395,8 @@ LANES_INLINE void OrvelProcessor::designerPadSample (float& left, float& right)
     const auto& runtime = designerRuntimes[padLayer];
     if (! (runtime.mix > 0.0f) || mixer.isSilent (padChannel))
         return;
-    static_assert (BedEngine::numVoices == 3);
-    // Voice k sounds on oscillator 2k: lanes 0 and 2 of the first vector, lane 0 of the second.
-    const auto& e = padEngine.envelopeLevels;
-    const auto& f = padEngine.frequencies;
-    const float gate = padEngine.padGate * 0.15f;
-    float frequency[8] { f[0][0], f[0][2], f[1][0] };
-    const float gain[3] { gate * e[0][0], gate * e[0][2], gate * e[1][0] };
-    int lanes = 0;
-    for (int k = 0; k < BedEngine::numVoices; ++k)
-    {
-        // A closed note adds nothing; its phases wait.
-        if (frequency[k] > 0.0f && gain[k] != 0.0f)
-            lanes |= 1 << k;
-    }
+    float frequency[8] {}, gain[BedEngine::numVoices];
+    const int lanes = padVoiceNotes (padEngine, frequency, gain);
     StereoMixer::Stereo sum;
     if (lanes != 0)
     {
