@@ -97,6 +97,8 @@ const int AsterismEngine::particleSteps[maxBalls] = { 0, 2, 4, 6, 7, 9, 11, 13 }
 // "TRIANGLE" .. "SIX-POINT STAR"; the drawn shape's count depends on its outline.
 const int AsterismEngine::wallCounts[numShapes] = { 3, 4, 5, 6, 8, 8, 7, 9, 10, 12, 10, 12 };
 
+bool AsterismEngine::blockShortcuts = true;
+
 AsterismEngine::AsterismEngine() noexcept
 {
     for (int v = 0; v < numVoices; ++v)
@@ -110,6 +112,7 @@ void AsterismEngine::prepare (double newSampleRate) noexcept
         silenceVoice (v);
     declick[0] = declick[1] = 0.0f;
     aheadCount = aheadRead = aheadVoiced = blockRemaining = 0;
+    runCrosses = false;
     reset (seed);
     gainSmoothing = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.03)));
     gain = 0.0f;
@@ -117,6 +120,7 @@ void AsterismEngine::prepare (double newSampleRate) noexcept
 
 void AsterismEngine::reset (uint32_t newSeed) noexcept
 {
+    catchUp();
     cutVoicesIntoDeclick();
 
     seed = newSeed;
@@ -521,8 +525,9 @@ void AsterismEngine::trigger (int particle, const Settings& s, float strength, i
     ++notesStarted;
     energy[j] = 1.0f;
 
+    catchUp();  // the voices as the ticks so far left them, for the new one to join
     const int v = startVoice();
-    auto& group = groups[v / groupSize];
+    auto& group = voices[v / groupSize];
     const int lane = v % groupSize;
     const uint32_t bit = 1u << lane;
 
@@ -582,14 +587,15 @@ void AsterismEngine::trigger (int particle, const Settings& s, float strength, i
     group.gainRight.v[lane] = std::sqrt ((1.0f + pan) * 0.5f);
     group.active |= bit;
     activeGroups |= 1u << (v / groupSize);
+    ++soundingVoices;
 }
 
 int AsterismEngine::startVoice() noexcept
 {
     for (int g = 0; g < numGroups; ++g)
-        if (groups[g].active != 0xffu)
+        if (voices[g].active != 0xffu)
             for (int lane = 0; lane < groupSize; ++lane)
-                if ((groups[g].active & (1u << lane)) == 0)
+                if ((voices[g].active & (1u << lane)) == 0)
                     return g * groupSize + lane;
 
     // All 64 sound: the quietest gives way, its last output carried into the declick offset.
@@ -599,14 +605,14 @@ int AsterismEngine::startVoice() noexcept
     {
         float sum = 0.0f;
         for (int k = 0; k < numModes; ++k)
-            sum += voiceAmplitude (v, k);
+            sum += voices[v / groupSize].modes[k].amplitude.v[v % groupSize];
         if (v == 0 || sum < smallest)
         {
             smallest = sum;
             quietest = v;
         }
     }
-    auto& group = groups[quietest / groupSize];
+    auto& group = voices[quietest / groupSize];
     const int lane = quietest % groupSize;
     declick[0] += group.output.v[lane] * group.gainLeft.v[lane];
     declick[1] += group.output.v[lane] * group.gainRight.v[lane];
@@ -616,9 +622,10 @@ int AsterismEngine::startVoice() noexcept
 
 void AsterismEngine::silenceVoice (int index) noexcept
 {
-    auto& group = groups[index / groupSize];
+    auto& group = voices[index / groupSize];
     const int lane = index % groupSize;
     const uint32_t bit = 1u << lane;
+    soundingVoices -= (group.active & bit) != 0 ? 1 : 0;
     group.active &= ~bit;
     group.adsr &= ~bit;
     group.ramping &= ~bit;
@@ -647,9 +654,9 @@ void AsterismEngine::cutVoicesIntoDeclick() noexcept
 {
     for (int v = 0; v < numVoices; ++v)
     {
-        if (! voiceActive (v))
+        if ((voices[v / groupSize].active & (1u << (v % groupSize))) == 0)
             continue;
-        const auto& group = groups[v / groupSize];
+        const auto& group = voices[v / groupSize];
         const int lane = v % groupSize;
         declick[0] += group.output.v[lane] * group.gainLeft.v[lane];
         declick[1] += group.output.v[lane] * group.gainRight.v[lane];
@@ -666,10 +673,13 @@ bool AsterismEngine::euclideanHit (int64_t step, int steps, int hits, int rotati
 
 int AsterismEngine::activeVoices() const noexcept
 {
+    // No voice ends inside a run that goes on past a block's end, so the count holds through it.
+    if (blockShortcuts)
+        return soundingVoices;
     // A group with an active voice always has its bit in activeGroups.
     int count = 0;
     for (uint32_t pending = activeGroups; pending != 0; pending &= pending - 1)
-        count += lanesSet (groups[__builtin_ctz (pending)].active);
+        count += lanesSet (voices[__builtin_ctz (pending)].active);
     return count;
 }
 
@@ -681,4 +691,17 @@ bool AsterismEngine::voiceActive (int index) const noexcept
 float AsterismEngine::voiceAmplitude (int index, int mode) const noexcept
 {
     return groups[index / groupSize].modes[mode].amplitude.v[index % groupSize];
+}
+
+AsterismEngine::VoiceGroup& AsterismEngine::VoiceGroups::operator[] (int group) noexcept
+{
+    engine.catchUp();
+    return engine.voices[group];
+}
+
+const AsterismEngine::VoiceGroup& AsterismEngine::VoiceGroups::operator[] (int group) const noexcept
+{
+    // Bringing the voices up to the ticks changes nothing the ticks would see.
+    engine.catchUp();
+    return engine.voices[group];
 }

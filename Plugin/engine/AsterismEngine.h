@@ -141,7 +141,22 @@ public:
     float pending[maxBalls] {};      // strength of a particle's deferred impact, 0 = none
     float cooldown[maxBalls] {};     // seconds until a particle's next impact may count
     float energy[maxBalls] {};       // display energy: 1 on a note, decaying
-    VoiceGroup groups[numGroups];
+
+    // The voices as the ticks so far have left them. Voices rendered ahead past a block's end
+    // are brought up to the sample the ticks reached when read through here.
+    class VoiceGroups
+    {
+    public:
+        explicit VoiceGroups (AsterismEngine& owner) noexcept : engine (owner) {}
+        VoiceGroups (const VoiceGroups&) = delete;
+        VoiceGroups& operator= (const VoiceGroups&) = delete;
+        VoiceGroup& operator[] (int group) noexcept;
+        const VoiceGroup& operator[] (int group) const noexcept;
+
+    private:
+        AsterismEngine& engine;
+    };
+    VoiceGroups groups { *this };
     uint32_t random = 1234567;
     float gain = 0.0f;               // smoothed output gain
     float gainSmoothing = 0.001f;
@@ -199,6 +214,10 @@ public:
 
     // Whether rhythm step `step` is a hit of the Euclidean pattern of `hits` in `steps` (steps at
     // least 1, hits 0..steps) turned by `rotation` steps.
+    // Runs of the voices go on past a block's end, and the sounding voices are counted as they
+    // start and end. Set once at start-up; tests switch it off to check against the plain form.
+    static bool blockShortcuts;
+
     static bool euclideanHit (int64_t step, int steps, int hits, int rotation) noexcept;
 
     // Voice `index` (0..63) sits in lane index % 8 of group index / 8.
@@ -206,6 +225,9 @@ public:
     float voiceAmplitude (int index, int mode) const noexcept;
 
 private:
+    friend class VoiceGroups;
+    VoiceGroup voices[numGroups];    // what `groups` shows; the engine itself works on these
+
     int startVoice() noexcept;
     void silenceVoice (int index) noexcept;
     void cutVoicesIntoDeclick() noexcept;
@@ -225,4 +247,18 @@ private:
     float aheadLeft[maxRun] {}, aheadRight[maxRun] {};
     int aheadCount = 0, aheadRead = 0, aheadVoiced = 0;
     int blockRemaining = 0;          // ticks left in the caller's block, this one included
+    int soundingVoices = 0;          // active voices, counted as they start and end
+
+    // A run that goes on past its block's end (every voice rings on through it, none ends):
+    // where its groups started, so the voices can be brought to any sample inside it, and
+    // then the rest of the run left to be rendered anew.
+    struct RunStart
+    {
+        Lanes re[numModes], im[numModes], amplitude[numModes];
+        IntLanes age;
+        Lanes fade, output;
+    };
+    RunStart runStart[numGroups];
+    bool runCrosses = false;
+    void catchUp() noexcept;
 };

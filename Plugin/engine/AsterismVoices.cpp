@@ -151,6 +151,35 @@ template <bool firstPass, bool amplitudes>
     store (m[2].im, im2);
     store (m[2].amplitude, amplitude2);
 }
+
+// What a run changes in a group that rings through it, kept at its start and put back.
+template <typename RunStart>
+[[gnu::always_inline]] inline void keepStart (RunStart& start, const AsterismEngine::VoiceGroup& group) noexcept
+{
+    for (int k = 0; k < AsterismEngine::numModes; ++k)
+    {
+        start.re[k] = group.modes[k].re;
+        start.im[k] = group.modes[k].im;
+        start.amplitude[k] = group.modes[k].amplitude;
+    }
+    start.age = group.age;
+    start.fade = group.fade;
+    start.output = group.output;
+}
+
+template <typename RunStart>
+[[gnu::always_inline]] inline void backToStart (const RunStart& start, AsterismEngine::VoiceGroup& group) noexcept
+{
+    for (int k = 0; k < AsterismEngine::numModes; ++k)
+    {
+        group.modes[k].re = start.re[k];
+        group.modes[k].im = start.im[k];
+        group.modes[k].amplitude = start.amplitude[k];
+    }
+    group.age = start.age;
+    group.fade = start.fade;
+    group.output = start.output;
+}
 }
 
 // The loader picks the AVX2 build where the processor has it. Thread sanitizer builds leave the
@@ -171,7 +200,7 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderVoices (float& left, float& rig
     for (uint32_t pendingGroups = activeGroups; pendingGroups != 0; pendingGroups &= pendingGroups - 1)
     {
         const int g = __builtin_ctz (pendingGroups);
-        auto& group = groups[g];
+        auto& group = voices[g];
         const Int8 running = laneMask (group.active);
 
         const Int8 age = load (group.age) + (running & 1); // silent lanes stay at 0
@@ -244,9 +273,26 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderVoices (float& left, float& rig
     right = sum (sumRight);
 }
 
+namespace
+{
+// A group whose voices all ring freely through `count` samples from here: no ADSR envelope, no
+// attack ramp left (each lane's ramp is at 1 after the first sample) and no voice past the age
+// limit by then. Such a group's envelopes are 1 all through the run.
+[[gnu::always_inline]] inline bool ringsThrough (const AsterismEngine::VoiceGroup& group, int count, int32_t maxAge) noexcept
+{
+    const Float8 one = Float8 {} + 1.0f;
+    const Int8 running = laneMask (group.active);
+    return group.adsr == 0 && ! any (load (group.fade) + load (group.fadeStep) < one)
+           && ! any (running & (load (group.age) + (running & count) > maxAge));
+}
+}
+
 ASTERISM_WIDE_VECTORS int AsterismEngine::runLength (const Settings& s) const noexcept
 {
-    int limit = std::min (blockRemaining, maxRun);
+    // Inside a block a run may go on past its end where every group rings through it (checked
+    // below): the voices can then be brought to any sample inside it.
+    const bool mayCross = blockShortcuts && blockRemaining > 0;
+    int limit = mayCross ? maxRun : std::min (blockRemaining, maxRun);
     if (s.active)
     {
         // A note waiting for its step boundary may start at any sample; the next physics step
@@ -264,7 +310,7 @@ ASTERISM_WIDE_VECTORS int AsterismEngine::runLength (const Settings& s) const no
     const Float8 one = Float8 {} + 1.0f;
     for (uint32_t pendingGroups = activeGroups; pendingGroups != 0 && limit > 1; pendingGroups &= pendingGroups - 1)
     {
-        const auto& group = groups[__builtin_ctz (pendingGroups)];
+        const auto& group = voices[__builtin_ctz (pendingGroups)];
         // The samples each active voice has before its renormalisation, the fewest of the eight
         // (idle lanes count as 1023, which no limit exceeds).
         const Int8 ages = load (group.age) & 1023;
@@ -274,6 +320,8 @@ ASTERISM_WIDE_VECTORS int AsterismEngine::runLength (const Settings& s) const no
         room = fewer (room, __builtin_shufflevector (room, room, 2, 3, 0, 1, 6, 7, 4, 5));
         room = fewer (room, __builtin_shufflevector (room, room, 1, 0, 3, 2, 5, 4, 7, 6));
         limit = std::min (limit, room[0]);
+        if (mayCross && limit > blockRemaining && ! ringsThrough (group, limit, (int32_t) (90.0 * sampleRate)))
+            limit = blockRemaining;
         if (group.ramping != 0)
         {
             const Int8 ramping = laneMask (group.ramping);
@@ -300,6 +348,11 @@ ASTERISM_WIDE_VECTORS int AsterismEngine::runLength (const Settings& s) const no
 // ramp (runLength), so only voices ending change a group's lanes within a run: a voice that ends
 // sounds its last sample, then its lane gives the exact zeros of a silenced lane, and it is
 // silenced at the run's end.
+//
+// A run past the block's end (runLength asks for one only where every group rings through it)
+// keeps where each group started: catchUp brings the voices from there to any sample inside it.
+// Should a voice turn out to fade out in it after all, the run stops at the block's end instead,
+// rendered again from the same start.
 ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
 {
     const Float8 one = Float8 {} + 1.0f;
@@ -308,172 +361,189 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
     // The sums of the first `voiced` samples, those at whose start some voice sounded.
     Float8 sumLeft[maxRun], sumRight[maxRun];
     int voiced = 0;
+    runCrosses = count > blockRemaining;
 
-    for (uint32_t pendingGroups = activeGroups; pendingGroups != 0; pendingGroups &= pendingGroups - 1)
+    for (bool again = true; again;)
     {
-        const int g = __builtin_ctz (pendingGroups);
-        auto& group = groups[g];
-        const Int8 running = laneMask (group.active);
-        // Ages, attack ramps and envelopes; voices whose ADSR release or age runs out.
-        Float8 envelope[maxRun];
-        Int8 timedOut[maxRun];
-        Int8 age = load (group.age);
-        Float8 fade = load (group.fade);
-        const Float8 fadeStep = load (group.fadeStep);
-        // A group of plain voices whose ramps reach 1 at the first sample (each lane's step is
-        // above 0) and none of which passes the age limit: every envelope is 1 all through, no
-        // voice times out, and the ages move by the run's length.
-        const Int8 agedBy = running & count;
-        const bool level = group.adsr == 0 && ! any (fade + fadeStep < one) && ! any (running & (age + agedBy > maxAge));
-        // Ages only grow: a voice whose ADSR release and age limit are not reached by the run's
-        // end times out nowhere in it.
-        bool mayTimeOut = false;
-        if (level)
+        again = false;
+        voiced = 0;
+        for (uint32_t pendingGroups = activeGroups; pendingGroups != 0; pendingGroups &= pendingGroups - 1)
         {
-            age = age + agedBy;
-            fade = one;
-        }
-        else
-        {
-            const Int8 ageAtEnd = age + agedBy;
-            Int8 outAtEnd = running & (ageAtEnd > maxAge);
-            if (group.adsr != 0)
-                outAtEnd |= laneMask (group.adsr) & (ageAtEnd >= load (group.holdEnd) + load (group.attack) + load (group.release));
-            mayTimeOut = any (outAtEnd);
-            const auto envelopes = [&] (auto timing) __attribute__ ((always_inline))
+            const int g = __builtin_ctz (pendingGroups);
+            auto& group = voices[g];
+            const Int8 running = laneMask (group.active);
+            // Ages, attack ramps and envelopes; voices whose ADSR release or age runs out.
+            Float8 envelope[maxRun];
+            Int8 timedOut[maxRun];
+            Int8 age = load (group.age);
+            Float8 fade = load (group.fade);
+            const Float8 fadeStep = load (group.fadeStep);
+            // A group of plain voices whose ramps reach 1 at the first sample (each lane's step is
+            // above 0) and none of which passes the age limit: every envelope is 1 all through, no
+            // voice times out, and the ages move by the run's length.
+            const Int8 agedBy = running & count;
+            const bool level = group.adsr == 0 && ! any (fade + fadeStep < one) && ! any (running & (age + agedBy > maxAge));
+            // Ages only grow: a voice whose ADSR release and age limit are not reached by the run's
+            // end times out nowhere in it.
+            bool mayTimeOut = false;
+            if (level)
             {
-                for (int j = 0; j < count; ++j)
-                {
-                    age = age + (running & 1);
-                    const Float8 ramp = fade + fadeStep;
-                    fade = ramp < one ? ramp : one;
-                    Int8 adsrEnded = Int8 {};
-                    envelope[j] = envelopeOf (group, age, fade, adsrEnded);
-                    if constexpr (decltype (timing)::value)
-                        timedOut[j] = adsrEnded | (age > maxAge);
-                }
-            };
-            if (mayTimeOut)
-                envelopes (std::true_type {});
+                age = age + agedBy;
+                fade = one;
+            }
             else
-                envelopes (std::false_type {});
-        }
+            {
+                const Int8 ageAtEnd = age + agedBy;
+                Int8 outAtEnd = running & (ageAtEnd > maxAge);
+                if (group.adsr != 0)
+                    outAtEnd |= laneMask (group.adsr) & (ageAtEnd >= load (group.holdEnd) + load (group.attack) + load (group.release));
+                mayTimeOut = any (outAtEnd);
+                const auto envelopes = [&] (auto timing) __attribute__ ((always_inline))
+                {
+                    for (int j = 0; j < count; ++j)
+                    {
+                        age = age + (running & 1);
+                        const Float8 ramp = fade + fadeStep;
+                        fade = ramp < one ? ramp : one;
+                        Int8 adsrEnded = Int8 {};
+                        envelope[j] = envelopeOf (group, age, fade, adsrEnded);
+                        if constexpr (decltype (timing)::value)
+                            timedOut[j] = adsrEnded | (age > maxAge);
+                    }
+                };
+                if (mayTimeOut)
+                    envelopes (std::true_type {});
+                else
+                    envelopes (std::false_type {});
+            }
 
-        // The amplitudes' sum, which ends a voice below 0.0001, is needed sample by sample only
-        // where a voice may end in this run: with no amplitude below 0 each one only falls (its
-        // factor is at most 1, and fixed through a run), and so does their sum, rounding
-        // included; a sum at or above the limit after the run was above it all through.
-        Float8 startAmplitudes[numModes];
-        Int8 negative = Int8 {};
-        for (int k = 0; k < numModes; ++k)
-        {
-            startAmplitudes[k] = load (group.modes[k].amplitude);
-            negative |= startAmplitudes[k] < zero;
-        }
-        Float8 c[maxRun], a[maxRun];
-        partialsRun<true, false> (group.modes, count, c, a);
-        partialsRun<false, false> (group.modes + 3, count, c, a);
-        Float8 last = zero;
-        for (const auto& mode : group.modes)
-            last = last + load (mode.amplitude);
-        const bool mayFade = any (running & (negative | ~(last >= 0.0001f)));
-        const Float8 gainLeft = load (group.gainLeft), gainRight = load (group.gainRight);
-        if (level && ! mayFade)
-        {
-            // No voice ends: each output is its partials' sum (1 x c is c), added to the samples.
-            const int shared = std::min (voiced, count);
-            for (int j = 0; j < shared; ++j)
-            {
-                sumLeft[j] = sumLeft[j] + c[j] * gainLeft;
-                sumRight[j] = sumRight[j] + c[j] * gainRight;
-            }
-            for (int j = shared; j < count; ++j)
-            {
-                sumLeft[j] = zero + c[j] * gainLeft;
-                sumRight[j] = zero + c[j] * gainRight;
-            }
-            store (group.age, age);
-            store (group.fade, fade);
-            store (group.output, c[count - 1]);
-            voiced = std::max (voiced, count);
-            continue;
-        }
-        if (level)
-        {
-            for (int j = 0; j < count; ++j)
-                envelope[j] = one;
-        }
-        if (mayFade)
-        {
-            Float8 amplitude[numModes], ringing[numModes];
+            // The amplitudes' sum, which ends a voice below 0.0001, is needed sample by sample only
+            // where a voice may end in this run: with no amplitude below 0 each one only falls (its
+            // factor is at most 1, and fixed through a run), and so does their sum, rounding
+            // included; a sum at or above the limit after the run was above it all through.
+            Float8 startAmplitudes[numModes];
+            Int8 negative = Int8 {};
             for (int k = 0; k < numModes; ++k)
             {
-                amplitude[k] = startAmplitudes[k];
-                ringing[k] = load (group.modes[k].ringing);
+                startAmplitudes[k] = load (group.modes[k].amplitude);
+                negative |= startAmplitudes[k] < zero;
             }
-            for (int j = 0; j < count; ++j)
+            if (runCrosses)
+                keepStart (runStart[g], group);
+            Float8 c[maxRun], a[maxRun];
+            partialsRun<true, false> (group.modes, count, c, a);
+            partialsRun<false, false> (group.modes + 3, count, c, a);
+            Float8 last = zero;
+            for (const auto& mode : group.modes)
+                last = last + load (mode.amplitude);
+            const bool mayFade = any (running & (negative | ~(last >= 0.0001f)));
+            if (runCrosses && (mayFade || ! level))
             {
-                Float8 sum = zero;
+                for (uint32_t started = activeGroups & ((2u << g) - 1); started != 0; started &= started - 1)
+                    backToStart (runStart[__builtin_ctz (started)], voices[__builtin_ctz (started)]);
+                runCrosses = false;
+                count = blockRemaining;
+                again = true;
+                break;
+            }
+            const Float8 gainLeft = load (group.gainLeft), gainRight = load (group.gainRight);
+            if (level && ! mayFade)
+            {
+                // No voice ends: each output is its partials' sum (1 x c is c), added to the samples.
+                const int shared = std::min (voiced, count);
+                for (int j = 0; j < shared; ++j)
+                {
+                    sumLeft[j] = sumLeft[j] + c[j] * gainLeft;
+                    sumRight[j] = sumRight[j] + c[j] * gainRight;
+                }
+                for (int j = shared; j < count; ++j)
+                {
+                    sumLeft[j] = zero + c[j] * gainLeft;
+                    sumRight[j] = zero + c[j] * gainRight;
+                }
+                store (group.age, age);
+                store (group.fade, fade);
+                store (group.output, c[count - 1]);
+                voiced = std::max (voiced, count);
+                continue;
+            }
+            if (level)
+            {
+                for (int j = 0; j < count; ++j)
+                    envelope[j] = one;
+            }
+            if (mayFade)
+            {
+                Float8 amplitude[numModes], ringing[numModes];
                 for (int k = 0; k < numModes; ++k)
                 {
-                    amplitude[k] = amplitude[k] * ringing[k];
-                    sum = sum + amplitude[k];
+                    amplitude[k] = startAmplitudes[k];
+                    ringing[k] = load (group.modes[k].ringing);
                 }
-                a[j] = sum;
+                for (int j = 0; j < count; ++j)
+                {
+                    Float8 sum = zero;
+                    for (int k = 0; k < numModes; ++k)
+                    {
+                        amplitude[k] = amplitude[k] * ringing[k];
+                        sum = sum + amplitude[k];
+                    }
+                    a[j] = sum;
+                }
             }
-        }
 
-        // Outputs; a group whose voices have all ended is left, as renderVoices leaves it.
-        Int8 ended = Int8 {};
-        int endedAt[groupSize];
-        Float8 output = zero;
-        int rendered = count;
-        if (! mayFade && ! mayTimeOut)
-        {
-            // No voice ends: nothing is masked out, and nothing is checked.
-            for (int j = 0; j < count; ++j)
+            // Outputs; a group whose voices have all ended is left, as renderVoices leaves it.
+            Int8 ended = Int8 {};
+            int endedAt[groupSize];
+            Float8 output = zero;
+            int rendered = count;
+            if (! mayFade && ! mayTimeOut)
             {
-                output = envelope[j] * c[j];
+                // No voice ends: nothing is masked out, and nothing is checked.
+                for (int j = 0; j < count; ++j)
+                {
+                    output = envelope[j] * c[j];
+                    const Float8 left = output * gainLeft, right = output * gainRight;
+                    sumLeft[j] = (j < voiced ? sumLeft[j] : zero) + left;
+                    sumRight[j] = (j < voiced ? sumRight[j] : zero) + right;
+                }
+            }
+            else for (int j = 0; j < count; ++j)
+            {
+                output = (Float8) ((Int8) (envelope[j] * c[j]) & ~ended);
                 const Float8 left = output * gainLeft, right = output * gainRight;
                 sumLeft[j] = (j < voiced ? sumLeft[j] : zero) + left;
                 sumRight[j] = (j < voiced ? sumRight[j] : zero) + right;
-            }
-        }
-        else for (int j = 0; j < count; ++j)
-        {
-            output = (Float8) ((Int8) (envelope[j] * c[j]) & ~ended);
-            const Float8 left = output * gainLeft, right = output * gainRight;
-            sumLeft[j] = (j < voiced ? sumLeft[j] : zero) + left;
-            sumRight[j] = (j < voiced ? sumRight[j] : zero) + right;
-            const Int8 ending = running & ~ended & ((mayFade ? a[j] < 0.0001f : Int8 {}) | (mayTimeOut ? timedOut[j] : Int8 {}));
-            if (any (ending))
-            {
-                for (int lane = 0; lane < groupSize; ++lane)
-                    if (ending[lane] != 0)
-                        endedAt[lane] = j;
-                ended |= ending;
-                if (! any (running & ~ended))
+                const Int8 ending = running & ~ended & ((mayFade ? a[j] < 0.0001f : Int8 {}) | (mayTimeOut ? timedOut[j] : Int8 {}));
+                if (any (ending))
                 {
-                    rendered = j + 1;
-                    break;
+                    for (int lane = 0; lane < groupSize; ++lane)
+                        if (ending[lane] != 0)
+                            endedAt[lane] = j;
+                    ended |= ending;
+                    if (! any (running & ~ended))
+                    {
+                        rendered = j + 1;
+                        break;
+                    }
                 }
             }
-        }
-        store (group.age, age);
-        store (group.fade, fade);
-        store (group.output, output);
-        voiced = std::max (voiced, rendered);
+            store (group.age, age);
+            store (group.fade, fade);
+            store (group.output, output);
+            voiced = std::max (voiced, rendered);
 
-        // A silenced lane's ramp reaches 1 at the next sample its group renders.
-        if (any (ended))
-        {
-            for (int lane = 0; lane < groupSize; ++lane)
+            // A silenced lane's ramp reaches 1 at the next sample its group renders.
+            if (any (ended))
             {
-                if (ended[lane] == 0)
-                    continue;
-                silenceVoice (g * groupSize + lane);
-                if (endedAt[lane] < rendered - 1)
-                    group.fade.v[lane] = 1.0f;
+                for (int lane = 0; lane < groupSize; ++lane)
+                {
+                    if (ended[lane] == 0)
+                        continue;
+                    silenceVoice (g * groupSize + lane);
+                    if (endedAt[lane] < rendered - 1)
+                        group.fade.v[lane] = 1.0f;
+                }
             }
         }
     }
@@ -492,4 +562,33 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
     aheadCount = count;
     aheadRead = 0;
     aheadVoiced = voiced;
+}
+
+// The voices as the ticks so far left them, inside a run that goes on past a block's end: each
+// group from its start through the samples handed out, as the run renders it (every voice rings
+// through, so the envelopes are 1 and only the partials move). The rest of the run is rendered
+// anew by the next tick.
+void AsterismEngine::catchUp() noexcept
+{
+    if (! runCrosses)
+        return;
+    runCrosses = false;
+    if (aheadRead >= aheadCount)
+        return;
+    const int done = aheadRead;
+    for (uint32_t pendingGroups = activeGroups; pendingGroups != 0; pendingGroups &= pendingGroups - 1)
+    {
+        const int g = __builtin_ctz (pendingGroups);
+        auto& group = voices[g];
+        backToStart (runStart[g], group);
+        if (done == 0)
+            continue;
+        Float8 c[maxRun], a[maxRun];
+        partialsRun<true, false> (group.modes, done, c, a);
+        partialsRun<false, false> (group.modes + 3, done, c, a);
+        store (group.age, load (group.age) + (laneMask (group.active) & done));
+        store (group.fade, Float8 {} + 1.0f);
+        store (group.output, c[done - 1]);
+    }
+    aheadCount = aheadRead;
 }

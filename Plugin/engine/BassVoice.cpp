@@ -16,6 +16,8 @@ float coefficient (double milliseconds, double sampleRate) noexcept
 }
 }
 
+bool BassVoice::blockShortcuts = true;
+
 void BassVoice::prepare (double newSampleRate) noexcept
 {
     sampleRate = (float) newSampleRate;
@@ -138,6 +140,11 @@ bool BassVoice::configure (int channel, int registerSteps, int octave, float gli
 
 void BassVoice::setPattern (bool on, const int (&steps)[patternSlots], const int (&intervals)[patternSlots]) noexcept
 {
+    // The pattern held, every value in its range (so clamped it is itself): nothing to do.
+    if (blockShortcuts && on == patternOn && std::memcmp (steps, patternSteps, sizeof (patternSteps)) == 0
+        && std::memcmp (intervals, patternIntervals, sizeof (patternIntervals)) == 0)
+        return;
+
     // Called every block: the slots are clamped and compared four at a time, in vectors every
     // x86-64 processor has.
     typedef int32_t Four __attribute__ ((vector_size (4 * sizeof (int32_t))));

@@ -89,6 +89,10 @@ public:
     StereoSample present (StereoSample voice) noexcept;
 
     //==============================================================================
+    // Set-up that held since the last block is not worked through again. Set once at start-up;
+    // tests switch it off to check the plain form.
+    static bool blockShortcuts;
+
     bool isMidi() const noexcept { return midiChannel > 0; }
     // The MIDI note now sounding with its transposition, folded; -1 none, cannotSound when
     // it does not fit the range.

@@ -164,6 +164,8 @@ double envelopeShape (int e, double x)
 }
 }
 
+bool GrainEngine::blockShortcuts = true;
+
 #if GRAIN_ENGINE_WIDE
 bool GrainEngine::wideRendering = __builtin_cpu_supports ("avx2");
 #else
@@ -1314,8 +1316,79 @@ float GrainEngine::cubic (const std::vector<float>& channel, double position, in
     return Taps (position, start, end).read (channel.data(), channel.data())[0];
 }
 
+#if GRAIN_ENGINE_WIDE
+namespace
+{
+// For each set of eight lanes (bit i: lane i), the lanes in order, packed to the front.
+struct PackOrder
+{
+    int32_t lanes[256][8] {};
+    constexpr PackOrder()
+    {
+        for (int bits = 0; bits < 256; ++bits)
+        {
+            int n = 0;
+            for (int lane = 0; lane < 8; ++lane)
+                if ((bits & (1 << lane)) != 0)
+                    lanes[bits][n++] = lane;
+        }
+    }
+};
+constexpr PackOrder packOrder;
+
+// The published read positions eight slots at a time: each slot's as the one-by-one form works
+// it out (a division and a rounding to float, lane for lane), the active ones packed in slot order.
+__attribute__ ((target ("avx2"))) int widePositions (const GrainEngine::Slots& sl, int activeEnd, double liveFrames,
+                                                     double sampleFrames, float* positions, int count) noexcept
+{
+    const __m256d live = _mm256_set1_pd (liveFrames), sample = _mm256_set1_pd (sampleFrames);
+    int active = 0, taken = 0;
+    for (int first = 0; first < activeEnd; first += 8)
+    {
+        uint64_t flags;
+        std::memcpy (&flags, sl.active + first, sizeof (flags));
+        if (flags == 0)
+            continue;
+        const int sounding = (int) ((flags * 0x0101010101010101ull) >> 56);
+        active += sounding;
+        const auto lanes = (uint32_t) ((flags * 0x0102040810204080ull) >> 56);
+        if (taken + 8 <= count)
+        {
+            // Lanes past the active ones are written too, and overwritten by later slots or the -1s.
+            const __m128i liveBytes = _mm_loadl_epi64 ((const __m128i*) (sl.live + first));
+            const __m256d live0 = _mm256_castsi256_pd (_mm256_cmpgt_epi64 (_mm256_cvtepu8_epi64 (liveBytes), _mm256_setzero_si256()));
+            const __m256d live1 = _mm256_castsi256_pd (_mm256_cmpgt_epi64 (_mm256_cvtepu8_epi64 (_mm_srli_si128 (liveBytes, 4)), _mm256_setzero_si256()));
+            const __m128 low = _mm256_cvtpd_ps (_mm256_div_pd (_mm256_load_pd (sl.position + first), _mm256_blendv_pd (sample, live, live0)));
+            const __m128 high = _mm256_cvtpd_ps (_mm256_div_pd (_mm256_load_pd (sl.position + first + 4), _mm256_blendv_pd (sample, live, live1)));
+            const __m256 eight = _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
+            const __m256i order = _mm256_loadu_si256 ((const __m256i*) packOrder.lanes[lanes]);
+            _mm256_storeu_ps (positions + taken, _mm256_permutevar8x32_ps (eight, order));
+            taken += sounding;
+            continue;
+        }
+        for (auto rest = lanes; rest != 0 && taken < count; rest &= rest - 1)
+        {
+            const int slot = first + __builtin_ctz (rest);
+            positions[taken++] = (float) (sl.position[slot] / (sl.live[slot] != 0 ? liveFrames : sampleFrames));
+        }
+    }
+    static constexpr float unused[8] = { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
+    for (; taken + 8 <= count; taken += 8)
+        std::memcpy (positions + taken, unused, sizeof (unused));
+    for (; taken < count; ++taken)
+        positions[taken] = -1.0f;
+    return active;
+}
+}
+#endif
+
 int GrainEngine::grainPositions (float* positions, int count) const noexcept
 {
+#if GRAIN_ENGINE_WIDE
+    if (blockShortcuts && wideRendering)
+        return widePositions (slots, activeEnd, (double) std::max<size_t> (1, liveLeft.size()),
+                              (double) std::max<size_t> (1, sampleLeft.size()), positions, count);
+#endif
     // Eight slots' flags at a time (each 0 or 1, and none set at or above activeEnd): their sum
     // is the byte sum, gathered into the top byte by one multiply; another multiply moves each
     // flag to its lane's bit (as in renderRun), and only the set bits are visited.

@@ -167,6 +167,9 @@ public:
     // Eight grains at a time where the processor has AVX2 (else one by one; both give the
     // same bits). Set once at start-up; tests switch it off to check the one-by-one form.
     static bool wideRendering;
+    // Work that holds across a block is done once for it (the published read positions eight
+    // slots at a time among them). Set once at start-up; tests switch it off to check the plain form.
+    static bool blockShortcuts;
 
     // Mean square of each envelope, used to normalise the sum by the expected overlap.
     static constexpr float overlapFactors[4] = { 0.375f, 0.37f, 0.333f, 0.75f };
