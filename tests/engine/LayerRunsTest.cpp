@@ -54,9 +54,9 @@ size_t firstDifference (const std::vector<uint32_t>& a, const std::vector<uint32
 
 //==============================================================================
 // The collision engine alone, in blocks: notes in every way (free, held for the step, a
-// Euclidean gate, ADSR and plain voices that fade out inside runs), the field stopped and started,
-// the instrument, release and rhythm moved between blocks, a reset, and reads of the voices at
-// some block ends (which bring a run that goes on to the ticks).
+// Euclidean gate, started between blocks, ADSR and plain voices that fade out inside runs), the
+// field stopped and started, the instrument, release and rhythm moved between blocks, a reset,
+// and reads of the voices at some block ends (which bring a run that goes on to the ticks).
 struct AsterismRecord
 {
     std::vector<uint32_t> output;   // left and right of every sample
@@ -102,6 +102,10 @@ AsterismRecord renderAsterism (const BlockPattern& pattern, bool shortcuts)
             engine->reset (29);
             wasReset = true;
         }
+
+        // Notes started from outside between blocks, as a test or a host of the engine may.
+        if (n % 5000 < pattern.size (block))
+            engine->trigger (block % AsterismEngine::maxBalls, s, 0.5f, block % 3);
 
         const int size = std::min (pattern.size (block), total - n);
         engine->beginBlock (size);
