@@ -678,8 +678,8 @@ int AsterismEngine::activeVoices() const noexcept
         return soundingVoices;
     // A group with an active voice always has its bit in activeGroups.
     int count = 0;
-    for (uint32_t pending = activeGroups; pending != 0; pending &= pending - 1)
-        count += lanesSet (voices[__builtin_ctz (pending)].active);
+    for (uint32_t bits = activeGroups; bits != 0; bits &= bits - 1)
+        count += lanesSet (voices[__builtin_ctz (bits)].active);
     return count;
 }
 

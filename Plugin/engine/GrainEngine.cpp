@@ -1341,8 +1341,16 @@ constexpr PackOrder packOrder;
 __attribute__ ((target ("avx2"))) int widePositions (const GrainEngine::Slots& sl, int activeEnd, double liveFrames,
                                                      double sampleFrames, float* positions, int count) noexcept
 {
+    // Every entry -1 first; the active slots' positions are written over the front.
+    const __m256 unused = _mm256_set1_ps (-1.0f);
+    int filled = 0;
+    for (; filled + 8 <= count; filled += 8)
+        _mm256_storeu_ps (positions + filled, unused);
+    for (; filled < count; ++filled)
+        positions[filled] = -1.0f;
+
     const __m256d live = _mm256_set1_pd (liveFrames), sample = _mm256_set1_pd (sampleFrames);
-    int active = 0, taken = 0;
+    int active = 0, taken = 0, written = 0;
     for (int first = 0; first < activeEnd; first += 8)
     {
         uint64_t flags;
@@ -1354,7 +1362,7 @@ __attribute__ ((target ("avx2"))) int widePositions (const GrainEngine::Slots& s
         const auto lanes = (uint32_t) ((flags * 0x0102040810204080ull) >> 56);
         if (taken + 8 <= count)
         {
-            // Lanes past the active ones are written too, and overwritten by later slots or the -1s.
+            // Lanes past the active ones are written too: later slots or the -1s below go over them.
             const __m128i liveBytes = _mm_loadl_epi64 ((const __m128i*) (sl.live + first));
             const __m256d live0 = _mm256_castsi256_pd (_mm256_cmpgt_epi64 (_mm256_cvtepu8_epi64 (liveBytes), _mm256_setzero_si256()));
             const __m256d live1 = _mm256_castsi256_pd (_mm256_cmpgt_epi64 (_mm256_cvtepu8_epi64 (_mm_srli_si128 (liveBytes, 4)), _mm256_setzero_si256()));
@@ -1363,6 +1371,7 @@ __attribute__ ((target ("avx2"))) int widePositions (const GrainEngine::Slots& s
             const __m256 eight = _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
             const __m256i order = _mm256_loadu_si256 ((const __m256i*) packOrder.lanes[lanes]);
             _mm256_storeu_ps (positions + taken, _mm256_permutevar8x32_ps (eight, order));
+            written = taken + 8;
             taken += sounding;
             continue;
         }
@@ -1372,11 +1381,11 @@ __attribute__ ((target ("avx2"))) int widePositions (const GrainEngine::Slots& s
             positions[taken++] = (float) (sl.position[slot] / (sl.live[slot] != 0 ? liveFrames : sampleFrames));
         }
     }
-    static constexpr float unused[8] = { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
-    for (; taken + 8 <= count; taken += 8)
-        std::memcpy (positions + taken, unused, sizeof (unused));
-    for (; taken < count; ++taken)
-        positions[taken] = -1.0f;
+    if (taken + 8 <= count)
+        _mm256_storeu_ps (positions + taken, unused);
+    else
+        for (int i = taken; i < written; ++i)
+            positions[i] = -1.0f;
     return active;
 }
 }
