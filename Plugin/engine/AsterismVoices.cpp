@@ -104,14 +104,29 @@ typedef int32_t Int8 __attribute__ ((vector_size (32)));
 }
 // Three partials of a group through `count` samples: c[j] gets each sample's partials added in
 // the order renderVoices adds them (the first pass starts them at 0); a[j] gets their amplitudes
-// likewise where `amplitudes` asks for them.
+// likewise where `amplitudes` asks for them. With `kept` the partials' start is kept there too
+// (phasors, then amplitudes, three lanes each).
 template <bool firstPass, bool amplitudes>
-[[gnu::always_inline]] inline void partialsRun (AsterismEngine::Mode* m, int count, Float8* c, Float8* a) noexcept
+[[gnu::always_inline]] inline void partialsRun (AsterismEngine::Mode* m, int count, Float8* c, Float8* a,
+                                                AsterismEngine::Lanes* keptRe = nullptr, AsterismEngine::Lanes* keptIm = nullptr,
+                                                AsterismEngine::Lanes* keptAmplitude = nullptr) noexcept
 {
     const Float8 zero = Float8 {};
     Float8 re0 = load (m[0].re), im0 = load (m[0].im), amplitude0 = load (m[0].amplitude);
     Float8 re1 = load (m[1].re), im1 = load (m[1].im), amplitude1 = load (m[1].amplitude);
     Float8 re2 = load (m[2].re), im2 = load (m[2].im), amplitude2 = load (m[2].amplitude);
+    if (keptRe != nullptr)
+    {
+        store (keptRe[0], re0);
+        store (keptRe[1], re1);
+        store (keptRe[2], re2);
+        store (keptIm[0], im0);
+        store (keptIm[1], im1);
+        store (keptIm[2], im2);
+        store (keptAmplitude[0], amplitude0);
+        store (keptAmplitude[1], amplitude1);
+        store (keptAmplitude[2], amplitude2);
+    }
     const Float8 ringing0 = load (m[0].ringing), ringing1 = load (m[1].ringing), ringing2 = load (m[2].ringing);
     const Float8 cosine0 = load (m[0].cosine), sine0 = load (m[0].sine);
     const Float8 cosine1 = load (m[1].cosine), sine1 = load (m[1].sine);
@@ -152,16 +167,11 @@ template <bool firstPass, bool amplitudes>
     store (m[2].amplitude, amplitude2);
 }
 
-// What a run changes in a group that rings through it, kept at its start and put back.
+// What a run changes in a group that rings through it, kept at its start (the partials as
+// partialsRun loads them, the rest here) and put back.
 template <typename RunStart>
 [[gnu::always_inline]] inline void keepStart (RunStart& start, const AsterismEngine::VoiceGroup& group) noexcept
 {
-    for (int k = 0; k < AsterismEngine::numModes; ++k)
-    {
-        start.re[k] = group.modes[k].re;
-        start.im[k] = group.modes[k].im;
-        start.amplitude[k] = group.modes[k].amplitude;
-    }
     start.age = group.age;
     start.fade = group.fade;
     start.output = group.output;
@@ -428,11 +438,19 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
                 startAmplitudes[k] = load (group.modes[k].amplitude);
                 negative |= startAmplitudes[k] < zero;
             }
-            if (runCrosses)
-                keepStart (runStart[g], group);
             Float8 c[maxRun], a[maxRun];
-            partialsRun<true, false> (group.modes, count, c, a);
-            partialsRun<false, false> (group.modes + 3, count, c, a);
+            if (runCrosses)
+            {
+                auto& start = runStart[g];
+                keepStart (start, group);
+                partialsRun<true, false> (group.modes, count, c, a, start.re, start.im, start.amplitude);
+                partialsRun<false, false> (group.modes + 3, count, c, a, start.re + 3, start.im + 3, start.amplitude + 3);
+            }
+            else
+            {
+                partialsRun<true, false> (group.modes, count, c, a);
+                partialsRun<false, false> (group.modes + 3, count, c, a);
+            }
             Float8 last = zero;
             for (const auto& mode : group.modes)
                 last = last + load (mode.amplitude);
