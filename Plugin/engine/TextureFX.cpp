@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace
@@ -28,6 +29,9 @@ constexpr float pi = 3.1415927f;
 
 // The block forms take their samples in stretches of up to this many.
 constexpr int longestStretch = 128;
+
+// Room for what the block forms work out ahead: a few values, then 7 per sample of a stretch.
+constexpr int aheadFloats = 8 + 7 * longestStretch;
 
 // The longest stretch a tap `distance` samples back allows: its reads must reach past it.
 int stretchWithin (float distance) noexcept
@@ -272,6 +276,10 @@ void TextureFX::prepare (double newSampleRate)
     compressorGain = 1;
     wetOut = {};
     random = 1739;
+    ahead.assign ((size_t) aheadFloats, 0.0f);
+    dropAhead();
+    wowRun = flutterRun = shimmerRun[0] = shimmerRun[1] = KeptRun {};
+    settingsMoved = true;
 
     resetGlides();
     deriveCoefficients();
@@ -282,12 +290,15 @@ void TextureFX::prepare (double newSampleRate)
 
 void TextureFX::setSettings (const Settings& newSettings) noexcept
 {
-    // The tape lines are written only while the tape runs: what they hold is unknown again.
+    // The tape lines are written only while the tape runs: what they hold is unknown again, and
+    // its wow, flutter and hiss stop or start.
     if (newSettings.bypassTape != settings.bypassTape)
     {
         quietTicks = 0;
         resting = false;
+        dropAhead();
     }
+
     // Coefficients depend on the settings and the rate alone, and glides land where the
     // coefficients say: the same settings again change nothing. A resting unit stays at rest
     // under the same settings too (a resting tick moves no glide, line or state it checks).
@@ -298,6 +309,7 @@ void TextureFX::setSettings (const Settings& newSettings) noexcept
         updateRestLength();
         if (resting)
             resting = statesAtRest();
+        settingsMoved = true;
     }
 }
 
@@ -397,6 +409,7 @@ void TextureFX::restThroughSilence (int numSamples) noexcept
 {
     if (delayLine.isEmpty() || ! resting || numSamples <= 0)
         return;
+    // No work waits ahead of a resting unit: the sample that began the rest dropped it.
 
     // The three things a resting tick moves share no state, so each takes the whole stretch in
     // its own loop, held in registers, with the same arithmetic in the same order as restTick.
@@ -488,6 +501,7 @@ inline void TextureFX::restTick() noexcept
 [[gnu::always_inline]] inline void TextureFX::process (float& left, float& right, const StereoSample* shimmerInput) noexcept
 {
     const auto& s = settings;
+    dropAhead();  // this sample moves the unit on past what was worked out ahead
     if (delayTimeSmoothed != (double) s.delayTime)
     {
         FxMath::follow (delayTimeSmoothed, (double) s.delayTime, delayTimeCoefficient);
@@ -773,20 +787,37 @@ struct TextureFX::BlockKernel
         }
     }
 
+    // PhaseRun::run of `phase` and `step` within `limit`, from the kept run when it was found for
+    // them: a run's length from any phase inside it is its length from the start less the steps
+    // taken, so continuing it gives what finding it again would.
+    static int keptRun (KeptRun& kept, float phase, float step, int limit, float& increment) noexcept
+    {
+        if (kept.phase != phase || kept.step != step)
+        {
+            kept.phase = phase;
+            kept.step = step;
+            kept.steps = PhaseRun::run (phase, step, std::numeric_limits<int>::max(), kept.increment);
+        }
+        increment = kept.increment;
+        return std::min (kept.steps, limit);
+    }
+
     // Writes the phase after each of up to `count` steps of `step` to `out` and returns how many
     // it took: exact runs inside a binade, each with the bits of single additions, and
     // `single (phase)` for any other step, which takes it or gives false to stop before it.
     template <typename Single>
-    static int stepPhases (float& phase, float step, int count, float* out, Single single) noexcept
+    static int stepPhases (float& phase, float step, int count, float* out, KeptRun& kept, Single single) noexcept
     {
         int taken = 0;
         while (taken < count)
         {
             float increment = 0.0f;
-            if (const int run = PhaseRun::run (phase, step, count - taken, increment); run > 0)
+            if (const int run = keptRun (kept, phase, step, count - taken, increment); run > 0)
             {
                 runOfPhases (phase, increment, run, out + taken);
                 phase = out[taken + run - 1];
+                kept.phase = phase;
+                kept.steps -= run;
                 taken += run;
                 continue;
             }
@@ -798,9 +829,9 @@ struct TextureFX::BlockKernel
     }
 
     // The tape's phases, stopping before a step that would reach 1 and wrap.
-    static int phasesBelowOne (float& phase, float step, int count, float* out) noexcept
+    static int phasesBelowOne (float& phase, float step, int count, float* out, KeptRun& kept) noexcept
     {
-        return stepPhases (phase, step, count, out,
+        return stepPhases (phase, step, count, out, kept,
                            [step] (float& p)
                            {
                                const float next = p + step;
@@ -817,11 +848,9 @@ struct TextureFX::BlockKernel
     [[gnu::always_inline]] static inline void insertWork (TextureFX& u, float* left, float* right, int count, bool held, Levels level) noexcept
     {
         const auto& s = u.settings;
-        alignas (32) float wowPhase[insertStretch], flutterPhase[insertStretch], wowShape[insertStretch], flutterShape[insertStretch];
-        alignas (32) float dropoutRandom[insertStretch], tapeDelay[insertStretch], drop[insertStretch];
+        alignas (32) float tapeDelay[insertStretch], drop[insertStretch];
         alignas (32) float envelopes[insertStretch], gains[insertStretch];
         alignas (32) float hissTerm[2 * insertStretch], line[2 * insertStretch];
-        alignas (32) int32_t draws[2 * insertStretch];
 
         // Which per-sample choices the stretch needs at all.
         bool tapeOff = false, anyBit8 = false, anyCrinkle = false, anyDropout = false, anyHiss = false;
@@ -834,81 +863,14 @@ struct TextureFX::BlockKernel
             anyHiss |= level (hiss, n) != 0.0f;
         }
 
-        // Wow, flutter and hiss, whose draws run in order. Between wraps of either phase the
-        // segments hold: the phases step in exact runs, the draws run in a tight loop and each
-        // sample's shapes come from the segments as they stand.
-        {
-            float wow = u.wowPhase, flutter = u.flutterPhase;
-            float wowStart = u.wowStart, wowEnd = u.wowEnd, flutterStart = u.flutterStart, flutterEnd = u.flutterEnd;
-            float dropoutDraw = u.dropoutRandom;
-            uint32_t random = u.random;
-            TapeSegments segments { wow, flutter, wowStart, wowEnd, flutterStart, flutterEnd, dropoutDraw };
-            const auto shape = [&] (int from, int to)
-            {
-                for (int k = from; k < to; ++k)
-                {
-                    wowShape[k] = smoothstep (wowStart, wowEnd, wowPhase[k]);
-                    flutterShape[k] = smoothstep (flutterStart, flutterEnd, flutterPhase[k]);
-                }
-                if (anyDropout)
-                    std::fill (dropoutRandom + from, dropoutRandom + to, dropoutDraw);
-            };
-            for (int n = 0; n < count;)
-            {
-                float wowAhead = wow, flutterAhead = flutter;
-                const int end = n + std::min (phasesBelowOne (wowAhead, u.wowStep, count - n, wowPhase + n),
-                                              phasesBelowOne (flutterAhead, u.flutterStep, count - n, flutterPhase + n));
-                if (end > n)
-                {
-                    wow = wowPhase[end - 1];
-                    flutter = flutterPhase[end - 1];
-                }
-                for (int k = n; k < end; ++k)
-                {
-                    draws[2 * k] = (int32_t) (Xorshift::next (random) >> 8);
-                    draws[2 * k + 1] = (int32_t) (Xorshift::next (random) >> 8);
-                }
-                shape (n, end);
-                n = end;
-                if (n == count)
-                    break;
-
-                // The sample on which a phase wraps.
-                segments.step (u.wowStep, u.flutterStep, random);
-                draws[2 * n] = (int32_t) (Xorshift::next (random) >> 8);
-                draws[2 * n + 1] = (int32_t) (Xorshift::next (random) >> 8);
-                wowPhase[n] = wow;
-                flutterPhase[n] = flutter;
-                shape (n, n + 1);
-                ++n;
-            }
-            u.wowPhase = wow;
-            u.flutterPhase = flutter;
-            u.wowStart = wowStart;
-            u.wowEnd = wowEnd;
-            u.flutterStart = flutterStart;
-            u.flutterEnd = flutterEnd;
-            u.dropoutRandom = dropoutDraw;
-            u.random = random;
-
-            // Each sample's two draws as Xorshift::uniform gives them, then the hiss in order.
-            const int drawLanes = (2 * count + 7) & ~7;  // whole vectors: the draws past the stretch are zeros
-            std::fill (draws + 2 * count, draws + drawLanes, 0);
-            for (int i = 0; i < drawLanes; i += 8)
-            {
-                Int8 d;
-                std::memcpy (&d, draws + i, sizeof (d));
-                Vector8::store (hissTerm + i, 2.0f * (__builtin_convertvector (d, Float8) * (1.0f / 16777216.0f)) - 1.0f);
-            }
-            Float4 hissNoise = u.hissNoise;
-            for (int n = 0; n < count; ++n)
-            {
-                hissNoise += (Float4 { hissTerm[2 * n], hissTerm[2 * n + 1], 0.0f, 0.0f } - hissNoise) * 0.12f;
-                hissTerm[2 * n] = hissNoise[0];
-                hissTerm[2 * n + 1] = hissNoise[1];
-            }
-            u.hissNoise = hissNoise;
-        }
+        // Wow, flutter and hiss as worked out ahead.
+        const float* const ahead = u.ahead.data();
+        const int used = u.aheadUsed;
+        const float* const wowPhase = ahead + wowPhaseAt + used;
+        const float* const wowShape = ahead + wowShapeAt + used;
+        const float* const flutterShape = ahead + flutterShapeAt + used;
+        const float* const hissNoise = ahead + hissAt + 2 * used;
+        const float dropoutDraw = ahead[segmentsAt + 4];
         const float sr = u.sampleRate;
         const float wowDepth = 5.0f * s.wow, flutterDepth = 0.7f * s.flutter;
         for (int n = 0; n < count; ++n)
@@ -930,7 +892,7 @@ struct TextureFX::BlockKernel
                     const float dipBase = std::max (std::sin (pi * wowPhase[n]), 0.0f);
                     const float dip2 = dipBase * dipBase;
                     const float dip8 = dip2 * dip2 * dip2 * dip2;
-                    drop[n] -= level (dropout, n) * dip8 * dip2 * dropoutRandom[n];
+                    drop[n] -= level (dropout, n) * dip8 * dip2 * dropoutDraw;
                 }
             }
         // A hiss held at exactly 0 adds a zero: to a nonzero sample nothing, and a zero y gives
@@ -938,8 +900,8 @@ struct TextureFX::BlockKernel
         if (anyHiss)
             for (int n = 0; n < count; ++n)
             {
-                hissTerm[2 * n] = level (hiss, n) * hissTerm[2 * n] * 0.02f;
-                hissTerm[2 * n + 1] = level (hiss, n) * hissTerm[2 * n + 1] * 0.02f;
+                hissTerm[2 * n] = level (hiss, n) * hissNoise[2 * n] * 0.02f;
+                hissTerm[2 * n + 1] = level (hiss, n) * hissNoise[2 * n + 1] * 0.02f;
             }
 
         // The tape line: each sample is written before its own read. Where every read reaches
@@ -1141,6 +1103,109 @@ struct TextureFX::BlockKernel
         }
         u.wetOut = {};
         u.quietTicks = lastLoud != 0 ? count - lastLoud : std::min (u.quietTicks + count, u.restLength);
+        takeTapeAhead (u, count);
+    }
+
+    // Where the insert keeps the tape's work ahead: the segments that hold over it (wow start and
+    // end, flutter start and end, the dropout draw), then per sample the phases, the shapes, the
+    // hiss's two sides and the generator's state after the sample's draws.
+    static constexpr int segmentsAt = 0, wowPhaseAt = 8, flutterPhaseAt = wowPhaseAt + insertStretch,
+                         wowShapeAt = flutterPhaseAt + insertStretch, flutterShapeAt = wowShapeAt + insertStretch,
+                         hissAt = flutterShapeAt + insertStretch, randomAt = hissAt + 2 * insertStretch,
+                         tapeAheadSize = randomAt + insertStretch;
+
+    // The tape's wow, flutter and hiss for up to a stretch from where the unit stands: they run
+    // whatever the sound and the settings, so any later call can take them. The work starts
+    // with the sample on which a phase wraps, if one does, and ends before the next wrap, so the
+    // segments hold over all of it. Between wraps the phases step in exact runs, the draws run
+    // in a tight loop and each sample's shapes come from the segments.
+    static void tapeAhead (TextureFX& u) noexcept
+    {
+        float* const ahead = u.ahead.data();
+        float* const wowPhase = ahead + wowPhaseAt;
+        float* const flutterPhase = ahead + flutterPhaseAt;
+        alignas (32) int32_t draws[2 * insertStretch + 8];
+        alignas (32) float uniform[2 * insertStretch + 8];
+
+        float wow = u.wowPhase, flutter = u.flutterPhase;
+        float wowStart = u.wowStart, wowEnd = u.wowEnd, flutterStart = u.flutterStart, flutterEnd = u.flutterEnd;
+        float dropoutDraw = u.dropoutRandom;
+        uint32_t random = u.random;
+        int first = 0;
+        const auto runs = [&] (int from)
+        {
+            float wowAhead = wow, flutterAhead = flutter;
+            const int flutterSteps = phasesBelowOne (flutterAhead, u.flutterStep, insertStretch - from, flutterPhase + from, u.flutterRun);
+            return from + phasesBelowOne (wowAhead, u.wowStep, flutterSteps, wowPhase + from, u.wowRun);
+        };
+        int end = runs (0);
+        if (end == 0)
+        {
+            // The sample on which a phase wraps.
+            TapeSegments { wow, flutter, wowStart, wowEnd, flutterStart, flutterEnd, dropoutDraw }.step (u.wowStep, u.flutterStep, random);
+            draws[0] = (int32_t) (Xorshift::next (random) >> 8);
+            draws[1] = (int32_t) (Xorshift::next (random) >> 8);
+            std::memcpy (ahead + randomAt, &random, sizeof (random));
+            wowPhase[0] = wow;
+            flutterPhase[0] = flutter;
+            first = 1;
+            end = runs (1);
+        }
+        for (int k = first; k < end; ++k)
+        {
+            draws[2 * k] = (int32_t) (Xorshift::next (random) >> 8);
+            draws[2 * k + 1] = (int32_t) (Xorshift::next (random) >> 8);
+            std::memcpy (ahead + randomAt + k, &random, sizeof (random));
+        }
+        float* const segments = ahead + segmentsAt;
+        segments[0] = wowStart;
+        segments[1] = wowEnd;
+        segments[2] = flutterStart;
+        segments[3] = flutterEnd;
+        segments[4] = dropoutDraw;
+        for (int k = 0; k < end; ++k)
+        {
+            ahead[wowShapeAt + k] = smoothstep (wowStart, wowEnd, wowPhase[k]);
+            ahead[flutterShapeAt + k] = smoothstep (flutterStart, flutterEnd, flutterPhase[k]);
+        }
+
+        // Each sample's two draws as Xorshift::uniform gives them, then the hiss in order.
+        const int drawLanes = (2 * end + 7) & ~7;  // whole vectors: the draws past the work are zeros
+        std::fill (draws + 2 * end, draws + drawLanes, 0);
+        for (int i = 0; i < drawLanes; i += 8)
+        {
+            Int8 d;
+            std::memcpy (&d, draws + i, sizeof (d));
+            Vector8::store (uniform + i, 2.0f * (__builtin_convertvector (d, Float8) * (1.0f / 16777216.0f)) - 1.0f);
+        }
+        Float4 hissNoise = u.hissNoise;
+        float* const hiss = ahead + hissAt;
+        for (int k = 0; k < end; ++k)
+        {
+            hissNoise += (Float4 { uniform[2 * k], uniform[2 * k + 1], 0.0f, 0.0f } - hissNoise) * 0.12f;
+            hiss[2 * k] = hissNoise[0];
+            hiss[2 * k + 1] = hissNoise[1];
+        }
+        u.aheadUsed = 0;
+        u.aheadLength = end;
+    }
+
+    // The unit moved on by `count` samples of the tape's work ahead.
+    static void takeTapeAhead (TextureFX& u, int count) noexcept
+    {
+        const float* const ahead = u.ahead.data();
+        const int last = u.aheadUsed + count - 1;
+        u.wowPhase = ahead[wowPhaseAt + last];
+        u.flutterPhase = ahead[flutterPhaseAt + last];
+        u.wowStart = ahead[segmentsAt];
+        u.wowEnd = ahead[segmentsAt + 1];
+        u.flutterStart = ahead[segmentsAt + 2];
+        u.flutterEnd = ahead[segmentsAt + 3];
+        u.dropoutRandom = ahead[segmentsAt + 4];
+        u.hissNoise[0] = ahead[hissAt + 2 * last];
+        u.hissNoise[1] = ahead[hissAt + 2 * last + 1];
+        std::memcpy (&u.random, ahead + randomAt + last, sizeof (u.random));
+        u.aheadUsed += count;
     }
 
     // tickBlock of a grain insert whose tape runs: rests as `run` takes them, the rest in
@@ -1158,9 +1223,16 @@ struct TextureFX::BlockKernel
                     break;
                 u.resting = false;
             }
-            const int count = std::min (numSamples - i, insertStretch);
+            // The stretch ends where the tape's work ahead does.
+            const int waiting = u.aheadLength - u.aheadUsed;
+            int count = std::min (numSamples - i, waiting > 0 ? waiting : insertStretch);
             if (insertStretchFits (u, count))
             {
+                if (waiting == 0)
+                {
+                    tapeAhead (u);
+                    count = std::min (count, u.aheadLength);
+                }
                 insertStretchOf (u, left + i, right + i, count);
                 i += count;
             }
@@ -1255,9 +1327,9 @@ struct TextureFX::BlockKernel
     }
 
     // A shimmer voice's phases, wrapped as advanceShimmerPhases wraps them.
-    static void shimmerPhases (float& phase, float step, int count, float* out) noexcept
+    static void shimmerPhases (float& phase, float step, int count, float* out, KeptRun& kept) noexcept
     {
-        stepPhases (phase, step, count, out,
+        stepPhases (phase, step, count, out, kept,
                     [step] (float& p)
                     {
                         p = wrapShimmerPhase (p + step);
@@ -1371,7 +1443,7 @@ struct TextureFX::BlockKernel
         const int whole8 = (count + 7) & ~7;
         for (int voice = 0; voice < 2; ++voice)
         {
-            shimmerPhases (u.shimmerPhase[voice], u.shimmerStep[voice], count, phase[voice]);
+            shimmerPhases (u.shimmerPhase[voice], u.shimmerStep[voice], count, phase[voice], u.shimmerRun[voice]);
             std::fill (phase[voice] + count, phase[voice] + whole8, 0.0f);
             for (int n = 0; n < whole8; n += 8)
                 Vector8::store (fade[voice] + n, raisedCosine (Vector8::load (phase[voice] + n)));
@@ -1487,6 +1559,8 @@ struct TextureFX::BlockKernel
         u.wetOut = { wetLeft[count - 1], wetRight[count - 1] };
         u.quietTicks = lastLoud != 0 ? count - lastLoud : std::min (u.quietTicks + count, u.restLength);
     }
+
+    static_assert (tapeAheadSize <= aheadFloats);
 
     // The loop of both block forms: `sample (i)` processes sample i, `rested (i, count)` notes
     // `count` resting samples from i.

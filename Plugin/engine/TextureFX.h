@@ -7,6 +7,7 @@
 #include "engine/Xorshift.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/Vector4.h"
 
@@ -66,7 +67,11 @@ public:
     const Settings& getSettings() const noexcept { return settings; }
 
     // Restarts the tape's random generator (a zero seed counts as 1).
-    void setSeed (uint32_t seed) noexcept { random = seed == 0 ? 1u : seed; }
+    void setSeed (uint32_t seed) noexcept
+    {
+        random = seed == 0 ? 1u : seed;
+        dropAhead();
+    }
 
     // One stereo sample in place. When `shimmerInput` is given it feeds the shimmer lines
     // instead of the sample. A unit never prepared leaves the sample untouched.
@@ -178,4 +183,22 @@ private:
     int quietTicks = 0;
     int restLength = 0;
     bool resting = false;
+
+    // What the block forms worked out ahead of the samples they were given (the part that does
+    // not depend on those samples), kept for the calls that follow: samples [aheadUsed,
+    // aheadLength) of it are still to come. Laid out by the block kernel, sized in prepare;
+    // dropped whenever anything else moves the unit on, so short blocks continue a stretch.
+    std::vector<float> ahead;
+    int aheadUsed = 0, aheadLength = 0;
+    bool settingsMoved = true;  // new coefficients since the last block call: work no further ahead than asked
+    void dropAhead() noexcept { aheadUsed = aheadLength = 0; }
+
+    // A phase's run of exact steps (see PhaseRun), kept so that the next stretch continues it
+    // instead of finding it again: valid while the phase and the step are the ones it was found for.
+    struct KeptRun
+    {
+        float phase = -1.0f, step = 0.0f, increment = 0.0f;
+        int steps = 0;  // steps left in the run from `phase`
+    };
+    KeptRun wowRun, flutterRun, shimmerRun[2];
 };
