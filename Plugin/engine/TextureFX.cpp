@@ -30,8 +30,8 @@ constexpr float pi = 3.1415927f;
 // The block forms take their samples in stretches of up to this many.
 constexpr int longestStretch = 128;
 
-// Room for what the block forms work out ahead: a few values, then 7 per sample of a stretch.
-constexpr int aheadFloats = 8 + 7 * longestStretch;
+// Room for what the block forms work out ahead: a few values, then 16 per sample of a stretch.
+constexpr int aheadFloats = 8 + 16 * longestStretch;
 
 // The longest stretch a tap `distance` samples back allows: its reads must reach past it.
 int stretchWithin (float distance) noexcept
@@ -304,6 +304,9 @@ void TextureFX::setSettings (const Settings& newSettings) noexcept
     // under the same settings too (a resting tick moves no glide, line or state it checks).
     if (std::memcmp (&newSettings, &settings, sizeof (Settings)) != 0)
     {
+        // The shimmer's work ahead steps each voice's phase by what its shift gives.
+        if (newSettings.shimmerShift != settings.shimmerShift || newSettings.shimmerShift2 != settings.shimmerShift2)
+            dropAhead();
         settings = newSettings;
         deriveCoefficients();
         updateRestLength();
@@ -1251,14 +1254,71 @@ struct TextureFX::BlockKernel
     // stretch must find what was written before it: the delay (all along its glide), the
     // shimmer's taps and the all-passes all reach back further than the stretch (what the
     // settings allow is worked out with the coefficients). No rest check may fall inside it.
-    static int echoStretchLength (const TextureFX& u, int count) noexcept
+    // The stretch ends where the shimmer's work ahead does; with none waiting it is worked out
+    // for a whole stretch when `far`, else for this one only (shifts that move every call would
+    // waste the rest).
+    static int echoStretchLength (TextureFX& u, int count, bool far) noexcept
     {
         const int n = std::min (count, u.echoReach);
         if (n < 8 || u.quietTicks + n >= u.restLength)
             return 0;
         if (! (u.delaySamples >= (float) (n + 2) && u.delaySamples < 0.5f * (float) u.delayLine.size()))
             return 0;
-        return n;
+        if (u.aheadUsed == u.aheadLength)
+            shimmerAhead (u, far ? echoStretch : n);
+        return std::min (n, u.aheadLength - u.aheadUsed);
+    }
+
+    // Where a send unit keeps the shimmer's work ahead, per sample: each voice's phase and raised
+    // cosine, and each of the four taps' newer and older index and fraction.
+    static constexpr int phasesAt = 0, fadesAt = phasesAt + 2 * echoStretch, newerAt = fadesAt + 2 * echoStretch,
+                         olderAt = newerAt + 4 * echoStretch, fractionsAt = olderAt + 4 * echoStretch,
+                         shimmerAheadSize = fractionsAt + 4 * echoStretch;
+
+    // The shimmer's phases, fades and taps for `count` samples from where the unit stands: they
+    // depend on its shifts and the line's write index alone.
+    static void shimmerAhead (TextureFX& u, int count) noexcept
+    {
+        float* const ahead = u.ahead.data();
+        const int shimmerLength = u.shimmerLine.size();
+        const int shimmerIndex0 = u.shimmerLine.writeIndex();
+        // Each voice's phases and raised cosines first. Whole vectors of eight from here on: the
+        // samples past the stretch take phase 0 and are not used.
+        float* const phase[2] = { ahead + phasesAt, ahead + phasesAt + echoStretch };
+        const int whole8 = (count + 7) & ~7;
+        for (int voice = 0; voice < 2; ++voice)
+        {
+            float at = u.shimmerPhase[voice];
+            shimmerPhases (at, u.shimmerStep[voice], count, phase[voice], u.shimmerRun[voice]);
+            std::fill (phase[voice] + count, phase[voice] + whole8, 0.0f);
+            for (int n = 0; n < whole8; n += 8)
+                Vector8::store (ahead + fadesAt + voice * echoStretch + n, raisedCosine (Vector8::load (phase[voice] + n)));
+        }
+        // The four taps as the line gives them at each sample's write index (all within its
+        // fast reach: the window is short of a third of the line), eight samples at a time
+        // with shimmerTapDelays's arithmetic.
+        const Int8 sampleLanes { 0, 1, 2, 3, 4, 5, 6, 7 };
+        for (int n = 0; n < whole8; n += 8)
+        {
+            Int8 index = shimmerIndex0 + n + sampleLanes;
+            index -= (index >= shimmerLength) & shimmerLength;
+            for (int tap = 0; tap < 4; ++tap)
+            {
+                Float8 tapPhase = Vector8::load (phase[tap / 2] + n) + (tap % 2 == 0 ? 0.0f : 0.5f);
+                tapPhase -= (Float8) ((Int8) (tapPhase >= 1.0f) & (Int8) (Float8 {} + 1.0f));
+                const Float8 delay = (tapPhase + 1.0f) * u.shimmerWindow;
+                const Int8 whole = __builtin_convertvector (delay, Int8);
+                Int8 newer = index - whole;
+                newer += (newer < 0) & shimmerLength;
+                Int8 older = newer - 1;
+                older += (older < 0) & shimmerLength;
+                std::memcpy (ahead + newerAt + tap * echoStretch + n, &newer, sizeof (newer));
+                std::memcpy (ahead + olderAt + tap * echoStretch + n, &older, sizeof (older));
+                Vector8::store (ahead + fractionsAt + tap * echoStretch + n, delay - __builtin_convertvector (whole, Float8));
+            }
+        }
+        u.aheadUsed = 0;
+        u.aheadLength = count;
     }
 
     // `count` all-pass steps of one line at once: `count` is at most the line's length, so
@@ -1431,56 +1491,32 @@ struct TextureFX::BlockKernel
             }
         }
 
-        // The shimmer's reads in sample order.
+        // The shimmer's reads in sample order, at the taps and with the fades worked out ahead.
         const int shimmerLength = u.shimmerLine.size();
         const int shimmerIndex0 = u.shimmerLine.writeIndex();
         const float* const shimmerData = u.shimmerLine.data();
         const float level2 = s.dual ? s.voice2 : 0.0f;
-        // Each voice's phases and raised cosines for the whole stretch first.
-        // Whole vectors of eight from here on: the samples past the stretch take phase 0 and are
-        // not used.
-        alignas (32) float phase[2][echoStretch], fade[2][echoStretch];
-        const int whole8 = (count + 7) & ~7;
-        for (int voice = 0; voice < 2; ++voice)
+        const float* const ahead = u.ahead.data() + u.aheadUsed;
+        const float* const fade = ahead + fadesAt;
+        const auto whole = [ahead] (int at)
         {
-            shimmerPhases (u.shimmerPhase[voice], u.shimmerStep[voice], count, phase[voice], u.shimmerRun[voice]);
-            std::fill (phase[voice] + count, phase[voice] + whole8, 0.0f);
-            for (int n = 0; n < whole8; n += 8)
-                Vector8::store (fade[voice] + n, raisedCosine (Vector8::load (phase[voice] + n)));
-        }
-        // The four taps as the line gives them at each sample's write index (all within its
-        // fast reach: the window is short of a third of the line), eight samples at a time
-        // with shimmerTapDelays's arithmetic.
-        alignas (32) int32_t newerTaps[4][echoStretch], olderTaps[4][echoStretch];
-        alignas (32) float fractions[4][echoStretch];
-        const Int8 sampleLanes { 0, 1, 2, 3, 4, 5, 6, 7 };
-        for (int n = 0; n < whole8; n += 8)
-        {
-            Int8 index = shimmerIndex0 + n + sampleLanes;
-            index -= (index >= shimmerLength) & shimmerLength;
-            for (int tap = 0; tap < 4; ++tap)
-            {
-                Float8 tapPhase = Vector8::load (phase[tap / 2] + n) + (tap % 2 == 0 ? 0.0f : 0.5f);
-                tapPhase -= (Float8) ((Int8) (tapPhase >= 1.0f) & (Int8) (Float8 {} + 1.0f));
-                const Float8 delay = (tapPhase + 1.0f) * u.shimmerWindow;
-                const Int8 whole = __builtin_convertvector (delay, Int8);
-                Int8 newer = index - whole;
-                newer += (newer < 0) & shimmerLength;
-                Int8 older = newer - 1;
-                older += (older < 0) & shimmerLength;
-                std::memcpy (newerTaps[tap] + n, &newer, sizeof (newer));
-                std::memcpy (olderTaps[tap] + n, &older, sizeof (older));
-                Vector8::store (fractions[tap] + n, delay - __builtin_convertvector (whole, Float8));
-            }
-        }
+            int32_t value;
+            std::memcpy (&value, ahead + at, sizeof (value));
+            return value;
+        };
         for (int n = 0; n < count; ++n)
         {
             const Float4 v = shimmerMixAt (
-                shimmerData, [&] (int tap) { return newerTaps[tap][n]; }, [&] (int tap) { return olderTaps[tap][n]; },
-                [&] (int tap) { return fractions[tap][n]; }, Float4 { fade[0][n], fade[0][n], fade[1][n], fade[1][n] }, level2);
+                shimmerData, [&] (int tap) { return whole (newerAt + tap * echoStretch + n); },
+                [&] (int tap) { return whole (olderAt + tap * echoStretch + n); },
+                [&] (int tap) { return ahead[fractionsAt + tap * echoStretch + n]; },
+                Float4 { fade[n], fade[n], fade[echoStretch + n], fade[echoStretch + n] }, level2);
             voiced[0][n] = v[0];
             voiced[1][n] = v[1];
         }
+        u.shimmerPhase[0] = ahead[phasesAt + count - 1];
+        u.shimmerPhase[1] = ahead[phasesAt + echoStretch + count - 1];
+        u.aheadUsed += count;
 
         // The all-passes, each line over the whole stretch: 9 then 12.7 ms on the left, 16.4
         // then 20.1 ms on the right.
@@ -1560,7 +1596,7 @@ struct TextureFX::BlockKernel
         u.quietTicks = lastLoud != 0 ? count - lastLoud : std::min (u.quietTicks + count, u.restLength);
     }
 
-    static_assert (tapeAheadSize <= aheadFloats);
+    static_assert (tapeAheadSize <= aheadFloats && shimmerAheadSize <= aheadFloats);
 
     // The loop of both block forms: `sample (i)` processes sample i, `rested (i, count)` notes
     // `count` resting samples from i.
@@ -1630,9 +1666,12 @@ ORVEL_WIDE_VECTORS [[gnu::flatten]] void TextureFX::wetBlock (const float* left,
         rested (0, numSamples);
         return;
     }
-    const auto stretch = [this, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight] (int i, int count) __attribute__ ((always_inline))
+    // Settings that held since the last call let the shimmer be worked out ahead of this one.
+    const bool far = ! settingsMoved;
+    settingsMoved = false;
+    const auto stretch = [this, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight, far] (int i, int count) __attribute__ ((always_inline))
     {
-        const int n = BlockKernel::echoStretchLength (*this, count);
+        const int n = BlockKernel::echoStretchLength (*this, count, far);
         if (n > 0)
             BlockKernel::echoStretchOf (*this, left + i, right + i, shimmerLeft != nullptr ? shimmerLeft + i : nullptr,
                                         shimmerRight != nullptr ? shimmerRight + i : nullptr, wetLeft + i, wetRight + i, n);

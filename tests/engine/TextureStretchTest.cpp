@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace
@@ -21,15 +22,12 @@ constexpr double rate = 48000.0;
 
 bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (a)) == 0; }
 
+// Settings and block sizes drawn from a fixed seed: every run takes the same path.
 struct Dice
 {
-    uint32_t state = 1;
-    uint32_t next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    }
-    float unit() { return (float) (next() % 10000) / 10000.0f; }
+    std::minstd_rand engine;
+    uint32_t next() { return (uint32_t) engine(); }
+    float unit() { return std::uniform_real_distribution<float> (0.0f, 1.0f) (engine); }
     bool chance (float p) { return unit() < p; }
 };
 
@@ -39,7 +37,7 @@ std::vector<float> input (int total, uint32_t seed)
 {
     SignalProbe::Noise noise;
     noise.state += 7919u * seed;
-    Dice dice { seed };
+    Dice dice { std::minstd_rand (seed) };
     std::vector<float> x ((size_t) total);
     for (int n = 0; n < total; ++n)
     {
@@ -179,7 +177,7 @@ TEST (TextureStretches, ShortAndUnevenBlocksKeepTheTickBits)
                     fx->setSeed (21);
                     fx->setSettings (settings);
                 }
-                Dice dice { 50 };
+                Dice dice { std::minstd_rand (50) };
                 std::vector<float> blockLeft (128), blockRight (128), wetLeft (128), wetRight (128);
                 int restingBlocks = 0;
                 int ticksLeft = 0;  // samples the block unit takes through its tick
