@@ -55,13 +55,6 @@ bool stepFreeSines (Modulation& m) noexcept
 }
 }
 
-void Modulation::Readout::store (float value, std::memory_order order) noexcept
-{
-    uint32_t b;
-    std::memcpy (&b, &value, sizeof (b));
-    word.store (valueTag | b, order);
-}
-
 float Modulation::Readout::load (std::memory_order order) const noexcept
 {
     const uint64_t w = word.load (order);
