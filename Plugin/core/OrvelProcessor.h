@@ -706,6 +706,7 @@ public:
         // modulated read is the raw value. Decided after the route stage; false before it.
         bool plainReads = false;
         bool modulationHeld = false;      // no LFO or route setting moved since the last block
+        bool still = false;               // nothing a block stage reads moved: they were passed over
         bool grainIdle = false;           // grains off and silent: the live ring records the block at once
         bool grainFxRested = false;       // ...and their resting insert took the block's silence at once
         // The mixer, its send effects and the return rest: a silent sample skips them and is
@@ -749,8 +750,18 @@ public:
         // destinations moved), and the write count that run holds.
         uint64_t heldSince = 0;
         uint64_t heldWrites = ~uint64_t {};
+        uint64_t stillBlocks = 0;        // blocks whose block stages were passed over as still
     };
     CallbackCache callbackCache;
+
+    // What the callback keeps to pass over the block stages in a block where nothing they read
+    // moved since the last (AudioCallback.cpp); made in preparation, none before it.
+    struct StillBlocks;
+    struct StillBlocksRelease
+    {
+        void operator() (StillBlocks*) const noexcept;
+    };
+    std::unique_ptr<StillBlocks, StillBlocksRelease> stillBlocks;
 
     // Block stages whose work follows from the parameters and a few values of the callback's own
     // (the transport, smoothed levels, the plan) run again only when a parameter was written or

@@ -4,6 +4,7 @@
 #include "engine/DesignerRuns.h"
 #include "engine/FxMath.h"
 #include "engine/SilenceShortcuts.h"
+#include "engine/StillBlocks.h"
 
 #include <array>
 #include <cstring>
@@ -69,6 +70,43 @@ bool controllerPlaysVoices (const uint8_t* data)
 }
 }
 
+void OrvelProcessor::StillBlocksRelease::operator() (StillBlocks* still) const noexcept
+{
+    delete still;
+}
+
+bool OrvelProcessor::StillBlocks::beforeModulation (OrvelProcessor& p, const juce::MidiBuffer& midi) noexcept
+{
+    auto* s = p.stillBlocks.get();
+    if (s == nullptr)
+        return false;
+    // A take may stop the transport inside a block: the block after one that started with a take
+    // running runs in full.
+    const bool takeQuiet = ! p.takeRecording.load() && p.takeTailRemaining.load() < 0;
+    const bool follows = s->clean && takeQuiet;
+    s->clean = false;
+    s->takeQuiet = takeQuiet;
+    // No parameter written, no MIDI, the scenes, the outline and the replay count as they were,
+    // no scene edit taken or overriding. (No controller value is pending either: only MIDI learn
+    // sets one, and the last block's reads were the raw values.)
+    return follows && SilenceShortcuts::enabled && SilenceShortcuts::stillBlocks && p.blockWrites == s->writes && midi.isEmpty()
+           && p.callbackCache.sceneVersion == s->sceneVersion && p.replayCounter.load() == p.appliedReplayCounter
+           && p.sceneSnapshotValid.load() && p.sceneTakenMask.load() == 0 && p.sceneOverrideMask.load() == 0 && holdTransport (p);
+}
+
+void OrvelProcessor::StillBlocks::noteFullRun (OrvelProcessor& p) noexcept
+{
+    auto* s = p.stillBlocks.get();
+    if (s == nullptr)
+        return;
+    // Off and at rest, with the settings it read held, a designer layer reads nothing more and
+    // only configuration wakes it.
+    s->designerResting = p.numDesignerAwake == 0;
+    for (const auto& runtime : p.designerRuntimes)
+        s->designerResting = s->designerResting && runtime.resting() && ! runtime.raw.enabled && runtime.rawWrites == p.blockWrites;
+    s->bassGenerated = ! (p.rawValue ("bassMode") > 0.5f);
+}
+
 void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const auto startTime = loadClock();
@@ -109,41 +147,75 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     DesignerRuns::close (designerHeldRuns[0], reinterpret_cast<float*> (designerVoices), BedEngine::numVoices);
     for (int run = 1; run < 4; ++run)
         DesignerRuns::close (designerHeldRuns[run], reinterpret_cast<float*> (&designerVoices[2 + run]), 1);
-    block.plainReads = false;
-    rawEffective = false;
     blockWrites = parameterTable.writes();
     ++blockCount;
     readTargets = readTargetSink;
+    // The interface polls its readouts a few dozen times a second: short blocks publish them once
+    // per stretch of at least 128 samples, from the stretch's last block.
+    if (auto* s = stillBlocks.get())
+    {
+        s->publishSamples += numSamples;
+        s->publishes = s->publishSamples >= StillBlocks::publishStretch;
+        if (s->publishes)
+            s->publishSamples = 0;
+    }
 
-    midiLearnStage (midi);
-    sceneMorphStage();
-    transportPreRead();
+    // A quiet block: nothing the stages read ahead of the modulation moved (see StillBlocks), so
+    // MIDI learn, the scenes and the transport's pre-read stand as the last block left them, and
+    // so do the stages that read nothing a modulation moves.
+    const bool quiet = StillBlocks::beforeModulation (*this, midi);
+    if (! quiet)
+    {
+        block.plainReads = false;
+        rawEffective = false;
+        midiLearnStage (midi);
+        sceneMorphStage();
+        transportPreRead();
+    }
     lfoStage();
     routeStage();
-    decidePlainReads();
-    holdRunStage();
-    designerLayerStage();
+    // A still block: no offset or set of moved destinations moved either. The reads and the held
+    // run are as they were, and every stage whose work follows from them alone is passed over.
+    const bool still = quiet && callbackCache.heldSince != blockCount;
+    block.still = still;
+    callbackCache.stillBlocks += quiet ? 1 : 0;
+    const auto* held = stillBlocks.get();   // read only in a quiet block, which has one
+    if (! still)
+    {
+        decidePlainReads();
+        holdRunStage();
+    }
+    if (! quiet || ! held->designerResting)
+        designerLayerStage();
     bassRangeStage();
     sampleHandoffStage();
-    bassMidiStage();
+    // (A new set of moved destinations lets the stage's key run it again.)
+    if (! quiet || ! held->bassGenerated || activeSetMovedAt == blockCount)
+        bassMidiStage();
     takeStateStage();
-    reseedStage();
-    tempoStage();
-    phrasePlanStage();
+    if (! still)
+    {
+        reseedStage();
+        tempoStage();
+    }
+    if (! quiet || ! held->planOff)
+        phrasePlanStage();
     grainSettingsStage();
     asterismSettingsStage();
     // The effect units keep their settings and coefficients while no parameter moves; the
     // grain insert's hiss also follows the transport.
-    if (stageMoved (settledEffects, { block.playing ? 1.0 : 0.0 }))
+    if (! still && stageMoved (settledEffects, { block.playing ? 1.0 : 0.0 }))
         effectsSettingsStage();
     mixerSettingsStage();
     bedSettingsStage();
     drumSettingsStage();
-    if (stageMoved (settledMaster, {}))
+    if (! still && stageMoved (settledMaster, {}))
         masterEffectsStage();
     evolutionSettingsStage();
     loopSetUpStage();
     readTargets = readTargetSink;
+    if (! still)
+        StillBlocks::noteFullRun (*this);
 
     // Input channels are read before the output overwrites them (they share the buffer).
     const int numInputChannels = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
@@ -252,12 +324,33 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     midi.clear();
 
+    if (auto* s = stillBlocks.get())
+    {
+        s->clean = rawEffective && s->takeQuiet;
+        s->writes = blockWrites;
+        s->sceneVersion = callbackCache.sceneVersion;
+    }
+
     measureLoad (startTime, loadClock(), numSamples);
 }
 
 void OrvelProcessor::measureLoad (int64_t startTime, int64_t endTime, int numSamples) noexcept
 {
     auto& c = callbackCache;
+    // Short blocks gather their time: the figure moves once per stretch of at least 128 samples,
+    // as if its blocks were one (the interface reads it a few dozen times a second).
+    int64_t spent = std::max<int64_t> (endTime - startTime, 0);
+    if (auto* still = stillBlocks.get(); still != nullptr && SilenceShortcuts::enabled)
+    {
+        still->loadCycles += spent;
+        still->loadSamples += numSamples;
+        if (still->loadSamples < StillBlocks::loadStretch)
+            return;
+        spent = still->loadCycles;
+        numSamples = still->loadSamples;
+        still->loadCycles = 0;
+        still->loadSamples = 0;
+    }
     if (numSamples != c.loadSamples || preparedSampleRate != c.loadRate)
     {
         // Percent of the block's own duration, per second of work.
@@ -284,9 +377,9 @@ void OrvelProcessor::measureLoad (int64_t startTime, int64_t endTime, int numSam
     }
     if (! (c.cyclesPerSecond > 0.0))
         return;
-    const double elapsed = (double) juce::jmax<int64_t> (endTime - startTime, 0) / c.cyclesPerSecond;
+    const double elapsed = (double) spent / c.cyclesPerSecond;
 #else
-    const double elapsed = juce::Time::highResolutionTicksToSeconds (endTime - startTime);
+    const double elapsed = juce::Time::highResolutionTicksToSeconds (spent);
 #endif
     cpuLoad = 0.93f * cpuLoad.load() + 0.07f * (float) (elapsed * c.loadScale);
 }
@@ -581,7 +674,11 @@ void OrvelProcessor::loopSetUpStage()
 {
     // Master gain target: output gain and trim, scaled down while an audition is pending.
     const bool auditioning = previewing.load();
-    if (stageMoved (settledLoop, { auditioning ? 1.0 : 0.0 }))
+    auto* still = stillBlocks.get();
+    const bool auditionHeld = block.still && auditioning == still->previewing;
+    if (still != nullptr)
+        still->previewing = auditioning;
+    if (! auditionHeld && stageMoved (settledLoop, { auditioning ? 1.0 : 0.0 }))
     {
         const float audition = auditioning ? rawValue ("auditionLevel") : 1.0f;
         masterGainTarget = modulatedValue ("gain") * FxMath::decibelsToGain (modulatedValue ("outputTrim")) * audition;
@@ -599,13 +696,18 @@ void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numS
     responseFollowerStage (numSamples);
 
     takeFrameStage();
-    publishHarmony();
     publishEvolution();
     publishDrums();
     publishMeters (numSamples);
     outputPeakLeft = block.outputPeakLeft;
     outputPeakRight = block.outputPeakRight;
     inputPeak = block.inputPeak;
+    publishAsterism();
+    publishParticles();
+
+    if (! StillBlocks::publishing (*this))
+        return;
+    publishHarmony();
     {
         // The live input's read position is a look-back over the whole ring, not a place in the region.
         const auto& s = grainSettings;
@@ -614,11 +716,9 @@ void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numS
     effectiveTrimStart = grainSettings.trimStart;
     effectiveTrimEnd = grainSettings.trimEnd;
     playbackSpeed = playbackSpeedValue;
-    publishAsterism();
     const int grainsActive = grainEngine.grainPositions (grainPositionScratch, maxGrainPositions);
     activeGrains = grainsActive;
-    publishParticles();
-    // Past the positions shown now and last block every entry was and stays -1.
+    // Past the positions shown now and at the last publication every entry was and stays -1.
     const int shown = std::min (grainsActive, maxGrainPositions);
     const int written = std::max (shown, callbackCache.grainPositionsShown);
     for (int i = 0; i < written; ++i)

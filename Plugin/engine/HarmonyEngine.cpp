@@ -2,6 +2,7 @@
 #include "core/OrvelProcessor.h"
 
 #include "engine/Music.h"
+#include "engine/StillBlocks.h"
 
 #include <limits>
 
@@ -48,6 +49,9 @@ void OrvelProcessor::phrasePlanStage()
     h.planReduction = (1.0f - h.planFactor) * h.planAmount;
     planPart = mode > 0 ? h.planPart : -1;
     planProgress = h.planProgress;
+    // Off, every value above stands while no parameter moves.
+    if (auto* still = stillBlocks.get())
+        still->planOff = mode <= 0;
 }
 
 void OrvelProcessor::harmonyBlockSetUp()
@@ -64,7 +68,7 @@ void OrvelProcessor::harmonyBlockSetUp()
     }();
     // Modes, slots, phrase and progression follow the parameters alone; the transport decides
     // whether the custom phrase's queue is taken.
-    const bool moved = stageMoved (settledHarmony, { block.playing ? 1.0 : 0.0 });
+    const bool moved = ! block.still && stageMoved (settledHarmony, { block.playing ? 1.0 : 0.0 });
     if (moved)
     {
         h.evolutionOn = modulatedValue ("evolveOn") > 0.5f;

@@ -31,17 +31,27 @@ bool stepFreeSines (Modulation& m) noexcept
 {
     constexpr int n = Modulation::numLfos;
     constexpr uint64_t twoBits = 0x4000000000000000ull;
+    // Two lanes at a time, without a branch: the sum less the bits of 1.0 or of +0.0 as its mask
+    // takes them. Every sum lies below 2 when no sum's bits reach those of 2.0, which their OR
+    // tells at once.
+    static_assert (n % 2 == 0, "taken in pairs");
+    using Pair = double __attribute__ ((vector_size (16)));
+    using PairBits = uint64_t __attribute__ ((vector_size (16)));
+    const Pair one { 1.0, 1.0 };
+    const auto fraction = [&one] (Pair x) { return x - (Pair) ((PairBits) (x >= one) & (PairBits) one); };
     double next[n], read[n];
-    bool inside = true;
-    for (int i = 0; i < n; ++i)
+    PairBits sums {};
+    for (int i = 0; i < n; i += 2)
     {
-        const double q = m.phases[i] + m.derived[i].increment;
-        next[i] = q - (q >= 1.0 ? 1.0 : 0.0);
-        const double r = next[i] + m.derived[i].phaseOffset;
-        read[i] = r - (r >= 1.0 ? 1.0 : 0.0);
-        inside = inside & (bitsOf (q) < twoBits) & (bitsOf (r) < twoBits);
+        const Pair q = Pair { m.phases[i], m.phases[i + 1] } + Pair { m.derived[i].increment, m.derived[i + 1].increment };
+        const Pair stepped = fraction (q);
+        const Pair r = stepped + Pair { m.derived[i].phaseOffset, m.derived[i + 1].phaseOffset };
+        const Pair shown = fraction (r);
+        sums |= (PairBits) q | (PairBits) r;
+        std::memcpy (next + i, &stepped, sizeof (stepped));
+        std::memcpy (read + i, &shown, sizeof (shown));
     }
-    if (! inside)
+    if ((sums[0] | sums[1]) >= twoBits)
         return false;
     // Each phase read lies in [0, 1): every sine is left to its reader.
     for (int i = 0; i < n; ++i)
@@ -53,13 +63,6 @@ bool stepFreeSines (Modulation& m) noexcept
     }
     return true;
 }
-}
-
-void Modulation::Readout::store (float value, std::memory_order order) noexcept
-{
-    uint32_t b;
-    std::memcpy (&b, &value, sizeof (b));
-    word.store (valueTag | b, order);
 }
 
 float Modulation::Readout::load (std::memory_order order) const noexcept

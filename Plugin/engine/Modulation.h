@@ -52,7 +52,13 @@ public:
             store (value);
             return *this;
         }
-        void store (float value, std::memory_order order = std::memory_order_seq_cst) noexcept;
+        // Inline: the callback stores twelve of these every block.
+        void store (float value, std::memory_order order = std::memory_order_seq_cst) noexcept
+        {
+            uint32_t b;
+            std::memcpy (&b, &value, sizeof (b));
+            word.store (valueTag | b, order);
+        }
         // `phase` as shapeValue takes it; one outside [0, 1] is worked out here.
         void storeSinePhase (double phase, std::memory_order order = std::memory_order_seq_cst) noexcept
         {

@@ -2,6 +2,7 @@
 #include "core/OrvelProcessor.h"
 
 #include "engine/SilenceShortcuts.h"
+#include "engine/StillBlocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -85,6 +86,8 @@ void OrvelProcessor::lfoStage()
     modulation.runLfos (lfoSettings, block.preReadPlaying, block.preReadPosition, block.numSamples, preparedSampleRate, valuesRead,
                         held);
     block.modulationHeld = held;
+    if (! StillBlocks::publishing (*this))
+        return;
     // The interface works out a sine left unworked from its phase, to the same bits.
     for (int i = 0; i < Modulation::numLfos; ++i)
     {
@@ -97,8 +100,18 @@ void OrvelProcessor::lfoStage()
 
 void OrvelProcessor::routeStage()
 {
+    auto& c = callbackCache;
+    const bool publishes = StillBlocks::publishing (*this);
+    // Settings held under which nothing moves an offset, as last block: the routes only show
+    // their sources, which matters only to a block that publishes them.
+    if (SilenceShortcuts::enabled && block.modulationHeld && ! modulation.routesMoveOffsets && ! modulation.lfosMoveOffsets
+        && c.heldNumActive == 0 && ! publishes)
+    {
+        modulation.numActive = 0;
+        return;
+    }
     modulation.runRoutes (routeSettings, block.modulationHeld);
-    for (int i = 0; i < Modulation::numRoutes; ++i)
+    for (int i = 0; i < Modulation::numRoutes && publishes; ++i)
     {
         // A route reading a sine left unworked shows that sine.
         const int source = std::clamp (routeSettings[i].source, 0, Modulation::firstLfoSource + Modulation::numLfos - 1);
@@ -111,7 +124,6 @@ void OrvelProcessor::routeStage()
     // The moved destinations as a list and offsets the block stages compare with last block's:
     // a stage whose reads took no offset that moved, with the set of moved destinations the
     // same, reads what it read then.
-    auto& c = callbackCache;
     const int numActive = modulation.numActive;
     const bool setMoved = ! SilenceShortcuts::enabled || numActive != c.heldNumActive
                           || ! std::equal (modulation.active, modulation.active + numActive, c.heldActive);

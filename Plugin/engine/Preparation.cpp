@@ -1,6 +1,8 @@
 // Preparation: the one place the audio engine allocates and resets its state.
 #include "core/OrvelProcessor.h"
 
+#include "engine/StillBlocks.h"
+
 namespace
 {
 // Per-sample smoothing coefficient for a time constant in milliseconds.
@@ -58,6 +60,11 @@ void OrvelProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     // Prepared engines hold their default settings again: every stage runs in full next block.
     for (auto& key : stageKeys)
         key = {};
+    // ...and none is passed over as still before a full run has noted what it needs.
+    if (stillBlocks == nullptr)
+        stillBlocks.reset (new StillBlocks());
+    else
+        *stillBlocks = StillBlocks();
     // The next block publishes every grain position, past its grains the -1s too.
     callbackCache.grainPositionsShown = maxGrainPositions;
 

@@ -6,4 +6,6 @@
 struct SilenceShortcuts
 {
     static inline bool enabled = true;
+    // Blocks in which nothing a block stage reads moved pass over those stages (with `enabled`).
+    static inline bool stillBlocks = true;
 };

@@ -1,6 +1,10 @@
 // Transport, tempo and reseeding: the musical clock every rhythmic stage reads.
 #include "core/OrvelProcessor.h"
 
+#include "engine/StillBlocks.h"
+
+#include <cstring>
+
 bool OrvelProcessor::hostPosition (juce::AudioPlayHead::PositionInfo& info) const
 {
     if (auto* head = getPlayHead())
@@ -36,6 +40,12 @@ void OrvelProcessor::transportPreRead()
 
     if (replayCounter.load() != appliedReplayCounter)
         block.preReadPosition = 0.0;
+
+    if (auto* still = stillBlocks.get())
+    {
+        still->rawSync = rawValue ("hostSync") > 0.5f;
+        still->rawPlaying = rawValue ("playing") > 0.5f;
+    }
 }
 
 void OrvelProcessor::reseedStage()
@@ -65,9 +75,18 @@ void OrvelProcessor::reseedStage()
 void OrvelProcessor::tempoStage()
 {
     double tempo = modulatedValue ("tempo");
-    bool playing = modulatedValue ("playing") > 0.5f && takeTailRemaining.load() < 0;
+    const bool playingSwitch = modulatedValue ("playing") > 0.5f;
+    bool playing = playingSwitch && takeTailRemaining.load() < 0;
+    const bool sync = modulatedValue ("hostSync") > 0.5f;
+    auto* still = stillBlocks.get();
+    if (still != nullptr)
+    {
+        still->tempo = tempo;
+        still->playingSwitch = playingSwitch;
+        still->modulatedSync = sync;
+    }
 
-    if (modulatedValue ("hostSync") > 0.5f)
+    if (sync)
     {
         juce::AudioPlayHead::PositionInfo info;
         if (hostPosition (info))
@@ -85,4 +104,53 @@ void OrvelProcessor::tempoStage()
     block.beatsPerSample = tempo / (60.0 * preparedSampleRate);
     currentTempo = (float) tempo;
     beatPosition = clockBeats;
+    if (still != nullptr)
+    {
+        still->blockTempo = tempo;
+        still->playing = playing;
+        still->beatsPerSample = block.beatsPerSample;
+    }
+}
+
+bool OrvelProcessor::StillBlocks::holdTransport (OrvelProcessor& p) noexcept
+{
+    const auto& s = *p.stillBlocks;
+    // The pre-read's and the tempo stage's reads, as those stages take them, from the values
+    // they read last and the host's position now.
+    double position = p.clockBeats, clock = p.clockBeats, tempo = s.tempo;
+    bool preReadPlaying = s.rawPlaying, playing = s.playingSwitch;
+    if (s.rawSync || s.modulatedSync)
+    {
+        juce::AudioPlayHead::PositionInfo info;
+        if (p.hostPosition (info))
+        {
+            const auto ppq = info.getPpqPosition();
+            if (s.rawSync)
+            {
+                preReadPlaying = preReadPlaying && info.getIsPlaying();
+                if (ppq)
+                    position = *ppq;
+            }
+            if (s.modulatedSync)
+            {
+                if (auto bpm = info.getBpm())
+                    tempo = *bpm;
+                if (ppq)
+                    clock = *ppq;
+                playing = playing && info.getIsPlaying();
+            }
+        }
+    }
+    // A new tempo or play state moves what the stages read: the block runs in full.
+    if (std::memcmp (&tempo, &s.blockTempo, sizeof (tempo)) != 0 || playing != s.playing)
+        return false;
+    auto& b = p.block;
+    b.preReadPlaying = preReadPlaying;
+    b.preReadPosition = position;
+    b.tempo = s.blockTempo;
+    b.playing = s.playing;
+    b.beatsPerSample = s.beatsPerSample;
+    p.clockBeats = clock;
+    p.beatPosition = clock;
+    return true;
 }

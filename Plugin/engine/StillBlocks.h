@@ -1,0 +1,50 @@
+// Still blocks: blocks in which nothing any block stage reads moved since the block before. What
+// the callback compares to find one, and what the stages' last full run left that lets such a
+// block pass them over. Only the callback's own files include this.
+#pragma once
+
+#include "core/OrvelProcessor.h"
+
+struct OrvelProcessor::StillBlocks
+{
+    // The last block, as it ran: a still block may follow only one whose reads were the raw
+    // values and that started with no take running (a take may stop the transport mid-block).
+    bool clean = false;
+    bool takeQuiet = false;   // this block started with no take running
+    uint64_t writes = ~uint64_t {};
+    uint32_t sceneVersion = ~0u;
+    bool previewing = false;
+
+    // What the transport stages read last, before the host's position: host sync as each reads
+    // it, the "playing" switch raw, and the tempo and switch as the tempo stage takes them.
+    bool rawSync = false, modulatedSync = false, rawPlaying = false, playingSwitch = false;
+    double tempo = 0.0;
+    // The tempo stage's outcome, which a still block keeps.
+    double blockTempo = 0.0, beatsPerSample = 0.0;
+    bool playing = false;
+
+    // What the last full run of the stages found, each letting a still block pass one over.
+    bool designerResting = false;  // every designer layer off and at rest: its stage sets nothing
+    bool bassGenerated = false;    // no MIDI bass: its MIDI stage configures nothing while held
+    bool planOff = false;          // no phrase plan: its stage writes what it wrote
+
+    // The load figure, gathered over at least `loadStretch` samples; the interface's readouts
+    // published once per `publishStretch` samples (see afterLoopStages).
+    static constexpr int loadStretch = 128, publishStretch = 128;
+    int64_t loadCycles = 0;
+    int loadSamples = 0;
+    int publishSamples = publishStretch;   // since the last publication: the first block publishes
+    bool publishes = true;                 // this block ends a stretch
+
+    // Whether this block publishes the interface's readouts (every block, without a record).
+    static bool publishing (const OrvelProcessor& p) noexcept { return p.stillBlocks == nullptr || p.stillBlocks->publishes; }
+
+    // Before the block stages: whether nothing they read ahead of the modulation moved. If so
+    // the MIDI learn and scene stages are passed over and the transport is read here.
+    static bool beforeModulation (OrvelProcessor&, const juce::MidiBuffer&) noexcept;
+    // The transport as the pre-read and the tempo stage would leave it, when the host's tempo
+    // and play state are as the last block had them (false, and nothing changed, otherwise).
+    static bool holdTransport (OrvelProcessor&) noexcept;
+    // After the stages' full run: what lets the next still block pass them over.
+    static void noteFullRun (OrvelProcessor&) noexcept;
+};
