@@ -671,6 +671,10 @@ public:
         int count = 0;              // samples waiting
         bool sampleWise = true;     // this block mixes sample by sample
         int meteredSamples = 0;     // samples the mixer's meters hold, not yet published
+        // The first sample of each source side's lane and of each layer send's (set in
+        // preparation): a stretch from the queue's start needs no pointers worked out.
+        float* sourceLanes[2 * StereoMixer::numSources] {};
+        float* sendLanes[6] {};
     };
     MixQueue mixQueue;
     struct MixStage;  // the mix stage's loops

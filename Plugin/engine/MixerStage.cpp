@@ -244,16 +244,24 @@ struct OrvelProcessor::MixStage
     static void mixRange (OrvelProcessor& p, int from, int to) noexcept
     {
         const int count = to - from;
-        float* sources[2 * StereoMixer::numSources];
-        for (int k = 0; k < 2 * StereoMixer::numSources; ++k)
-            sources[k] = lane (p, k) + from;
+        // A stretch from the queue's start (the usual one) takes the lanes' own pointers.
+        float* offsetSources[2 * StereoMixer::numSources];
+        float* offsetSends[6];
+        float* const* sources = p.mixQueue.sourceLanes;
+        float* const* sends = p.mixQueue.sendLanes;
+        if (from != 0)
+        {
+            for (int k = 0; k < 2 * StereoMixer::numSources; ++k)
+                offsetSources[k] = sources[k] + from;
+            for (int k = 0; k < 6; ++k)
+                offsetSends[k] = sends[k] + from;
+            sources = offsetSources;
+            sends = offsetSends;
+        }
         float* const mixLeft = lane (p, laneMix) + from;
         float* const mixRight = lane (p, laneMix + 1) + from;
         float* const busLeft = lane (p, laneBus) + from;
         float* const busRight = lane (p, laneBus + 1) + from;
-        float* sends[6];
-        for (int k = 0; k < 6; ++k)
-            sends[k] = lane (p, laneSends + k) + from;
         p.mixer.mixBlock (sources, count, mixLeft, mixRight, busLeft, busRight, p.sendsActive ? sends : nullptr);
 
         // The space-send unit only contributes its echoes and shimmer.
@@ -393,9 +401,7 @@ struct OrvelProcessor::MixStage
         // The sources the mix takes, side by side in lanes: four samples' rows at a time, turned
         // in blocks of four sides (the last two sides one by one).
         {
-            float* to[sides];
-            for (int k = 0; k < sides; ++k)
-                to[k] = lane (p, k);
+            float* const* to = q.sourceLanes;
             int i = first;
             for (; i + 4 <= count; i += 4)
             {
@@ -522,6 +528,10 @@ void OrvelProcessor::prepareMixQueue (int maximumBlockSize)
     auto& q = mixQueue;
     q.capacity = juce::jlimit (16, longestStretch, maximumBlockSize);
     q.lanes.assign ((size_t) numMixLanes * (size_t) q.capacity, 0.0f);
+    for (int k = 0; k < 2 * StereoMixer::numSources; ++k)
+        q.sourceLanes[k] = MixStage::lane (*this, k);
+    for (int k = 0; k < 6; ++k)
+        q.sendLanes[k] = MixStage::lane (*this, laneSends + k);
     q.clock.assign ((size_t) q.capacity, 0.0);
     q.start = q.count = 0;
     q.sampleWise = true;

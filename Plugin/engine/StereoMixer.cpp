@@ -1,6 +1,7 @@
 #include "engine/StereoMixer.h"
 
 #include "engine/FxMath.h"
+#include "engine/Vector8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,7 @@ void StereoMixer::prepare (double newSampleRate) noexcept
     std::fill (std::begin (sumSquares), std::end (sumSquares), 0.0);
     anySolo = false;
     resting = restingWithSends = 0;
+    landedStrips = fadingStrips = 0;
     channelsHeld = false;
     duck = duckTarget = 1.0f;
     gainSmoothing = FxMath::smoothing (0.020, sampleRate);
@@ -114,18 +116,31 @@ void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels], bool 
     // A strip still resting since its last decision, whose record and target did not move since,
     // would decide the same again: nothing it reads has changed. One whose glides and sends had
     // all landed, with nothing moved, keeps every decision but those that follow its states.
-    for (int c = 0; c < numChannels; ++c)
+    if (blockSkips && skipsHeldWork)
     {
-        if (! blockSkips)
-            decideBlock (c);
-        else if ((moved >> c & 1u) == 0 && strips[c].glidesLanded && strips[c].sendsLanded)
+        // Only the strips that moved or do not rest have anything to decide.
+        for (uint32_t visit = (~resting | moved) & 0xffu; visit != 0; visit &= visit - 1)
         {
-            if ((resting >> c & 1u) == 0)
+            const int c = __builtin_ctz (visit);
+            if ((moved >> c & 1u) == 0 && (landedStrips >> c & 1u) != 0)
                 decideStates (strips[c], filters[c], 1u << c, resting, restingWithSends);
+            else
+                decideBlock (c);
         }
-        else if ((resting >> c & 1u) == 0 || (moved >> c & 1u) != 0)
-            decideBlock (c);
     }
+    else
+        for (int c = 0; c < numChannels; ++c)
+        {
+            if (! blockSkips)
+                decideBlock (c);
+            else if ((moved >> c & 1u) == 0 && strips[c].glidesLanded && strips[c].sendsLanded)
+            {
+                if ((resting >> c & 1u) == 0)
+                    decideStates (strips[c], filters[c], 1u << c, resting, restingWithSends);
+            }
+            else if ((resting >> c & 1u) == 0 || (moved >> c & 1u) != 0)
+                decideBlock (c);
+        }
 
     if (restartMeters)
     {
@@ -142,6 +157,15 @@ bool StereoMixer::restsThroughSilence (bool withSends) const noexcept
 
 bool StereoMixer::silenceMayChange() const noexcept
 {
+    // Only a strip whose gain glides toward a silenced target can reach silence: one landed stays
+    // where it is, and a target moves only with a new decision.
+    if (skipsHeldWork)
+    {
+        for (uint32_t fading = fadingStrips; fading != 0; fading &= fading - 1)
+            if (strips[__builtin_ctz (fading)].gain != 0.0f)
+                return true;
+        return false;
+    }
     for (const auto& strip : strips)
         if (strip.targetGain == 0.0f && strip.gain != 0.0f)
             return true;
@@ -169,6 +193,9 @@ void StereoMixer::decideBlock (int c) noexcept
     strip.balance = balanceOf (strip.pan);
     strip.sendsLanded = strip.layerSends[0] == channel.delaySend && strip.layerSends[1] == channel.shimmerSend
                         && strip.layerSends[2] == channel.spaceSend;
+    const uint32_t bit = 1u << c;
+    landedStrips = strip.glidesLanded && strip.sendsLanded ? landedStrips | bit : landedStrips & ~bit;
+    fadingStrips = ! strip.gainLanded && strip.targetGain == 0.0f ? fadingStrips | bit : fadingStrips & ~bit;
     strip.echoSendGains = Float4 { strip.layerSends[0], strip.layerSends[0], strip.layerSends[1], strip.layerSends[1] };
     strip.spaceSendGains = Float4 { strip.layerSends[2], strip.layerSends[2], 0.0f, 0.0f };
     const bool highpassQuiet = Vector4::anyNonzero (strip.highpassState) == 0;
@@ -292,7 +319,7 @@ ORVEL_WIDE_VECTORS StereoMixer::Stereo StereoMixer::mixReturn (Stereo x) noexcep
 // the order the sample-wise mix adds, so every sum gets the same additions in the same order.
 namespace
 {
-typedef double Double2 __attribute__ ((vector_size (16)));
+typedef double Double4 __attribute__ ((vector_size (32)));
 
 // |x| lane by lane, as std::abs: the sign bit cleared.
 [[gnu::always_inline]] inline Float4 magnitude (Float4 x) noexcept { return (Float4) ((Int4) x & 0x7fffffff); }
@@ -304,28 +331,17 @@ typedef double Double2 __attribute__ ((vector_size (16)));
     return (Float4) (((Int4) b & takeB) | ((Int4) a & ~takeB));
 }
 
-// Lanes 0 and 1, or 2 and 3, widened to double.
-[[gnu::always_inline]] inline Double2 convertLow (Float4 x) noexcept
-{
-    return __builtin_convertvector (__builtin_shufflevector (x, x, 0, 1), Double2);
-}
-
-[[gnu::always_inline]] inline Double2 convertHigh (Float4 x) noexcept
-{
-    return __builtin_convertvector (__builtin_shufflevector (x, x, 2, 3), Double2);
-}
-
 // The meters of four samples of both sides: the peak lane by lane (the largest of magnitudes,
 // whatever order they come in), the squares of each sample added in sample order.
 [[gnu::always_inline]] inline void meterFour (Float4 outLeft, Float4 outRight, Float4& peak4, double& squares) noexcept
 {
     peak4 = larger (larger (peak4, magnitude (outLeft)), magnitude (outRight));
-    const Double2 squaresLow = (convertLow (outLeft) * convertLow (outLeft) + convertLow (outRight) * convertLow (outRight)) * 0.5;
-    const Double2 squaresHigh = (convertHigh (outLeft) * convertHigh (outLeft) + convertHigh (outRight) * convertHigh (outRight)) * 0.5;
-    squares += squaresLow[0];
-    squares += squaresLow[1];
-    squares += squaresHigh[0];
-    squares += squaresHigh[1];
+    const Double4 left = __builtin_convertvector (outLeft, Double4), right = __builtin_convertvector (outRight, Double4);
+    const Double4 terms = (left * left + right * right) * 0.5;
+    squares += terms[0];
+    squares += terms[1];
+    squares += terms[2];
+    squares += terms[3];
 }
 }
 
@@ -532,7 +548,7 @@ struct StereoMixer::BlockKernel
     // lane's, which is the larger of them all, and the squares add in sample order. The first
     // strip of the block writes 0 + its values where the others add theirs (the sums need no
     // clearing first).
-    template <bool first, typename Value>
+    template <bool first, typename Value, bool ducks = true>
     [[gnu::always_inline]] static void emit (const float* yl, const float* yr, int n, int at, Value balanceLeft, Value balanceRight, Value gain,
                                              Value send, const Value (&layerSends)[3], float duck, float& peak, double& squares, float* dryLeft,
                                              float* dryRight, float* busLeft, float* busRight, float* const* sends) noexcept
@@ -549,8 +565,8 @@ struct StereoMixer::BlockKernel
         {
             const Float4 preLeft = balanceLeft.four (i) * Vector4::load (yl + i) * gain.four (i);
             const Float4 preRight = balanceRight.four (i) * Vector4::load (yr + i) * gain.four (i);
-            const Float4 outLeft = preLeft * duck4;
-            const Float4 outRight = preRight * duck4;
+            const Float4 outLeft = ducks ? preLeft * duck4 : preLeft;
+            const Float4 outRight = ducks ? preRight * duck4 : preRight;
             meterFour (outLeft, outRight, peak4, squares);
             const int o = at + i;
             into (busLeft + o, preLeft * send.four (i));
@@ -570,8 +586,8 @@ struct StereoMixer::BlockKernel
         {
             const float preLeft = balanceLeft.one (i) * yl[i] * gain.one (i);
             const float preRight = balanceRight.one (i) * yr[i] * gain.one (i);
-            const float outLeft = preLeft * duck;
-            const float outRight = preRight * duck;
+            const float outLeft = ducks ? preLeft * duck : preLeft;
+            const float outRight = ducks ? preRight * duck : preRight;
             peak = std::max ({ peak, std::abs (outLeft), std::abs (outRight) });
             squares += ((double) outLeft * outLeft + (double) outRight * outRight) * 0.5;
             const int o = at + i;
@@ -588,6 +604,32 @@ struct StereoMixer::BlockKernel
         }
     }
 
+    // emit, with what a block holds left out: layer sends held at 0 add zeros, which leave every
+    // sum as it is (a sum starts at +0 and never becomes -0), so the first strip writes its +0s
+    // and the others add nothing; a duck held at 1 leaves each sample as it is.
+    template <bool first, typename Value>
+    [[gnu::always_inline]] static void emitHeld (const float* yl, const float* yr, int n, int at, Value balanceLeft, Value balanceRight, Value gain,
+                                                 Value send, const Value (&layerSends)[3], float duck, float& peak, double& squares, float* dryLeft,
+                                                 float* dryRight, float* busLeft, float* busRight, float* const* sends) noexcept
+    {
+        if (skipsHeldWork && sends != nullptr && isZero (layerSends[0]) && isZero (layerSends[1]) && isZero (layerSends[2]))
+        {
+            if (first)
+                for (int k = 0; k < 6; ++k)
+                    std::fill (sends[k] + at, sends[k] + at + n, 0.0f);
+            sends = nullptr;
+        }
+        if (skipsHeldWork && duck == 1.0f)
+            emit<first, Value, false> (yl, yr, n, at, balanceLeft, balanceRight, gain, send, layerSends, duck, peak, squares, dryLeft, dryRight, busLeft,
+                                       busRight, sends);
+        else
+            emit<first, Value, true> (yl, yr, n, at, balanceLeft, balanceRight, gain, send, layerSends, duck, peak, squares, dryLeft, dryRight, busLeft,
+                                      busRight, sends);
+    }
+
+    static bool isZero (Held v) noexcept { return v.value == 0.0f; }
+    static bool isZero (Moving) noexcept { return false; }
+
     // A stretch of a strip: its channel signal ahead of the voice filter, and the values of its
     // glides at each sample (landed glides hold theirs, so those are not kept).
     struct Stretch
@@ -603,6 +645,13 @@ struct StereoMixer::BlockKernel
     // input in s.yl and s.yr.
     [[gnu::always_inline]] static void stretchIn (StereoMixer& m, int c, const float* xl, const float* xr, int start, int n, float* const* sends,
                                                   Stretch& s) noexcept
+    {
+        glidesIn (m, c, n, sends, s);
+        onePoles (m, c, xl + start, xr + start, s.yl, s.yr, n);
+    }
+
+    // The glides of a stretch of strip c: stretchIn without its one-poles.
+    [[gnu::always_inline]] static void glidesIn (StereoMixer& m, int c, int n, float* const* sends, Stretch& s) noexcept
     {
         Strip& strip = m.strips[c];
         const Channel& channel = m.channels[c];
@@ -627,7 +676,53 @@ struct StereoMixer::BlockKernel
             for (int k = 0; k < 3; ++k)
                 glide (strip.layerSends[k], layerTargets[k], m.panSendSmoothing, sends == nullptr || strip.sendsLanded, s.layerSends[k], n);
         }
-        onePoles (m, c, xl + start, xr + start, s.yl, s.yr, n);
+    }
+
+    // Both one-poles run on corners that hold through the stretch, neither passing its samples
+    // through nor ending a glide: onePoles takes pairedOnePoles with the held corners.
+    static bool heldCorners (const Strip& strip) noexcept
+    {
+        return ! (strip.glidesLanded && strip.highpassOff && strip.lowpassOpen) && strip.highpassLanded && strip.lowpassLanded
+               && ! (! strip.glidesLanded && strip.highpassTarget == 0.0f);
+    }
+
+    // pairedOnePoles with held corners on two strips at once: strip a in lanes 0 to 3 of each
+    // vector, strip b in lanes 4 to 7, each lane the operations its own strip's vector gives it.
+    [[gnu::always_inline]] static void heldOnePolesTogether (Strip& a, Strip& b, const float* xla, const float* xra, const float* xlb, const float* xrb,
+                                                             float* yla, float* yra, float* ylb, float* yrb, int n) noexcept
+    {
+        const float highA = a.highpassCoefficient, lowA = a.lowpassCoefficient, highB = b.highpassCoefficient, lowB = b.lowpassCoefficient;
+        const Float4 firstA { xla[0], xra[0], 0.0f, 0.0f }, firstB { xlb[0], xrb[0], 0.0f, 0.0f };
+        const Float4 highStateA = Vector4::flush (a.highpassState + (firstA - a.highpassState) * highA);
+        const Float4 highStateB = Vector4::flush (b.highpassState + (firstB - b.highpassState) * highB);
+        Float8 both = Vector8::join (__builtin_shufflevector (highStateA, a.lowpassState, 0, 1, 4, 5),
+                                     __builtin_shufflevector (highStateB, b.lowpassState, 0, 1, 4, 5));
+        Float8 x = Vector8::join (firstA, firstB);
+        const Float8 corners { highA, highA, lowA, lowA, highB, highB, lowB, lowB };
+        for (int j = 0; j + 1 < n; ++j)
+        {
+            const Float8 next { xla[j + 1], xra[j + 1], 0.0f, 0.0f, xlb[j + 1], xrb[j + 1], 0.0f, 0.0f };
+            const Float8 u = __builtin_shufflevector (next, x, 0, 1, 8, 9, 4, 5, 12, 13);
+            const Float8 v = __builtin_shufflevector (both, Float8 {}, 8, 9, 0, 1, 8, 9, 4, 5);
+            both = Vector8::flush (both + ((u - v) - both) * corners);
+            yla[j] = both[2];
+            yra[j] = both[3];
+            ylb[j] = both[6];
+            yrb[j] = both[7];
+            x = next;
+        }
+        const auto finish = [n] (Strip& strip, Float4 both4, Float4 x4, float low, float* yl, float* yr)
+        {
+            const Float4 highState = __builtin_shufflevector (both4, Float4 {}, 0, 1, 4, 5);
+            Float4 lowState = __builtin_shufflevector (both4, Float4 {}, 2, 3, 4, 5);
+            lowState = Vector4::flush (lowState + ((x4 - highState) - lowState) * low);
+            yl[n - 1] = lowState[0];
+            yr[n - 1] = lowState[1];
+            strip.highpassState = highState;
+            strip.lowpassState = lowState;
+        };
+        finish (a, Vector8::low (both), Vector8::low (x), lowA, yla, yra);
+        finish (b, Vector8::high (both), Vector8::high (x), lowB, ylb, yrb);
     }
 
     // Balance, gain, meters and sends of a stretch whose voice filter has run.
@@ -639,12 +734,12 @@ struct StereoMixer::BlockKernel
         if (heldThrough (strip, sends))
         {
             const Held heldSends[3] = { { strip.layerSends[0] }, { strip.layerSends[1] }, { strip.layerSends[2] } };
-            emit<writes> (s.yl, s.yr, n, start, Held { strip.balance[0] }, Held { strip.balance[1] }, Held { strip.gain }, Held { strip.reverbSend }, heldSends,
+            emitHeld<writes> (s.yl, s.yr, n, start, Held { strip.balance[0] }, Held { strip.balance[1] }, Held { strip.gain }, Held { strip.reverbSend }, heldSends,
                   m.duck, peak, squares, dryLeft, dryRight, busLeft, busRight, sends);
             return;
         }
         const Moving movingLayerSends[3] = { { s.layerSends[0] }, { s.layerSends[1] }, { s.layerSends[2] } };
-        emit<writes> (s.yl, s.yr, n, start, Moving { s.balanceLeft }, Moving { s.balanceRight }, Moving { s.gains }, Moving { s.reverbSends },
+        emitHeld<writes> (s.yl, s.yr, n, start, Moving { s.balanceLeft }, Moving { s.balanceRight }, Moving { s.gains }, Moving { s.reverbSends },
               movingLayerSends, m.duck, peak, squares, dryLeft, dryRight, busLeft, busRight, sends);
     }
 
@@ -681,7 +776,7 @@ struct StereoMixer::BlockKernel
             // gain. The open low-pass follows the input, so it holds the stretch's last sample.
             const Held gain { strip.gain }, balanceLeft { strip.balance[0] }, balanceRight { strip.balance[1] }, send { strip.reverbSend };
             const Held layerSends[3] = { { strip.layerSends[0] }, { strip.layerSends[1] }, { strip.layerSends[2] } };
-            emit<writes> (xl + first, xr + first, count - first, first, balanceLeft, balanceRight, gain, send, layerSends, duck, peak, squares, dryLeft,
+            emitHeld<writes> (xl + first, xr + first, count - first, first, balanceLeft, balanceRight, gain, send, layerSends, duck, peak, squares, dryLeft,
                   dryRight, busLeft, busRight, sends);
             strip.lowpassState = toLanes ({ xl[count - 1], xr[count - 1] });
         }
@@ -788,9 +883,29 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
         }
     }
 
+    // Strips whose one-poles hold their corners run them two strips a vector; with their voice
+    // filters run together, a stretch at a time like them.
+    uint32_t paired = 0;
+    int numPaired = 0;
+    if (skipsHeldWork)
+        for (uint32_t playing = plays; playing != 0; playing &= playing - 1)
+        {
+            const int k = __builtin_ctz (playing);
+            const Strip& strip = strips[sourceChannels[k]];
+            if (firsts[k] == 0 && ! BlockKernel::plain (strip, sends) && BlockKernel::heldCorners (strip))
+            {
+                paired |= 1u << k;
+                ++numPaired;
+            }
+        }
+    const bool filtersJoin = filtersTogether && numFiltered >= 3;
+    if (numPaired < 2)
+        paired = 0;
+    const uint32_t staged = (filtersJoin ? filtered : 0u) | paired;
+
     // The sums start at 0: written by the first strip that plays, if it plays every sample.
     const int firstStrip = plays != 0 ? __builtin_ctz (plays) : numSources;
-    const bool firstWrites = firstStrip < numSources && firsts[firstStrip] == 0 && ! (filtersTogether && numFiltered >= 3);
+    const bool firstWrites = firstStrip < numSources && firsts[firstStrip] == 0 && staged == 0;
     if (! firstWrites)
     {
         std::fill (dryLeft, dryLeft + numSamples, 0.0f);
@@ -802,7 +917,7 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
                 std::fill (sends[k], sends[k] + numSamples, 0.0f);
     }
 
-    if (! filtersTogether || numFiltered < 3)
+    if (staged == 0)
     {
         for (int k = 0; k < numSources; ++k)
             if ((plays >> k & 1u) != 0)
@@ -818,7 +933,8 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
     }
 
     // A stretch at a time, every strip in order (each sample's sums keep the strips' order): the
-    // filtered strips' inputs first, their voice filters together, then each strip's output.
+    // staged strips' inputs first (paired one-poles two at a time), their voice filters (together
+    // where they join), then each strip's output.
     BlockKernel::Stretch stretches[numSources];
     VoiceFilter* together[numSources];
     float* togetherLeft[numSources];
@@ -827,30 +943,54 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
     {
         const int n = std::min (BlockKernel::Stretch::length, numSamples - start);
         int count = 0;
-        for (int k = 0; k < numSources; ++k)
+        int waiting = -1;  // a paired strip whose partner is still to come
+        for (uint32_t left = staged; left != 0; left &= left - 1)
+        {
+            const int k = __builtin_ctz (left);
+            const int c = sourceChannels[k];
+            const float* const xl = sources[2 * k] + start;
+            const float* const xr = sources[2 * k + 1] + start;
+            BlockKernel::Stretch& s = stretches[k];
+            BlockKernel::glidesIn (*this, c, n, sends, s);
+            if ((paired >> k & 1u) == 0)
+                BlockKernel::onePoles (*this, c, xl, xr, s.yl, s.yr, n);
+            else if (waiting < 0)
+                waiting = k;
+            else
+            {
+                BlockKernel::Stretch& w = stretches[waiting];
+                BlockKernel::heldOnePolesTogether (strips[sourceChannels[waiting]], strips[c], sources[2 * waiting] + start,
+                                                   sources[2 * waiting + 1] + start, xl, xr, w.yl, w.yr, s.yl, s.yr, n);
+                waiting = -1;
+            }
             if ((filtered >> k & 1u) != 0)
             {
-                const int c = sourceChannels[k];
-                BlockKernel::stretchIn (*this, c, sources[2 * k], sources[2 * k + 1], start, n, sends, stretches[k]);
                 together[count] = &filters[c];
-                togetherLeft[count] = stretches[k].yl;
-                togetherRight[count] = stretches[k].yr;
+                togetherLeft[count] = s.yl;
+                togetherRight[count] = s.yr;
                 ++count;
             }
-        VoiceFilter::processTogether (together, togetherLeft, togetherRight, count, n);
+        }
+        if (waiting >= 0)
+            BlockKernel::onePoles (*this, sourceChannels[waiting], sources[2 * waiting] + start, sources[2 * waiting + 1] + start, stretches[waiting].yl,
+                                   stretches[waiting].yr, n);
+        if (filtersJoin)
+            VoiceFilter::processTogether (together, togetherLeft, togetherRight, count, n);
+        else
+            for (int f = 0; f < count; ++f)
+                together[f]->process (togetherLeft[f], togetherRight[f], n);
         for (int k = 0; k < numSources; ++k)
         {
             const int c = sourceChannels[k];
-            if ((filtered >> k & 1u) != 0)
+            if ((staged >> k & 1u) != 0)
                 BlockKernel::stretchOut (*this, c, start, n, sends, stretches[k], peaks[c], sumSquares[c], dryLeft, dryRight, busLeft, busRight);
             else if ((plays >> k & 1u) != 0 && firsts[k] < start + n)
                 BlockKernel::playStrip (*this, c, sources[2 * k], sources[2 * k + 1], std::max (firsts[k], start), start + n, dryLeft, dryRight, busLeft,
                                         busRight, sends);
         }
     }
-    for (int k = 0; k < numSources; ++k)
-        if ((filtered >> k & 1u) != 0)
-            BlockKernel::stretchesDone (strips[sourceChannels[k]], sends);
+    for (uint32_t left = staged; left != 0; left &= left - 1)
+        BlockKernel::stretchesDone (strips[sourceChannels[__builtin_ctz (left)]], sends);
 }
 
 ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, int numSamples) noexcept

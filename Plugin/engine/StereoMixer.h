@@ -50,6 +50,10 @@ public:
     // for bit (tests switch them off to compare).
     static inline bool blockSkips = true;
     static inline bool filtersTogether = true;
+    // Off, each block visits every strip to set it up and asks each whether its silence may turn,
+    // and every strip adds its sends and duck even where they are held at zero or unity: the
+    // plain forms of the short-block and held-value shortcuts (tests switch it off to compare).
+    static inline bool skipsHeldWork = true;
 
     // One sample of the seven sources (order: grains, asterism, pad, atmosphere, input,
     // bass, drums). Writes the reverb send bus; `stems` (eight, or null) gets each source
@@ -144,5 +148,9 @@ private:
     // to have landed, for samples that feed them.
     uint32_t resting = 0, restingWithSends = 0;
     bool channelsHeld = false;  // `channels` and the strips' targets follow the last full beginBlock
+    // Strips whose glides and layer sends had all landed at their last decision, and strips whose
+    // gain glides toward a silenced target: kept by the decisions so a held block visits only the
+    // strips these leave in doubt.
+    uint32_t landedStrips = 0, fadingStrips = 0;
     float gainSmoothing = 0.0f, panSendSmoothing = 0.0f, duckSmoothing = 0.0f;  // 20, 30, 15 ms
 };
