@@ -69,6 +69,8 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime) noexcept
 
 StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample, int blockSamples) noexcept
 {
+    // The runtime is read only where a run starts or a sample renders on its own, through
+    // functions that bring it up to date themselves.
     StereoSample sum = residual;
     // Decaying to exactly 0 rather than through the denormal range; a residual at +0 on both
     // sides (mostly) stays as it is.
@@ -136,7 +138,7 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample,
     if (! (runCount > 0 && sample == runNext && ++runPosition < runCount))
     {
         runCount = 0;
-        const int length = std::min (runLength, blockSamples - sample);
+        const int length = std::min (heldRowsMax, blockSamples - sample);
         if (DesignerRuns::enabled && length >= 2 && DesignerRuns::holds (runtime))
         {
             runCount = length;
