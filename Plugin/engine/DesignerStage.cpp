@@ -47,9 +47,13 @@ void OrvelProcessor::designerLayerStage()
     numDesignerAwake = 0;
     // This stage keeps no key: its modulated reads note their destinations nowhere.
     readTargets = readTargetSink;
+    const bool shortcuts = SilenceShortcuts::enabled;
     for (int layer = 0; layer < SynthDesigner::numLayers; ++layer)
     {
         auto& runtime = designerRuntimes[layer];
+        // The usual case first: off and at rest, with nothing written since it was last read.
+        if (shortcuts && runtime.rawWrites == blockWrites && ! runtime.raw.enabled && runtime.resting())
+            continue;
         // Settings read since the last parameter write read the same again.
         const bool held = SilenceShortcuts::enabled && runtime.rawWrites == blockWrites;
         // A layer that is off and faded out reads nothing more: switched on, its first
@@ -98,42 +102,58 @@ void OrvelProcessor::designerLayerStage()
     // A runtime whose share holds all block (nothing else outside the designer reads it) leaves
     // its advances to its readers; these go last, so the per-sample loop stops at the first.
     int eager = 0;
-    for (int i = 0; i < numDesignerAwake; ++i)
+    for (int i = 0; i < numDesignerAwake && DesignerRuns::deferred; ++i)
     {
         auto& runtime = designerRuntimes[designerAwake[i]];
-        runtime.deferred = DesignerRuns::deferred && runtime.mix == runtime.mixTarget;
+        runtime.deferred = runtime.mix == runtime.mixTarget;
         if (! runtime.deferred)
             std::swap (designerAwake[i], designerAwake[eager++]);
     }
 }
 
-void OrvelProcessor::designerRuntimeSample()
+namespace
+{
+// designerRuntimeSample past its usual case: the eager runtimes' advances, and the deferred ones
+// at the block's first and last samples.
+[[gnu::noinline]] void advanceAwake (OrvelProcessor& p) noexcept
 {
     // Only configuration wakes a runtime, and advancing one at rest does nothing: the runtimes
     // resting or held still after the block's configuration stay exactly as they are all block.
     // The callback counts the sample (designerSample) and calls this only while one is awake.
     // The deferred ones, last in the list, are brought up to date by their readers and at the
     // block's last sample.
-    for (int i = 0; i < numDesignerAwake; ++i)
+    const int sample = p.designerSample;
+    for (int i = 0; i < p.numDesignerAwake; ++i)
     {
-        auto& runtime = designerRuntimes[designerAwake[i]];
+        auto& runtime = p.designerRuntimes[p.designerAwake[i]];
         if (runtime.deferred)
         {
             // The block's count starts afresh at its first sample (before any reader of it), and
             // nothing stays owed past its last.
-            if (designerSample == 0 || designerSample == block.numSamples - 1)
-                for (int j = i; j < numDesignerAwake; ++j)
+            if (sample == 0 || sample == p.block.numSamples - 1)
+                for (int j = i; j < p.numDesignerAwake; ++j)
                 {
-                    auto& deferred = designerRuntimes[designerAwake[j]];
-                    if (designerSample == 0)
+                    auto& deferred = p.designerRuntimes[p.designerAwake[j]];
+                    if (sample == 0)
                         deferred.clockAt = -1;
-                    if (designerSample == block.numSamples - 1)
+                    if (sample == p.block.numSamples - 1)
                         deferred.catchUp();
                 }
             return;
         }
         runtime.advance();
     }
+}
+}
+
+void OrvelProcessor::designerRuntimeSample()
+{
+    // Every awake runtime deferred (the first in the list is, where any is eager), inside the
+    // block: nothing to do.
+    const int sample = designerSample;
+    if (designerRuntimes[designerAwake[0]].deferred && sample != 0 && sample != block.numSamples - 1)
+        return;
+    advanceAwake (*this);
 }
 
 void OrvelProcessor::prepareDesigner (double sampleRate)

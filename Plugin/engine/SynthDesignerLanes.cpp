@@ -271,6 +271,7 @@ public:
         for (int q = 0; q < numTracks; ++q)
         {
             const int field = tracks[q].field;
+            tracks[q].column = -1;
             if (field % recordFields == positionAt)
                 continue;
             int column = -1;
@@ -385,8 +386,8 @@ private:
     {
         float value, target;
         float* row;
-        int field;        // the value's float among the runtime's four records
-        int column = -1;  // its column among the runtime's rows, when shared
+        int field;   // the value's float among the runtime's four records
+        int column;  // its column among the runtime's rows, when shared (-1: a position)
     };
 
     // fill() from the runtime's rows: sample j of the run is row sharedAt + j. No level glides

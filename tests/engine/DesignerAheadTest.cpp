@@ -12,6 +12,7 @@
 #include "engine/DesignerRuns.h"
 #include "engine/SilenceShortcuts.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -337,4 +338,58 @@ TEST (DesignerAhead, WorkedAheadAndDeferredRuntimesKeepTheBitsOfEachStep)
             EXPECT_GT (valuesAhead, 500) << c.name;
     }
     SilenceShortcuts::enabled = shortcuts;
+}
+
+// The impact voices' envelopes, eight slots at a time where many sound, keep the bits of the
+// slot-by-slot step: attacks short and long, one-shot releases and ADSR envelopes through their
+// decay, hold and release, slots taken over while they sound, the pool full and draining.
+TEST (DesignerAhead, ImpactEnvelopesTogetherKeepTheBitsOfEachSlot)
+{
+    SD::Settings settings;
+    settings.enabled = true;
+    settings.oscillators[0].shape = SD::saw;
+    settings.oscillators[0].level = 0.8f;
+    SD::Runtime runtime;
+    runtime.prepare (48000.0);
+    runtime.configure (settings);
+    runtime.settle();
+
+    SD::Impacts::Envelope envelopes[4];
+    envelopes[0].releaseSeconds = 0.3f;
+    envelopes[1].attackMs = 40.0f;
+    envelopes[1].releaseSeconds = 0.05f;
+    envelopes[2] = { 5.0f, 30.0f, 0.4f, 20.0f, 0.2f, true };
+    envelopes[3] = { 0.0f, 200.0f, 0.0f, 0.0f, 0.0f, true };
+
+    const auto render = [&] (bool together)
+    {
+        SilenceShortcuts::enabled = together;
+        SD::Impacts pool;
+        pool.sampleRate = 48000.0f;
+        pool.clear();
+        std::vector<uint32_t> bits;
+        int mostSounding = 0;
+        for (int n = 0; n < 96000; ++n)
+        {
+            // Dense notes for the first second, then the pool drains.
+            if (n < 48000 && n % 613 == 0)
+            {
+                const int k = n / 613;
+                pool.start (40 + (k * 7) % 30, 0.5f + 0.1f * (float) (k % 5), envelopes[k % 4]);
+            }
+            const auto out = pool.render (runtime, n % 128, 128);
+            bits.push_back (bitsOf (out.left));
+            bits.push_back (bitsOf (out.right));
+            for (const auto& slot : pool.slots)
+                bits.push_back (bitsOf (slot.level));
+            mostSounding = std::max (mostSounding, __builtin_popcount ((unsigned) pool.soundingSlots));
+        }
+        SilenceShortcuts::enabled = true;
+        EXPECT_GE (mostSounding, 12) << "the pool fills";
+        return bits;
+    };
+    const auto slotBySlot = render (false);
+    const auto together = render (true);
+    ASSERT_EQ (together.size(), slotBySlot.size());
+    EXPECT_EQ (testing_support::firstDifference (together, slotBySlot), slotBySlot.size());
 }
