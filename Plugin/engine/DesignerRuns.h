@@ -14,6 +14,12 @@
 struct DesignerRuns
 {
     static inline bool enabled = true;
+    // Whether a runtime whose share holds all block leaves its per-sample advances to whoever
+    // reads it next (Runtime::catchUp), and whether the voices' renderers take the positions
+    // and values the runtime worked out ahead instead of working them out again. Each gives the
+    // same bits either way; tests switch them off to compare.
+    static inline bool deferred = true;
+    static inline bool sharedRows = true;
 
     // The runtime's voices render in runs until it is configured again: every value that sets
     // their shapes and phase steps has landed, so what still glides (levels, pans, widths, warps,

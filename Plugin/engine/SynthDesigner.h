@@ -173,9 +173,49 @@ public:
         uint64_t rawWrites = ~uint64_t {};
         bool rawWhole = false;
 
-    private:
-        static constexpr int aheadLength = 32;
+        // Advances left to the reader: while `deferred`, the processor need not advance the runtime
+        // every sample. Whoever reads it first brings it up to the sample `*clock` counts (sample n
+        // of a block stands after n + 1 advances since the block's configuration), as that many
+        // advances would; samples before `clockAt` name a new block (counted from -1 again).
+        // Every function here that reads a runtime catches it up first.
+        const int* clock = nullptr;
+        int clockAt = -1;
+        int clockLast = -1;  // the block's last sample, which the owed advances reach by its end
+        bool deferred = false;
+        void catchUp() const noexcept
+        {
+            if (deferred && *clock != clockAt)
+                const_cast<Runtime*> (this)->advanceTo (*clock);
+        }
+        // The advances up to block sample `sample`, rows worked out ahead taken in one go.
+        void advanceTo (int sample) noexcept;
 
+        // Work ahead, read by the voices' renderers too: up to aheadLength samples, not past the
+        // block's end where it is known. Sample aheadAt is the present one.
+        static constexpr int aheadLength = 256;
+        static constexpr int aheadValuesMax = 8;
+
+        // Sample k's scan phase, positions and the positions the voices read, where only the
+        // scan and position glides move (sample aheadAt is the present one), and the rows of the
+        // other values gliding meanwhile (float aheadValueFields[v] of the four records in
+        // column v), aheadValueCount of them.
+        alignas (16) float aheadModulated[aheadLength][numOscillators] {};
+        float aheadPosition[aheadLength][numOscillators] {};
+        float aheadPhase[aheadLength] {};
+        float aheadValues[aheadLength][aheadValuesMax] {};
+        int aheadValueFields[aheadValuesMax] {};
+        int aheadValueCount = 0;
+        int aheadAt = 0, aheadCount = 0;
+        int blockLeft = 0;  // the block's samples not yet worked out ahead (0: unknown)
+        bool aheadGlides = false;
+
+        // The values of current that differ from target, bit j for float j of the four records
+        // (set by configure, cleared as each lands): advance steps only these. Once none is
+        // left, only the scan moves, and only the oscillators in `readers` read a position.
+        uint64_t moving = 0;
+        unsigned readers = 0;
+
+    private:
         void step() noexcept;
         void updateModulatedPositions() noexcept;
         // The samples worked out ahead, up to aheadLength and not past the block's end.
@@ -187,23 +227,10 @@ public:
             if (aheadGlides)
                 for (int i = 0; i < numOscillators; ++i)
                     current[i].position = aheadPosition[aheadAt][i];
+            for (int v = 0; v < aheadValueCount; ++v)
+                (&current[0].shape)[aheadValueFields[v]] = aheadValues[aheadAt][v];
         }
-        void dropAhead() noexcept { aheadAt = aheadCount = 0; }
-
-        // The values of current that differ from target, bit j for float j of the four records
-        // (set by configure, cleared as each lands): advance steps only these. Once none is
-        // left, only the scan moves, and only the oscillators in `readers` read a position.
-        uint64_t moving = 0;
-        unsigned readers = 0;
-
-        // Sample k's scan phase, positions and the positions the voices read, where only the
-        // scan and position glides move (sample aheadAt is the present one).
-        alignas (16) float aheadModulated[aheadLength][numOscillators] {};
-        float aheadPosition[aheadLength][numOscillators] {};
-        float aheadPhase[aheadLength] {};
-        int aheadAt = 0, aheadCount = 0;
-        int blockLeft = 0;  // the block's samples not yet worked out ahead (0: unknown)
-        bool aheadGlides = false;
+        void dropAhead() noexcept { aheadAt = aheadCount = aheadValueCount = 0; }
     };
 
     //==============================================================================
@@ -256,15 +283,18 @@ public:
 
     // Samples a voice pool renders ahead in one run, up to the block's end.
     static constexpr int runLength = 32;
+    // The most samples a held run or the impact pool keeps rendered ahead: a pitch that holds
+    // renders in runs this long, whose bookkeeping then comes once a block.
+    static constexpr int heldRowsMax = 128;
 
     // Up to eight voices of one runtime rendered ahead while their pitches hold: a run starts
-    // where the pitches held for a sample and lasts at most runLength samples and never past the
-    // block's end. A sample that asks for other pitches or other voices, or that follows a
+    // where the pitches held for a sample and lasts at most heldRowsMax samples and never past
+    // the block's end. A sample that asks for other pitches or other voices, or that follows a
     // sample the caller skipped, puts the phases back to where the run's consumed samples left
     // them and renders through tickLanes. Every sample keeps tickLanes' bits.
     struct HeldRun
     {
-        alignas (32) float left[runLength][8] {}, right[runLength][8] {};
+        alignas (32) float left[heldRowsMax][8] {}, right[heldRowsMax][8] {};
         alignas (32) float startPhases[Voice::numFields][8] {};
         float steps[Voice::numFields][8] {};  // each phase's step per sample through the run
         float frequency[8] {};
@@ -366,7 +396,7 @@ public:
 
         // Voices rendered ahead: sample k of the run for slot s at runLeft[k][s]; `ready` marks
         // the slots whose run holds from the run's start or their own.
-        alignas (32) float runLeft[runLength][numSlots] {}, runRight[runLength][numSlots] {};
+        alignas (32) float runLeft[heldRowsMax][numSlots] {}, runRight[heldRowsMax][numSlots] {};
         int runPosition = 0, runCount = 0, runNext = -1;
         int ready = 0;
     };

@@ -2,12 +2,100 @@
 // new note takes the quietest slot, and what that slot last played decays through a residual.
 #include "engine/SynthDesigner.h"
 #include "engine/DesignerRuns.h"
+#include "engine/SilenceShortcuts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <cstddef>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+ #include <immintrin.h>
+ #define DESIGNER_IMPACTS_WIDE 1
+#else
+ #define DESIGNER_IMPACTS_WIDE 0
+#endif
+
+#if DESIGNER_IMPACTS_WIDE
+namespace
+{
+using Slot = SynthDesigner::Impacts::Slot;
+static_assert (sizeof (Slot) % 4 == 0 && offsetof (Slot, adsr) % 4 == 0);
+constexpr int slotFloats = (int) (sizeof (Slot) / 4);
+
+// Eight slots' envelopes at once (the slots `lanes` names, from slot `first` on), lane by lane
+// the scalar step's operations, so each level keeps its bits: the step, its end, and each
+// sounding slot's frequency and gain. Returns the lanes still sounding.
+__attribute__ ((target ("avx2"))) int envelopesWide (Slot* slots, int first, int lanes, float* frequency, float* gain) noexcept
+{
+    const __m256i bits = _mm256_setr_epi32 (1, 2, 4, 8, 16, 32, 64, 128);
+    const __m256i active = _mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_set1_epi32 (lanes), bits), bits);
+    const __m256i index = _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32 (slotFloats));
+    const auto* base = reinterpret_cast<const char*> (slots + first);
+    const auto field = [&] (std::size_t offset) __attribute__ ((target ("avx2")))
+    {
+        return _mm256_mask_i32gather_epi32 (_mm256_setzero_si256(), reinterpret_cast<const int*> (base + offset), index, active, 4);
+    };
+    const auto floats = [&] (std::size_t offset) __attribute__ ((target ("avx2"))) { return _mm256_castsi256_ps (field (offset)); };
+
+    const __m256i c = field (offsetof (Slot, counter));
+    const __m256i attackSamples = field (offsetof (Slot, attackSamples));
+    const __m256i one = _mm256_set1_epi32 (1);
+    const __m256i next = _mm256_add_epi32 (c, one);
+    const __m256 unit = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps();
+
+    // Attack: (c + 1) x step, at most 1.
+    __m256 attack = _mm256_mul_ps (_mm256_cvtepi32_ps (next), floats (offsetof (Slot, attackStep)));
+    attack = _mm256_blendv_ps (attack, unit, _mm256_cmp_ps (attack, unit, _CMP_GE_OQ));
+    // ADSR after the attack: decay, hold at sustain, then release.
+    const __m256 sustain = floats (offsetof (Slot, sustain));
+    const __m256i t = _mm256_sub_epi32 (next, attackSamples);
+    const __m256i decaySamples = field (offsetof (Slot, decaySamples));
+    const __m256i holdEnd = field (offsetof (Slot, holdEnd));
+    const __m256 decay = _mm256_sub_ps (unit, _mm256_div_ps (_mm256_mul_ps (_mm256_cvtepi32_ps (t), _mm256_sub_ps (unit, sustain)),
+                                                             _mm256_cvtepi32_ps (decaySamples)));
+    const __m256 released = _mm256_sub_ps (unit, _mm256_div_ps (_mm256_cvtepi32_ps (_mm256_sub_epi32 (t, holdEnd)),
+                                                                 _mm256_cvtepi32_ps (field (offsetof (Slot, releaseSamples)))));
+    // std::max (0, x): x where 0 < x, else 0 (a NaN too).
+    const __m256 release = _mm256_mul_ps (sustain, _mm256_max_ps (released, zero));
+    const __m256 adsrLevel = _mm256_blendv_ps (_mm256_blendv_ps (release, sustain, _mm256_castsi256_ps (_mm256_cmpgt_epi32 (_mm256_add_epi32 (holdEnd, one), t))),
+                                               decay, _mm256_castsi256_ps (_mm256_cmpgt_epi32 (decaySamples, t)));
+    // Otherwise the exponential release.
+    const __m256 level = floats (offsetof (Slot, level));
+    const __m256 falling = _mm256_mul_ps (level, floats (offsetof (Slot, releaseCoefficient)));
+    const __m256i adsr = _mm256_cmpgt_epi32 (_mm256_and_si256 (field (offsetof (Slot, adsr)), _mm256_set1_epi32 (0xff)), _mm256_setzero_si256());
+    const __m256i attacking = _mm256_cmpgt_epi32 (attackSamples, c);
+    __m256 value = _mm256_blendv_ps (falling, adsrLevel, _mm256_castsi256_ps (adsr));
+    value = _mm256_blendv_ps (value, attack, _mm256_castsi256_ps (attacking));
+
+    // A note past its attack ends below the threshold.
+    const __m256 ends = _mm256_andnot_ps (_mm256_castsi256_ps (attacking), _mm256_cmp_ps (value, _mm256_set1_ps (0.00001f), _CMP_LT_OQ));
+    const int ended = _mm256_movemask_ps (ends) & lanes;
+    _mm256_storeu_ps (gain + first, _mm256_mul_ps (_mm256_mul_ps (value, floats (offsetof (Slot, velocity))), _mm256_set1_ps (0.2f)));
+    _mm256_storeu_ps (frequency + first, floats (offsetof (Slot, frequency)));
+    alignas (32) float levels[8];
+    _mm256_store_ps (levels, value);
+    for (int rest = lanes; rest != 0; rest &= rest - 1)
+    {
+        const int v = __builtin_ctz ((unsigned) rest);
+        auto& slot = slots[first + v];
+        ++slot.counter;
+        if ((ended & (1 << v)) != 0)
+        {
+            slot.level = 0.0f;
+            slot.lastOutput = {};
+        }
+        else
+        {
+            slot.level = levels[v];
+        }
+    }
+    return lanes & ~ended;
+}
+}
+#endif
 
 void SynthDesigner::Impacts::clear() noexcept
 {
@@ -69,6 +157,8 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime) noexcept
 
 StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample, int blockSamples) noexcept
 {
+    // The runtime is read only where a run starts or a sample renders on its own, through
+    // functions that bring it up to date themselves.
     StereoSample sum = residual;
     // Decaying to exactly 0 rather than through the denormal range; a residual at +0 on both
     // sides (mostly) stays as it is.
@@ -85,14 +175,25 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample,
     // Only the sounding slots' entries are read.
     float frequency[numSlots], gain[numSlots];
     int sounding = 0;
-    // Only the slots from the first sounding one to the last.
-    const int lowest = soundingSlots == 0 ? numSlots : __builtin_ctz ((unsigned) soundingSlots);
-    const int beyond = soundingSlots == 0 ? 0 : 32 - __builtin_clz ((unsigned) soundingSlots);
-    for (int s = lowest; s < beyond; ++s)
+#if DESIGNER_IMPACTS_WIDE
+    // Many sounding slots: eight envelopes at a time, with the same bits.
+    if (SilenceShortcuts::enabled && wideVoices && DesignerRuns::moreBitsThan ((unsigned) soundingSlots, 3))
     {
+        for (int first = 0; first < numSlots; first += 8)
+        {
+            const int lanes = (soundingSlots >> first) & 0xff;
+            if (lanes != 0)
+                sounding |= envelopesWide (slots, first, lanes, frequency, gain) << first;
+        }
+        soundingSlots = sounding;
+    }
+    else
+#endif
+    // Only the sounding slots (those whose level is above 0), in order.
+    for (int rest = soundingSlots; rest != 0; rest &= rest - 1)
+    {
+        const int s = __builtin_ctz ((unsigned) rest);
         auto& slot = slots[s];
-        if (! (slot.level > 0.0f))
-            continue;
         const int c = slot.counter++;
         float level;
         if (c < slot.attackSamples)
@@ -136,7 +237,7 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample,
     if (! (runCount > 0 && sample == runNext && ++runPosition < runCount))
     {
         runCount = 0;
-        const int length = std::min (runLength, blockSamples - sample);
+        const int length = std::min (heldRowsMax, blockSamples - sample);
         if (DesignerRuns::enabled && length >= 2 && DesignerRuns::holds (runtime))
         {
             runCount = length;

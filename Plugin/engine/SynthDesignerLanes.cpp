@@ -236,7 +236,7 @@ public:
             const float* to = &r.target[i].shape;
             const auto track = [&] (int field, float* row)
             {
-                tracks[count++] = { from[field], to[field], row };
+                tracks[count++] = { from[field], to[field], row, i * recordFields + field };
             };
             if (positionMoves && positionGlides)
                 track (positionAt, rawPosition[i]);
@@ -261,9 +261,37 @@ public:
 
     bool movesAnything() const noexcept { return moving; }
 
+    // Takes the next `count` samples from the rows the runtime worked out ahead, where it holds
+    // every one of them for every value tracked here: the same steps, done once.
+    void shareRows (int count) noexcept
+    {
+        const auto& r = runtime;
+        if (! DesignerRuns::sharedRows || r.aheadAt + count > r.aheadCount || r.motionDepth != r.motionDepthTarget)
+            return;
+        for (int q = 0; q < numTracks; ++q)
+        {
+            const int field = tracks[q].field;
+            tracks[q].column = -1;
+            if (field % recordFields == positionAt)
+                continue;
+            int column = -1;
+            for (int v = 0; v < r.aheadValueCount; ++v)
+                column = r.aheadValueFields[v] == field ? v : column;
+            if (column < 0)
+                return;
+            tracks[q].column = column;
+        }
+        sharedAt = r.aheadAt;
+    }
+
     // The next n samples; the first call's sample 0 is the runtime's present.
     __attribute__ ((target ("avx2"))) void fill (int n, Ahead& ahead) noexcept
     {
+        if (sharedAt >= 0)
+        {
+            fillShared (n, ahead);
+            return;
+        }
         const float k = runtime.smoothing;
         const int present = started ? -1 : 0;  // the sample that takes no step
         started = true;
@@ -358,7 +386,47 @@ private:
     {
         float value, target;
         float* row;
+        int field;   // the value's float among the runtime's four records
+        int column;  // its column among the runtime's rows, when shared (-1: a position)
     };
+
+    // fill() from the runtime's rows: sample j of the run is row sharedAt + j. No level glides
+    // there (the runtime works ahead only while none does), so each oscillator sounds as its
+    // level says, and a reader's position is the runtime's own.
+    __attribute__ ((target ("avx2"))) void fillShared (int n, Ahead& ahead) noexcept
+    {
+        const auto& r = runtime;
+        const int end = (n + 7) & ~7;
+        for (int q = 0; q < numTracks; ++q)
+        {
+            const auto& track = tracks[q];
+            if (track.column < 0)
+                continue;
+            for (int j = 0; j < n; ++j)
+                track.row[j] = r.aheadValues[sharedAt + j][track.column];
+            for (int j = n; j < end; ++j)
+                track.row[j] = track.row[n - 1];
+        }
+        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+        {
+            auto& a = ahead.oscillators[i];
+            a.sounds = r.current[i].level >= 0.000001f;
+            if (! a.positionMoves)
+                continue;
+            // Eight rows' positions at once, a column of the rows.
+            const float* column = &r.aheadModulated[sharedAt][i];
+            const __m256i rows = _mm256_setr_epi32 (0, 4, 8, 12, 16, 20, 24, 28);
+            static_assert (SynthDesigner::numOscillators == 4);
+            int j = 0;
+            for (; j + 8 <= n; j += 8)
+                _mm256_storeu_ps (a.position + j, _mm256_i32gather_ps (column + 4 * j, rows, 4));
+            for (; j < n; ++j)
+                a.position[j] = column[4 * j];
+            for (j = n; j < end; ++j)
+                a.position[j] = a.position[n - 1];
+        }
+        sharedAt += n;
+    }
 
     const SynthDesigner::Runtime& runtime;
     Track tracks[6 * SynthDesigner::numOscillators];
@@ -368,6 +436,7 @@ private:
     float rawPosition[SynthDesigner::numOscillators][SynthDesigner::runLength];
     bool positionHeld[SynthDesigner::numOscillators] {};
     bool moving = false, started = false;
+    int sharedAt = -1;  // the runtime's row of the next sample, where its rows serve
 };
 
 // The two table levels a read blends and the blend, per lane: level offsets in samples from
@@ -1428,6 +1497,7 @@ __attribute__ ((target ("avx2"))) static void renderOne (float* phases, int stri
 void SynthDesigner::tickLanes (float* phases, int stride, const float* frequency, int lanes, const Runtime& runtime,
                                float* left, float* right, float* levels) noexcept
 {
+    runtime.catchUp();
 #if DESIGNER_LANES_WIDE
     const int sounding = lanes & 0xff;
     if (wideVoices && sounding != 0)
@@ -1455,6 +1525,7 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
     lanes &= 0xff;
     if (lanes == 0 || count <= 0)
         return;
+    runtime.catchUp();
 #if DESIGNER_LANES_WIDE
     if (wideVoices)
     {
@@ -1467,6 +1538,8 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
                 scanned = scanned || reads (o.shape, SynthDesigner::wavetable);
         Glider glider (runtime, gliding, ahead, gliding != 0 || scanned);
         const Ahead* moving = glider.movesAnything() ? &ahead : nullptr;
+        if (moving != nullptr)
+            glider.shareRows (count);
         for (int done = 0; done < count; done += runLength)
         {
             const int n = std::min (runLength, count - done);
@@ -1496,6 +1569,7 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
 #endif
     // Sample by sample through Voice::tick, the runtime stepped as its own advance steps it.
     Runtime moved = runtime;
+    moved.deferred = false;
     for (int k = 0; k < count; ++k)
     {
         if (k > 0)
@@ -1516,8 +1590,8 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
 __attribute__ ((target ("avx2"))) static void scanWide (const SynthDesigner::Tables& tables, int oscillator, const float* phase, float depth,
                                                          const float* position, int count, float* out) noexcept
 {
-    alignas (32) float depths[SynthDesigner::runLength];
-    std::fill (std::begin (depths), std::end (depths), depth);
+    alignas (32) float depths[SynthDesigner::Runtime::aheadLength];
+    std::fill (depths, depths + ((count + 7) & ~7), depth);
     scanLanes (tables, oscillator, phase, depths, position, 0, count, out);
 }
 #endif
@@ -1542,6 +1616,7 @@ void DesignerRuns::scan (const SynthDesigner::Tables& tables, int oscillator, co
 
 bool DesignerRuns::holds (const SynthDesigner::Runtime& runtime) noexcept
 {
+    runtime.catchUp();
     // Levels, pans, widths, warps, positions and the scan may glide: a run foresees them.
     return (glidingFields (runtime) & structuralFields) == 0;
 }

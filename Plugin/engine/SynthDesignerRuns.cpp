@@ -63,6 +63,7 @@ __attribute__ ((target ("avx2"))) static void captureRun (SynthDesigner::HeldRun
 void SynthDesigner::HeldRun::renderAnew (int sample, int blockSamples, float* phases, int stride, const float* hz, int voices,
                                          const Runtime& runtime, float* outLeft, float* outRight, float* levels) noexcept
 {
+    // The runtime is read through holds(), tickLanes and renderLanes, which bring it up to date.
     voices &= 0xff;
     bool same = voices == lanes;
     for (int rest = voices; rest != 0 && same; rest &= rest - 1)
@@ -76,7 +77,7 @@ void SynthDesigner::HeldRun::renderAnew (int sample, int blockSamples, float* ph
     // The pitches held since the previous sample, in this block or at the end of the one before.
     const bool follows = sample == lastSample + 1 || (sample == 0 && lastSample == blockEnd - 1);
     blockEnd = blockSamples;
-    const int run = std::min (runLength, blockSamples - sample);
+    const int run = std::min (heldRowsMax, blockSamples - sample);
     if (DesignerRuns::enabled && follows && same && run >= 2 && DesignerRuns::holds (runtime))
     {
 #if DESIGNER_RUNS_WIDE

@@ -82,6 +82,25 @@ uint64_t unreadFields (const SynthDesigner::Oscillator* current, uint64_t moving
     return fields;
 }
 
+constexpr uint64_t eachOscillator = 1ull | 1ull << 11 | 1ull << 22 | 1ull << 33;
+constexpr uint64_t positionFields = (1ull << 2) * eachOscillator;
+// Pans, width and warp: their glides decide nothing else a step does.
+constexpr uint64_t aheadValueFieldSet = (1ull << 5 | 1ull << 6 | 1ull << 7 | 1ull << 9) * eachOscillator;
+static_assert (offsetof (SynthDesigner::Oscillator, position) == 2 * sizeof (float) && fieldsPerOscillator == 11
+               && offsetof (SynthDesigner::Oscillator, panLeft) == 5 * sizeof (float) && offsetof (SynthDesigner::Oscillator, panRight) == 6 * sizeof (float));
+
+// Whether a step that moves these values may work its next samples out ahead: positions, and
+// no more of the other values than the rows hold.
+inline bool worksAhead (uint64_t moving) noexcept
+{
+    if ((moving & ~(positionFields | aheadValueFieldSet)) != 0)
+        return false;
+    uint64_t values = moving & aheadValueFieldSet;
+    for (int n = 0; n < SynthDesigner::Runtime::aheadValuesMax && values != 0; ++n)
+        values &= values - 1;
+    return values == 0;
+}
+
 // Shapes and banks land exactly, so a finished change stops morphing.
 inline void landShapeOrBank (float& value, float target) noexcept
 {
@@ -137,6 +156,8 @@ void SynthDesigner::Runtime::prepare (double rate)
     readers = 0;
     dropAhead();
     blockLeft = 0;
+    clockAt = clockLast = -1;
+    deferred = false;
     configuredOnce = false;
     rawWrites = ~uint64_t {};
     rawWhole = false;
@@ -250,11 +271,10 @@ void SynthDesigner::Runtime::step() noexcept
     const int known = blockLeft;
     blockLeft = known > 0 ? known - 1 : 0;
 
-    // Only the scan and position glides move: the next samples are worked out at once, each as
-    // the steps below would give it.
-    static constexpr uint64_t positions = uint64_t (1) << 2 | uint64_t (1) << 13 | uint64_t (1) << 24 | uint64_t (1) << 35;
-    static_assert (offsetof (Oscillator, position) == 2 * sizeof (float) && fieldsPerOscillator == 11);
-    if (SilenceShortcuts::enabled && mix == mixTarget && motionDepth == motionDepthTarget && (moving & ~positions) == 0
+    // Only the scan, position glides and a few widths, warps and pans move (none of which
+    // decides what else moves): the next samples are worked out at once, each as the steps
+    // below would give it.
+    if (SilenceShortcuts::enabled && mix == mixTarget && motionDepth == motionDepthTarget && worksAhead (moving)
         && (moving != 0 || motionDepth != 0.0f))
     {
         aheadCount = known > 0 ? std::min (known, aheadLength) : aheadLength;
@@ -404,7 +424,23 @@ void SynthDesigner::Runtime::workAhead() noexcept
     const int n = aheadCount;
     const float k = smoothing;
     const float phaseStep = motionRate / sampleRate;
-    aheadGlides = moving != 0;
+    const uint64_t positionsMoving = moving & positionFields;
+    aheadGlides = positionsMoving != 0;
+    // Each other gliding value through the run on its own, into its column.
+    int values = 0;
+    for (uint64_t m = moving & aheadValueFieldSet; m != 0; m &= m - 1)
+    {
+        const int j = __builtin_ctzll (m);
+        const float to = (&target[0].shape)[j];
+        float value = (&current[0].shape)[j];
+        for (int row = 0; row < n; ++row)
+        {
+            value = glide (value, to, k);
+            aheadValues[row][values] = value;
+        }
+        aheadValueFields[values++] = j;
+    }
+    aheadValueCount = values;
     float position[numOscillators];
     alignas (32) float positions[numOscillators][aheadLength];
     for (int i = 0; i < numOscillators; ++i)
@@ -417,12 +453,12 @@ void SynthDesigner::Runtime::workAhead() noexcept
     });
     // The positions are taken from the rows only while one glides: each gliding one through the
     // run on its own (a landed position glides onto itself), the others held.
-    if (moving != 0)
+    if (positionsMoving != 0)
     {
 #pragma GCC unroll 8
         for (int j = 0; j < n; ++j)
             std::memcpy (aheadPosition[j], position, sizeof (position));
-        for (uint64_t m = moving; m != 0; m &= m - 1)
+        for (uint64_t m = positionsMoving; m != 0; m &= m - 1)
         {
             const int i = __builtin_ctzll (m) / fieldsPerOscillator;
             const float to = target[i].position;
@@ -441,20 +477,44 @@ void SynthDesigner::Runtime::workAhead() noexcept
 #pragma GCC unroll 8
     for (int j = 0; j < n; ++j)
         std::memcpy (aheadModulated[j], modulatedPosition, sizeof (modulatedPosition));
-    if (moving == 0 && motionDepth == 0.0f)
+    if (positionsMoving == 0 && motionDepth == 0.0f)
         return;
     for (unsigned rest = readers; rest != 0; rest &= rest - 1)
     {
         const int i = __builtin_ctz (rest);
-        if ((moving & (uint64_t (1) << (i * fieldsPerOscillator + 2))) == 0)
-            std::fill (positions[i], positions[i] + aheadLength, current[i].position);
+        // The scan reads up to the next multiple of eight.
+        const int end = std::min ((n + 7) & ~7, aheadLength);
+        if ((positionsMoving & (uint64_t (1) << (i * fieldsPerOscillator + 2))) == 0)
+            std::fill (positions[i], positions[i] + end, current[i].position);
         else
-            std::fill (positions[i] + n, positions[i] + aheadLength, position[i]);
+            std::fill (positions[i] + n, positions[i] + end, position[i]);
         alignas (32) float scanned[aheadLength];
         DesignerRuns::scan (*tables, i, aheadPhase, motionDepth, positions[i], n, scanned);
 #pragma GCC unroll 8
         for (int j = 0; j < n; ++j)
             aheadModulated[j][i] = scanned[j];
+    }
+}
+
+void SynthDesigner::Runtime::advanceTo (int sample) noexcept
+{
+    if (sample < clockAt)
+        clockAt = -1;  // a new block's count
+    int owed = sample - clockAt;
+    clockAt = sample;
+    while (owed > 0)
+    {
+        // Rows worked out already: each advance would take one, so only the last counts.
+        const int rows = std::min (aheadCount - 1 - aheadAt, owed);
+        if (rows > 0)
+        {
+            aheadAt += rows;
+            owed -= rows;
+            takeAhead();
+            continue;
+        }
+        advance();
+        --owed;
     }
 }
 

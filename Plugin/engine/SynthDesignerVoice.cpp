@@ -88,6 +88,7 @@ StereoSample SynthDesigner::Voice::tick (float frequency, const Runtime& runtime
     if (! (frequency > 0.0f))
         return out;
 
+    runtime.catchUp();
     const auto& tables = *runtime.tables;
     const float perSample = frequency / runtime.sampleRate;
     for (int i = 0; i < numOscillators; ++i)
