@@ -6,6 +6,7 @@
 #include "engine/HeldRunRow.h"
 #include "engine/Lanes.h"
 #include "engine/SilenceShortcuts.h"
+#include "engine/Vector8.h"
 
 namespace
 {
@@ -280,8 +281,10 @@ struct OrvelProcessor::BedStretch
     }
 
     // The pad under its designer voices through the stretch: the envelopes stand, the gate moves
-    // as the pad's run found it. False where a voice's gain would reach 0 after all.
-    static bool padVoicesAhead (OrvelProcessor& p, int length) noexcept
+    // as the pad's run found it. False where a voice's gain would reach 0 after all. Eight
+    // samples at a time, the held run's rows turned into its voices' columns; each lane's sums
+    // are a sample's own, in the voices' order.
+    LANES_WIDE_CLONES static bool padVoicesAhead (OrvelProcessor& p, int length) noexcept
     {
         auto& b = p.bedBlock;
         const auto& pad = p.padEngine;
@@ -289,57 +292,75 @@ struct OrvelProcessor::BedStretch
         const float* gates = pad.padAheadGates();
         const auto& e = pad.envelopeLevels;
         const float envelope[BedEngine::numVoices] { e[0][0], e[0][2], e[1][0] };
+        const float mix = p.designerRuntimes[padLayer].mix;
         const auto& run = p.designerHeldRuns[0];
         const int first = run.position;
-        alignas (32) float sumLeft[BedBlock::maxAhead] {}, sumRight[BedBlock::maxAhead] {};
-        int silent = 0;
-        for (int k = 0; k < BedEngine::numVoices; ++k)
-        {
-            if ((lanes & (1 << k)) == 0)
-                continue;
-            // padVoiceNotes' gain at each sample's gate, the sums in the voices' order.
-            for (int n = 0; n < length; ++n)
-            {
-                const float gain = gates[n] * 0.15f * envelope[k];
-                silent |= gain == 0.0f;
-                sumLeft[n] += gain * run.left[first + n][k];
-                sumRight[n] += gain * run.right[first + n][k];
-            }
-        }
-        if (silent != 0)
-            return false;
-        const float mix = p.designerRuntimes[padLayer].mix;
         const float* padLeft = pad.padAheadSamples (0);
         const float* padRight = pad.padAheadSamples (1);
-        for (int n = 0; n < length; ++n)
+        Int8 zeros {};
+        int silent = 0;
+        int n = 0;
+        for (; n + 8 <= length; n += 8)
         {
-            b.aheadOutput[0][n] = padLeft[n] + mix * (sumLeft[n] - padLeft[n]);
-            b.aheadOutput[1][n] = padRight[n] + mix * (sumRight[n] - padRight[n]);
+            Float8 left[8], right[8];
+            for (int i = 0; i < 8; ++i)
+            {
+                left[i] = Vector8::load (run.left[first + n + i]);
+                right[i] = Vector8::load (run.right[first + n + i]);
+            }
+            Vector8::transpose (left);
+            Vector8::transpose (right);
+            const Float8 gate = Vector8::load (gates + n) * 0.15f;
+            Float8 sumLeft {}, sumRight {};
+            for (int k = 0; k < BedEngine::numVoices; ++k)
+            {
+                if ((lanes & (1 << k)) == 0)
+                    continue;
+                const Float8 gain = gate * envelope[k];
+                zeros |= gain == 0.0f;
+                sumLeft += gain * left[k];
+                sumRight += gain * right[k];
+            }
+            const Float8 x = Vector8::load (padLeft + n), y = Vector8::load (padRight + n);
+            Vector8::store (b.aheadOutput[0] + n, x + mix * (sumLeft - x));
+            Vector8::store (b.aheadOutput[1] + n, y + mix * (sumRight - y));
         }
-        return true;
+        for (; n < length; ++n)
+        {
+            float sumLeft = 0.0f, sumRight = 0.0f;
+            for (int k = 0; k < BedEngine::numVoices; ++k)
+            {
+                if ((lanes & (1 << k)) == 0)
+                    continue;
+                const float gain = gates[n] * 0.15f * envelope[k];
+                silent |= gain == 0.0f;
+                sumLeft += gain * run.left[first + n][k];
+                sumRight += gain * run.right[first + n][k];
+            }
+            b.aheadOutput[0][n] = padLeft[n] + mix * (sumLeft - padLeft[n]);
+            b.aheadOutput[1][n] = padRight[n] + mix * (sumRight - padRight[n]);
+        }
+        int32_t zero[8];
+        std::memcpy (zero, &zeros, sizeof (zero));
+        for (int lane : zero)
+            silent |= lane;
+        return silent == 0;
     }
 
     // voiceOver through the stretch, where the texture's gate and level stand.
-    static void voiceOverAhead (OrvelProcessor& p, int atmosphere, const BedEngine& engine, bool rows, int length, float* left, float* right) noexcept
+    LANES_WIDE_CLONES static void voiceOverAhead (OrvelProcessor& p, int atmosphere, const BedEngine& engine, bool rows, int length, float* left,
+                                                  float* right) noexcept
     {
         const float mix = p.designerRuntimes[atmosphereALayer + atmosphere].mix;
         const float gain = engine.textureGate * engine.level * 0.16f;
         const auto& run = p.designerHeldRuns[1 + atmosphere];
         const int first = run.position;
-        if (! rows)
-        {
-            // The voice's gain is 0: v is 0.
-            for (int n = 0; n < length; ++n)
-            {
-                left[n] += mix * (gain * 0.0f - left[n]);
-                right[n] += mix * (gain * 0.0f - right[n]);
-            }
-            return;
-        }
         for (int n = 0; n < length; ++n)
         {
-            left[n] += mix * (gain * run.left[first + n][0] - left[n]);
-            right[n] += mix * (gain * run.right[first + n][0] - right[n]);
+            // Without rows the voice's gain is 0 and its sample too.
+            const float v = rows ? run.left[first + n][0] : 0.0f, w = rows ? run.right[first + n][0] : 0.0f;
+            left[n] += mix * (gain * v - left[n]);
+            right[n] += mix * (gain * w - right[n]);
         }
     }
 

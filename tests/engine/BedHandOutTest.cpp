@@ -72,62 +72,45 @@ std::vector<uint32_t> render (int preset, const std::vector<int>& blockSizes, co
     return output;
 }
 
-// Chords a bar long at a quick tempo: new records reach the bed within blocks.
-void quickChords (OrvelProcessor& p)
+// A parameter set at the start of a session's quarter.
+struct Move
 {
-    setPlain (p, "bars", 1.0f);
-    setPlain (p, "tempo", 233.0f);
+    int quarter;
+    const char* id;
+    float value;
+};
+
+// The moves of a table, over chords a bar long at a quick tempo (new records reach the bed
+// within blocks).
+Moves movesOf (std::vector<Move> table)
+{
+    return [table] (OrvelProcessor& p, int quarter)
+    {
+        setPlain (p, "bars", 1.0f);
+        setPlain (p, "tempo", 233.0f);
+        for (const auto& move : table)
+            if (move.quarter == quarter)
+                setPlain (p, move.id, move.value);
+    };
 }
 
 // The pad, the textures and their blend moved through the session; the pad's and the
 // atmospheres' channels muted and back, so that they fall silent within blocks and go unheard.
-void bedMoves (OrvelProcessor& p, int quarter)
-{
-    quickChords (p);
-    switch (quarter)
-    {
-        case 1:
-            setPlain (p, "textureBOn", 1.0f);
-            setPlain (p, "textureBlend", 0.3f);
-            setPlain (p, "textureTrimA", 0.7f);
-            setPlain (p, "padBrightness", 0.8f);
-            setPlain (p, "textureDensity", 0.7f);
-            setPlain (p, "padMute", 1.0f);
-            break;
-        case 2:
-            setPlain (p, "padOn", 0.0f);
-            setPlain (p, "textureBlend", 0.9f);
-            setPlain (p, "textureTone", 0.2f);
-            setPlain (p, "noise", 0.3f);
-            setPlain (p, "padMute", 0.0f);
-            setPlain (p, "textureMute", 1.0f);
-            break;
-        case 3:
-            setPlain (p, "padOn", 1.0f);
-            setPlain (p, "padDetune", 0.6f);
-            setPlain (p, "textureBOn", 0.0f);
-            setPlain (p, "textureTrimB", 0.4f);
-            setPlain (p, "textureMute", 0.0f);
-            break;
-        default:
-            break;
-    }
-}
+const std::vector<Move> bedMoves {
+    { 1, "textureBOn", 1.0f }, { 1, "textureBlend", 0.3f }, { 1, "textureTrimA", 0.7f }, { 1, "padBrightness", 0.8f },
+    { 1, "textureDensity", 0.7f }, { 1, "padMute", 1.0f },
+    { 2, "padOn", 0.0f }, { 2, "textureBlend", 0.9f }, { 2, "textureTone", 0.2f }, { 2, "noise", 0.3f }, { 2, "padMute", 0.0f },
+    { 2, "textureMute", 1.0f },
+    { 3, "padOn", 1.0f }, { 3, "padDetune", 0.6f }, { 3, "textureBOn", 0.0f }, { 3, "textureTrimB", 0.4f }, { 3, "textureMute", 0.0f },
+};
 
 // The default patch with the pad's and atmospheres' designer voices, then the bed moves.
-void voicesAndMoves (OrvelProcessor& p, int quarter)
+std::vector<Move> voicesAndBedMoves()
 {
-    if (quarter == 0)
-    {
-        for (const auto* id : { "padVolume", "textureVolume" })
-            setPlain (p, id, 0.8f);
-        setPlain (p, "padOn", 1.0f);
-        setPlain (p, "textureOn", 1.0f);
-        setPlain (p, "padType", 9.0f);
-        setPlain (p, "textureType", 35.0f);
-        setPlain (p, "textureTypeB", 35.0f);
-    }
-    bedMoves (p, quarter);
+    std::vector<Move> moves { { 0, "padVolume", 0.8f }, { 0, "textureVolume", 0.8f }, { 0, "padOn", 1.0f },  { 0, "textureOn", 1.0f },
+                              { 0, "padType", 9.0f },   { 0, "textureType", 35.0f },  { 0, "textureTypeB", 35.0f } };
+    moves.insert (moves.end(), bedMoves.begin(), bedMoves.end());
+    return moves;
 }
 }
 
@@ -145,11 +128,11 @@ TEST (BedHandOut, StretchesRenderedAheadKeepTheBits)
         Moves moves;
     };
     const Session sessions[] = {
-        { "preset 3", 3, bedMoves },
-        { "preset 94", 94, bedMoves },
-        { "preset 101", 101, bedMoves },
-        { "default patch", -1, bedMoves },
-        { "default patch with designer voices", -1, voicesAndMoves },
+        { "preset 3", 3, movesOf (bedMoves) },
+        { "preset 94", 94, movesOf (bedMoves) },
+        { "preset 101", 101, movesOf (bedMoves) },
+        { "default patch", -1, movesOf (bedMoves) },
+        { "default patch with designer voices", -1, movesOf (voicesAndBedMoves()) },
     };
     struct Blocks
     {
@@ -186,33 +169,11 @@ TEST (BedHandOut, StretchesRenderedAheadKeepTheBits)
 // change those inputs: the key, the mix, the pattern switch, the drums and the motion's jump.
 TEST (BedHandOut, BlockStageMemoriesKeepTheBits)
 {
-    const auto moves = [] (OrvelProcessor& p, int quarter)
-    {
-        quickChords (p);
-        switch (quarter)
-        {
-            case 1:
-                setPlain (p, "mix", 0.6f);
-                setPlain (p, "root", 3.0f);
-                setPlain (p, "drumsOn", 1.0f);
-                setPlain (p, "bassPattern", 1.0f);
-                break;
-            case 2:
-                setPlain (p, "motionOn", 1.0f);
-                setPlain (p, "jump", 0.5f);
-                setPlain (p, "chaos", 0.4f);
-                setPlain (p, "scale", 2.0f);
-                break;
-            case 3:
-                setPlain (p, "bassPattern", 0.0f);
-                setPlain (p, "mix", 1.0f);
-                setPlain (p, "root", 0.0f);
-                setPlain (p, "jump", 0.8f);
-                break;
-            default:
-                break;
-        }
-    };
+    const auto moves = movesOf ({
+        { 1, "mix", 0.6f }, { 1, "root", 3.0f }, { 1, "drumsOn", 1.0f }, { 1, "bassPattern", 1.0f },
+        { 2, "motionOn", 1.0f }, { 2, "jump", 0.5f }, { 2, "chaos", 0.4f }, { 2, "scale", 2.0f },
+        { 3, "bassPattern", 0.0f }, { 3, "mix", 1.0f }, { 3, "root", 0.0f }, { 3, "jump", 0.8f },
+    });
     for (int preset : { 3, -1 })
         for (int size : { 16, 100, 1000 })
         {
