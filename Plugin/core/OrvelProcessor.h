@@ -447,6 +447,15 @@ public:
         uint64_t rangeWrites = ~uint64_t {};
         int rangeNote = 0;
         float rangeTarget = 0.0f;
+        // The pattern as last handed to the voice: handed again, the same leaves it as it is.
+        bool patternKnown = false, patternOn = false;
+        int patternSteps[BassVoice::patternSlots] {}, patternIntervals[BassVoice::patternSlots] {};
+        uint64_t patternWrites = ~uint64_t {};
+        // The MIDI channel as read at this parameter write count.
+        uint64_t channelWrites = ~uint64_t {};
+        int channel = 0;
+        // The end of the eighth the generated note's inputs were last compared in.
+        double noteUntil = -1.0;
     } bassRest;
 
     // Whether an evolution wall selection ("evolveGrainWalls" and its kin) takes wall `wall`.
@@ -515,6 +524,11 @@ public:
         // Clock positions through which every running motion's tick returns at once: the
         // evolution's choices hold and only its energies move. Each block starts without one.
         double evolutionQuietFrom = 0.0, evolutionQuietUntil = -1.0;
+
+        // Samples since the evolution was last published to the editor.
+        int unpublished = 0;
+        // The key the drums' tuning note was found in.
+        int drumRoot = -1, drumScale = -1;
     };
     struct HarmonyNow
     {
@@ -556,6 +570,8 @@ public:
         double stepsPerBeat = 0.25;
         int64_t lastStep = 0;             // rhythm step of the previous sample
         int euclidSteps = 1, euclidHits = 0, euclidRotation = 0;
+        // Samples since the field was last published to the editor.
+        int unpublished = 0;
     };
     AsterismBlock asterismBlock;
     const std::atomic<float>* wallValues[AsterismEngine::maxWalls][2] {};
@@ -599,6 +615,13 @@ public:
         // Forgotten at every block's start.
         float incrementSpeed = -1.0f;
         double increment = 0.0;
+        // The jump offset for the jump clock's step it was worked out at (-1: none yet).
+        double jumpStep = -1.0;
+        float jumpOffset = 0.0f;
+        // The input mix's target as read at this parameter write count (none while reads are
+        // not the raw values).
+        uint64_t mixWrites = ~uint64_t {};
+        float mixTarget = 0.0f;
     };
     GrainBlock grainBlock;
 
@@ -620,6 +643,7 @@ public:
         // The blend and both trims have landed (a step no longer moves them): their gains hold.
         bool blendHeld = false;
         float blendA = 1.0f, blendB = 0.0f;  // the held blend's equal-power gains
+        float blendGainsAt = -1.0f;          // the blend those gains were worked out for
         // The pad closed and atmosphere B out for the whole block: a sample whose texture A
         // sleeps closed gives silence and moves only the clocks it would move.
         bool mayRest = false;
@@ -630,6 +654,10 @@ public:
         int aheadSample = 0;            // the designer sample the next hand-out is for
         int aheadRuns = 0;              // the designer held runs the stretch reads (bit r: run r)
         bool aheadPadSilent = false;    // the pad's mixer channel as the stretch found it
+        // The stretch's samples where they were rendered at once (aheadRendered of them, else
+        // none): pad left, right, atmosphere left, right.
+        alignas (32) float aheadOutput[4][maxAhead] {};
+        int aheadRendered = 0;
     };
     BedBlock bedBlock;
     // Works out and hands out the bed's stretches (BedStage.cpp).

@@ -12,6 +12,10 @@ namespace
 // "Wall repeat" items after "GLOBAL": "OFF", "100 MS", "250 MS", "500 MS", "1 S".
 constexpr float wallRepeatSeconds[5] = { 0.0f, 0.1f, 0.25f, 0.5f, 1.0f };
 
+// The editor draws the field a few dozen times a second: the particles published once per this
+// many samples or more look the same to it.
+constexpr int particlePeriod = 128;
+
 int64_t stepOf (double beat, double stepsPerBeat)
 {
     return (int64_t) std::floor (beat * stepsPerBeat);
@@ -30,6 +34,7 @@ void OrvelProcessor::prepareAsterism (double sampleRate)
 {
     resolveWallParameters();
     asterismEngine.prepare (sampleRate);
+    asterismBlock.unpublished = particlePeriod;   // the first block publishes
 }
 
 void OrvelProcessor::reseedAsterism (int seed)
@@ -46,7 +51,11 @@ void OrvelProcessor::asterismSettingsStage()
 
     // The clock may have jumped since the last sample of the previous block, and the outline
     // may have been drawn anew; the rest follows the parameters, the transport and the plan.
-    s.outline = audioOutline;
+    // Only its first `count` corners are read: the same ones need no copy of the whole outline.
+    const auto& drawn = audioOutline;
+    if (! (SilenceShortcuts::enabled && s.outline.count == drawn.count
+           && std::equal (drawn.points.begin(), drawn.points.begin() + std::clamp (drawn.count, 0, AsterismEngine::maxOutlinePoints), s.outline.points.begin())))
+        s.outline = drawn;
     if (stageMoved (settledAsterism, { block.playing ? 1.0 : 0.0, harmonyBlock.planReduction }))
     {
         s.rangeOn = rawValue ("rangeAsterOn") > 0.5f;
@@ -203,6 +212,11 @@ void OrvelProcessor::publishAsterism()
 
 void OrvelProcessor::publishParticles()
 {
+    auto& a = asterismBlock;
+    a.unpublished += block.numSamples;
+    if (SilenceShortcuts::enabled && a.unpublished < particlePeriod)
+        return;
+    a.unpublished = 0;
     const auto& e = asterismEngine;
     lastNote = e.lastNote;
     for (int j = 0; j < maxParticles; ++j)

@@ -16,11 +16,13 @@ constexpr int bassDesignerVoice = 5;
 void OrvelProcessor::resetBassState (double sampleRate)
 {
     bass.prepare (sampleRate);
+    bassRest.patternKnown = false;   // the voice's pattern starts afresh
 }
 
 void OrvelProcessor::resetBassPattern()
 {
     bass.reseed();
+    bassRest.patternKnown = false;
 }
 
 void OrvelProcessor::bassRangeStage()
@@ -43,8 +45,15 @@ void OrvelProcessor::bassRangeStage()
 
 void OrvelProcessor::bassMidiStage()
 {
-    // "bassChannel" is 1..16, so it is the MIDI bass only in the MIDI playing mode.
-    const int channel = rawValue ("bassMode") > 0.5f ? (int) rawValue ("bassChannel") : 0;
+    // "bassChannel" is 1..16, so it is the MIDI bass only in the MIDI playing mode. Read again
+    // only after a parameter write (or while reads are not the raw values).
+    auto& r = bassRest;
+    if (! (SilenceShortcuts::enabled && block.plainReads && r.channelWrites == blockWrites))
+    {
+        r.channel = rawValue ("bassMode") > 0.5f ? (int) rawValue ("bassChannel") : 0;
+        r.channelWrites = block.plainReads ? blockWrites : ~uint64_t {};
+    }
+    const int channel = r.channel;
     // A generated bass configured again with the same values changes nothing (a MIDI bass also
     // retunes its held note at the block's start, so it is configured every block).
     const bool moved = stageMoved (settledBass, {});
@@ -61,13 +70,27 @@ void OrvelProcessor::bassBlockStage()
     bassRest.noteRepeated = false;
     bassRest.noteSlot = -1;   // the block's first note step compares with none
 
-    int steps[BassVoice::patternSlots], intervals[BassVoice::patternSlots];
+    // The pattern as handed last, from the same phrase and switch, would leave the voice as it is.
+    auto& r = bassRest;
+    const bool known = SilenceShortcuts::enabled && r.patternKnown;
+    bool same = known;
+    if (! (known && block.plainReads && r.patternWrites == blockWrites))
+    {
+        const bool on = rawValue ("bassPattern") > 0.5f;
+        same = same && on == r.patternOn;
+        r.patternOn = on;
+        r.patternWrites = block.plainReads ? blockWrites : ~uint64_t {};
+    }
     for (int slot = 0; slot < BassVoice::patternSlots; ++slot)
     {
-        steps[slot] = harmonyBlock.phrase[slot][4];
-        intervals[slot] = harmonyBlock.phrase[slot][5];
+        same = same && r.patternSteps[slot] == harmonyBlock.phrase[slot][4] && r.patternIntervals[slot] == harmonyBlock.phrase[slot][5];
+        r.patternSteps[slot] = harmonyBlock.phrase[slot][4];
+        r.patternIntervals[slot] = harmonyBlock.phrase[slot][5];
     }
-    bass.setPattern (rawValue ("bassPattern") > 0.5f, steps, intervals);
+    if (same)
+        return;
+    bass.setPattern (r.patternOn, r.patternSteps, r.patternIntervals);
+    r.patternKnown = true;
 }
 
 bool OrvelProcessor::bassMidiEvent (const uint8_t* data, int size)
@@ -105,31 +128,42 @@ void OrvelProcessor::releaseGrainChannel (int channel)
         }
 }
 
+namespace
+{
+// The generated note's step where its inputs moved: out of line, so that the common sample,
+// whose inputs hold, takes only the compares.
+[[gnu::noinline]] void stepGeneratedNote (OrvelProcessor& p, double beat, int64_t slot, int degree, bool same)
+{
+    auto& r = p.bassRest;
+    const auto& now = p.harmonyNow;
+    const auto& h = p.harmonyBlock;
+    p.bass.generatedNote (degree, now.bassRole, now.bassFifth, h.root, h.scale, beat, p.block.playing);
+    r.noteRepeated = same && SilenceShortcuts::enabled;
+    r.noteSlot = slot;
+    r.noteDegree = degree;
+    r.noteRole = now.bassRole;
+    r.noteFifth = now.bassFifth;
+}
+}
+
 void OrvelProcessor::bassNoteSample (double beat)
 {
     // The same degree, role, fifth and pattern slot as the last steady sample: the note, gate
     // and level come out as they were.
-    bassRest.now = bassRest.ready && beat < bassRest.untilBeat && layerTrackers[bassLayer].current == bassRest.degree
-                   && harmonyNow.bassRole == bassRest.role && harmonyNow.bassFifth == bassRest.fifth;
-    if (bassRest.now)
+    auto& r = bassRest;
+    const int degree = layerTrackers[bassLayer].current;
+    r.now = r.ready && beat < r.untilBeat && degree == r.degree && harmonyNow.bassRole == r.role && harmonyNow.bassFifth == r.fifth;
+    if (r.now)
         return;
     // A generated note takes its step from the eighth it is in: once two samples in a row had
     // the same eighth and inputs (the second no longer starts the eighth), a third with them
     // changes nothing. The key, the pattern and the transport hold through the block.
-    auto& r = bassRest;
     const auto slot = (int64_t) (2.0 * (beat > 0.0 ? beat : 0.0));
-    const int degree = layerTrackers[bassLayer].current;
     const bool same = slot == r.noteSlot && degree == r.noteDegree && harmonyNow.bassRole == r.noteRole
                       && harmonyNow.bassFifth == r.noteFifth && ! bass.isMidi();
     if (same && r.noteRepeated)
         return;
-    const auto& h = harmonyBlock;
-    bass.generatedNote (degree, harmonyNow.bassRole, harmonyNow.bassFifth, h.root, h.scale, beat, block.playing);
-    r.noteRepeated = same && SilenceShortcuts::enabled;
-    r.noteSlot = slot;
-    r.noteDegree = degree;
-    r.noteRole = harmonyNow.bassRole;
-    r.noteFifth = harmonyNow.bassFifth;
+    stepGeneratedNote (*this, beat, slot, degree, same);
 }
 
 bool OrvelProcessor::bassRestsThroughBlock() const noexcept

@@ -2,6 +2,7 @@
 
 #include "engine/FxMath.h"
 #include "engine/Music.h"
+#include "engine/SilenceShortcuts.h"
 #include "engine/Xorshift.h"
 
 #include <algorithm>
@@ -98,6 +99,7 @@ void BedEngine::prepare (double rate) noexcept
     sampleRate = (float) rate;
     const float r = sampleRate;
     runAt = runLength = 0;   // everything a run moved starts afresh
+    padRunAt = padRunLength = 0;
 
     envelopeCoefficient = smoothing (25.0f, r);
     envelopeLevels[0] = Float4 { 1.0f, 1.0f, 1.0f, 1.0f };
@@ -146,6 +148,7 @@ void BedEngine::prepare (double rate) noexcept
 void BedEngine::reseed (uint32_t randomState) noexcept
 {
     catchUpRun();
+    catchUpPad();
     random = randomState == 0 ? 1 : randomState;
     std::fill (std::begin (noteMemory), std::end (noteMemory), -1);
     motionPhase = texturePhase = swellPhase = 0.0f;
@@ -163,7 +166,12 @@ void BedEngine::reseed (uint32_t randomState) noexcept
 
 void BedEngine::setHeard (bool pad, bool texture) noexcept
 {
+    // Told again what it was told last, the engine stays as it is: an unheard part was settled
+    // then and has not moved since, and the texture's sleep follows its gate and switch alone.
+    if (SilenceShortcuts::enabled && pad == padHeard && texture == textureHeard)
+        return;
     catchUpRun();
+    catchUpPad();
     padHeard = pad;
     textureHeard = texture;
     if (! padHeard)
@@ -183,6 +191,7 @@ void BedEngine::setSettings (const Settings& s) noexcept
 {
     // The record arrives every block: only what changed is derived again.
     catchUpRun();
+    catchUpPad();
     if (padDerived && s.padType < 6 && ! s.voiceLead && std::memcmp (&s, &settings, sizeof (Settings)) == 0)
     {
         // The very record again, for a timbre that stands and notes that follow from the record
@@ -768,11 +777,50 @@ LANES_INLINE void sineCosineReduced (Float8 r, Float8& s, Float8& c) noexcept
     c = (0.0625f - r2)
       * (15.9999998f + r2 * (-59.827274f + r2 * (81.7896385f + r2 * (-58.5718441f + r2 * (25.5670434f + r2 * -6.53993351f)))));
 }
+
+// One step of the six oscillators' phases (two vectors of four, end to end), kept in
+// [-1/2, 1/2] cycles where the sine and cosine take them directly.
+LANES_INLINE Float8 stepPhases (Float4 (&phases)[2], const Float4 (&steps)[2]) noexcept
+{
+    Float8 phase = eightOf (phases) + eightOf (steps);
+    phase -= Lanes::nearestInteger (phase);
+    std::memcpy (phases, &phase, sizeof (phase));
+    return phase;
+}
+
+// The pad's sample from its oscillators at `phase` under their weights, envelopes and the gate.
+LANES_INLINE void padVoices (Float8 phase, Float4 weights, const Float4 (&envelopes)[2], float gate, float& left, float& right) noexcept
+{
+    const Float8 w1 = spread (weights[0]), w2 = spread (weights[1]), w3 = spread (weights[2]), w4 = spread (weights[3]);
+    // Harmonics 2..4 from the one sine and cosine: sin 2p = 2sc, sin 3p = s(3 - 4s^2),
+    // sin 4p = 2 sin 2p (1 - 2s^2).
+    Float8 s, c;
+    sineCosineReduced (phase, s, c);
+    const Float8 s2 = s * s;
+    const Float8 odd = s * (w1 + w3 * (3.0f - 4.0f * s2));
+    const Float8 even = 2.0f * s * c * (w2 + 2.0f * w4 * (1.0f - 2.0f * s2));
+    const Float8 voices = (odd + even) * eightOf (envelopes);
+    Float4 sum = Float4 {} + low (voices);
+    sum += high (voices);
+
+    const float gain = 0.075f * gate;
+    left = (sum[0] + sum[2]) * gain;
+    right = (sum[1] + sum[3]) * gain;
+}
 }
 
 //==============================================================================
 LANES_INLINE void BedEngine::renderPad (float& left, float& right) noexcept
 {
+    if (padRunAt < padRunLength)
+    {
+        // The run's sample, and the gate as the sample leaves it (listeners read the gate).
+        left = padRunOutput[0][padRunAt];
+        right = padRunOutput[1][padRunAt];
+        padGate = padRunGates[padRunAt];
+        ++padRunAt;
+        return;
+    }
     if (padGate == 0.0f && padGateTarget == 0.0f)
     {
         left = right = 0.0f;
@@ -789,32 +837,60 @@ LANES_INLINE void BedEngine::renderPad (float& left, float& right) noexcept
     if (padMoving)
         movePad();
 
-    // All six oscillators in eight lanes (two vectors of four, end to end).
-    const Float8 w1 = spread (weights[0]), w2 = spread (weights[1]), w3 = spread (weights[2]), w4 = spread (weights[3]);
-    // Phases are kept in [-1/2, 1/2] cycles, where the sine and cosine take them directly.
-    Float8 phase = eightOf (phases) + eightOf (phaseSteps);
-    phase -= Lanes::nearestInteger (phase);
-    std::memcpy (phases, &phase, sizeof (phase));
+    const Float8 phase = stepPhases (phases, phaseSteps);
     if (padReplaced)
     {
         left = right = 0.0f;
         return;
     }
+    padVoices (phase, weights, envelopeLevels, padGate, left, right);
+}
 
-    // Harmonics 2..4 from the one sine and cosine: sin 2p = 2sc, sin 3p = s(3 - 4s^2),
-    // sin 4p = 2 sin 2p (1 - 2s^2).
-    Float8 s, c;
-    sineCosineReduced (phase, s, c);
-    const Float8 s2 = s * s;
-    const Float8 odd = s * (w1 + w3 * (3.0f - 4.0f * s2));
-    const Float8 even = 2.0f * s * c * (w2 + 2.0f * w4 * (1.0f - 2.0f * s2));
-    const Float8 voices = (odd + even) * eightOf (envelopeLevels);
-    Float4 sum = Float4 {} + low (voices);
-    sum += high (voices);
+LANES_WIDE_CLONES int BedEngine::padAhead (int numSamples) noexcept
+{
+    if (padRunAt < padRunLength)
+        return std::min (padRunLength - padRunAt, numSamples);
+    padRunAt = padRunLength = 0;
+    // Through a run only the gate, the weights and the phases may move.
+    if (! padRuns || numSamples <= 0 || ! (padNotesLanded || ! padMoving))
+        return 0;
+    const int length = std::min (numSamples, (int) maxRun);
+    padRunPhases[0] = phases[0];
+    padRunPhases[1] = phases[1];
+    padRunWeights = weights;
+    padRunGate = padGate;
+    padRunMoveCount = padMoveCount;
+    padRunMoving = padMoving;
+    for (int n = 0; n < length; ++n)
+    {
+        renderPad (padRunOutput[0][n], padRunOutput[1][n]);
+        padRunGates[n] = padGate;
+    }
+    // The gate stays where the listener has reached: each tick takes its step from the run.
+    padGate = padRunGate;
+    padRunLength = length;
+    return length;
+}
 
-    const float gain = 0.075f * padGate;
-    left = (sum[0] + sum[2]) * gain;
-    right = (sum[1] + sum[3]) * gain;
+void BedEngine::catchUpPad() noexcept
+{
+    const int handedOut = padRunAt;
+    const bool dropped = padRunAt < padRunLength;
+    padRunAt = padRunLength = 0;
+    if (! dropped)
+        return;
+    // Back to the run's start, then the handed-out samples again.
+    phases[0] = padRunPhases[0];
+    phases[1] = padRunPhases[1];
+    weights = padRunWeights;
+    padGate = padRunGate;
+    padMoveCount = padRunMoveCount;
+    padMoving = padRunMoving;
+    for (int n = 0; n < handedOut; ++n)
+    {
+        float left, right;
+        renderPad (left, right);
+    }
 }
 
 
@@ -1163,6 +1239,29 @@ void BedEngine::catchUpRun() noexcept
     blockSamplesLeft = ticksLeft;
 }
 
+int BedEngine::textureAhead() noexcept
+{
+    if (runAt < runLength)
+        return runStart.textureSettled ? runLength - runAt : 0;
+    if (! rendersInRuns)
+        return 0;
+    // The run the next tick would start (tickTextureAnew), where it starts settled.
+    const bool lands = Run::landsAtOnce (*this);
+    if (! lands && ! textureSettled)
+        return 0;
+    const int stretch = lands ? housekeepingPeriod - motionSamples : fastSamples;
+    const int length = std::min (std::min (stretch, blockSamplesLeft), (int) maxRun) & ~3;
+    if (length < Run::minimum || textureAsleep)
+        return 0;
+    if (lands)
+    {
+        textureSettled = true;
+        fastBudget = fastSamples = housekeepingPeriod - motionSamples;
+    }
+    Run::render (*this, length);
+    return length;
+}
+
 LANES_WIDE_CLONES void BedEngine::tickTextureAnew (float& left, float& right) noexcept
 {
     const int ticksLeft = blockSamplesLeft;
@@ -1346,5 +1445,6 @@ float BedEngine::expandedTexture (int type, int channel, float white, float sway
 void BedEngine::beginBlock (int numSamples) noexcept
 {
     catchUpRun();
+    catchUpPad();
     blockSamplesLeft = numSamples;
 }

@@ -187,6 +187,28 @@ public:
     bool rendersInRuns = false;
     void beginBlock (int numSamples) noexcept;
 
+    // Pad runs: while the pad's notes stand (only its gate, weights and phases move) its next
+    // samples render ahead on request and each tick hands the next one out with the same bits;
+    // anything that changes the engine first brings the pad back to the sample its listener
+    // has reached. Returns how many of the pad's next samples stand rendered (at most
+    // `numSamples`, and none where its notes move or pad runs are off).
+    int padAhead (int numSamples) noexcept;
+    static inline bool padRuns = true;   // tests turn them off to compare with the plain ticks
+    // The texture's next samples from a settled run (one is rendered if it is due at the next
+    // tick): how many stand rendered, none where the next tick does not take them from one.
+    int textureAhead() noexcept;
+    const float* padAheadSamples (int channel) const noexcept { return padRunOutput[channel] + padRunAt; }
+    const float* padAheadGates() const noexcept { return padRunGates + padRunAt; }   // the gate at each
+    const float* textureAheadSamples (int channel) const noexcept { return runOutput[channel] + runAt; }
+    // A tick whose pad (and settled texture) samples its listener read ahead: the engine moves
+    // past them as tick would, its gate where the sample leaves it.
+    void tickAhead() noexcept
+    {
+        padGate = padRunGates[padRunAt++];
+        float left, right;
+        tickTexture (left, right);
+    }
+
     // Type signal of types 16..35 (0 for others) for one channel, from the current noise and
     // event state; `phase` is a pitched phase in cycles.
     float expandedTexture (int type, int channel, float white, float sway, float phase) const noexcept;
@@ -215,6 +237,15 @@ private:
     RunStart runStart {};
     alignas (32) float runOutput[2][maxRun] {};
     int runAt = 0, runLength = 0;   // samples handed out, rendered
+    // The pad's run: its samples and gates, and what it moves as it was at its start.
+    alignas (32) float padRunOutput[2][maxRun] {};
+    float padRunGates[maxRun] {};
+    Lanes::Float4 padRunPhases[2] {}, padRunWeights {};
+    float padRunGate = 0.0f;
+    uint32_t padRunMoveCount = 0;
+    bool padRunMoving = false;
+    int padRunAt = 0, padRunLength = 0;
+    void catchUpPad() noexcept;     // back to the handed-out sample, the rest of the pad's run dropped
     int blockSamplesLeft = 0;       // ticks left in the block, this one included
     void catchUpRun() noexcept;     // back to the handed-out sample, the rest of the run dropped
     Lanes::Float4 timbreBase {};    // the pad's harmonic weights before a moving type shapes them

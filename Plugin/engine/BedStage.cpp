@@ -6,6 +6,7 @@
 #include "engine/HeldRunRow.h"
 #include "engine/Lanes.h"
 #include "engine/SilenceShortcuts.h"
+#include "engine/Vector8.h"
 
 namespace
 {
@@ -73,15 +74,19 @@ int padVoiceNotes (const BedEngine& pad, float* frequency, float* gain) noexcept
 // held runs and shares, the notes' presence and the blend hold, and the pad's and textures'
 // gains stay on the same side of zero. Such a stretch takes each sample on a straight path:
 // the engines tick as ever, the voices are read where their runs keep them, every sum is the
-// per-sample path's own operation, so the bits are the same.
+// per-sample path's own operation, so the bits are the same. Where the pad's notes and the
+// textures stand as well, the whole stretch is rendered at once when it is found.
 struct OrvelProcessor::BedStretch
 {
     static constexpr int minimum = 2;   // shorter stretches render sample by sample
     // What a stretch reads, in aheadRuns: the pad's voice lanes (bits 0..2), then these.
     static constexpr int padVoices = 1 << 3, voiceA = 1 << 4, rowsA = 1 << 5, withB = 1 << 6, voiceB = 1 << 7, rowsB = 1 << 8;
     // Kept through the block: a designer voice sounds in the bed and the blend holds, so a
-    // stretch may be found at all.
+    // stretch may be found at all. Without a designer voice in the bed the per-sample path is
+    // as straight already.
     static constexpr int mayStretch = 1 << 9;
+    // A stretch rendered ahead over a sleeping texture A, B.
+    static constexpr int asleepA = 1 << 10, asleepB = 1 << 11;
 
     // At the block's start, once its records are in.
     static void beginBlock (OrvelProcessor& p) noexcept
@@ -127,12 +132,11 @@ struct OrvelProcessor::BedStretch
     }
 
     // After the per-sample path rendered designer sample `designerSample`: the stretch from the
-    // next sample on, where one holds. Without a designer voice in the bed the per-sample path
-    // is as straight already.
+    // next sample on, where one holds.
     static void build (OrvelProcessor& p) noexcept
     {
         auto& b = p.bedBlock;
-        b.aheadAt = b.aheadLength = 0;
+        b.aheadAt = b.aheadLength = b.aheadRendered = 0;
         const int next = p.designerSample + 1;
         int length = std::min ((int) BedBlock::maxAhead, p.block.numSamples - next);
         if (length < minimum)
@@ -188,6 +192,176 @@ struct OrvelProcessor::BedStretch
         b.aheadSample = next;
         b.aheadRuns = runs;
         b.aheadPadSilent = padSilent;
+        renderAhead (p);
+    }
+
+    // The texture's samples ahead: from a settled run, or none (each gives 0) while it sleeps.
+    static bool textureAhead (BedEngine& engine, int& length, const float* (&samples)[2]) noexcept
+    {
+        const int ready = engine.textureAhead();
+        samples[0] = samples[1] = nullptr;
+        if (ready > 0)
+        {
+            length = std::min (length, ready);
+            samples[0] = engine.textureAheadSamples (0);
+            samples[1] = engine.textureAheadSamples (1);
+            return true;
+        }
+        return BedEngine::Ahead::asleep (engine);
+    }
+
+    // Where the pad and the textures stand too (gates, notes, levels and pitches), the whole
+    // stretch renders at once: the engines' samples ahead in their runs, then each output in
+    // passes through the per-sample path's sums, operation for operation. Each hand-out then
+    // takes its sample and moves the engines and voices past it.
+    static void renderAhead (OrvelProcessor& p) noexcept
+    {
+        auto& b = p.bedBlock;
+        auto& pad = p.padEngine;
+        const int runs = b.aheadRuns;
+        int length = pad.padAhead (b.aheadLength);
+        const float* textureA[2];
+        const float* textureB[2] { nullptr, nullptr };
+        if (! textureAhead (pad, length, textureA))
+            return;
+        if ((runs & withB) != 0 && ! textureAhead (p.atmosphereBEngine, length, textureB))
+            return;
+        if (length < minimum)
+            return;
+        b.aheadRuns |= (textureA[0] == nullptr ? asleepA : 0) | (textureB[0] == nullptr ? asleepB : 0);
+        if ((runs & padVoices) == 0)
+        {
+            std::copy (pad.padAheadSamples (0), pad.padAheadSamples (0) + length, b.aheadOutput[0]);
+            std::copy (pad.padAheadSamples (1), pad.padAheadSamples (1) + length, b.aheadOutput[1]);
+        }
+        else if (! padVoicesAhead (p, length))
+        {
+            return;
+        }
+
+        // The atmospheres, each under its designer voice, by their blend gains.
+        float* left = b.aheadOutput[2];
+        float* right = b.aheadOutput[3];
+        texture (textureA, length, left, right);
+        if ((runs & voiceA) != 0)
+            voiceOverAhead (p, 0, pad, (runs & rowsA) != 0, length, left, right);
+        const float gainA = p.notePresence[atmosphereAPresence].value * p.textureTrimASmooth.value * b.blendA;
+        for (int n = 0; n < length; ++n)
+        {
+            left[n] *= gainA;
+            right[n] *= gainA;
+        }
+        if ((runs & withB) != 0)
+        {
+            alignas (32) float bLeft[BedBlock::maxAhead], bRight[BedBlock::maxAhead];
+            texture (textureB, length, bLeft, bRight);
+            if ((runs & voiceB) != 0)
+                voiceOverAhead (p, 1, p.atmosphereBEngine, (runs & rowsB) != 0, length, bLeft, bRight);
+            const float g = p.notePresence[atmosphereBPresence].value * (p.textureTrimBSmooth.value * b.blendB);
+            for (int n = 0; n < length; ++n)
+            {
+                left[n] += bLeft[n] * g;
+                right[n] += bRight[n] * g;
+            }
+        }
+        b.aheadLength = b.aheadRendered = length;
+    }
+
+    // A texture's samples ahead, or the zeros of a sleeping one.
+    static void texture (const float* const (&samples)[2], int length, float* left, float* right) noexcept
+    {
+        if (samples[0] == nullptr)
+        {
+            std::fill (left, left + length, 0.0f);
+            std::fill (right, right + length, 0.0f);
+            return;
+        }
+        std::copy (samples[0], samples[0] + length, left);
+        std::copy (samples[1], samples[1] + length, right);
+    }
+
+    // The pad under its designer voices through the stretch: the envelopes stand, the gate moves
+    // as the pad's run found it. False where a voice's gain would reach 0 after all. Eight
+    // samples at a time, the held run's rows turned into its voices' columns; each lane's sums
+    // are a sample's own, in the voices' order.
+    LANES_WIDE_CLONES static bool padVoicesAhead (OrvelProcessor& p, int length) noexcept
+    {
+        auto& b = p.bedBlock;
+        const auto& pad = p.padEngine;
+        const int lanes = b.aheadRuns & 7;
+        const float* gates = pad.padAheadGates();
+        const auto& e = pad.envelopeLevels;
+        const float envelope[BedEngine::numVoices] { e[0][0], e[0][2], e[1][0] };
+        const float mix = p.designerRuntimes[padLayer].mix;
+        const auto& run = p.designerHeldRuns[0];
+        const int first = run.position;
+        const float* padLeft = pad.padAheadSamples (0);
+        const float* padRight = pad.padAheadSamples (1);
+        Int8 zeros {};
+        int silent = 0;
+        int n = 0;
+        for (; n + 8 <= length; n += 8)
+        {
+            Float8 left[8], right[8];
+            for (int i = 0; i < 8; ++i)
+            {
+                left[i] = Vector8::load (run.left[first + n + i]);
+                right[i] = Vector8::load (run.right[first + n + i]);
+            }
+            Vector8::transpose (left);
+            Vector8::transpose (right);
+            const Float8 gate = Vector8::load (gates + n) * 0.15f;
+            Float8 sumLeft {}, sumRight {};
+            for (int k = 0; k < BedEngine::numVoices; ++k)
+            {
+                if ((lanes & (1 << k)) == 0)
+                    continue;
+                const Float8 gain = gate * envelope[k];
+                zeros |= gain == 0.0f;
+                sumLeft += gain * left[k];
+                sumRight += gain * right[k];
+            }
+            const Float8 x = Vector8::load (padLeft + n), y = Vector8::load (padRight + n);
+            Vector8::store (b.aheadOutput[0] + n, x + mix * (sumLeft - x));
+            Vector8::store (b.aheadOutput[1] + n, y + mix * (sumRight - y));
+        }
+        for (; n < length; ++n)
+        {
+            float sumLeft = 0.0f, sumRight = 0.0f;
+            for (int k = 0; k < BedEngine::numVoices; ++k)
+            {
+                if ((lanes & (1 << k)) == 0)
+                    continue;
+                const float gain = gates[n] * 0.15f * envelope[k];
+                silent |= gain == 0.0f;
+                sumLeft += gain * run.left[first + n][k];
+                sumRight += gain * run.right[first + n][k];
+            }
+            b.aheadOutput[0][n] = padLeft[n] + mix * (sumLeft - padLeft[n]);
+            b.aheadOutput[1][n] = padRight[n] + mix * (sumRight - padRight[n]);
+        }
+        int32_t zero[8];
+        std::memcpy (zero, &zeros, sizeof (zero));
+        for (int lane : zero)
+            silent |= lane;
+        return silent == 0;
+    }
+
+    // voiceOver through the stretch, where the texture's gate and level stand.
+    LANES_WIDE_CLONES static void voiceOverAhead (OrvelProcessor& p, int atmosphere, const BedEngine& engine, bool rows, int length, float* left,
+                                                  float* right) noexcept
+    {
+        const float mix = p.designerRuntimes[atmosphereALayer + atmosphere].mix;
+        const float gain = engine.textureGate * engine.level * 0.16f;
+        const auto& run = p.designerHeldRuns[1 + atmosphere];
+        const int first = run.position;
+        for (int n = 0; n < length; ++n)
+        {
+            // Without rows the voice's gain is 0 and its sample too.
+            const float v = rows ? run.left[first + n][0] : 0.0f, w = rows ? run.right[first + n][0] : 0.0f;
+            left[n] += mix * (gain * v - left[n]);
+            right[n] += mix * (gain * w - right[n]);
+        }
     }
 
     // An atmosphere's designer voice over its texture: designerAtmosphereSample's sums.
@@ -211,6 +385,53 @@ struct OrvelProcessor::BedStretch
         }
         left += runtime.mix * (gain * v.left - left);
         right += runtime.mix * (gain * v.right - right);
+    }
+
+    // The next sample of a stretch rendered ahead, as handOut: the engines and voices move past
+    // it (a sleeping texture ticks as ever, which only counts its motion).
+    static LANES_INLINE bool handOutAhead (OrvelProcessor& p, StereoMixer::Stereo& padOut, StereoMixer::Stereo& atmosphere) noexcept
+    {
+        auto& b = p.bedBlock;
+        if (! (p.designerSample == b.aheadSample && p.mixer.isSilent (padChannel) == b.aheadPadSilent))
+        {
+            b.aheadLength = 0;
+            return false;
+        }
+        const int at = b.aheadAt++;
+        ++b.aheadSample;
+        const int runs = b.aheadRuns;
+        float left, right;
+        if ((runs & asleepA) == 0)
+        {
+            p.padEngine.tickAhead();
+        }
+        else
+        {
+            float padLeft, padRight;
+            p.padEngine.tick (padLeft, padRight, left, right);
+        }
+        if ((runs & withB) != 0)
+        {
+            if ((runs & asleepB) == 0)
+            {
+                p.atmosphereBEngine.tickTexture (left, right);
+            }
+            else
+            {
+                float padLeft, padRight;
+                p.atmosphereBEngine.tick (padLeft, padRight, left, right);
+            }
+        }
+        if ((runs & 7) != 0)
+            nextRow (p.designerHeldRuns[0], p.designerSample);
+        if ((runs & rowsA) != 0)
+            nextRow (p.designerHeldRuns[1], p.designerSample);
+        if ((runs & rowsB) != 0)
+            nextRow (p.designerHeldRuns[2], p.designerSample);
+        const float evolution = (p.padEnergySmooth - 0.52f) * p.harmonyBlock.evolvePad * 0.9f + 1.0f;
+        padOut = { b.aheadOutput[0][at] * evolution, b.aheadOutput[1][at] * evolution };
+        atmosphere = { b.aheadOutput[2][at], b.aheadOutput[3][at] };
+        return true;
     }
 
     // The stretch's next sample, where nothing changed the pad's channel since it was found (a
@@ -281,6 +502,81 @@ struct OrvelProcessor::BedStretch
         }
         atmosphere = { left, right };
         return true;
+    }
+
+    // The sample through the per-sample path (then a stretch after it is looked for). Out of
+    // line: a sample handed out from a stretch takes none of its set-up.
+    [[gnu::noinline]] static void renderInFull (OrvelProcessor& p, StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere) noexcept
+    {
+        // At rest every stage below gives exact zeros and leaves its state as it was, but for the
+        // texture's motion count, atmosphere A's presence fade and its designer voice's pitch. A
+        // texture kept open while unheard would still play that voice: it does not rest.
+        const auto& designerA = p.designerRuntimes[atmosphereALayer];
+        if (p.bedBlock.mayRest && (p.padEngine.textureGate == 0.0f || ! (designerA.mix > 0.0f))
+            && (p.padEngine.rests() || (p.padEngine.textureGate == 0.0f && ! p.padEngine.settings.textureOn)))
+        {
+            // Resting, or a texture asleep under a pad that closes unheard: the engines' own tick
+            // then only steps the gate and counts the motion, and everything after it gives zeros.
+            if (p.padEngine.rests())
+            {
+                p.padEngine.restTick();
+            }
+            else
+            {
+                float padLeft, padRight, left, right;
+                p.padEngine.tick (padLeft, padRight, left, right);
+            }
+            if (designerA.mix > 0.0f && p.padEngine.textureNote >= 0 && p.padEngine.pitchFrequency > 0.0f)
+                p.designerAtmosphereFrequencies[0] = p.padEngine.pitchFrequency;
+            follow (p.notePresence[atmosphereAPresence], presenceTarget (p.padBedSettings, p.padEngine));
+            pad = atmosphere = {};
+            return;
+        }
+
+        float padLeft, padRight, left, right;
+        p.padEngine.tick (padLeft, padRight, left, right);
+
+        p.designerPadSample (padLeft, padRight);
+        const float evolution = (p.padEnergySmooth - 0.52f) * p.harmonyBlock.evolvePad * 0.9f + 1.0f;
+        pad = { padLeft * evolution, padRight * evolution };
+
+        p.designerAtmosphereSample (0, p.padEngine, left, right);
+        auto& presenceA = p.notePresence[atmosphereAPresence];
+        follow (presenceA, presenceTarget (p.padBedSettings, p.padEngine));
+
+        float blendA = p.bedBlock.blendA, blendB = p.bedBlock.blendB;
+        if (! p.bedBlock.blendHeld)
+        {
+            auto& blend = p.textureBlendSmooth;
+            follow (blend, p.bedBlock.blendTarget);
+            if (std::abs (p.bedBlock.blendTarget - blend.value) < 0.0001f)
+                blend.value = p.bedBlock.blendTarget;
+            follow (p.textureTrimASmooth, p.bedBlock.trimATarget);
+            follow (p.textureTrimBSmooth, p.bedBlock.trimBTarget);
+            blendGains (blend.value, blendA, blendB);
+        }
+
+        const float gainA = presenceA.value * p.textureTrimASmooth.value * blendA;
+        left *= gainA;
+        right *= gainA;
+
+        // Atmosphere B does not run at all while it is off and faded out.
+        const float gainB = p.textureTrimBSmooth.value * blendB;
+        if (p.bedBlock.atmosphereBOn || gainB > 0.0001f)
+        {
+            float bLeft, bRight;
+            p.atmosphereBEngine.tickTexture (bLeft, bRight);
+            p.designerAtmosphereSample (1, p.atmosphereBEngine, bLeft, bRight);
+            auto& presenceB = p.notePresence[atmosphereBPresence];
+            follow (presenceB, presenceTarget (p.atmosphereBSettings, p.atmosphereBEngine));
+            const float g = presenceB.value * gainB;
+            left += bLeft * g;
+            right += bRight * g;
+        }
+        atmosphere = { left, right };
+
+        if ((p.bedBlock.aheadRuns & mayStretch) != 0)
+            build (p);
     }
 };
 
@@ -364,8 +660,12 @@ void OrvelProcessor::bedSettingsStage()
     auto& bed = bedBlock;
     bed.blendHeld = textureBlendSmooth.value == bed.blendTarget && landed (textureTrimASmooth, bed.trimATarget)
                     && landed (textureTrimBSmooth, bed.trimBTarget);
-    if (bed.blendHeld)
+    // The held gains follow the blend alone: worked out again only when it moved.
+    if (bed.blendHeld && ! (SilenceShortcuts::enabled && textureBlendSmooth.value == bed.blendGainsAt))
+    {
         blendGains (textureBlendSmooth.value, bed.blendA, bed.blendB);
+        bed.blendGainsAt = textureBlendSmooth.value;
+    }
 
     // Texture runs end with the block, where the next records arrive.
     padEngine.beginBlock (block.numSamples);
@@ -468,78 +768,13 @@ LANES_INLINE void OrvelProcessor::designerAtmosphereSample (int atmosphere, cons
 
 void OrvelProcessor::bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere)
 {
-    if (bedBlock.aheadAt < bedBlock.aheadLength && BedStretch::handOut (*this, pad, atmosphere))
-        return;
-
-    // At rest every stage below gives exact zeros and leaves its state as it was, but for the
-    // texture's motion count, atmosphere A's presence fade and its designer voice's pitch. A
-    // texture kept open while unheard would still play that voice: it does not rest.
-    const auto& designerA = designerRuntimes[atmosphereALayer];
-    if (bedBlock.mayRest && (padEngine.textureGate == 0.0f || ! (designerA.mix > 0.0f))
-        && (padEngine.rests() || (padEngine.textureGate == 0.0f && ! padEngine.settings.textureOn)))
+    auto& b = bedBlock;
+    if (b.aheadAt < b.aheadLength)
     {
-        // Resting, or a texture asleep under a pad that closes unheard: the engines' own tick
-        // then only steps the gate and counts the motion, and everything after it gives zeros.
-        if (padEngine.rests())
-        {
-            padEngine.restTick();
-        }
-        else
-        {
-            float padLeft, padRight, left, right;
-            padEngine.tick (padLeft, padRight, left, right);
-        }
-        if (designerA.mix > 0.0f && padEngine.textureNote >= 0 && padEngine.pitchFrequency > 0.0f)
-            designerAtmosphereFrequencies[0] = padEngine.pitchFrequency;
-        follow (notePresence[atmosphereAPresence], presenceTarget (padBedSettings, padEngine));
-        pad = atmosphere = {};
-        return;
+        if (b.aheadRendered != 0 ? BedStretch::handOutAhead (*this, pad, atmosphere) : BedStretch::handOut (*this, pad, atmosphere))
+            return;
     }
-
-    float padLeft, padRight, left, right;
-    padEngine.tick (padLeft, padRight, left, right);
-
-    designerPadSample (padLeft, padRight);
-    const float evolution = (padEnergySmooth - 0.52f) * harmonyBlock.evolvePad * 0.9f + 1.0f;
-    pad = { padLeft * evolution, padRight * evolution };
-
-    designerAtmosphereSample (0, padEngine, left, right);
-    auto& presenceA = notePresence[atmosphereAPresence];
-    follow (presenceA, presenceTarget (padBedSettings, padEngine));
-
-    float blendA = bedBlock.blendA, blendB = bedBlock.blendB;
-    if (! bedBlock.blendHeld)
-    {
-        auto& blend = textureBlendSmooth;
-        follow (blend, bedBlock.blendTarget);
-        if (std::abs (bedBlock.blendTarget - blend.value) < 0.0001f)
-            blend.value = bedBlock.blendTarget;
-        follow (textureTrimASmooth, bedBlock.trimATarget);
-        follow (textureTrimBSmooth, bedBlock.trimBTarget);
-        blendGains (blend.value, blendA, blendB);
-    }
-
-    const float gainA = presenceA.value * textureTrimASmooth.value * blendA;
-    left *= gainA;
-    right *= gainA;
-
-    // Atmosphere B does not run at all while it is off and faded out.
-    const float gainB = textureTrimBSmooth.value * blendB;
-    if (bedBlock.atmosphereBOn || gainB > 0.0001f)
-    {
-        float bLeft, bRight;
-        atmosphereBEngine.tickTexture (bLeft, bRight);
-        designerAtmosphereSample (1, atmosphereBEngine, bLeft, bRight);
-        auto& presenceB = notePresence[atmosphereBPresence];
-        follow (presenceB, presenceTarget (atmosphereBSettings, atmosphereBEngine));
-        const float g = presenceB.value * gainB;
-        left += bLeft * g;
-        right += bRight * g;
-    }
-    atmosphere = { left, right };
-
-    if ((bedBlock.aheadRuns & BedStretch::mayStretch) != 0)
-        BedStretch::build (*this);
+    BedStretch::renderInFull (*this, pad, atmosphere);
 }
 
 bool OrvelProcessor::bedRestsThroughBlock() const noexcept

@@ -2,6 +2,7 @@
 #include "core/OrvelProcessor.h"
 
 #include "engine/Music.h"
+#include "engine/SilenceShortcuts.h"
 #include "engine/SynthDesigner.h"
 
 namespace
@@ -67,7 +68,9 @@ void OrvelProcessor::drumSettingsStage()
     if (drumsIdle)
         drumOutput = {};
 
-    drumTuningDegree = -1; // the key may have changed: find the tuning note again
+    // The key may have changed: then the tuning note is found again.
+    if (! (SilenceShortcuts::enabled && h.drumRoot == h.root && h.drumScale == h.scale))
+        drumTuningDegree = -1;
 }
 
 StereoMixer::Stereo OrvelProcessor::drumSample (double, double beatAfter)
@@ -77,7 +80,9 @@ StereoMixer::Stereo OrvelProcessor::drumSample (double, double beatAfter)
     const int degree = layerTrackers[drumLayer].current;
     if (degree != drumTuningDegree)
     {
-        const auto& h = harmonyBlock;
+        auto& h = harmonyBlock;
+        h.drumRoot = h.root;
+        h.drumScale = h.scale;
         drumTuningDegree = degree;
         drumTuningNote = ((Music::scaleNote (degree, h.scale) + h.root) % 12 + 12) % 12 + 24;
     }

@@ -21,8 +21,14 @@ void OrvelProcessor::grainSettingsStage()
     auto& s = grainSettings;
     auto& g = grainBlock;
 
-    // The input mix takes the value its per-sample glide reaches at the end of this block.
-    const float mixTarget = modulatedValue ("mix");
+    // The input mix takes the value its per-sample glide reaches at the end of this block. Its
+    // target is read again only after a parameter write (or while reads are not the raw values).
+    if (! (SilenceShortcuts::enabled && block.plainReads && g.mixWrites == blockWrites))
+    {
+        g.mixTarget = modulatedValue ("mix");
+        g.mixWrites = block.plainReads ? blockWrites : ~uint64_t {};
+    }
+    const float mixTarget = g.mixTarget;
     // A landed glide (a gap of zero) stays landed without the power.
     const float mixGap = inputMix - mixTarget;
     inputMix = mixTarget + (mixGap == 0.0f ? mixGap : mixGap * (float) std::pow (1.0 - (double) inputMixCoefficient, block.numSamples));
@@ -91,6 +97,7 @@ void OrvelProcessor::grainSettingsStage()
         g.position = modulatedValue ("position");
         g.grainOn = modulatedValue ("grainOn") > 0.5f;
         g.drone = modulatedValue ("drone") > 0.5f;
+        g.jumpStep = -1.0;
     }
     grainBlock.incrementSpeed = -1.0f;
     grainEngine.beginBlock (block.numSamples);
@@ -99,7 +106,7 @@ void OrvelProcessor::grainSettingsStage()
 void OrvelProcessor::grainPositionSample()
 {
     auto& s = grainSettings;
-    const auto& g = grainBlock;
+    auto& g = grainBlock;
 
     if (block.playing)
     {
@@ -120,7 +127,18 @@ void OrvelProcessor::grainPositionSample()
     {
         const float roam = g.roamOn ? GrainRoam::roam (roamPhase, g.roamMode, g.roamRange) : 0.0f;
         const float wander = g.roamOn ? GrainRoam::wander (roamClock, g.wander + 0.5f * g.drift) : 0.0f;
-        const float jump = GrainRoam::jump (roamClock, g.chaos, g.jump);
+        // The jump holds through each step of its clock: worked out again when a step begins.
+        float jump = 0.0f;
+        if (! (g.jump <= 0.0f))
+        {
+            const double step = std::floor (roamClock * (30.0 + 40.0 * g.chaos));
+            if (! (SilenceShortcuts::enabled && step == g.jumpStep))
+            {
+                g.jumpOffset = GrainRoam::jump (roamClock, g.chaos, g.jump);
+                g.jumpStep = step;
+            }
+            jump = g.jumpOffset;
+        }
         const float evolveWeight = harmonyBlock.evolutionActive ? harmonyBlock.evolveGrains : 0.0f;
         const float energy = (grainEnergySmooth - 0.35f) * evolveWeight;
         target = GrainRoam::target (g.position, roam, wander, jump, energy);
