@@ -23,6 +23,12 @@ double fractionOf (double x) noexcept
     return x - std::floor (x);
 }
 
+// A free LFO's phase step over a block.
+double phaseStep (float rate, int numSamples, double sampleRate) noexcept
+{
+    return (double) ((float) numSamples * rate) / sampleRate;
+}
+
 // Every LFO a free sine that moves nothing and that only the interface reads: the phases step as
 // the full loop steps them. A sum from +0 up to 2 (one bit compare: below the bits of 2.0 lie
 // exactly those) takes the fraction as the sum less 0 or 1, each lane alike; anything else (a
@@ -104,7 +110,18 @@ void Modulation::runLfos (const Lfo (&lfos)[numLfos], bool playing, double posit
         offsets[touched[t]] = 0.0f;
     numTouched = 0;
 
-    if (! settingsHeld || numSamples != derivedSamples || ! (sampleRate == derivedRate))
+    // Held settings keep what follows from them alone: a new block length or rate moves only the
+    // phase steps. (The caller need not work out `valuesRead` again for a held block, so the
+    // deferrals are not decided afresh here.)
+    const bool lengthMoved = numSamples != derivedSamples || ! (sampleRate == derivedRate);
+    if (settingsHeld && lengthMoved && derivedSamples >= 0)
+    {
+        for (int i = 0; i < numLfos; ++i)
+            derived[i].increment = phaseStep (lfos[i].rate, numSamples, sampleRate);
+        derivedSamples = numSamples;
+        derivedRate = sampleRate;
+    }
+    else if (! settingsHeld || lengthMoved)
     {
         lfosMoveOffsets = false;
         phasesAlone = true;
@@ -113,7 +130,7 @@ void Modulation::runLfos (const Lfo (&lfos)[numLfos], bool playing, double posit
             const auto& lfo = lfos[i];
             auto& d = derived[i];
             d.target = std::clamp (lfo.target, 0, numTargets - 1);
-            d.increment = (double) ((float) numSamples * lfo.rate) / sampleRate;
+            d.increment = phaseStep (lfo.rate, numSamples, sampleRate);
             d.phaseOffset = (double) lfo.phaseDegrees / 360.0;
             // A sine that moves no offset and that no route reads is left to its reader: a depth
             // of 0 adds a zero of a finite value (which leaves the offset's bits), and destination
