@@ -454,8 +454,6 @@ public:
         // The MIDI channel as read at this parameter write count.
         uint64_t channelWrites = ~uint64_t {};
         int channel = 0;
-        // The end of the eighth the generated note's inputs were last compared in.
-        double noteUntil = -1.0;
     } bassRest;
 
     // Whether an evolution wall selection ("evolveGrainWalls" and its kin) takes wall `wall`.
@@ -525,8 +523,6 @@ public:
         // evolution's choices hold and only its energies move. Each block starts without one.
         double evolutionQuietFrom = 0.0, evolutionQuietUntil = -1.0;
 
-        // Samples since the evolution was last published to the editor.
-        int unpublished = 0;
         // The key the drums' tuning note was found in.
         int drumRoot = -1, drumScale = -1;
     };
@@ -782,7 +778,7 @@ public:
         // destinations moved), and the write count that run holds.
         uint64_t heldSince = 0;
         uint64_t heldWrites = ~uint64_t {};
-        uint64_t stillBlocks = 0;        // blocks whose block stages were passed over as still
+        uint64_t stillBlocks = 0;        // quiet blocks: no write, MIDI or transport move
     };
     CallbackCache callbackCache;
 
