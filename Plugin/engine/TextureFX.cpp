@@ -3,12 +3,18 @@
 #include "engine/FxMath.h"
 #include "engine/PhaseRun.h"
 #include "engine/Vector8.h"
+#include "engine/WideLoads.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <type_traits>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+ #include <immintrin.h>
+ #define TEXTURE_GATHERS 1
+#endif
 
 namespace
 {
@@ -221,6 +227,74 @@ template <typename Newer, typename Older, typename Fraction>
 }
 }
 
+#if TEXTURE_GATHERS
+namespace
+{
+// The delay lines hold stereo pairs: element index 2i is sample i's left side. Each gather
+// below fetches eight samples' left or right sides at once, each lane exactly the stored value,
+// and the arithmetic that follows is the per-sample forms' own, lane by lane (samples in lanes).
+
+// shimmerMixAt for whole eights of samples from sample 0, returning how many it took: tap t's
+// newer and older indices and fractions at `newer + t * stride` and so on, voice v's fade at
+// `fade + v * stride`; the voices' sums go to `left` and `right`.
+__attribute__ ((target ("avx2"))) int shimmerEights (const float* data, const float* newer, const float* older, const float* fraction,
+                                                    const float* fade, int stride, int count, float level2, float* left,
+                                                    float* right) noexcept
+{
+    const __m256 one = _mm256_set1_ps (1.0f), second = _mm256_set1_ps (level2), zero = _mm256_setzero_ps();
+    int n = 0;
+    for (; n + 8 <= count; n += 8)
+    {
+        __m256 sideL[4], sideR[4];
+        for (int tap = 0; tap < 4; ++tap)
+        {
+            const __m256i b = _mm256_loadu_si256 ((const __m256i*) (newer + tap * stride + n));
+            const __m256i o = _mm256_loadu_si256 ((const __m256i*) (older + tap * stride + n));
+            const __m256 f = _mm256_loadu_ps (fraction + tap * stride + n);
+            const __m256 bl = _mm256_i32gather_ps (data, b, 8), br = _mm256_i32gather_ps (data + 1, b, 8);
+            const __m256 ol = _mm256_i32gather_ps (data, o, 8), orr = _mm256_i32gather_ps (data + 1, o, 8);
+            sideL[tap] = _mm256_add_ps (bl, _mm256_mul_ps (_mm256_sub_ps (ol, bl), f));
+            sideR[tap] = _mm256_add_ps (br, _mm256_mul_ps (_mm256_sub_ps (orr, br), f));
+        }
+        const __m256 v1 = _mm256_loadu_ps (fade + n), v2 = _mm256_loadu_ps (fade + stride + n);
+        const __m256 w1 = _mm256_sub_ps (one, v1), w2 = _mm256_sub_ps (one, v2);
+        // The first voice's level is 1: its product leaves every value as it is.
+        const __m256 firstL = _mm256_add_ps (_mm256_mul_ps (sideL[0], v1), _mm256_mul_ps (sideL[1], w1));
+        const __m256 firstR = _mm256_add_ps (_mm256_mul_ps (sideR[0], v1), _mm256_mul_ps (sideR[1], w1));
+        const __m256 otherL = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (sideL[2], v2), _mm256_mul_ps (sideL[3], w2)), second);
+        const __m256 otherR = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (sideR[2], v2), _mm256_mul_ps (sideR[3], w2)), second);
+        // The second voice crosses sides.
+        _mm256_storeu_ps (left + n, _mm256_add_ps (_mm256_add_ps (zero, firstL), otherR));
+        _mm256_storeu_ps (right + n, _mm256_add_ps (_mm256_add_ps (zero, firstR), otherL));
+    }
+    return n;
+}
+
+// The tape's reads for whole eights of samples from sample 0, each (b + (o - b) x fraction) x
+// drive, as pairs into `line`; returns how many it took.
+__attribute__ ((target ("avx2"))) int tapeEights (const float* tape, const int32_t* newer, const int32_t* older, const float* fraction,
+                                                 int count, float drive, float* line) noexcept
+{
+    const __m256 d = _mm256_set1_ps (drive);
+    int n = 0;
+    for (; n + 8 <= count; n += 8)
+    {
+        const __m256i b = _mm256_loadu_si256 ((const __m256i*) (newer + n));
+        const __m256i o = _mm256_loadu_si256 ((const __m256i*) (older + n));
+        const __m256 f = _mm256_loadu_ps (fraction + n);
+        const __m256 bl = _mm256_i32gather_ps (tape, b, 8), br = _mm256_i32gather_ps (tape + 1, b, 8);
+        const __m256 ol = _mm256_i32gather_ps (tape, o, 8), orr = _mm256_i32gather_ps (tape + 1, o, 8);
+        const __m256 l = _mm256_mul_ps (_mm256_add_ps (bl, _mm256_mul_ps (_mm256_sub_ps (ol, bl), f)), d);
+        const __m256 r = _mm256_mul_ps (_mm256_add_ps (br, _mm256_mul_ps (_mm256_sub_ps (orr, br), f)), d);
+        const __m256 low = _mm256_unpacklo_ps (l, r), high = _mm256_unpackhi_ps (l, r);
+        _mm256_storeu_ps (line + 2 * n, _mm256_permute2f128_ps (low, high, 0x20));
+        _mm256_storeu_ps (line + 2 * n + 8, _mm256_permute2f128_ps (low, high, 0x31));
+    }
+    return n;
+}
+}
+#endif
+
 TextureFX::TextureFX (Role role) : unitRole (role)
 {
     resetGlides();
@@ -277,6 +351,7 @@ void TextureFX::prepare (double newSampleRate)
     wetOut = {};
     random = 1739;
     ahead.assign ((size_t) aheadFloats, 0.0f);
+    WideLoads::use();  // asks the processor here, never first on the audio thread
     dropAhead();
     wowRun = flutterRun = shimmerRun[0] = shimmerRun[1] = KeptRun {};
     settingsMoved = true;
@@ -961,7 +1036,12 @@ struct TextureFX::BlockKernel
                 std::memcpy (olderTaps + n, &older, sizeof (older));
                 Vector8::store (fractions + n, delay - __builtin_convertvector (whole, Float8));
             }
-            for (int n = 0; n < count; ++n)
+            int n = 0;
+#if TEXTURE_GATHERS
+            if (held && ! tapeOff && WideLoads::use())
+                n = tapeEights (tape, newerTaps, olderTaps, fractions, count, level (drive, 0), line);
+#endif
+            for (; n < count; ++n)
             {
                 const int newer = newerTaps[n], older = olderTaps[n];
                 const float fraction = fractions[n];
@@ -1504,7 +1584,13 @@ struct TextureFX::BlockKernel
             std::memcpy (&value, ahead + at, sizeof (value));
             return value;
         };
-        for (int n = 0; n < count; ++n)
+        int first = 0;
+#if TEXTURE_GATHERS
+        if (WideLoads::use())
+            first = shimmerEights (shimmerData, ahead + newerAt, ahead + olderAt, ahead + fractionsAt, fade, echoStretch, count, level2,
+                                   voiced[0], voiced[1]);
+#endif
+        for (int n = first; n < count; ++n)
         {
             const Float4 v = shimmerMixAt (
                 shimmerData, [&] (int tap) { return whole (newerAt + tap * echoStretch + n); },
