@@ -821,6 +821,13 @@ struct TextureFX::BlockKernel
                 held[k] = u.glide[slots[k]];
             held[drive] = u.saturationDrive;
             held[norm] = u.saturationNorm;
+#if TEXTURE_GATHERS
+            if (held[tapeOn] != 0.0f && held[bit8] == 0.0f && held[crinkle] == 0.0f && held[dropout] == 0.0f && WideLoads::use())
+            {
+                insertEights (u, left, right, count, held);
+                return;
+            }
+#endif
             insertWork (u, left, right, count, true, [&held] (int k, int) { return held[k]; });
             return;
         }
@@ -918,6 +925,63 @@ struct TextureFX::BlockKernel
                                p = next;
                                return true;
                            });
+    }
+
+    // The tape section's filters, EQ and the compressor's envelope, one sample at a time. The
+    // two band splits share one vector: the low split's sides in lanes 0 and 1, the high
+    // split's in 2 and 3 (each state's own lanes 2 and 3 stay 0).
+    struct Filters
+    {
+        Float4 highpassState, lowpassState, splits, splitCoefficients;
+        float highpassCoefficient, lowpassCoefficient, attackCoefficient, releaseCoefficient, envelope;
+
+        explicit Filters (const TextureFX& u) noexcept
+            : highpassState (u.highpassState), lowpassState (u.lowpassState),
+              splits (__builtin_shufflevector (u.lowSplitState, u.highSplitState, 0, 1, 4, 5)),
+              splitCoefficients { u.lowSplitCoefficient, u.lowSplitCoefficient, u.highSplitCoefficient, u.highSplitCoefficient },
+              highpassCoefficient (u.highpassCoefficient), lowpassCoefficient (u.lowpassCoefficient),
+              attackCoefficient (u.attackCoefficient), releaseCoefficient (u.releaseCoefficient), envelope (u.envelope)
+        {
+        }
+
+        // The sample in place through the filters and EQ; returns the envelope after it.
+        [[gnu::always_inline]] inline float step (float& left, float& right, float low, float mid, float high) noexcept
+        {
+            const Float4 out { left, right, 0.0f, 0.0f };
+            highpassState = Vector4::flush (highpassState + (out - highpassState) * highpassCoefficient);
+            lowpassState = Vector4::flush (lowpassState + ((out - highpassState) - lowpassState) * lowpassCoefficient);
+            const Float4 band = lowpassState;
+            splits = Vector4::flush (splits + (__builtin_shufflevector (band, band, 0, 1, 0, 1) - splits) * splitCoefficients);
+            const Float4 lowSplitState = splits;
+            const Float4 highSplitState = __builtin_shufflevector (splits, splits, 2, 3, 2, 3);
+            const Float4 eq = lowSplitState * low + (highSplitState - lowSplitState) * mid + (band - highSplitState) * high;
+            left = eq[0];
+            right = eq[1];
+            const float peak = std::max (std::abs (eq[0]), std::abs (eq[1]));
+            const float k = peak > envelope ? attackCoefficient : releaseCoefficient;
+            envelope = FxMath::flush (k * envelope + (1.0f - k) * peak);
+            return envelope;
+        }
+
+        void keep (TextureFX& u) const noexcept
+        {
+            u.highpassState = highpassState;
+            u.lowpassState = lowpassState;
+            const Int4 pairLanes { -1, -1, 0, 0 };
+            u.lowSplitState = (Float4) ((Int4) splits & pairLanes);
+            u.highSplitState = (Float4) ((Int4) __builtin_shufflevector (splits, splits, 2, 3, 2, 3) & pairLanes);
+            u.envelope = envelope;
+        }
+    };
+
+    // The compressor's gain targets for eight envelopes: the power where an envelope is over
+    // the threshold, else 1.
+    [[gnu::always_inline]] static inline Float8 compressorTargets (const TextureFX& u, Float8 e) noexcept
+    {
+        const float threshold = u.thresholdGain, exponent = u.compressorExponent;
+        const Int8 over = (e > threshold) & (Int8 {} + (exponent != 0.0f ? -1 : 0));
+        const Float8 power = gainPower<Float8, Int8> ((Float8) (((Int8) (e / threshold) & over) | ((Int8) (Float8 {} + 1.0f) & ~over)), exponent);
+        return (Float8) (((Int8) power & over) | ((Int8) (Float8 {} + 1.0f) & ~over));
     }
 
     // The stretch's work past the glides: `level (k, n)` is level k at sample n, the same for
@@ -1126,49 +1190,17 @@ struct TextureFX::BlockKernel
             }
 
         // Filters, EQ and the compressor's envelope in sample order.
-        // The two band splits share one vector: the low split's sides in lanes 0 and 1, the
-        // high split's in 2 and 3 (each state's own lanes 2 and 3 stay 0).
-        Float4 highpassState = u.highpassState, lowpassState = u.lowpassState;
-        Float4 splits = __builtin_shufflevector (u.lowSplitState, u.highSplitState, 0, 1, 4, 5);
-        const Float4 splitCoefficients { u.lowSplitCoefficient, u.lowSplitCoefficient, u.highSplitCoefficient, u.highSplitCoefficient };
-        float envelope = u.envelope;
+        Filters filters (u);
         for (int n = 0; n < count; ++n)
-        {
-            const Float4 out { left[n], right[n], 0.0f, 0.0f };
-            highpassState = Vector4::flush (highpassState + (out - highpassState) * u.highpassCoefficient);
-            lowpassState = Vector4::flush (lowpassState + ((out - highpassState) - lowpassState) * u.lowpassCoefficient);
-            const Float4 band = lowpassState;
-            splits = Vector4::flush (splits + (__builtin_shufflevector (band, band, 0, 1, 0, 1) - splits) * splitCoefficients);
-            const Float4 lowSplitState = splits;
-            const Float4 highSplitState = __builtin_shufflevector (splits, splits, 2, 3, 2, 3);
-            const Float4 eq = lowSplitState * level (low, n) + (highSplitState - lowSplitState) * level (mid, n)
-                              + (band - highSplitState) * level (high, n);
-            left[n] = eq[0];
-            right[n] = eq[1];
-            const float peak = std::max (std::abs (eq[0]), std::abs (eq[1]));
-            const float k = peak > envelope ? u.attackCoefficient : u.releaseCoefficient;
-            envelope = FxMath::flush (k * envelope + (1.0f - k) * peak);
-            envelopes[n] = envelope;
-        }
-        u.highpassState = highpassState;
-        u.lowpassState = lowpassState;
-        const Int4 pairLanes { -1, -1, 0, 0 };
-        u.lowSplitState = (Float4) ((Int4) splits & pairLanes);
-        u.highSplitState = (Float4) ((Int4) __builtin_shufflevector (splits, splits, 2, 3, 2, 3) & pairLanes);
-        u.envelope = envelope;
+            envelopes[n] = filters.step (left[n], right[n], level (low, n), level (mid, n), level (high, n));
+        filters.keep (u);
 
         // The compressor: its powers eight at a time, where the envelope is over the threshold,
         // then its glide. The envelopes past the stretch are zeros and give 1.
-        const float threshold = u.thresholdGain, exponent = u.compressorExponent;
         const int whole = (count + 7) & ~7;
         std::fill (envelopes + count, envelopes + whole, 0.0f);
         for (int n = 0; n < whole; n += 8)
-        {
-            const Float8 e = Vector8::load (envelopes + n);
-            const Int8 over = (e > threshold) & (Int8 {} + (exponent != 0.0f ? -1 : 0));
-            const Float8 power = gainPower<Float8, Int8> ((Float8) (((Int8) (e / threshold) & over) | ((Int8) (Float8 {} + 1.0f) & ~over)), exponent);
-            Vector8::store (gains + n, (Float8) (((Int8) power & over) | ((Int8) (Float8 {} + 1.0f) & ~over)));
-        }
+            Vector8::store (gains + n, compressorTargets (u, Vector8::load (envelopes + n)));
         // The glide in order, its gains in place of the targets, then the scaling, which the
         // compiler can take in vectors.
         float compressorGain = u.compressorGain;
@@ -1188,6 +1220,141 @@ struct TextureFX::BlockKernel
         u.quietTicks = lastLoud != 0 ? count - lastLoud : std::min (u.quietTicks + count, u.restLength);
         takeTapeAhead (u, count);
     }
+
+#if TEXTURE_GATHERS
+    // insertWork's held stretch for a tape that is on without crinkle, dropout or 8-bit, in one
+    // pass over eights of samples: each eight's tape writes, taps and gathered reads,
+    // saturation, mix, filters and envelope, then compressor. The same arithmetic on each value
+    // as there, without a loop per step: the steps that cost per call at short blocks.
+    __attribute__ ((target ("avx2"))) static void insertEights (TextureFX& u, float* left, float* right, int count,
+                                                               const float (&held)[numLevels]) noexcept
+    {
+        const auto& s = u.settings;
+        const float* const ahead = u.ahead.data();
+        const int used = u.aheadUsed;
+        const float* const wowShape = ahead + wowShapeAt + used;
+        const float* const flutterShape = ahead + flutterShapeAt + used;
+        const float* const hissNoise = ahead + hissAt + 2 * used;
+        const float sr = u.sampleRate;
+        const float wowDepth = 5.0f * s.wow, flutterDepth = 0.7f * s.flutter;
+        const int tapeLength = u.tapeLine.size();
+        const float reach = (float) (tapeLength - 1 - insertStretch);
+        float* const tape = u.tapeLine.data();
+        const bool anyHiss = held[hiss] != 0.0f;
+        const Int8 lanes { 0, 1, 2, 3, 4, 5, 6, 7 };
+        Filters filters (u);
+        float compressorGain = u.compressorGain;
+        int lastLoud = 0;  // one past the last sample with sound in; 0 for none
+        // Eight samples from `base`, or the last `m` (the lanes past them take zeros, read from a
+        // zero delay, and are not used). Whole eights inline with m a constant.
+        const auto eight = [&] (int base, int m) __attribute__ ((target ("avx2"), always_inline))
+        {
+            const Int8 inside = lanes < m;
+            alignas (32) float x[2][8] {};
+            if (m == 8)
+            {
+                Vector8::store (x[0], Vector8::load (left + base));
+                Vector8::store (x[1], Vector8::load (right + base));
+            }
+            else
+                for (int k = 0; k < m; ++k)
+                {
+                    x[0][k] = left[base + k];
+                    x[1][k] = right[base + k];
+                }
+            const Float8 xl = Vector8::load (x[0]), xr = Vector8::load (x[1]);
+            if (const int loud = _mm256_movemask_ps ((__m256) (((((Int8) xl | (Int8) xr) & 0x7fffffff) != 0))); loud != 0)
+                lastLoud = base + 32 - __builtin_clz ((unsigned) loud);
+
+            Float8 delay = (9.0f + wowDepth * Vector8::load (wowShape + base) + flutterDepth * Vector8::load (flutterShape + base)) * sr * 0.001f;
+            delay = (Float8) ((Int8) delay & inside);
+            Float8 readL, readR;
+            const Int8 far = (Int8) (delay >= 0.0f) & (Int8) (delay < reach);
+            if (_mm256_movemask_ps ((__m256) (far | ~inside)) == 0xff)
+            {
+                // Every pair written before any read: no read reaches a later sample's write.
+                const int at0 = u.tapeLine.writeIndex();
+                if (m == 8 && at0 + 8 <= tapeLength)
+                {
+                    const __m256 low = _mm256_unpacklo_ps ((__m256) xl, (__m256) xr), high = _mm256_unpackhi_ps ((__m256) xl, (__m256) xr);
+                    _mm256_storeu_ps (tape + 2 * at0, _mm256_permute2f128_ps (low, high, 0x20));
+                    _mm256_storeu_ps (tape + 2 * at0 + 8, _mm256_permute2f128_ps (low, high, 0x31));
+                }
+                else
+                    for (int k = 0, at = at0; k < m; ++k, at = at + 1 == tapeLength ? 0 : at + 1)
+                    {
+                        tape[2 * at] = x[0][k];
+                        tape[2 * at + 1] = x[1][k];
+                    }
+                Int8 at = at0 + lanes;
+                at -= (at >= tapeLength) & tapeLength;
+                const Int8 whole = __builtin_convertvector (delay, Int8);
+                Int8 newer = at - whole;
+                newer += (newer < 0) & tapeLength;
+                Int8 older = newer - 1;
+                older += (older < 0) & tapeLength;
+                const Float8 fraction = delay - __builtin_convertvector (whole, Float8);
+                const Float8 bl = (Float8) _mm256_i32gather_ps (tape, (__m256i) newer, 8);
+                const Float8 br = (Float8) _mm256_i32gather_ps (tape + 1, (__m256i) newer, 8);
+                const Float8 ol = (Float8) _mm256_i32gather_ps (tape, (__m256i) older, 8);
+                const Float8 orr = (Float8) _mm256_i32gather_ps (tape + 1, (__m256i) older, 8);
+                readL = (bl + (ol - bl) * fraction) * held[drive];
+                readR = (br + (orr - br) * fraction) * held[drive];
+                u.tapeLine.advance (m);
+            }
+            else
+            {
+                alignas (32) float r[2][8] {};
+                for (int k = 0; k < m; ++k)
+                {
+                    u.tapeLine.write (Float4 { x[0][k], x[1][k], 0.0f, 0.0f });
+                    const Float4 read = u.tapeLine.read (u.tapeLine.tap (delay[k])) * held[drive];
+                    r[0][k] = read[0];
+                    r[1][k] = read[1];
+                    u.tapeLine.advance();
+                }
+                readL = Vector8::load (r[0]);
+                readR = Vector8::load (r[1]);
+            }
+
+            // The tape's output over its input.
+            Float8 yl = Vector8::tanh (readL) * held[norm], yr = Vector8::tanh (readR) * held[norm];
+            if (anyHiss)
+            {
+                const Float8 a = Vector8::load (hissNoise + 2 * base), b = Vector8::load (hissNoise + 2 * base + 8);
+                yl += held[hiss] * __builtin_shufflevector (a, b, 0, 2, 4, 6, 8, 10, 12, 14) * 0.02f;
+                yr += held[hiss] * __builtin_shufflevector (a, b, 1, 3, 5, 7, 9, 11, 13, 15) * 0.02f;
+            }
+            alignas (32) float out[2][8], envelopes[8] {};
+            Vector8::store (out[0], xl + (yl - xl) * held[tapeOn]);
+            Vector8::store (out[1], xr + (yr - xr) * held[tapeOn]);
+
+#pragma GCC unroll 8
+            for (int k = 0; k < m; ++k)
+                envelopes[k] = filters.step (out[0][k], out[1][k], held[low], held[mid], held[high]);
+            alignas (32) float gains[8];
+            Vector8::store (gains, compressorTargets (u, Vector8::load (envelopes)));
+#pragma GCC unroll 8
+            for (int k = 0; k < m; ++k)
+            {
+                FxMath::follow (compressorGain, gains[k], 0.002f);
+                const float scale = 1.0f + (compressorGain - 1.0f) * held[compression];
+                left[base + k] = out[0][k] * scale;
+                right[base + k] = out[1][k] * scale;
+            }
+        };
+        int base = 0;
+        for (; base + 8 <= count; base += 8)
+            eight (base, 8);
+        if (base < count)
+            eight (base, count - base);
+        filters.keep (u);
+        u.compressorGain = compressorGain;
+        u.wetOut = {};
+        u.quietTicks = lastLoud != 0 ? count - lastLoud : std::min (u.quietTicks + count, u.restLength);
+        takeTapeAhead (u, count);
+    }
+#endif
 
     // Where the insert keeps the tape's work ahead: the segments that hold over it (wow start and
     // end, flutter start and end, the dropout draw), then per sample the phases, the shapes, the
