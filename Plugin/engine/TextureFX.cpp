@@ -1401,7 +1401,35 @@ struct TextureFX::BlockKernel
             first = 1;
             end = runs (1);
         }
-        for (int k = first; k < end; ++k)
+        int k = first;
+        if (end - k >= 8)
+        {
+            // Four samples' eight draws side by side: each lane holds the generator eight steps
+            // on from the lane before it took its step, so eight steps of every lane give the
+            // next four samples' draws. The same integer steps, in another order.
+            typedef uint32_t UInt8 __attribute__ ((vector_size (32)));
+            UInt8 states;
+            for (int lane = 0; lane < 8; ++lane)
+                states[lane] = Xorshift::next (random);
+            for (;;)
+            {
+                const UInt8 shifted = states >> 8;
+                std::memcpy (draws + 2 * k, &shifted, sizeof (shifted));
+                for (int sample = 0; sample < 4; ++sample)
+                    std::memcpy (ahead + randomAt + k + sample, &states[2 * sample + 1], sizeof (uint32_t));
+                k += 4;
+                if (end - k < 4)
+                    break;
+                for (int step = 0; step < 8; ++step)
+                {
+                    states ^= states << 13;
+                    states ^= states >> 17;
+                    states ^= states << 5;
+                }
+            }
+            random = states[7];
+        }
+        for (; k < end; ++k)
         {
             draws[2 * k] = (int32_t) (Xorshift::next (random) >> 8);
             draws[2 * k + 1] = (int32_t) (Xorshift::next (random) >> 8);
