@@ -1458,11 +1458,12 @@ struct TextureFX::BlockKernel
         }
         Float4 hissNoise = u.hissNoise;
         float* const hiss = ahead + hissAt;
+#pragma GCC unroll 4
         for (int k = 0; k < end; ++k)
         {
-            hissNoise += (Float4 { uniform[2 * k], uniform[2 * k + 1], 0.0f, 0.0f } - hissNoise) * 0.12f;
-            hiss[2 * k] = hissNoise[0];
-            hiss[2 * k + 1] = hissNoise[1];
+            hissNoise += (pairAt (uniform + 2 * k) - hissNoise) * 0.12f;
+            const Float2 pair = __builtin_shufflevector (hissNoise, hissNoise, 0, 1);
+            std::memcpy (hiss + 2 * k, &pair, sizeof (pair));
         }
         u.aheadUsed = 0;
         u.aheadLength = end;
