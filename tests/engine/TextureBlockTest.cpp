@@ -58,9 +58,22 @@ TEST (TextureBlocks, InsertBlocksKeepTheTickBits)
     };
     const Case cases[] = {
         { "held defaults with hiss", [] (TextureFX::Settings& s, Dice&) { s.hiss = 0.3f; s.compression = 0.8f; s.threshold = -30.0f; }, 0 },
+        { "held plain tape without hiss",
+          [] (TextureFX::Settings& s, Dice&)
+          {
+              s.hiss = 0.0f;
+              s.wow = 0.7f;
+              s.saturation = 0.6f;
+              s.compression = 0.7f;
+              s.threshold = -24.0f;
+              s.lowDb = 3.0f;
+              s.highDb = -4.0f;
+          },
+          0 },
         { "every tape effect", [] (TextureFX::Settings& s, Dice&) { s = EffectSettings::extreme (s); }, 0 },
         // Wow and flutter past their range swing the tape's delay below zero: reads ahead.
         { "tape reads ahead of its writes", [] (TextureFX::Settings& s, Dice&) { s.wow = 1.0f; s.flutter = 12.0f; }, 0 },
+        { "tape reads often ahead of its writes", [] (TextureFX::Settings& s, Dice&) { s.wow = 1.0f; s.flutter = 40.0f; }, 0 },
         { "silent hiss, so it rests",
           [] (TextureFX::Settings& s, Dice& d)
           {

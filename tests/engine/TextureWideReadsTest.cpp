@@ -1,8 +1,6 @@
-// The texture unit's block forms read the tape and shimmer lines eight samples at a time
-// (gathered where the processor can) and take a plain tape (no crinkle, dropout or 8-bit) in
-// one pass over eights of samples. Both must give what the unit's tick gives, bit for bit, at
-// every block length, with the tape's reads inside and beyond the line's fast reach, and the
-// gathered and the plain loads must give the same bits.
+// The texture unit's block forms read the tape and shimmer lines eight samples at a time,
+// with the processor's gathers where it has them: the gathered and the plain loads must give
+// the same bits, for the grain insert's tape and for a send's shimmer and echoes.
 #include "engine/TextureFX.h"
 #include "engine/WideLoads.h"
 
@@ -11,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -34,70 +31,6 @@ std::vector<float> bursts (int total, uint32_t seed)
     }
     return x;
 }
-
-// The grain insert's plain tape: saturation, wow and flutter, filters, EQ and a compressor that
-// works, optionally with hiss.
-TextureFX::Settings plainTape (float hiss)
-{
-    auto s = EffectSettings::insert();
-    s.crinkle = 0.0f;
-    s.dropout = 0.0f;
-    s.bit8 = false;
-    s.hiss = hiss;
-    s.wow = 0.7f;
-    s.flutter = 0.5f;
-    s.saturation = 0.6f;
-    s.compression = 0.7f;
-    s.threshold = -24.0f;
-    s.lowDb = 3.0f;
-    s.highDb = -4.0f;
-    return s;
-}
-}
-
-TEST (TextureWideReads, PlainTapeBlocksKeepTheTickBits)
-{
-    struct Case
-    {
-        const char* name;
-        double rate;
-        float hiss;
-    };
-    // At 600 Hz the wow reaches further back than the tape line's fast reach.
-    const Case cases[] = { { "no hiss", 48000.0, 0.0f }, { "hiss", 48000.0, 0.4f }, { "reads beyond the fast reach", 600.0, 0.2f } };
-    const std::vector<int> patterns[] = { { 16 }, { 8 }, { 13 }, { 1 }, { 128 }, { 300 }, { 16, 3, 64, 9, 1, 24, 128, 7 } };
-    constexpr int total = 96000;
-    const auto left = bursts (total, 1), right = bursts (total, 2);
-
-    for (const auto& c : cases)
-        for (const auto& pattern : patterns)
-        {
-            SCOPED_TRACE (testing::Message() << c.name << ", blocks of " << pattern[0] << (pattern.size() > 1 ? " and more" : ""));
-            TextureFX perSample { TextureFX::Role::insert }, inBlocks { TextureFX::Role::insert };
-            for (auto* fx : { &perSample, &inBlocks })
-            {
-                fx->prepare (c.rate);
-                fx->setSeed (5);
-                fx->setSettings (plainTape (c.hiss));
-            }
-            std::vector<float> blockLeft (300), blockRight (300);
-            for (int start = 0, block = 0; start < total; ++block)
-            {
-                const int size = std::min (pattern[(size_t) block % pattern.size()], total - start);
-                std::copy_n (left.begin() + start, size, blockLeft.begin());
-                std::copy_n (right.begin() + start, size, blockRight.begin());
-                inBlocks.tickBlock (blockLeft.data(), blockRight.data(), size);
-                for (int i = 0; i < size; ++i)
-                {
-                    float l = left[(size_t) (start + i)], r = right[(size_t) (start + i)];
-                    perSample.tick (l, r);
-                    ASSERT_TRUE (sameBits (blockLeft[(size_t) i], l) && sameBits (blockRight[(size_t) i], r))
-                        << "sample " << start + i << " in a block of " << size;
-                }
-                ASSERT_EQ (inBlocks.isResting(), perSample.isResting()) << "after sample " << start + size;
-                start += size;
-            }
-        }
 }
 
 TEST (TextureWideReads, GatheredAndPlainLoadsGiveTheSameBits)
@@ -109,6 +42,13 @@ TEST (TextureWideReads, GatheredAndPlainLoadsGiveTheSameBits)
         TextureFX::Settings settings;
         bool shimmerInput;
     };
+    // A plain tape (the one-pass form) with hiss and a compressor that works.
+    auto insert = EffectSettings::insert();
+    insert.hiss = 0.3f;
+    insert.wow = 0.7f;
+    insert.saturation = 0.6f;
+    insert.compression = 0.7f;
+    insert.threshold = -24.0f;
     auto send = EffectSettings::send();
     send.delay = 0.5f;
     send.feedback = 0.6f;
@@ -116,7 +56,7 @@ TEST (TextureWideReads, GatheredAndPlainLoadsGiveTheSameBits)
     send.shimmerFeedback = 0.5f;
     send.voice2 = 0.7f;
     send.delayTime = 120.0f;
-    const Case cases[] = { { "insert", TextureFX::Role::insert, plainTape (0.3f), false },
+    const Case cases[] = { { "insert", TextureFX::Role::insert, insert, false },
                            { "send", TextureFX::Role::send, send, false },
                            { "send, own shimmer input", TextureFX::Role::send, send, true } };
     constexpr int total = 72000;
@@ -152,7 +92,9 @@ TEST (TextureWideReads, GatheredAndPlainLoadsGiveTheSameBits)
             }
             WideLoads::enabled = wasEnabled;
         }
-        for (size_t i = 0; i < out[0].size(); ++i)
-            ASSERT_TRUE (sameBits (out[0][i], out[1][i])) << "value " << i;
+        size_t same = 0;
+        while (same < out[0].size() && sameBits (out[0][same], out[1][same]))
+            ++same;
+        EXPECT_EQ (same, out[0].size()) << "the first value that differs";
     }
 }
