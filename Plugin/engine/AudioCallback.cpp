@@ -188,7 +188,8 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         transportPreRead();
     }
     lfoStage();
-    routeStage();
+    if (const auto* s = stillBlocks.get(); s == nullptr || ! s->phasesOnly)
+        routeStage();
     // A still block: no offset or set of moved destinations moved either. The reads and the held
     // run are as they were, and every stage whose work follows from them alone is passed over.
     const bool still = quiet && callbackCache.heldSince != blockCount;

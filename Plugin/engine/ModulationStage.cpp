@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -35,6 +36,29 @@ const ModulationIds& modulationIds()
         return table;
     }();
     return ids;
+}
+
+// The phases alone of LFOs that are all free sines left to their readers (Modulation::phasesAlone),
+// stepped as runLfos steps them, bit for bit: a phase plus its step in [+0, 2) less 0 or 1. False,
+// and nothing changed, when a sum lies elsewhere (a negative, a NaN, 2 or more): runLfos then
+// takes the whole way.
+bool stepPhasesAlone (Modulation& m) noexcept
+{
+    constexpr uint64_t twoBits = 0x4000000000000000ull;   // below it lie exactly the doubles in [+0, 2)
+    double next[Modulation::numLfos];
+    uint64_t sums = 0;
+    for (int i = 0; i < Modulation::numLfos; ++i)
+    {
+        const double q = m.phases[i] + m.derived[i].increment;
+        next[i] = q >= 1.0 ? q - 1.0 : q;
+        uint64_t bits;
+        std::memcpy (&bits, &q, sizeof (bits));
+        sums |= bits;
+    }
+    if (sums >= twoBits)
+        return false;
+    std::copy (std::begin (next), std::end (next), m.phases);
+    return true;
 }
 }
 
@@ -83,9 +107,25 @@ void OrvelProcessor::lfoStage()
                 valuesRead |= 1u << (std::min (route.source, Modulation::firstLfoSource + Modulation::numLfos - 1) - Modulation::firstLfoSource);
     if (! SilenceShortcuts::enabled)
         valuesRead = ~0u;
+    block.modulationHeld = held;
+    // Held settings under which the LFOs only step free sines' phases, nothing moves an offset
+    // and the block publishes nothing: no one reads their values, phases or deferrals before a
+    // block that works them out again (the route stage only clears the moved destinations), so
+    // the phases alone step.
+    auto& m = modulation;
+    auto* still = stillBlocks.get();
+    if (still != nullptr)
+        still->phasesOnly = held && SilenceShortcuts::stillBlocks && m.phasesAlone && ! m.lfosMoveOffsets && ! m.routesMoveOffsets
+                            && m.numTouched == 0 && callbackCache.heldNumActive == 0 && block.numSamples == m.derivedSamples
+                            && preparedSampleRate == m.derivedRate && ! still->publishes && stepPhasesAlone (m);
+    if (still != nullptr && still->phasesOnly)
+    {
+        m.wasPlaying = block.preReadPlaying;
+        m.numActive = 0;   // as the route stage leaves it
+        return;
+    }
     modulation.runLfos (lfoSettings, block.preReadPlaying, block.preReadPosition, block.numSamples, preparedSampleRate, valuesRead,
                         held);
-    block.modulationHeld = held;
     if (! StillBlocks::publishing (*this))
         return;
     // The interface works out a sine left unworked from its phase, to the same bits.

@@ -28,6 +28,9 @@ struct OrvelProcessor::StillBlocks
     bool bassGenerated = false;    // no MIDI bass: its MIDI stage configures nothing while held
     bool planOff = false;          // no phrase plan: its stage writes what it wrote
 
+    // This block's LFOs only stepped their phases (see lfoStage): the routes move and show nothing.
+    bool phasesOnly = false;
+
     // The load figure, gathered over at least `loadStretch` samples; the interface's readouts
     // published once per `publishStretch` samples (see afterLoopStages).
     static constexpr int loadStretch = 128, publishStretch = 128;
