@@ -187,9 +187,11 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         sceneMorphStage();
         transportPreRead();
     }
-    lfoStage();
-    if (const auto* s = stillBlocks.get(); s == nullptr || ! s->phasesOnly)
+    if (! StillBlocks::stepLfoPhasesAlone (*this))
+    {
+        lfoStage();
         routeStage();
+    }
     // A still block: no offset or set of moved destinations moved either. The reads and the held
     // run are as they were, and every stage whose work follows from them alone is passed over.
     const bool still = quiet && callbackCache.heldSince != blockCount;

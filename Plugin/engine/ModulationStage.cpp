@@ -62,6 +62,25 @@ bool stepPhasesAlone (Modulation& m) noexcept
 }
 }
 
+bool OrvelProcessor::StillBlocks::stepLfoPhasesAlone (OrvelProcessor& p) noexcept
+{
+    // Held settings (as the LFO stage finds them) under which the LFOs only step free sines'
+    // phases and nothing moves an offset, in a block that publishes nothing: no one reads their
+    // values, read phases or deferrals before a block that works them out again, and the route
+    // stage would only clear the moved destinations.
+    auto& m = p.modulation;
+    const auto* s = p.stillBlocks.get();
+    if (! (SilenceShortcuts::enabled && SilenceShortcuts::stillBlocks && s != nullptr && ! s->publishes
+           && p.stageKeys[settledLfos].writes == p.blockWrites && p.stageKeys[settledRoutes].writes == p.blockWrites && m.phasesAlone
+           && ! m.lfosMoveOffsets && ! m.routesMoveOffsets && m.numTouched == 0 && p.callbackCache.heldNumActive == 0
+           && p.block.numSamples == m.derivedSamples && p.preparedSampleRate == m.derivedRate && stepPhasesAlone (m)))
+        return false;
+    m.wasPlaying = p.block.preReadPlaying;
+    m.numActive = 0;
+    p.block.modulationHeld = true;
+    return true;
+}
+
 void OrvelProcessor::lfoStage()
 {
     const auto& ids = modulationIds();
@@ -107,25 +126,9 @@ void OrvelProcessor::lfoStage()
                 valuesRead |= 1u << (std::min (route.source, Modulation::firstLfoSource + Modulation::numLfos - 1) - Modulation::firstLfoSource);
     if (! SilenceShortcuts::enabled)
         valuesRead = ~0u;
-    block.modulationHeld = held;
-    // Held settings under which the LFOs only step free sines' phases, nothing moves an offset
-    // and the block publishes nothing: no one reads their values, phases or deferrals before a
-    // block that works them out again (the route stage only clears the moved destinations), so
-    // the phases alone step.
-    auto& m = modulation;
-    auto* still = stillBlocks.get();
-    if (still != nullptr)
-        still->phasesOnly = held && SilenceShortcuts::stillBlocks && m.phasesAlone && ! m.lfosMoveOffsets && ! m.routesMoveOffsets
-                            && m.numTouched == 0 && callbackCache.heldNumActive == 0 && block.numSamples == m.derivedSamples
-                            && preparedSampleRate == m.derivedRate && ! still->publishes && stepPhasesAlone (m);
-    if (still != nullptr && still->phasesOnly)
-    {
-        m.wasPlaying = block.preReadPlaying;
-        m.numActive = 0;   // as the route stage leaves it
-        return;
-    }
     modulation.runLfos (lfoSettings, block.preReadPlaying, block.preReadPosition, block.numSamples, preparedSampleRate, valuesRead,
                         held);
+    block.modulationHeld = held;
     if (! StillBlocks::publishing (*this))
         return;
     // The interface works out a sine left unworked from its phase, to the same bits.

@@ -28,9 +28,6 @@ struct OrvelProcessor::StillBlocks
     bool bassGenerated = false;    // no MIDI bass: its MIDI stage configures nothing while held
     bool planOff = false;          // no phrase plan: its stage writes what it wrote
 
-    // This block's LFOs only stepped their phases (see lfoStage): the routes move and show nothing.
-    bool phasesOnly = false;
-
     // The load figure, gathered over at least `loadStretch` samples; the interface's readouts
     // published once per `publishStretch` samples (see afterLoopStages).
     static constexpr int loadStretch = 128, publishStretch = 128;
@@ -50,4 +47,7 @@ struct OrvelProcessor::StillBlocks
     static bool holdTransport (OrvelProcessor&) noexcept;
     // After the stages' full run: what lets the next still block pass them over.
     static void noteFullRun (OrvelProcessor&) noexcept;
+    // In place of the LFO and route stages: whether the LFOs only had to step their phases, and
+    // did (see ModulationStage.cpp).
+    static bool stepLfoPhasesAlone (OrvelProcessor&) noexcept;
 };

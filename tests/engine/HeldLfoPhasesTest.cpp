@@ -82,3 +82,51 @@ TEST (HeldLfoPhases, PhaseStepsAloneKeepTheReadoutsAndTheSound)
         EXPECT_EQ (value, full.shown.size()) << "first readout difference in block " << value / 12;
     }
 }
+
+// The host stops in a block that publishes nothing and starts again in the next, where an LFO is
+// set onto the grain size to restart with the transport: the phase-only step must have noted the
+// stop, or the restart is missed.
+TEST (HeldLfoPhases, ARestartRightAfterAStepAloneStillRestarts)
+{
+    const auto render = [] (bool stepsAlone)
+    {
+        auto processor = testing_support::playingProcessor (-1, true);
+        SilenceShortcuts::stillBlocks = stepsAlone;
+        auto& p = *processor;
+        testing_support::HostTransport host;
+        host.playing = true;
+        setPlain (p, "hostSync", 1.0f);
+        p.setPlayHead (&host);
+        p.prepareToPlay (48000.0, 16);
+        std::vector<uint32_t> output;
+        juce::AudioBuffer<float> buffer (juce::jmax (2, p.getTotalNumInputChannels()), 16);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 3000; ++b)
+        {
+            // Blocks 0, 8, 16, ... publish.
+            host.playing = b != 1201;
+            if (b == 1202)
+            {
+                setPlain (p, OrvelProcessor::lfoIds[2][2], 2.0f);
+                setPlain (p, OrvelProcessor::lfoIds[2][3], 0.7f);
+                setPlain (p, OrvelProcessor::indexedId ("lfoRestart", 2, 0), 1.0f);
+            }
+            if (host.playing)
+                host.ppq += host.bpm / 60.0 * 16.0 / 48000.0;
+            buffer.clear();
+            midi.clear();
+            p.processBlock (buffer, midi);
+            for (int n = 0; n < 16; ++n)
+                for (int ch = 0; ch < 2; ++ch)
+                    output.push_back (bitsOf (buffer.getSample (ch, n)));
+        }
+        p.setPlayHead (nullptr);
+        SilenceShortcuts::stillBlocks = true;
+        return output;
+    };
+    const auto full = render (false);
+    const auto alone = render (true);
+    ASSERT_EQ (alone.size(), full.size());
+    const auto sample = firstDifference (alone, full);
+    EXPECT_EQ (sample, full.size()) << "first output difference at sample " << sample / 2;
+}
