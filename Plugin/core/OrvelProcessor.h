@@ -554,7 +554,7 @@ public:
     };
     GlueQuiet glueQuiet;
     void findGlueQuiet();
-    void quietGlueSample();
+    inline void quietGlueSample();
     void noteGrainInputs();
 
     // Collision instrument (audio thread). The wall parameters are resolved once: the block reads
@@ -939,8 +939,10 @@ private:
     // What the collision engine hands the bass accents and the response followers.
     float collisionPulse() const;
     uint64_t collisionImpacts() const;
-    void renderSample (const float* const* input, int numInputChannels, float* left, float* right, int n);
-    void glueSample (double beatBefore);
+    // The per-sample loop and its forms, each decided once per block (AudioCallback.cpp).
+    struct SampleLoop;
+    // Inline: only the sample loop calls them, once per sample.
+    inline void glueSample (double beatBefore);
     void afterLoopStages (juce::AudioBuffer<float>&, int numSamples);
     // A block whose every part rests from sample `first` to its end, and that rest taken at once.
     bool restsThroughBlockFrom (int first, const float* const* input, int numInputChannels) const noexcept;

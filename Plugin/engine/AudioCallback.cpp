@@ -107,6 +107,24 @@ void OrvelProcessor::StillBlocks::noteFullRun (OrvelProcessor& p) noexcept
     s->bassGenerated = ! (p.rawValue ("bassMode") > 0.5f);
 }
 
+// The per-sample loop. Its plain form takes every case; the quick form takes the samples of a
+// block after its last event while the clock's glue steps every sample (it cannot rest) and the
+// mix is queued, with those checks decided once. Both give the same bits (SilenceShortcuts).
+struct OrvelProcessor::SampleLoop
+{
+    // Samples `first` to `end`, in the quick form.
+    static void quickRun (OrvelProcessor& p, const float* const* input, int numInputChannels, float* left, float* right, int first, int end)
+    {
+        for (int n = first; n < end; ++n)
+            sample<true> (p, input, numInputChannels, left, right, n);
+    }
+
+    // One sample of every part. `quick`: the glue does not rest and the mix is queued but for a take.
+    template <bool quick>
+    __attribute__ ((always_inline)) static inline void sample (OrvelProcessor&, const float* const* input, int numInputChannels,
+                                                               float* left, float* right, int n);
+};
+
 void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const auto startTime = loadClock();
@@ -121,19 +139,16 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     }
     const RenderLockRelease release { renderLock };
 
-    if (sceneLock.tryEnter())
+    // Copied again only after a writer moved them: every writer moves the version first, under
+    // the lock, so a version as the copies have it needs no lock.
+    if (sceneVersion.load (std::memory_order_relaxed) != callbackCache.sceneVersion && sceneLock.tryEnter())
     {
-        // Copied again only after a writer moved them (every writer does so under the lock).
-        const auto version = sceneVersion.load (std::memory_order_relaxed);
-        if (version != callbackCache.sceneVersion)
-        {
-            audioOutline = customOutline;
-            std::copy (std::begin (sceneA), std::end (sceneA), std::begin (audioSceneA));
-            std::copy (std::begin (sceneB), std::end (sceneB), std::begin (audioSceneB));
-            audioHasSceneA = hasSceneA.load();
-            audioHasSceneB = hasSceneB.load();
-            callbackCache.sceneVersion = version;
-        }
+        audioOutline = customOutline;
+        std::copy (std::begin (sceneA), std::end (sceneA), std::begin (audioSceneA));
+        std::copy (std::begin (sceneB), std::end (sceneB), std::begin (audioSceneB));
+        audioHasSceneA = hasSceneA.load();
+        audioHasSceneB = hasSceneB.load();
+        callbackCache.sceneVersion = sceneVersion.load (std::memory_order_relaxed);
         sceneLock.exit();
     }
 
@@ -172,8 +187,11 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         sceneMorphStage();
         transportPreRead();
     }
-    lfoStage();
-    routeStage();
+    if (! StillBlocks::stepLfoPhasesAlone (*this))
+    {
+        lfoStage();
+        routeStage();
+    }
     // A still block: no offset or set of moved destinations moved either. The reads and the held
     // run are as they were, and every stage whose work follows from them alone is passed over.
     const bool still = quiet && callbackCache.heldSince != blockCount;
@@ -244,7 +262,7 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     auto event = midi.cbegin();
     const auto end = midi.cend();
     // The glue's smoothers, compared bit for bit before and after a sample (the evolution's
-    // energies fall on through a resting glue: see renderSample).
+    // energies fall on through a resting glue: see SampleLoop::sample).
     const auto glueLevels = [this]
     {
         return std::array<float, 3> { playbackSpeedValue, grainPosition, grainSettings.density };
@@ -277,6 +295,9 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
             block.glueRests = false;
         }
     }
+    // With the clock's glue stepping all block and the mix queued, the samples after the last
+    // event take the loop's quick form.
+    const bool quickAfterEvents = SilenceShortcuts::enabled && SilenceShortcuts::quickSamples && ! glueMayRest && ! mixQueue.sampleWise;
     for (int n = block.restedSamples > 0 ? numSamples : 0; n < numSamples; ++n)
     {
         // L1: events at or before this sample, in buffer order.
@@ -290,13 +311,18 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
             handleMidiEvent (metadata.data, metadata.numBytes);
         }
 
+        if (quickAfterEvents && event == end)
+        {
+            SampleLoop::quickRun (*this, input, numInputChannels, left, right, n, numSamples);
+            break;
+        }
         if (! glueMayRest || block.glueRests)
         {
-            renderSample (input, numInputChannels, left, right, n);
+            SampleLoop::sample<false> (*this, input, numInputChannels, left, right, n);
             continue;
         }
         const auto before = glueLevels();
-        renderSample (input, numInputChannels, left, right, n);
+        SampleLoop::sample<false> (*this, input, numInputChannels, left, right, n);
         // With the clock stopped every glue step of a later sample repeats this one's: what it
         // decides stays decided, and smoothers that did not move this sample will not move.
         block.glueRests = event == end && ! takeRecording.load()
@@ -436,21 +462,23 @@ void OrvelProcessor::restThroughBlockFrom (int first, float* left, float* right)
     scopeIndex += (uint64_t) count;
 }
 
-void OrvelProcessor::renderSample (const float* const* input, int numInputChannels, float* left, float* right, int n)
+template <bool quick>
+void OrvelProcessor::SampleLoop::sample (OrvelProcessor& p, const float* const* input, int numInputChannels, float* left, float* right, int n)
 {
+    auto& block = p.block;
     // L2: tape speed and the musical clock; later steps find beat and bar boundaries between the
     // clock before and after this step.
-    const double beatBefore = clockBeats;
-    if (! block.glueRests)
+    const double beatBefore = p.clockBeats;
+    if (quick || ! block.glueRests)
     {
-        glueSample (beatBefore);
+        p.glueSample (beatBefore);
     }
     else
     {
         // Stopped, the evolution is inactive: its energies fall toward 0 for seconds, as its step
         // takes them, and what reads them weighs them by 0 meanwhile.
-        grainEnergySmooth += (0.0f - grainEnergySmooth) * energyCoefficient;
-        padEnergySmooth += (0.0f - padEnergySmooth) * energyCoefficient;
+        p.grainEnergySmooth += (0.0f - p.grainEnergySmooth) * p.energyCoefficient;
+        p.padEnergySmooth += (0.0f - p.padEnergySmooth) * p.energyCoefficient;
     }
 
     // Each part writes its sample into the mixer's source row at once: grains, collision
@@ -466,59 +494,60 @@ void OrvelProcessor::renderSample (const float* const* input, int numInputChanne
     }
 
     // L12: the six designer runtimes; only awake ones move.
-    ++designerSample;
-    if (numDesignerAwake != 0)
-        designerRuntimeSample();
+    ++p.designerSample;
+    if (p.numDesignerAwake != 0)
+        p.designerRuntimeSample();
 
     // L13: the granular engine, then the grain insert.
     if (block.grainIdle)
-        grainEngine.idleTick (grainSettings);
+        p.grainEngine.idleTick (p.grainSettings);
     else
-        grainEngine.tick (in.left, in.right, grains.left, grains.right, grainSettings);
+        p.grainEngine.tick (in.left, in.right, grains.left, grains.right, p.grainSettings);
     // A queued sample's insert runs with its stretch in the mix stage (see MixStage::run); a
-    // sample mixed at once takes it after the stretch before it.
-    if (! block.grainFxRested && (mixQueue.sampleWise || block.takeActive))
+    // sample mixed at once takes it after the stretch before it. (A take may start mid-block.)
+    const auto mixedAtOnce = [&p, &block] { return (! quick && p.mixQueue.sampleWise) || block.takeActive; };
+    if (! block.grainFxRested && mixedAtOnce())
     {
-        mixQueued (left, right);
-        grainFx.tick (grains.left, grains.right);
+        p.mixQueued (left, right);
+        p.grainFx.tick (grains.left, grains.right);
     }
 
     // L14: the collision engine and the designer impact voices.
-    asterism = block.asterismRests ? block.asterismRestOutput : asterismSample();
+    asterism = block.asterismRests ? block.asterismRestOutput : p.asterismSample();
 
     // L15: evolution walls and the pulse-wall bass accents, which act only on this sample's
     // impacts, note events and bass pulse.
-    const auto& collisions = asterismEngine;
+    const auto& collisions = p.asterismEngine;
     if (! block.asterismRests && (collisions.impactCount != 0 || collisions.noteEventCount != 0 || collisions.pulse > 0.0f))
     {
-        evolutionWallsSample();
-        bassAccentSample();
+        p.evolutionWallsSample();
+        p.bassAccentSample();
     }
 
     // L16: pad and atmospheres with their designer voices, and the A/B blend.
-    bedSample (pad, atmosphere);
+    p.bedSample (pad, atmosphere);
 
     // L17: bass synth and designer bass voice.
-    bassVoice = bassSample();
+    bassVoice = p.bassSample();
 
     // L18: drums.
-    if (! drumsIdle)
-        drumKit = drumSample (beatBefore, clockBeats);
+    if (! p.drumsIdle)
+        drumKit = p.drumSample (beatBefore, p.clockBeats);
 
     // L19-L25: the mixer onward, for this sample now or with the stretch it joins (see mixQueued).
-    if (mixQueue.sampleWise || block.takeActive)
+    if (mixedAtOnce())
     {
-        mixQueued (left, right);
-        mixSample (sources, left, right, n);
+        p.mixQueued (left, right);
+        p.mixSample (sources, left, right, n);
     }
     else
     {
-        queueMix (sources, left, right, n);
+        p.queueMix (sources, left, right, n);
     }
 }
 
 // L2-L10: tape speed, the clock and every step that follows it up to the grains' gate.
-void OrvelProcessor::glueSample (double beatBefore)
+__attribute__ ((always_inline)) inline void OrvelProcessor::glueSample (double beatBefore)
 {
     playbackSpeedValue += (block.speedTarget - playbackSpeedValue) * playbackSpeedCoefficient;
     if (block.playing)
@@ -581,7 +610,7 @@ void OrvelProcessor::findGlueQuiet()
     noteGrainInputs();
 }
 
-void OrvelProcessor::quietGlueSample()
+__attribute__ ((always_inline)) inline void OrvelProcessor::quietGlueSample()
 {
     // L4: the chord holds (its step returns at once); the trackers only note the beat.
     harmonyBlock.trackersLastBeat = clockBeats;

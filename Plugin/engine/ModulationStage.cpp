@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -36,6 +37,48 @@ const ModulationIds& modulationIds()
     }();
     return ids;
 }
+
+// The phases alone of LFOs that are all free sines left to their readers (Modulation::phasesAlone),
+// stepped as runLfos steps them, bit for bit: a phase plus its step in [+0, 2) less 0 or 1. False,
+// and nothing changed, when a sum lies elsewhere (a negative, a NaN, 2 or more): runLfos then
+// takes the whole way.
+bool stepPhasesAlone (Modulation& m) noexcept
+{
+    constexpr uint64_t twoBits = 0x4000000000000000ull;   // below it lie exactly the doubles in [+0, 2)
+    double next[Modulation::numLfos];
+    uint64_t sums = 0;
+    for (int i = 0; i < Modulation::numLfos; ++i)
+    {
+        const double q = m.phases[i] + m.derived[i].increment;
+        next[i] = q >= 1.0 ? q - 1.0 : q;
+        uint64_t bits;
+        std::memcpy (&bits, &q, sizeof (bits));
+        sums |= bits;
+    }
+    if (sums >= twoBits)
+        return false;
+    std::copy (std::begin (next), std::end (next), m.phases);
+    return true;
+}
+}
+
+bool OrvelProcessor::StillBlocks::stepLfoPhasesAlone (OrvelProcessor& p) noexcept
+{
+    // Held settings (as the LFO stage finds them) under which the LFOs only step free sines'
+    // phases and nothing moves an offset, in a block that publishes nothing: no one reads their
+    // values, read phases or deferrals before a block that works them out again, and the route
+    // stage would only clear the moved destinations.
+    auto& m = p.modulation;
+    const auto* s = p.stillBlocks.get();
+    if (! (SilenceShortcuts::enabled && SilenceShortcuts::stillBlocks && s != nullptr && ! s->publishes
+           && p.stageKeys[settledLfos].writes == p.blockWrites && p.stageKeys[settledRoutes].writes == p.blockWrites && m.phasesAlone
+           && ! m.lfosMoveOffsets && ! m.routesMoveOffsets && m.numTouched == 0 && p.callbackCache.heldNumActive == 0
+           && p.block.numSamples == m.derivedSamples && p.preparedSampleRate == m.derivedRate && stepPhasesAlone (m)))
+        return false;
+    m.wasPlaying = p.block.preReadPlaying;
+    m.numActive = 0;
+    p.block.modulationHeld = true;
+    return true;
 }
 
 void OrvelProcessor::lfoStage()

@@ -47,4 +47,7 @@ struct OrvelProcessor::StillBlocks
     static bool holdTransport (OrvelProcessor&) noexcept;
     // After the stages' full run: what lets the next still block pass them over.
     static void noteFullRun (OrvelProcessor&) noexcept;
+    // In place of the LFO and route stages: whether the LFOs only had to step their phases, and
+    // did (see ModulationStage.cpp).
+    static bool stepLfoPhasesAlone (OrvelProcessor&) noexcept;
 };
