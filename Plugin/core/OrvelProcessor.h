@@ -618,6 +618,13 @@ public:
         // not the raw values).
         uint64_t mixWrites = ~uint64_t {};
         float mixTarget = 0.0f;
+        // The position with roam and wander added, worked out ahead for the samples to come
+        // while the roam step holds: entry k for the clock and phase the entry keeps, which the
+        // sample's own steps must reach. Forgotten at every block's start.
+        static constexpr int motionAhead = 32;
+        alignas (32) double motionClock[motionAhead] {}, motionPhase[motionAhead] {};
+        alignas (32) float motion[motionAhead] {};
+        int motionAt = 0, motionCount = 0;
     };
     GrainBlock grainBlock;
 

@@ -52,8 +52,18 @@ public:
     // Target read position 0..1; `energy` = (smoothed grain energy - 0.35) x grain evolution.
     static float target (float position, float roam, float wander, float jump, float energy) noexcept
     {
-        return std::clamp (std::clamp (position + roam + wander + jump, 0.0f, 1.0f) + 0.2f * energy, 0.0f, 1.0f);
+        return target (position + roam + wander, jump, energy);
     }
+    // The same from `moved` = position + roam + wander.
+    static float target (float moved, float jump, float energy) noexcept
+    {
+        return std::clamp (std::clamp (moved + jump, 0.0f, 1.0f) + 0.2f * energy, 0.0f, 1.0f);
+    }
+
+    // (position + roam) + wander for `count` samples at once, each at its own clock and phase,
+    // with the bits of roam and wander one sample at a time (`amount` as wander takes it).
+    static void motionAhead (const double* clocks, const double* phases, int count, int mode, float range,
+                             float amount, float position, float* out) noexcept;
 
     // Scrub target as a position inside the trimmed region.
     static float scrubPoint (float scrubTarget, float trimStart, float trimEnd) noexcept;

@@ -4,6 +4,66 @@
 #include "engine/GrainRoam.h"
 #include "engine/SilenceShortcuts.h"
 
+namespace
+{
+// No jump and no evolution pull on the grains: the target follows from roam and wander alone
+// and the density holds (both hold through the block).
+bool motionAlone (const OrvelProcessor& p) noexcept
+{
+    const auto& h = p.harmonyBlock;
+    return p.grainBlock.jump <= 0.0f && (h.evolutionActive ? h.evolveGrains : 0.0f) == 0.0f;
+}
+
+// Roam and wander for a stretch of samples from this one on, up to the block's end, at the
+// clock and phase each sample's steps reach; with the motion alone, then the 40 ms glide toward
+// each target in turn. False where the block has too few samples left to gain by it.
+[[gnu::noinline]] bool workMotionAhead (OrvelProcessor& p) noexcept
+{
+    auto& g = p.grainBlock;
+    const int count = std::min (OrvelProcessor::GrainBlock::motionAhead, p.block.numSamples - (p.designerSample + 1));
+    if (count < 2)
+        return false;
+    double clock = p.roamClock, phase = p.roamPhase;
+    for (int k = 0; k < count; ++k)
+    {
+        g.motionClock[k] = clock;
+        g.motionPhase[k] = phase;
+        clock += g.increment;
+        phase += g.increment;
+    }
+    GrainRoam::motionAhead (g.motionClock, g.motionPhase, count, g.roamMode, g.roamRange, g.wander + 0.5f * g.drift,
+                            g.position, g.motion);
+    if (motionAlone (p))
+    {
+        // The energy's term is +0 or -0 (a finite energy weighed by 0), and the target comes out
+        // the same for either. Each entry becomes the position its sample glides to.
+        float position = p.grainPosition;
+        for (int k = 0; k < count; ++k)
+        {
+            position += (GrainRoam::target (g.motion[k], 0.0f, 0.0f) - position) * p.grainPositionCoefficient;
+            g.motion[k] = position;
+        }
+    }
+    g.motionAt = 0;
+    g.motionCount = count;
+    return true;
+}
+
+// Roaming and playing at a landed speed with no hold, the clock and phase take the same step every sample
+// to the block's end: roam and wander are worked out for a stretch of them at once (with the
+// motion alone, the read position itself). An entry is taken only where this sample's steps
+// reached the clock and phase it was worked out for.
+inline bool motionHeldAhead (OrvelProcessor& p) noexcept
+{
+    auto& g = p.grainBlock;
+    if (! (SilenceShortcuts::enabled && p.block.playing && ! (g.hold > 0.0f) && p.playbackSpeedValue == p.block.speedTarget))
+        return false;
+    if (g.motionAt < g.motionCount && g.motionClock[g.motionAt] == p.roamClock && g.motionPhase[g.motionAt] == p.roamPhase)
+        return true;
+    return workMotionAhead (p);
+}
+}
+
 void OrvelProcessor::sampleHandoffStage()
 {
     // The previous sample's memory must be freed on the message thread before another swap.
@@ -100,6 +160,7 @@ void OrvelProcessor::grainSettingsStage()
         g.jumpStep = -1.0;
     }
     grainBlock.incrementSpeed = -1.0f;
+    grainBlock.motionAt = grainBlock.motionCount = 0;
     grainEngine.beginBlock (block.numSamples);
 }
 
@@ -125,8 +186,34 @@ void OrvelProcessor::grainPositionSample()
     float target = grainScrubPoint;
     if (! scrubbing)
     {
-        const float roam = g.roamOn ? GrainRoam::roam (roamPhase, g.roamMode, g.roamRange) : 0.0f;
-        const float wander = g.roamOn ? GrainRoam::wander (roamClock, g.wander + 0.5f * g.drift) : 0.0f;
+        // position + roam + wander, summed left to right as the target sums it (both 0 unless
+        // the position roams).
+        float moved;
+        if (! g.roamOn)
+        {
+            moved = g.position + 0.0f + 0.0f;
+        }
+        else if (! motionHeldAhead (*this))
+        {
+            moved = g.position + GrainRoam::roam (roamPhase, g.roamMode, g.roamRange) + GrainRoam::wander (roamClock, g.wander + 0.5f * g.drift);
+        }
+        else if (! motionAlone (*this))
+        {
+            moved = g.motion[g.motionAt++];
+        }
+        else if (std::isfinite (grainEnergySmooth))
+        {
+            grainPosition = g.motion[g.motionAt++];
+            s.position = grainPosition;
+            s.density = std::min (100.0f, grainDensityBase);
+            return;
+        }
+        else
+        {
+            // An energy that is not finite reaches the target: the stretch is left.
+            g.motionCount = 0;
+            moved = g.position + GrainRoam::roam (roamPhase, g.roamMode, g.roamRange) + GrainRoam::wander (roamClock, g.wander + 0.5f * g.drift);
+        }
         // The jump holds through each step of its clock: worked out again when a step begins.
         float jump = 0.0f;
         if (! (g.jump <= 0.0f))
@@ -141,7 +228,7 @@ void OrvelProcessor::grainPositionSample()
         }
         const float evolveWeight = harmonyBlock.evolutionActive ? harmonyBlock.evolveGrains : 0.0f;
         const float energy = (grainEnergySmooth - 0.35f) * evolveWeight;
-        target = GrainRoam::target (g.position, roam, wander, jump, energy);
+        target = GrainRoam::target (moved, jump, energy);
         s.density = std::min (100.0f, (1.0f + 0.75f * energy) * grainDensityBase);
     }
     grainPosition += (target - grainPosition) * grainPositionCoefficient;

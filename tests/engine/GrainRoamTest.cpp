@@ -138,3 +138,38 @@ TEST (GrainRoam, WanderKeepsTheBitsOfTheLibrarySine)
     }
     EXPECT_EQ (differing, 0);
 }
+
+// Roam and wander for a stretch of samples at once: every entry has the bits of the one-sample
+// functions at its clock and phase, for each shape, across signs, whole numbers, long sessions
+// and clocks past where the sine's reduction gives way to the library.
+TEST (GrainRoam, MotionAheadKeepsTheBitsOfOneSampleAtATime)
+{
+    struct Case { double clock, phase, step; int mode; float range, amount, position; int count; };
+    const Case cases[] = {
+        { 0.0, 0.0, 3.0e-4, 0, 0.8f, 0.7f, 0.45f, 32 },
+        { 0.37, 0.12, 2.1e-5, 1, 0.5f, 0.35f, 0.2f, 32 },
+        { 12.9, 12.9, 1.7e-3, 2, 1.0f, 0.9f, 0.6f, 29 },   // a stretch that is not whole fours
+        { -3.2, -0.999, 4.0e-2, 2, 0.3f, 0.2f, 0.5f, 32 },
+        { 1234.5, 77.25, 6.0e-6, 0, 0.7f, 1.2f, 0.9f, 32 },
+        { 143440.0, 9.5, 1.0, 5, 0.6f, 0.5f, 0.3f, 32 },   // 7.31 x clock crosses 2^20
+        { 4.0e17, 4.503599627370496e15, 64.0, 1, 0.4f, 0.5f, 0.1f, 8 },
+        { 0.001, -0.0, 1.0e-7, 2, 0.9f, 0.05f, 0.0f, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        double clocks[32], phases[32];
+        for (int k = 0; k < c.count; ++k)
+        {
+            clocks[k] = k == 0 ? c.clock : clocks[k - 1] + c.step;
+            phases[k] = k == 0 ? c.phase : phases[k - 1] + c.step;
+        }
+        float ahead[32];
+        GrainRoam::motionAhead (clocks, phases, c.count, c.mode, c.range, c.amount, c.position, ahead);
+        for (int k = 0; k < c.count; ++k)
+        {
+            const float plain = c.position + GrainRoam::roam (phases[k], c.mode, c.range) + GrainRoam::wander (clocks[k], c.amount);
+            EXPECT_EQ (0, std::memcmp (&plain, &ahead[k], sizeof (float)))
+                << "clock " << clocks[k] << " phase " << phases[k] << " mode " << c.mode << ": " << plain << " vs " << ahead[k];
+        }
+    }
+}
