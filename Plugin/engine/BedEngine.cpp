@@ -988,17 +988,24 @@ struct BedEngine::Run
         to.motionSamples = x.motionSamples, to.fastBudget = x.fastBudget, to.textureSettled = x.textureSettled;
     }
 
-    // Per sample, both channels side by side (a scalar twice).
+    // Per sample, both channels side by side; the phases both share, once.
     struct Samples
     {
         alignas (32) float a[2 * maxRun], m[2 * maxRun], Z[2 * maxRun], X[2 * maxRun], C[2 * maxRun], I[2 * maxRun];
-        alignas (32) float g[2 * maxRun], Sn[2 * maxRun], p[2 * maxRun], q[2 * maxRun], h[2 * maxRun], motion[2 * maxRun];
+        alignas (32) float g[2 * maxRun], Sn[2 * maxRun], p[maxRun], q[maxRun], h[maxRun], motion[maxRun];
         alignas (32) float v[2 * maxRun];
         float gain[maxRun];   // a gliding run's gate x level
     };
 
     static LANES_INLINE void keepPair (float* to, int n, Float4 x) noexcept { std::memcpy (to + 2 * n, &x, 2 * sizeof (float)); }
-    static LANES_INLINE void keepTwice (float* to, int n, float x) noexcept { to[2 * n] = to[2 * n + 1] = x; }
+    // A phase both channels share, kept once per sample and doubled four samples at a time.
+    static LANES_INLINE void keepOnce (float* to, int n, float x) noexcept { to[n] = x; }
+    static LANES_INLINE Float8 twice (const float* from, int n) noexcept
+    {
+        Float4 x;
+        std::memcpy (&x, from + n, sizeof (x));
+        return __builtin_shufflevector (x, x, 0, 0, 1, 1, 2, 2, 3, 3);
+    }
     static LANES_INLINE Float8 eight (const float* from, int n) noexcept
     {
         Float8 x;
@@ -1093,17 +1100,17 @@ struct BedEngine::Run
             {
                 keepPair (k.g, n, burst);
                 keepPair (k.Sn, n, smoothNoise);
-                keepTwice (k.q, n, swellPhase);
+                keepOnce (k.q, n, swellPhase);
             }
             if constexpr (textured)
-                keepTwice (k.p, n, texturePhase);
+                keepOnce (k.p, n, texturePhase);
             if constexpr (pitched)
-                keepTwice (k.h, n, pitchPhase);
+                keepOnce (k.h, n, pitchPhase);
             if (type == 4)
             {
                 // The motion phase as currentMotionPhase works it out at this sample.
                 const float phase = t.motionPhase + (float) (motionSamples + fastBudget - fastSamples) * t.motionIncrement;
-                keepTwice (k.motion, n, phase - std::floor (phase));
+                keepOnce (k.motion, n, phase - std::floor (phase));
             }
         }
 
@@ -1237,8 +1244,8 @@ LANES_INLINE void BedEngine::Run::renderRun (BedEngine& t, int length) noexcept
     {
         const TextureInputs<Float8> in { eight (k.a, n), eight (k.m, n), eight (k.Z, n), eight (k.X, n), eight (k.C, n), eight (k.I, n),
                                          extended ? eight (k.g, n) : Float8 {}, extended ? eight (k.Sn, n) : Float8 {},
-                                         textured ? eight (k.p, n) : Float8 {}, extended ? eight (k.q, n) : Float8 {},
-                                         pitched ? eight (k.h, n) : Float8 {}, type == 4 ? eight (k.motion, n) : Float8 {} };
+                                         textured ? twice (k.p, n) : Float8 {}, extended ? twice (k.q, n) : Float8 {},
+                                         pitched ? twice (k.h, n) : Float8 {}, type == 4 ? twice (k.motion, n) : Float8 {} };
         Float8 v = textureSignal (type, in, false);
         if (noiseOn)
         {
