@@ -514,6 +514,21 @@ void BedEngine::settlePad() noexcept
     updatePadSteps();
 }
 
+namespace
+{
+// Whether the note envelopes and the pitches of the sounding oscillators stand at their targets
+// (a lost note keeps its pitch).
+LANES_INLINE bool notesArrived (const Float4 (&envelopes)[2], const Float4 (&envelopeTargets)[2], const Float4 (&frequencies)[2],
+                                const Float4 (&targets)[2]) noexcept
+{
+    bool arrived = true;
+    for (int v = 0; v < 2; ++v)
+        arrived = arrived && Lanes::equal (envelopes[v], envelopeTargets[v])
+                  && Lanes::equal (frequencies[v], Lanes::select (targets[v] > 0.0f, targets[v], frequencies[v]));
+    return arrived;
+}
+}
+
 // One sample of the glides, note envelopes and weights, each landing exactly on its target;
 // once all have, the pad stands still but for its phases.
 LANES_INLINE void BedEngine::movePad() noexcept
@@ -538,12 +553,9 @@ LANES_INLINE void BedEngine::movePad() noexcept
 
     if (++padMoveCount % 16 != 0)
         return;
-    bool notesArrived = true;
-    for (int v = 0; v < 2; ++v)
-        notesArrived = notesArrived && Lanes::equal (envelopeLevels[v], envelopeTargets[v])
-                       && Lanes::equal (frequencies[v], Lanes::select (targetFrequencies[v] > 0.0f, targetFrequencies[v], frequencies[v]));
-    padNotesLanded = notesArrived;
-    padMoving = ! (notesArrived && Lanes::equal (weights, weightTargets));
+    const bool arrived = notesArrived (envelopeLevels, envelopeTargets, frequencies, targetFrequencies);
+    padNotesLanded = arrived;
+    padMoving = ! (arrived && Lanes::equal (weights, weightTargets));
 }
 
 void BedEngine::settleTexture() noexcept
@@ -902,12 +914,9 @@ LANES_WIDE_CLONES int BedEngine::padAhead (int numSamples) noexcept
                     w = Lanes::follow (w, wTargets, weightStep);
                     if (++moveCount % 16 == 0)
                     {
-                        bool notesArrived = true;
-                        for (int v = 0; v < 2; ++v)
-                            notesArrived = notesArrived && Lanes::equal (envelopes[v], envelopeTargets[v])
-                                           && Lanes::equal (frequencies[v], Lanes::select (targetFrequencies[v] > 0.0f, targetFrequencies[v], frequencies[v]));
-                        padNotesLanded = notesArrived;
-                        moving = ! (notesArrived && Lanes::equal (w, wTargets));
+                        const bool arrived = notesArrived (envelopes, envelopeTargets, frequencies, targetFrequencies);
+                        padNotesLanded = arrived;
+                        moving = ! (arrived && Lanes::equal (w, wTargets));
                     }
                 }
                 const Float8 at = stepPhases (phase, steps);
