@@ -99,7 +99,7 @@ void BedEngine::prepare (double rate) noexcept
     sampleRate = (float) rate;
     const float r = sampleRate;
     runAt = runLength = 0;   // everything a run moved starts afresh
-    padRunAt = padRunLength = 0;
+    padRunAt = padRunLength = aheadTaken = 0;
 
     envelopeCoefficient = smoothing (25.0f, r);
     envelopeLevels[0] = Float4 { 1.0f, 1.0f, 1.0f, 1.0f };
@@ -197,7 +197,10 @@ void BedEngine::setSettings (const Settings& s) noexcept
         // The very record again, for a timbre that stands and notes that follow from the record
         // alone: coefficients, weights, notes, pitches and steps come out as they are. Only
         // what the moment decides runs: the texture's part, and settling a pad nobody hears.
-        setTextureSettings (s);
+        if (textureDerived)
+            repeatTextureRecord (s);
+        else
+            setTextureSettings (s);
         if (! padHeard || (! s.padOn && padGate == 0.0f))
             settlePad();
         return;
@@ -315,21 +318,7 @@ void BedEngine::setTextureSettings (const Settings& s) noexcept
     catchUpRun();
     if (textureDerived && std::memcmp (&s, &settings, sizeof (Settings)) == 0)
     {
-        // The record of every block, unchanged: only what the moment decides runs, as below.
-        foldMotion();
-        const bool wasAsleep = textureAsleep;
-        if (s.textureType < firstPitchedTexture)
-        {
-            textureNote = -1;
-            crossfade = 1.0f;
-        }
-        if (! textureHeard || (! s.textureOn && textureGate == 0.0f))
-            settleTexture();
-        textureAsleep = ! textureHeard || (! s.textureOn && textureGate == 0.0f);
-        textureSettled = false;
-        leaveFastPath();
-        if (wasAsleep && ! textureAsleep)
-            syncSway();
+        repeatTextureRecord (s);
         return;
     }
     const float r = sampleRate;
@@ -420,6 +409,25 @@ void BedEngine::setTextureSettings (const Settings& s) noexcept
     textureDerived = true;
 }
 
+// The record of every block, unchanged: only what the moment decides runs, as for a new one.
+void BedEngine::repeatTextureRecord (const Settings& s) noexcept
+{
+    foldMotion();
+    const bool wasAsleep = textureAsleep;
+    if (s.textureType < firstPitchedTexture)
+    {
+        textureNote = -1;
+        crossfade = 1.0f;
+    }
+    if (! textureHeard || (! s.textureOn && textureGate == 0.0f))
+        settleTexture();
+    textureAsleep = ! textureHeard || (! s.textureOn && textureGate == 0.0f);
+    textureSettled = false;
+    leaveFastPath();
+    if (wasAsleep && ! textureAsleep)
+        syncSway();
+}
+
 // One sample of the gate, the level, the pitch glide and a cross-fade, each landing exactly on
 // its target; once all have, the texture is settled and only its phases move. What has landed
 // is skipped: with evolution on the level glides for seconds while the rest stands.
@@ -506,6 +514,21 @@ void BedEngine::settlePad() noexcept
     updatePadSteps();
 }
 
+namespace
+{
+// Whether the note envelopes and the pitches of the sounding oscillators stand at their targets
+// (a lost note keeps its pitch).
+LANES_INLINE bool notesArrived (const Float4 (&envelopes)[2], const Float4 (&envelopeTargets)[2], const Float4 (&frequencies)[2],
+                                const Float4 (&targets)[2]) noexcept
+{
+    bool arrived = true;
+    for (int v = 0; v < 2; ++v)
+        arrived = arrived && Lanes::equal (envelopes[v], envelopeTargets[v])
+                  && Lanes::equal (frequencies[v], Lanes::select (targets[v] > 0.0f, targets[v], frequencies[v]));
+    return arrived;
+}
+}
+
 // One sample of the glides, note envelopes and weights, each landing exactly on its target;
 // once all have, the pad stands still but for its phases.
 LANES_INLINE void BedEngine::movePad() noexcept
@@ -530,12 +553,9 @@ LANES_INLINE void BedEngine::movePad() noexcept
 
     if (++padMoveCount % 16 != 0)
         return;
-    bool notesArrived = true;
-    for (int v = 0; v < 2; ++v)
-        notesArrived = notesArrived && Lanes::equal (envelopeLevels[v], envelopeTargets[v])
-                       && Lanes::equal (frequencies[v], Lanes::select (targetFrequencies[v] > 0.0f, targetFrequencies[v], frequencies[v]));
-    padNotesLanded = notesArrived;
-    padMoving = ! (notesArrived && Lanes::equal (weights, weightTargets));
+    const bool arrived = notesArrived (envelopeLevels, envelopeTargets, frequencies, targetFrequencies);
+    padNotesLanded = arrived;
+    padMoving = ! (arrived && Lanes::equal (weights, weightTargets));
 }
 
 void BedEngine::settleTexture() noexcept
@@ -810,6 +830,12 @@ LANES_INLINE void padVoices (Float8 phase, Float4 weights, const Float4 (&envelo
 }
 
 //==============================================================================
+template <typename State>
+auto BedEngine::padMotion (State& x) noexcept
+{
+    return std::tie (x.phases[0], x.phases[1], x.weights, x.padGate, x.padMoveCount, x.padMoving);
+}
+
 LANES_INLINE void BedEngine::renderPad (float& left, float& right) noexcept
 {
     if (padRunAt < padRunLength)
@@ -821,6 +847,11 @@ LANES_INLINE void BedEngine::renderPad (float& left, float& right) noexcept
         ++padRunAt;
         return;
     }
+    renderPadAnew (left, right);
+}
+
+LANES_INLINE void BedEngine::renderPadAnew (float& left, float& right) noexcept
+{
     if (padGate == 0.0f && padGateTarget == 0.0f)
     {
         left = right = 0.0f;
@@ -855,41 +886,79 @@ LANES_WIDE_CLONES int BedEngine::padAhead (int numSamples) noexcept
     if (! padRuns || numSamples <= 0 || ! (padNotesLanded || ! padMoving))
         return 0;
     const int length = std::min (numSamples, (int) maxRun);
-    padRunPhases[0] = phases[0];
-    padRunPhases[1] = phases[1];
-    padRunWeights = weights;
-    padRunGate = padGate;
-    padRunMoveCount = padMoveCount;
-    padRunMoving = padMoving;
+    padMotion (padRunStart) = padMotion (*this);
+
+    // renderPadAnew's steps, operation for operation, on copies that stay in registers (the
+    // run's samples are the engine's own floats, which a store could otherwise reach). With
+    // the notes landed (or standing) movePad only glides the weights and counts.
+    float gate = padGate;
+    const float gateTarget = padGateTarget, gateStep = padGateStep, weightStep = weightCoefficient;
+    Float4 w = weights, phase[2] { phases[0], phases[1] };
+    const Float4 wTargets = weightTargets, steps[2] { phaseSteps[0], phaseSteps[1] };
+    const Float4 envelopes[2] { envelopeLevels[0], envelopeLevels[1] };
+    uint32_t moveCount = padMoveCount;
+    bool moving = padMoving;
+    const bool heard = padHeard, replaced = padReplaced;
     for (int n = 0; n < length; ++n)
     {
-        renderPad (padRunOutput[0][n], padRunOutput[1][n]);
-        padRunGates[n] = padGate;
+        float left = 0.0f, right = 0.0f;
+        if (! (gate == 0.0f && gateTarget == 0.0f))
+        {
+            gate += (gateTarget - gate) * gateStep;
+            if (gateTarget == 0.0f && gate <= padSilence)
+                gate = 0.0f;
+            if (heard && gate > padSilence)
+            {
+                if (moving)
+                {
+                    w = Lanes::follow (w, wTargets, weightStep);
+                    if (++moveCount % 16 == 0)
+                    {
+                        const bool arrived = notesArrived (envelopes, envelopeTargets, frequencies, targetFrequencies);
+                        padNotesLanded = arrived;
+                        moving = ! (arrived && Lanes::equal (w, wTargets));
+                    }
+                }
+                const Float8 at = stepPhases (phase, steps);
+                if (! replaced)
+                    padVoices (at, w, envelopes, gate, left, right);
+            }
+        }
+        padRunOutput[0][n] = left;
+        padRunOutput[1][n] = right;
+        padRunGates[n] = gate;
     }
+    weights = w;
+    phases[0] = phase[0];
+    phases[1] = phase[1];
+    padMoveCount = moveCount;
+    padMoving = moving;
     // The gate stays where the listener has reached: each tick takes its step from the run.
-    padGate = padRunGate;
     padRunLength = length;
     return length;
 }
 
-void BedEngine::catchUpPad() noexcept
+// The ticks counted by takeAhead, all at once: the pad's run and a settled texture run move on
+// by their count, a sleeping texture counts its motion as its single ticks would.
+void BedEngine::stepPastAhead() noexcept
 {
-    const int handedOut = padRunAt;
-    const bool dropped = padRunAt < padRunLength;
-    padRunAt = padRunLength = 0;
-    if (! dropped)
+    const int count = aheadTaken;
+    aheadTaken = 0;
+    if (padRunAt < padRunLength)
+    {
+        padRunAt += count;
+        padGate = padRunGates[padRunAt - 1];
+    }
+    if (runAt < runLength)
+    {
+        runAt += count;
+        blockSamplesLeft = std::max (blockSamplesLeft - count, 0);
         return;
-    // Back to the run's start, then the handed-out samples again.
-    phases[0] = padRunPhases[0];
-    phases[1] = padRunPhases[1];
-    weights = padRunWeights;
-    padGate = padRunGate;
-    padMoveCount = padRunMoveCount;
-    padMoving = padRunMoving;
-    for (int n = 0; n < handedOut; ++n)
+    }
+    for (int n = 0; n < count; ++n)
     {
         float left, right;
-        renderPad (left, right);
+        tickTexture (left, right);
     }
 }
 
@@ -916,26 +985,36 @@ struct BedEngine::Run
 {
     static constexpr int minimum = 8;   // shorter stretches tick one by one
 
-    // What a run moves, in the engine or in the copy it starts from (RunStart names them alike).
-    template <typename State>
-    static auto fields (State& x) noexcept
+    // What a run moves, from the engine to the copy it starts from or back (RunStart names them
+    // alike); field by field, inlined, where a tuple of them would cost a call each way.
+    template <typename To, typename From>
+    static LANES_INLINE void copyFields (To& to, const From& x) noexcept
     {
-        return std::tie (x.burst, x.smoothNoise, x.noiseFast, x.noiseSlow, x.toneState, x.crackle, x.impulse, x.swayPhasor,
-                         x.swellPhase, x.pitchPhase, x.texturePhase, x.random, x.fastSamples, x.textureGate, x.level,
-                         x.pitchFrequency, x.motionSamples, x.fastBudget, x.textureSettled);
+        to.burst = x.burst, to.smoothNoise = x.smoothNoise, to.noiseFast = x.noiseFast, to.noiseSlow = x.noiseSlow;
+        to.toneState = x.toneState, to.crackle = x.crackle, to.impulse = x.impulse, to.swayPhasor = x.swayPhasor;
+        to.swellPhase = x.swellPhase, to.pitchPhase = x.pitchPhase, to.texturePhase = x.texturePhase, to.random = x.random;
+        to.fastSamples = x.fastSamples, to.textureGate = x.textureGate, to.level = x.level, to.pitchFrequency = x.pitchFrequency;
+        to.motionSamples = x.motionSamples, to.fastBudget = x.fastBudget, to.textureSettled = x.textureSettled;
     }
 
-    // Per sample, both channels side by side (a scalar twice).
+    // Per sample, both channels side by side; the phases both share, once.
     struct Samples
     {
         alignas (32) float a[2 * maxRun], m[2 * maxRun], Z[2 * maxRun], X[2 * maxRun], C[2 * maxRun], I[2 * maxRun];
-        alignas (32) float g[2 * maxRun], Sn[2 * maxRun], p[2 * maxRun], q[2 * maxRun], h[2 * maxRun], motion[2 * maxRun];
+        alignas (32) float g[2 * maxRun], Sn[2 * maxRun], p[maxRun], q[maxRun], h[maxRun], motion[maxRun];
         alignas (32) float v[2 * maxRun];
         float gain[maxRun];   // a gliding run's gate x level
     };
 
     static LANES_INLINE void keepPair (float* to, int n, Float4 x) noexcept { std::memcpy (to + 2 * n, &x, 2 * sizeof (float)); }
-    static LANES_INLINE void keepTwice (float* to, int n, float x) noexcept { to[2 * n] = to[2 * n + 1] = x; }
+    // A phase both channels share, kept once per sample and doubled four samples at a time.
+    static LANES_INLINE void keepOnce (float* to, int n, float x) noexcept { to[n] = x; }
+    static LANES_INLINE Float8 twice (const float* from, int n) noexcept
+    {
+        Float4 x;
+        std::memcpy (&x, from + n, sizeof (x));
+        return __builtin_shufflevector (x, x, 0, 0, 1, 1, 2, 2, 3, 3);
+    }
     static LANES_INLINE Float8 eight (const float* from, int n) noexcept
     {
         Float8 x;
@@ -1030,17 +1109,17 @@ struct BedEngine::Run
             {
                 keepPair (k.g, n, burst);
                 keepPair (k.Sn, n, smoothNoise);
-                keepTwice (k.q, n, swellPhase);
+                keepOnce (k.q, n, swellPhase);
             }
             if constexpr (textured)
-                keepTwice (k.p, n, texturePhase);
+                keepOnce (k.p, n, texturePhase);
             if constexpr (pitched)
-                keepTwice (k.h, n, pitchPhase);
+                keepOnce (k.h, n, pitchPhase);
             if (type == 4)
             {
                 // The motion phase as currentMotionPhase works it out at this sample.
                 const float phase = t.motionPhase + (float) (motionSamples + fastBudget - fastSamples) * t.motionIncrement;
-                keepTwice (k.motion, n, phase - std::floor (phase));
+                keepOnce (k.motion, n, phase - std::floor (phase));
             }
         }
 
@@ -1103,6 +1182,10 @@ struct BedEngine::Run
     static void render (BedEngine& t, int length) noexcept;
     static void renderGliding (BedEngine& t, int length) noexcept;
 
+    // What catchUpRun and catchUpPad do where a run is left over (see there).
+    static void replay (BedEngine& t) noexcept;
+    static void replayPad (BedEngine& t) noexcept;
+
     // Sample `runAt` of the run: a gliding run (one that did not start settled) also steps the
     // gate, level and pitch as that sample's slow path did.
     static LANES_INLINE void handOut (BedEngine& t, float& left, float& right) noexcept
@@ -1153,7 +1236,7 @@ struct ConstantShifts
 template <bool gliding>
 LANES_INLINE void BedEngine::Run::renderRun (BedEngine& t, int length) noexcept
 {
-    fields (t.runStart) = fields (t);
+    copyFields (t.runStart, t);
     Samples k;
     const int type = t.renderType;
     if (t.registerShifts)
@@ -1170,8 +1253,8 @@ LANES_INLINE void BedEngine::Run::renderRun (BedEngine& t, int length) noexcept
     {
         const TextureInputs<Float8> in { eight (k.a, n), eight (k.m, n), eight (k.Z, n), eight (k.X, n), eight (k.C, n), eight (k.I, n),
                                          extended ? eight (k.g, n) : Float8 {}, extended ? eight (k.Sn, n) : Float8 {},
-                                         textured ? eight (k.p, n) : Float8 {}, extended ? eight (k.q, n) : Float8 {},
-                                         pitched ? eight (k.h, n) : Float8 {}, type == 4 ? eight (k.motion, n) : Float8 {} };
+                                         textured ? twice (k.p, n) : Float8 {}, extended ? twice (k.q, n) : Float8 {},
+                                         pitched ? twice (k.h, n) : Float8 {}, type == 4 ? twice (k.motion, n) : Float8 {} };
         Float8 v = textureSignal (type, in, false);
         if (noiseOn)
         {
@@ -1215,28 +1298,54 @@ LANES_WIDE_CLONES void BedEngine::Run::renderGliding (BedEngine& t, int length) 
     renderRun<true> (t, length);
 }
 
-void BedEngine::catchUpRun() noexcept
+// Every record and block starts with these: where no run is left over they cost a comparison,
+// inlined; the replays stay out of line.
+LANES_INLINE void BedEngine::catchUpRun() noexcept
 {
-    if (runAt >= runLength)
-    {
-        runAt = runLength = 0;
-        return;
-    }
-    // Back to the run's start, then the samples handed out again one by one.
-    const int handedOut = runAt;
-    Run::fields (*this) = Run::fields (runStart);
+    settleAhead();
+    if (runAt < runLength)
+        Run::replay (*this);
     runAt = runLength = 0;
+}
 
-    const bool runs = rendersInRuns;
-    const int ticksLeft = blockSamplesLeft;
-    rendersInRuns = false;
+LANES_INLINE void BedEngine::catchUpPad() noexcept
+{
+    settleAhead();
+    if (padRunAt < padRunLength)
+        Run::replayPad (*this);
+    padRunAt = padRunLength = 0;
+}
+
+// Back to the run's start, then the samples handed out again one by one.
+[[gnu::noinline]] void BedEngine::Run::replay (BedEngine& t) noexcept
+{
+    const int handedOut = t.runAt;
+    copyFields (t, t.runStart);
+    t.runAt = t.runLength = 0;
+
+    const bool runs = t.rendersInRuns;
+    const int ticksLeft = t.blockSamplesLeft;
+    t.rendersInRuns = false;
     for (int n = 0; n < handedOut; ++n)
     {
         float left, right;
-        tickTexture (left, right);
+        t.tickTexture (left, right);
     }
-    rendersInRuns = runs;
-    blockSamplesLeft = ticksLeft;
+    t.rendersInRuns = runs;
+    t.blockSamplesLeft = ticksLeft;
+}
+
+// Back to the pad run's start, then the handed-out samples again.
+[[gnu::noinline]] void BedEngine::Run::replayPad (BedEngine& t) noexcept
+{
+    const int handedOut = t.padRunAt;
+    t.padRunAt = t.padRunLength = 0;
+    padMotion (t) = padMotion (t.padRunStart);
+    for (int n = 0; n < handedOut; ++n)
+    {
+        float left, right;
+        t.renderPadAnew (left, right);
+    }
 }
 
 int BedEngine::textureAhead() noexcept

@@ -171,6 +171,7 @@ public:
     }
     void closeUnheardBlock (int numSamples) noexcept
     {
+        settleAhead();
         for (int n = 0; n < numSamples && padGate != 0.0f; ++n)
         {
             padGate += (padGateTarget - padGate) * padGateStep;
@@ -208,6 +209,15 @@ public:
         float left, right;
         tickTexture (left, right);
     }
+    // The same tick, counted only: the engine moves past every counted sample at once when it
+    // is next asked for anything (settleAhead, or any call that changes it), exactly as the
+    // single ticks would have moved it. A texture that sleeps through them counts its motion.
+    void takeAhead() noexcept { ++aheadTaken; }
+    void settleAhead() noexcept
+    {
+        if (aheadTaken != 0)
+            stepPastAhead();
+    }
 
     // Type signal of types 16..35 (0 for others) for one channel, from the current noise and
     // event state; `phase` is a pitched phase in cycles.
@@ -240,11 +250,20 @@ private:
     // The pad's run: its samples and gates, and what it moves as it was at its start.
     alignas (32) float padRunOutput[2][maxRun] {};
     float padRunGates[maxRun] {};
-    Lanes::Float4 padRunPhases[2] {}, padRunWeights {};
-    float padRunGate = 0.0f;
-    uint32_t padRunMoveCount = 0;
-    bool padRunMoving = false;
+    // What a pad run moves, kept as it stood at the run's start (the pad's own fields by name).
+    struct PadMotion
+    {
+        Lanes::Float4 phases[2], weights;
+        float padGate;
+        uint32_t padMoveCount;
+        bool padMoving;
+    };
+    PadMotion padRunStart {};
+    template <typename State>
+    static auto padMotion (State&) noexcept;   // the fields above, in the pad or in a copy
     int padRunAt = 0, padRunLength = 0;
+    int aheadTaken = 0;             // ticks counted by takeAhead that the engine has not yet moved past
+    void stepPastAhead() noexcept;
     void catchUpPad() noexcept;     // back to the handed-out sample, the rest of the pad's run dropped
     int blockSamplesLeft = 0;       // ticks left in the block, this one included
     void catchUpRun() noexcept;     // back to the handed-out sample, the rest of the run dropped
@@ -259,6 +278,8 @@ private:
 
     void tickTextureAnew (float& left, float& right) noexcept;
     void renderPad (float& left, float& right) noexcept;
+    void renderPadAnew (float& left, float& right) noexcept;   // renderPad with no run in hand
+    void repeatTextureRecord (const Settings&) noexcept;       // the record of the last block again
     void settlePad() noexcept;
     void movePad() noexcept;
     void updatePadSteps() noexcept;

@@ -95,6 +95,8 @@ struct OrvelProcessor::BedStretch
         const auto* runtimes = p.designerRuntimes;
         const bool voices = runtimes[padLayer].mix > 0.0f || runtimes[atmosphereALayer].mix > 0.0f
                             || runtimes[atmosphereALayer + 1].mix > 0.0f;
+        if (b.aheadRendered != 0)
+            settle (p);
         b.aheadAt = b.aheadLength = 0;
         b.aheadRuns = SilenceShortcuts::enabled && voices && b.blendHeld && ! b.mayRest ? mayStretch : 0;
     }
@@ -387,51 +389,62 @@ struct OrvelProcessor::BedStretch
         right += runtime.mix * (gain * v.right - right);
     }
 
-    // The next sample of a stretch rendered ahead, as handOut: the engines and voices move past
-    // it (a sleeping texture ticks as ever, which only counts its motion).
+    // The next sample of a stretch rendered ahead, as handOut. The engines only count it and
+    // the voices' rows wait: both move past all the stretch's samples at once where it ends
+    // (settle), the engines sooner where anything asks them first.
     static LANES_INLINE bool handOutAhead (OrvelProcessor& p, StereoMixer::Stereo& padOut, StereoMixer::Stereo& atmosphere) noexcept
     {
         auto& b = p.bedBlock;
         if (! (p.designerSample == b.aheadSample && p.mixer.isSilent (padChannel) == b.aheadPadSilent))
         {
-            b.aheadLength = 0;
+            settle (p);
             return false;
         }
         const int at = b.aheadAt++;
         ++b.aheadSample;
-        const int runs = b.aheadRuns;
-        float left, right;
-        if ((runs & asleepA) == 0)
-        {
-            p.padEngine.tickAhead();
-        }
-        else
-        {
-            float padLeft, padRight;
-            p.padEngine.tick (padLeft, padRight, left, right);
-        }
-        if ((runs & withB) != 0)
-        {
-            if ((runs & asleepB) == 0)
-            {
-                p.atmosphereBEngine.tickTexture (left, right);
-            }
-            else
-            {
-                float padLeft, padRight;
-                p.atmosphereBEngine.tick (padLeft, padRight, left, right);
-            }
-        }
-        if ((runs & 7) != 0)
-            nextRow (p.designerHeldRuns[0], p.designerSample);
-        if ((runs & rowsA) != 0)
-            nextRow (p.designerHeldRuns[1], p.designerSample);
-        if ((runs & rowsB) != 0)
-            nextRow (p.designerHeldRuns[2], p.designerSample);
+        p.padEngine.takeAhead();
+        if ((b.aheadRuns & withB) != 0)
+            p.atmosphereBEngine.takeAhead();
         const float evolution = (p.padEnergySmooth - 0.52f) * p.harmonyBlock.evolvePad * 0.9f + 1.0f;
         padOut = { b.aheadOutput[0][at] * evolution, b.aheadOutput[1][at] * evolution };
         atmosphere = { b.aheadOutput[2][at], b.aheadOutput[3][at] };
+        if (b.aheadAt == b.aheadLength)
+            settle (p);
         return true;
+    }
+
+    // The end of a stretch rendered ahead (all handed out, or given up): the engines and the
+    // voices' held runs move past the samples handed out, as a tick and a row each would have.
+    [[gnu::noinline]] static void settle (OrvelProcessor& p) noexcept
+    {
+        auto& b = p.bedBlock;
+        const int taken = b.aheadAt;
+        const int runs = b.aheadRuns;
+        b.aheadAt = b.aheadLength = b.aheadRendered = 0;
+        p.padEngine.settleAhead();
+        p.atmosphereBEngine.settleAhead();
+        if (taken == 0)
+            return;
+        const auto rows = [&] (SynthDesigner::HeldRun& run)
+        {
+            run.position += taken;
+            run.lastSample = b.aheadSample - 1;
+            run.next = b.aheadSample;
+        };
+        if ((runs & 7) != 0)
+            rows (p.designerHeldRuns[0]);
+        if ((runs & rowsA) != 0)
+            rows (p.designerHeldRuns[1]);
+        if ((runs & rowsB) != 0)
+            rows (p.designerHeldRuns[2]);
+    }
+
+    // A stretch ends before its time (a record, a reseed, a rest): what it handed out is settled.
+    static void end (OrvelProcessor& p) noexcept
+    {
+        if (p.bedBlock.aheadRendered != 0)
+            settle (p);
+        p.bedBlock.aheadLength = 0;
     }
 
     // The stretch's next sample, where nothing changed the pad's channel since it was found (a
@@ -774,6 +787,11 @@ void OrvelProcessor::bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& a
         if (b.aheadRendered != 0 ? BedStretch::handOutAhead (*this, pad, atmosphere) : BedStretch::handOut (*this, pad, atmosphere))
             return;
     }
+    else if (b.aheadRendered != 0)
+    {
+        // A record ended the stretch rendered ahead (deliverBedChordsSample): its rows move on.
+        BedStretch::settle (*this);
+    }
     BedStretch::renderInFull (*this, pad, atmosphere);
 }
 
@@ -788,7 +806,7 @@ bool OrvelProcessor::bedRestsThroughBlock() const noexcept
 
 void OrvelProcessor::bedRestBlock (int numSamples) noexcept
 {
-    bedBlock.aheadLength = 0;
+    BedStretch::end (*this);
     // The block's first sample hands both engines their records again (a closed pad of a moving
     // type takes its timbre from the motion there), then every sample rests.
     padEngine.setSettings (padBedSettings);
@@ -804,7 +822,7 @@ void OrvelProcessor::prepareBedEngines (double sampleRate)
 {
     padEngine.prepare (sampleRate);
     atmosphereBEngine.prepare (sampleRate);
-    bedBlock.aheadLength = 0;
+    bedBlock.aheadAt = bedBlock.aheadLength = bedBlock.aheadRendered = 0;
     padEngine.rendersInRuns = atmosphereBEngine.rendersInRuns = true;
     for (auto& presence : notePresence)
         presence = { 1.0f, smoothing (25.0f, sampleRate) };
@@ -821,12 +839,12 @@ void OrvelProcessor::resetAtmosphereBlend()
 // Each bed engine draws its own noise from the seed; voice leading and the texture restart.
 void OrvelProcessor::reseedPadBed (int seed)
 {
-    bedBlock.aheadLength = 0;
+    BedStretch::end (*this);
     padEngine.reseed ((uint32_t) seed ^ 4884335u);
 }
 
 void OrvelProcessor::reseedAtmosphereB (int seed)
 {
-    bedBlock.aheadLength = 0;
+    BedStretch::end (*this);
     atmosphereBEngine.reseed ((uint32_t) seed ^ 5091003u);
 }
