@@ -28,6 +28,11 @@ bool SynthDesigner::wideVoices = false;
 namespace
 {
 constexpr int numFields = SynthDesigner::Voice::numFields;
+// The longest run a few voices render at once (a held run's length), one voice at a time: the
+// run's set-up (phase steps, level choices, frame plans) then comes once for all of it. Many
+// voices keep runs of runLength, whose eight-lane arrays stay small.
+constexpr int longRun = SynthDesigner::heldRowsMax;
+static_assert (longRun % 8 == 0 && longRun >= SynthDesigner::runLength);
 
 // An oscillator's values among the runtime's floats, in the Oscillator's order.
 enum RecordField { shapeAt = 0, bankAt, positionAt, levelAt, pitchAt, panLeftAt, panRightAt, widthAt, ratioAt, warpAt, detuneAt, recordFields };
@@ -153,8 +158,8 @@ WIDE __m256 sine (const Tables& t, __m256 phase, __m256i active) noexcept
 // is the runtime's own. Eight samples to a vector may read up to the next multiple of eight.
 struct OscillatorAhead
 {
-    float position[SynthDesigner::runLength], width[SynthDesigner::runLength], warp[SynthDesigner::runLength];
-    float level[SynthDesigner::runLength], panLeft[SynthDesigner::runLength], panRight[SynthDesigner::runLength];
+    float position[longRun], width[longRun], warp[longRun];
+    float level[longRun], panLeft[longRun], panRight[longRun];
     bool positionMoves = false, widthMoves = false, warpMoves = false, levelMoves = false, panMoves = false;
     bool morphMoves = false;  // a value its shapes read moves (position, width or warp)
     bool sounds = true;       // its level reaches 0.000001 at some sample of the run
@@ -295,7 +300,7 @@ public:
         const float k = runtime.smoothing;
         const int present = started ? -1 : 0;  // the sample that takes no step
         started = true;
-        alignas (32) float phases[SynthDesigner::runLength], depths[SynthDesigner::runLength];
+        alignas (32) float phases[longRun], depths[longRun];
         // Each value through the run on its own, each step its advance's: the scan's phase in
         // runs of equal increments (PhaseRun), its depth and each gliding value one step a sample.
         const int first = present == 0 ? 1 : 0;
@@ -433,7 +438,7 @@ private:
     int numTracks = 0;
     float phase = 0.0f, depth = 0.0f, phaseStep = 0.0f;
     float position[SynthDesigner::numOscillators];
-    float rawPosition[SynthDesigner::numOscillators][SynthDesigner::runLength];
+    float rawPosition[SynthDesigner::numOscillators][longRun];
     bool positionHeld[SynthDesigner::numOscillators] {};
     bool moving = false, started = false;
     int sharedAt = -1;  // the runtime's row of the next sample, where its rows serve
@@ -1272,26 +1277,21 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
                                                              int runCount, float* left, float* right, int outStride, float* levels,
                                                              const Ahead* ahead) noexcept
 {
-    constexpr int runLength = SynthDesigner::runLength;
+    constexpr int runLength = longRun;
     const int count = fullRun ? runLength : runCount;
-    // The sums start at 0: a vector store each eight samples, written out (a zeroed array, or a
-    // loop the compiler turns into one, costs a string store per eight bytes).
+    const int vectors = (count + 7) / 8;
+    // The sums start at 0: a vector store each eight samples the run reaches.
     alignas (32) float outLeft[runLength], outRight[runLength];
-    static_assert (runLength == 32);
     const __m256 zero = _mm256_setzero_ps();
-    _mm256_store_ps (outLeft, zero);
-    _mm256_store_ps (outLeft + 8, zero);
-    _mm256_store_ps (outLeft + 16, zero);
-    _mm256_store_ps (outLeft + 24, zero);
-    _mm256_store_ps (outRight, zero);
-    _mm256_store_ps (outRight + 8, zero);
-    _mm256_store_ps (outRight + 16, zero);
-    _mm256_store_ps (outRight + 24, zero);
+    for (int b = 0; b < vectors; ++b)
+    {
+        _mm256_store_ps (outLeft + 8 * b, zero);
+        _mm256_store_ps (outRight + 8 * b, zero);
+    }
     if (frequency > 0.0f)
     {
         const auto& tables = *runtime.tables;
         const float perSample = frequency / runtime.sampleRate;
-        const int vectors = (count + 7) / 8;
         // The lanes of the last vector past the run's end read phase 0 and are not kept.
         const __m256i active = _mm256_set1_epi32 (-1);
         // The sixteen phases step together, the Voice's fields as lanes of two vectors, each lane
@@ -1333,6 +1333,7 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
         const __m256i rowStride = _mm256_setr_epi32 (0, numFields, 2 * numFields, 3 * numFields, 4 * numFields, 5 * numFields, 6 * numFields,
                                                      7 * numFields);
         PhaseRows v;
+        static_assert (runLength / 8 <= SynthDesigner::runLength);
         __m256 value[runLength / 8], other[runLength / 8];
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
@@ -1540,14 +1541,16 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
         const Ahead* moving = glider.movesAnything() ? &ahead : nullptr;
         if (moving != nullptr)
             glider.shareRows (count);
-        for (int done = 0; done < count; done += runLength)
+        // Up to three voices cost less one by one, eight samples to a vector, than in eight
+        // lanes of which most idle.
+        const bool wide = DesignerRuns::moreBitsThan ((unsigned) lanes, 3);
+        const int chunk = wide ? runLength : longRun;
+        for (int done = 0; done < count; done += chunk)
         {
-            const int n = std::min (runLength, count - done);
+            const int n = std::min (chunk, count - done);
             if (moving != nullptr)
                 glider.fill (n, ahead);
-            // Up to three voices cost less one by one, eight samples to a vector, than in
-            // eight lanes of which most idle.
-            if (DesignerRuns::moreBitsThan ((unsigned) lanes, 3))
+            if (wide)
             {
                 renderWide<false> (phases, stride, frequency, lanes, runtime, n, left + done * outStride, right + done * outStride, outStride,
                                    levels, moving);
@@ -1556,7 +1559,7 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
             for (int rest = lanes; rest != 0; rest &= rest - 1)
             {
                 const int lane = __builtin_ctz ((unsigned) rest);
-                if (n == runLength)
+                if (n == longRun)
                     renderAcross<true> (phases + lane, stride, frequency[lane], runtime, n, left + done * outStride + lane,
                                         right + done * outStride + lane, outStride, levels == nullptr ? nullptr : levels + lane, moving);
                 else
