@@ -1280,9 +1280,11 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
     constexpr int runLength = longRun;
     const int count = fullRun ? runLength : runCount;
     const int vectors = (count + 7) / 8;
-    // The sums start at 0: a vector store each eight samples the run reaches.
+    // The sums start at 0: a vector store each eight samples the run reaches. The zero is hidden
+    // from the compiler, which would otherwise make the loop a string store per eight bytes.
     alignas (32) float outLeft[runLength], outRight[runLength];
-    const __m256 zero = _mm256_setzero_ps();
+    __m256 zero = _mm256_setzero_ps();
+    asm ("" : "+x" (zero));
     for (int b = 0; b < vectors; ++b)
     {
         _mm256_store_ps (outLeft + 8 * b, zero);
