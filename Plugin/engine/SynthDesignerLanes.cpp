@@ -513,6 +513,43 @@ WIDE ReadPlan plan (const Tables& t, int bank, float morph, const Levels& levels
     return { frame0, frame0 + (f1 - f0) * frameStride, splat (ff), ff != 0.0f, levels };
 }
 
+// plan()'s frames for a run of morphs that move sample by sample, worked out eight samples at a
+// time with plan()'s operations (pulse widths first become morphs as bankRead makes them): each
+// sample's frame offsets from the bank's first sample and its share of the second frame.
+struct FramePlans
+{
+    alignas (32) int first[SynthDesigner::runLength], second[SynthDesigner::runLength];
+    alignas (32) float along[SynthDesigner::runLength];
+
+    // `count` morphs (at most an eight-lane run's, read up to the next multiple of eight);
+    // widths when `fromWidth`.
+    WIDE void take (const float* morph, int count, bool fromWidth) noexcept
+    {
+        const __m256i stride = _mm256_set1_epi32 (frameStride);
+        for (int k = 0; k < count; k += 8)
+        {
+            __m256 m = _mm256_loadu_ps (morph + k);
+            if (fromWidth)
+                m = _mm256_div_ps (_mm256_sub_ps (m, splat (0.05f)), splat (0.9f));
+            // std::clamp's choices: 0 where 0 > m, 1 where 1 < m, else m itself.
+            const __m256 pos = _mm256_mul_ps (_mm256_min_ps (splat (1.0f), _mm256_max_ps (_mm256_setzero_ps(), m)), splat (7.0f));
+            const __m256i f0 = _mm256_cvttps_epi32 (pos);
+            const __m256i f1 = _mm256_add_epi32 (_mm256_min_epi32 (f0, _mm256_set1_epi32 (6)), _mm256_set1_epi32 (1));
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (first + k), _mm256_mullo_epi32 (f0, stride));
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (second + k), _mm256_mullo_epi32 (f1, stride));
+            _mm256_store_ps (along + k, _mm256_sub_ps (pos, _mm256_cvtepi32_ps (f0)));
+        }
+    }
+
+    // plan() of sample k's morph.
+    WIDE ReadPlan at (const Tables& t, int bank, int k, const Levels& levels) const noexcept
+    {
+        const float* frames = &t.samples[bank][0][0][0];
+        const float ff = along[k];
+        return { frames + first[k], frames + second[k], splat (ff), ff != 0.0f, levels };
+    }
+};
+
 WIDE __m256 read (const ReadPlan& r, __m256 phase, __m256i) noexcept
 {
     const auto p = steppedPosition (phase);
@@ -610,8 +647,10 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRo
             if (moving != nullptr)
             {
                 // The width or warp glides: each sample reads its own frames.
+                FramePlans frames;
+                frames.take (moving, count, shape == SynthDesigner::pulse);
                 for (int k = 0; k < count; ++k)
-                    out[k] = read (plan (t, bank, shape == SynthDesigner::pulse ? (moving[k] - 0.05f) / 0.9f : moving[k], chosen), v.phase[k], active);
+                    out[k] = read (frames.at (t, bank, k, chosen), v.phase[k], active);
                 return;
             }
             const ReadPlan r = plan (t, bank, morph, chosen);
@@ -634,12 +673,13 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRo
             if (ahead != nullptr && ahead->positionMoves)
             {
                 // The scan or a glide moves the frames sample by sample.
+                FramePlans frames;
+                frames.take (ahead->position, count, false);
                 for (int k = 0; k < count; ++k)
                 {
-                    const float position = ahead->position[k];
-                    const __m256 value = read (plan (t, b0, position, chosen), v.phase[k], active);
+                    const __m256 value = read (frames.at (t, b0, k, chosen), v.phase[k], active);
                     out[k] = blend ? _mm256_add_ps (value, _mm256_mul_ps (splat (along),
-                                                                          _mm256_sub_ps (read (plan (t, b1, position, chosen), v.phase[k], active), value)))
+                                                                          _mm256_sub_ps (read (frames.at (t, b1, k, chosen), v.phase[k], active), value)))
                                    : value;
                 }
                 return;
