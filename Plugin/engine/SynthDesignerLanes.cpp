@@ -893,6 +893,37 @@ WIDE void shapeRunAcross (int shape, const SynthDesigner::Oscillator& o, const P
 #undef WIDE
 }
 
+namespace
+{
+// An oscillator's share of a run's sums, held back so that the sums of several oscillators are
+// added in one pass over the run, each sample's sums kept in registers meanwhile.
+struct HeldSum
+{
+    __m256 gain, sounding, panLeft, panRight;
+    const __m256* value;
+};
+
+// The held oscillators' shares, in their order, added to each sample's sums as each
+// oscillator's own pass would add them.
+template <int n>
+__attribute__ ((target ("avx2"), always_inline)) inline void addHeld (const HeldSum* held, int count, __m256* outLeft, __m256* outRight) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        __m256 left = outLeft[k], right = outRight[k];
+#pragma GCC unroll 4
+        for (int c = 0; c < n; ++c)
+        {
+            const __m256 g = _mm256_and_ps (_mm256_mul_ps (held[c].gain, held[c].value[k]), held[c].sounding);
+            left = _mm256_add_ps (left, _mm256_mul_ps (g, held[c].panLeft));
+            right = _mm256_add_ps (right, _mm256_mul_ps (g, held[c].panRight));
+        }
+        outLeft[k] = left;
+        outRight[k] = right;
+    }
+}
+}
+
 // `count` samples of up to eight voices, lane by lane the operations of Voice::tick; the
 // oscillator loop is outside the sample loop, and each sample still sums the oscillators in
 // their order.
@@ -912,16 +943,35 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
     const __m256 hz = _mm256_maskload_ps (frequency, laneBits);
     const __m256i active = _mm256_and_si256 (laneBits, _mm256_castps_si256 (_mm256_cmp_ps (hz, _mm256_setzero_ps(), _CMP_GT_OQ)));
     __m256 outLeft[SynthDesigner::runLength], outRight[SynthDesigner::runLength];
+    // The zero is hidden from the compiler, which would otherwise make the loop a string store.
+    __m256 zero = _mm256_setzero_ps();
+    asm ("" : "+x" (zero));
     for (int k = 0; k < count; ++k)
-        outLeft[k] = outRight[k] = _mm256_setzero_ps();
+        outLeft[k] = outRight[k] = zero;
     if (! _mm256_testz_si256 (active, active))
     {
         const __m256 perSample = _mm256_div_ps (hz, _mm256_set1_ps (runtime.sampleRate));
         PhaseRows v;
-        __m256 value[SynthDesigner::runLength], other[SynthDesigner::runLength];
+        __m256 values[SynthDesigner::numOscillators][SynthDesigner::runLength], other[SynthDesigner::runLength];
+        // The plain shares held back, added before any other share and at the end.
+        HeldSum held[SynthDesigner::numOscillators];
+        int numHeld = 0;
+        const auto addHeldSums = [&] () __attribute__ ((target ("avx2")))
+        {
+            switch (numHeld)
+            {
+                case 1: addHeld<1> (held, count, outLeft, outRight); break;
+                case 2: addHeld<2> (held, count, outLeft, outRight); break;
+                case 3: addHeld<3> (held, count, outLeft, outRight); break;
+                case 4: addHeld<4> (held, count, outLeft, outRight); break;
+                default: break;
+            }
+            numHeld = 0;
+        };
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
             const auto& o = runtime.current[i];
+            __m256* const value = values[i];
             float* columns[4] = { phases + i * stride, phases + (4 + i) * stride, phases + (8 + i) * stride, phases + (12 + i) * stride };
             const __m256 inc = _mm256_max_ps (_mm256_mul_ps (_mm256_set1_ps (o.pitch), perSample), _mm256_setzero_ps());
             const __m256 mainStep = _mm256_min_ps (inc, _mm256_set1_ps (0.499f));
@@ -944,6 +994,7 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
                     const ReadPlan above = plan (tables, 0, 1.0f, levelSource.get (2));
                     const __m256 gain = _mm256_mul_ps (fade (inc), _mm256_set1_ps (o.level));
                     const __m256 panLeft = _mm256_set1_ps (o.panLeft), panRight = _mm256_set1_ps (o.panRight);
+                    addHeldSums();
                     for (int k = 0; k < count; ++k)
                     {
                         phase = wrap (_mm256_add_ps (phase, mainStep));
@@ -1021,6 +1072,7 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
                 // Each sample at its own level and pans; a sample whose level is below the
                 // oscillator's threshold adds nothing.
                 const __m256 faded = fade (inc);
+                addHeldSums();
                 for (int k = 0; k < count; ++k)
                 {
                     const float level = a->levelMoves ? a->level[k] : o.level;
@@ -1033,15 +1085,10 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
                 }
                 continue;
             }
-            const __m256 gain = _mm256_mul_ps (fade (inc), _mm256_set1_ps (o.level));
-            const __m256 panLeft = _mm256_set1_ps (o.panLeft), panRight = _mm256_set1_ps (o.panRight);
-            for (int k = 0; k < count; ++k)
-            {
-                const __m256 g = _mm256_and_ps (_mm256_mul_ps (gain, value[k]), _mm256_castsi256_ps (sounding));
-                outLeft[k] = _mm256_add_ps (outLeft[k], _mm256_mul_ps (g, panLeft));
-                outRight[k] = _mm256_add_ps (outRight[k], _mm256_mul_ps (g, panRight));
-            }
+            held[numHeld++] = { _mm256_mul_ps (fade (inc), _mm256_set1_ps (o.level)), _mm256_castsi256_ps (sounding), _mm256_set1_ps (o.panLeft),
+                                _mm256_set1_ps (o.panRight), value };
         }
+        addHeldSums();
     }
     for (int k = 0; k < count; ++k)
     {
