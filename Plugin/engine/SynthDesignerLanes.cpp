@@ -906,7 +906,7 @@ struct HeldSum
 // The held oscillators' shares, in their order, added to each sample's sums as each
 // oscillator's own pass would add them.
 template <int n>
-__attribute__ ((target ("avx2"), always_inline)) inline void addHeld (const HeldSum* held, int count, __m256* outLeft, __m256* outRight) noexcept
+__attribute__ ((target ("avx2"), always_inline)) inline void addHeldOf (const HeldSum* held, int count, __m256* outLeft, __m256* outRight) noexcept
 {
     for (int k = 0; k < count; ++k)
     {
@@ -920,6 +920,20 @@ __attribute__ ((target ("avx2"), always_inline)) inline void addHeld (const Held
         }
         outLeft[k] = left;
         outRight[k] = right;
+    }
+}
+
+// Kept out of line: the caller's own loops keep their registers.
+[[gnu::noinline]] __attribute__ ((target ("avx2"))) void addHeld (const HeldSum* held, int numHeld, int count, __m256* outLeft,
+                                                                  __m256* outRight) noexcept
+{
+    switch (numHeld)
+    {
+        case 1: addHeldOf<1> (held, count, outLeft, outRight); break;
+        case 2: addHeldOf<2> (held, count, outLeft, outRight); break;
+        case 3: addHeldOf<3> (held, count, outLeft, outRight); break;
+        case 4: addHeldOf<4> (held, count, outLeft, outRight); break;
+        default: break;
     }
 }
 }
@@ -958,14 +972,8 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
         int numHeld = 0;
         const auto addHeldSums = [&] () __attribute__ ((target ("avx2")))
         {
-            switch (numHeld)
-            {
-                case 1: addHeld<1> (held, count, outLeft, outRight); break;
-                case 2: addHeld<2> (held, count, outLeft, outRight); break;
-                case 3: addHeld<3> (held, count, outLeft, outRight); break;
-                case 4: addHeld<4> (held, count, outLeft, outRight); break;
-                default: break;
-            }
+            if (numHeld != 0)
+                addHeld (held, numHeld, count, outLeft, outRight);
             numHeld = 0;
         };
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
@@ -995,23 +1003,25 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
                     const __m256 gain = _mm256_mul_ps (fade (inc), _mm256_set1_ps (o.level));
                     const __m256 panLeft = _mm256_set1_ps (o.panLeft), panRight = _mm256_set1_ps (o.panRight);
                     addHeldSums();
+                    // Stepped in locals of their own, which stay in registers.
+                    __m256 p = phase, q = ratioPhase, d = down, u = up;
                     for (int k = 0; k < count; ++k)
                     {
-                        phase = wrap (_mm256_add_ps (phase, mainStep));
-                        ratioPhase = wrap (_mm256_add_ps (ratioPhase, ratioStep));
-                        down = wrap (_mm256_add_ps (down, downStep));
-                        up = wrap (_mm256_add_ps (up, upStep));
-                        const __m256 saws = _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (read (centre, phase, sounding), read (below, down, sounding)),
-                                                                           read (above, up, sounding)),
+                        p = wrap (_mm256_add_ps (p, mainStep));
+                        q = wrap (_mm256_add_ps (q, ratioStep));
+                        d = wrap (_mm256_add_ps (d, downStep));
+                        u = wrap (_mm256_add_ps (u, upStep));
+                        const __m256 saws = _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (read (centre, p, sounding), read (below, d, sounding)),
+                                                                           read (above, u, sounding)),
                                                             _mm256_set1_ps (3.0f));
                         const __m256 g = _mm256_and_ps (_mm256_mul_ps (gain, saws), _mm256_castsi256_ps (sounding));
                         outLeft[k] = _mm256_add_ps (outLeft[k], _mm256_mul_ps (g, panLeft));
                         outRight[k] = _mm256_add_ps (outRight[k], _mm256_mul_ps (g, panRight));
                     }
-                    _mm256_maskstore_ps (columns[0], active, phase);
-                    _mm256_maskstore_ps (columns[1], active, ratioPhase);
-                    _mm256_maskstore_ps (columns[2], active, down);
-                    _mm256_maskstore_ps (columns[3], active, up);
+                    _mm256_maskstore_ps (columns[0], active, p);
+                    _mm256_maskstore_ps (columns[1], active, q);
+                    _mm256_maskstore_ps (columns[2], active, d);
+                    _mm256_maskstore_ps (columns[3], active, u);
                     continue;
                 }
             }
