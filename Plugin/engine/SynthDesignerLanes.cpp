@@ -28,6 +28,11 @@ bool SynthDesigner::wideVoices = false;
 namespace
 {
 constexpr int numFields = SynthDesigner::Voice::numFields;
+// The longest run a few voices render at once (a held run's length), one voice at a time: the
+// run's set-up (phase steps, level choices, frame plans) then comes once for all of it. Many
+// voices keep runs of runLength, whose eight-lane arrays stay small.
+constexpr int longRun = SynthDesigner::heldRowsMax;
+static_assert (longRun % 8 == 0 && longRun >= SynthDesigner::runLength);
 
 // An oscillator's values among the runtime's floats, in the Oscillator's order.
 enum RecordField { shapeAt = 0, bankAt, positionAt, levelAt, pitchAt, panLeftAt, panRightAt, widthAt, ratioAt, warpAt, detuneAt, recordFields };
@@ -153,8 +158,8 @@ WIDE __m256 sine (const Tables& t, __m256 phase, __m256i active) noexcept
 // is the runtime's own. Eight samples to a vector may read up to the next multiple of eight.
 struct OscillatorAhead
 {
-    float position[SynthDesigner::runLength], width[SynthDesigner::runLength], warp[SynthDesigner::runLength];
-    float level[SynthDesigner::runLength], panLeft[SynthDesigner::runLength], panRight[SynthDesigner::runLength];
+    float position[longRun], width[longRun], warp[longRun];
+    float level[longRun], panLeft[longRun], panRight[longRun];
     bool positionMoves = false, widthMoves = false, warpMoves = false, levelMoves = false, panMoves = false;
     bool morphMoves = false;  // a value its shapes read moves (position, width or warp)
     bool sounds = true;       // its level reaches 0.000001 at some sample of the run
@@ -295,7 +300,7 @@ public:
         const float k = runtime.smoothing;
         const int present = started ? -1 : 0;  // the sample that takes no step
         started = true;
-        alignas (32) float phases[SynthDesigner::runLength], depths[SynthDesigner::runLength];
+        alignas (32) float phases[longRun], depths[longRun];
         // Each value through the run on its own, each step its advance's: the scan's phase in
         // runs of equal increments (PhaseRun), its depth and each gliding value one step a sample.
         const int first = present == 0 ? 1 : 0;
@@ -433,7 +438,7 @@ private:
     int numTracks = 0;
     float phase = 0.0f, depth = 0.0f, phaseStep = 0.0f;
     float position[SynthDesigner::numOscillators];
-    float rawPosition[SynthDesigner::numOscillators][SynthDesigner::runLength];
+    float rawPosition[SynthDesigner::numOscillators][longRun];
     bool positionHeld[SynthDesigner::numOscillators] {};
     bool moving = false, started = false;
     int sharedAt = -1;  // the runtime's row of the next sample, where its rows serve
@@ -507,6 +512,43 @@ WIDE ReadPlan plan (const Tables& t, int bank, float morph, const Levels& levels
     const float* frame0 = &t.samples[bank][f0][0][0];
     return { frame0, frame0 + (f1 - f0) * frameStride, splat (ff), ff != 0.0f, levels };
 }
+
+// plan()'s frames for a run of morphs that move sample by sample, worked out eight samples at a
+// time with plan()'s operations (pulse widths first become morphs as bankRead makes them): each
+// sample's frame offsets from the bank's first sample and its share of the second frame.
+struct FramePlans
+{
+    alignas (32) int first[SynthDesigner::runLength], second[SynthDesigner::runLength];
+    alignas (32) float along[SynthDesigner::runLength];
+
+    // `count` morphs (at most an eight-lane run's, read up to the next multiple of eight);
+    // widths when `fromWidth`.
+    WIDE void take (const float* morph, int count, bool fromWidth) noexcept
+    {
+        const __m256i stride = _mm256_set1_epi32 (frameStride);
+        for (int k = 0; k < count; k += 8)
+        {
+            __m256 m = _mm256_loadu_ps (morph + k);
+            if (fromWidth)
+                m = _mm256_div_ps (_mm256_sub_ps (m, splat (0.05f)), splat (0.9f));
+            // std::clamp's choices: 0 where 0 > m, 1 where 1 < m, else m itself.
+            const __m256 pos = _mm256_mul_ps (_mm256_min_ps (splat (1.0f), _mm256_max_ps (_mm256_setzero_ps(), m)), splat (7.0f));
+            const __m256i f0 = _mm256_cvttps_epi32 (pos);
+            const __m256i f1 = _mm256_add_epi32 (_mm256_min_epi32 (f0, _mm256_set1_epi32 (6)), _mm256_set1_epi32 (1));
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (first + k), _mm256_mullo_epi32 (f0, stride));
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (second + k), _mm256_mullo_epi32 (f1, stride));
+            _mm256_store_ps (along + k, _mm256_sub_ps (pos, _mm256_cvtepi32_ps (f0)));
+        }
+    }
+
+    // plan() of sample k's morph.
+    WIDE ReadPlan at (const Tables& t, int bank, int k, const Levels& levels) const noexcept
+    {
+        const float* frames = &t.samples[bank][0][0][0];
+        const float ff = along[k];
+        return { frames + first[k], frames + second[k], splat (ff), ff != 0.0f, levels };
+    }
+};
 
 WIDE __m256 read (const ReadPlan& r, __m256 phase, __m256i) noexcept
 {
@@ -605,8 +647,10 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRo
             if (moving != nullptr)
             {
                 // The width or warp glides: each sample reads its own frames.
+                FramePlans frames;
+                frames.take (moving, count, shape == SynthDesigner::pulse);
                 for (int k = 0; k < count; ++k)
-                    out[k] = read (plan (t, bank, shape == SynthDesigner::pulse ? (moving[k] - 0.05f) / 0.9f : moving[k], chosen), v.phase[k], active);
+                    out[k] = read (frames.at (t, bank, k, chosen), v.phase[k], active);
                 return;
             }
             const ReadPlan r = plan (t, bank, morph, chosen);
@@ -629,12 +673,13 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRo
             if (ahead != nullptr && ahead->positionMoves)
             {
                 // The scan or a glide moves the frames sample by sample.
+                FramePlans frames;
+                frames.take (ahead->position, count, false);
                 for (int k = 0; k < count; ++k)
                 {
-                    const float position = ahead->position[k];
-                    const __m256 value = read (plan (t, b0, position, chosen), v.phase[k], active);
+                    const __m256 value = read (frames.at (t, b0, k, chosen), v.phase[k], active);
                     out[k] = blend ? _mm256_add_ps (value, _mm256_mul_ps (splat (along),
-                                                                          _mm256_sub_ps (read (plan (t, b1, position, chosen), v.phase[k], active), value)))
+                                                                          _mm256_sub_ps (read (frames.at (t, b1, k, chosen), v.phase[k], active), value)))
                                    : value;
                 }
                 return;
@@ -848,6 +893,51 @@ WIDE void shapeRunAcross (int shape, const SynthDesigner::Oscillator& o, const P
 #undef WIDE
 }
 
+namespace
+{
+// An oscillator's share of a run's sums, held back so that the sums of several oscillators are
+// added in one pass over the run, each sample's sums kept in registers meanwhile.
+struct HeldSum
+{
+    __m256 gain, sounding, panLeft, panRight;
+    const __m256* value;
+};
+
+// The held oscillators' shares, in their order, added to each sample's sums as each
+// oscillator's own pass would add them.
+template <int n>
+__attribute__ ((target ("avx2"), always_inline)) inline void addHeldOf (const HeldSum* held, int count, __m256* outLeft, __m256* outRight) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        __m256 left = outLeft[k], right = outRight[k];
+#pragma GCC unroll 4
+        for (int c = 0; c < n; ++c)
+        {
+            const __m256 g = _mm256_and_ps (_mm256_mul_ps (held[c].gain, held[c].value[k]), held[c].sounding);
+            left = _mm256_add_ps (left, _mm256_mul_ps (g, held[c].panLeft));
+            right = _mm256_add_ps (right, _mm256_mul_ps (g, held[c].panRight));
+        }
+        outLeft[k] = left;
+        outRight[k] = right;
+    }
+}
+
+// Kept out of line: the caller's own loops keep their registers.
+[[gnu::noinline]] __attribute__ ((target ("avx2"))) void addHeld (const HeldSum* held, int numHeld, int count, __m256* outLeft,
+                                                                  __m256* outRight) noexcept
+{
+    switch (numHeld)
+    {
+        case 1: addHeldOf<1> (held, count, outLeft, outRight); break;
+        case 2: addHeldOf<2> (held, count, outLeft, outRight); break;
+        case 3: addHeldOf<3> (held, count, outLeft, outRight); break;
+        case 4: addHeldOf<4> (held, count, outLeft, outRight); break;
+        default: break;
+    }
+}
+}
+
 // `count` samples of up to eight voices, lane by lane the operations of Voice::tick; the
 // oscillator loop is outside the sample loop, and each sample still sums the oscillators in
 // their order.
@@ -867,16 +957,29 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
     const __m256 hz = _mm256_maskload_ps (frequency, laneBits);
     const __m256i active = _mm256_and_si256 (laneBits, _mm256_castps_si256 (_mm256_cmp_ps (hz, _mm256_setzero_ps(), _CMP_GT_OQ)));
     __m256 outLeft[SynthDesigner::runLength], outRight[SynthDesigner::runLength];
+    // The zero is hidden from the compiler, which would otherwise make the loop a string store.
+    __m256 zero = _mm256_setzero_ps();
+    asm ("" : "+x" (zero));
     for (int k = 0; k < count; ++k)
-        outLeft[k] = outRight[k] = _mm256_setzero_ps();
+        outLeft[k] = outRight[k] = zero;
     if (! _mm256_testz_si256 (active, active))
     {
         const __m256 perSample = _mm256_div_ps (hz, _mm256_set1_ps (runtime.sampleRate));
         PhaseRows v;
-        __m256 value[SynthDesigner::runLength], other[SynthDesigner::runLength];
+        __m256 values[SynthDesigner::numOscillators][SynthDesigner::runLength], other[SynthDesigner::runLength];
+        // The plain shares held back, added before any other share and at the end.
+        HeldSum held[SynthDesigner::numOscillators];
+        int numHeld = 0;
+        const auto addHeldSums = [&] () __attribute__ ((target ("avx2")))
+        {
+            if (numHeld != 0)
+                addHeld (held, numHeld, count, outLeft, outRight);
+            numHeld = 0;
+        };
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
             const auto& o = runtime.current[i];
+            __m256* const value = values[i];
             float* columns[4] = { phases + i * stride, phases + (4 + i) * stride, phases + (8 + i) * stride, phases + (12 + i) * stride };
             const __m256 inc = _mm256_max_ps (_mm256_mul_ps (_mm256_set1_ps (o.pitch), perSample), _mm256_setzero_ps());
             const __m256 mainStep = _mm256_min_ps (inc, _mm256_set1_ps (0.499f));
@@ -899,23 +1002,26 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
                     const ReadPlan above = plan (tables, 0, 1.0f, levelSource.get (2));
                     const __m256 gain = _mm256_mul_ps (fade (inc), _mm256_set1_ps (o.level));
                     const __m256 panLeft = _mm256_set1_ps (o.panLeft), panRight = _mm256_set1_ps (o.panRight);
+                    addHeldSums();
+                    // Stepped in locals of their own, which stay in registers.
+                    __m256 p = phase, q = ratioPhase, d = down, u = up;
                     for (int k = 0; k < count; ++k)
                     {
-                        phase = wrap (_mm256_add_ps (phase, mainStep));
-                        ratioPhase = wrap (_mm256_add_ps (ratioPhase, ratioStep));
-                        down = wrap (_mm256_add_ps (down, downStep));
-                        up = wrap (_mm256_add_ps (up, upStep));
-                        const __m256 saws = _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (read (centre, phase, sounding), read (below, down, sounding)),
-                                                                           read (above, up, sounding)),
+                        p = wrap (_mm256_add_ps (p, mainStep));
+                        q = wrap (_mm256_add_ps (q, ratioStep));
+                        d = wrap (_mm256_add_ps (d, downStep));
+                        u = wrap (_mm256_add_ps (u, upStep));
+                        const __m256 saws = _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (read (centre, p, sounding), read (below, d, sounding)),
+                                                                           read (above, u, sounding)),
                                                             _mm256_set1_ps (3.0f));
                         const __m256 g = _mm256_and_ps (_mm256_mul_ps (gain, saws), _mm256_castsi256_ps (sounding));
                         outLeft[k] = _mm256_add_ps (outLeft[k], _mm256_mul_ps (g, panLeft));
                         outRight[k] = _mm256_add_ps (outRight[k], _mm256_mul_ps (g, panRight));
                     }
-                    _mm256_maskstore_ps (columns[0], active, phase);
-                    _mm256_maskstore_ps (columns[1], active, ratioPhase);
-                    _mm256_maskstore_ps (columns[2], active, down);
-                    _mm256_maskstore_ps (columns[3], active, up);
+                    _mm256_maskstore_ps (columns[0], active, p);
+                    _mm256_maskstore_ps (columns[1], active, q);
+                    _mm256_maskstore_ps (columns[2], active, d);
+                    _mm256_maskstore_ps (columns[3], active, u);
                     continue;
                 }
             }
@@ -976,6 +1082,7 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
                 // Each sample at its own level and pans; a sample whose level is below the
                 // oscillator's threshold adds nothing.
                 const __m256 faded = fade (inc);
+                addHeldSums();
                 for (int k = 0; k < count; ++k)
                 {
                     const float level = a->levelMoves ? a->level[k] : o.level;
@@ -988,15 +1095,10 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
                 }
                 continue;
             }
-            const __m256 gain = _mm256_mul_ps (fade (inc), _mm256_set1_ps (o.level));
-            const __m256 panLeft = _mm256_set1_ps (o.panLeft), panRight = _mm256_set1_ps (o.panRight);
-            for (int k = 0; k < count; ++k)
-            {
-                const __m256 g = _mm256_and_ps (_mm256_mul_ps (gain, value[k]), _mm256_castsi256_ps (sounding));
-                outLeft[k] = _mm256_add_ps (outLeft[k], _mm256_mul_ps (g, panLeft));
-                outRight[k] = _mm256_add_ps (outRight[k], _mm256_mul_ps (g, panRight));
-            }
+            held[numHeld++] = { _mm256_mul_ps (fade (inc), _mm256_set1_ps (o.level)), _mm256_castsi256_ps (sounding), _mm256_set1_ps (o.panLeft),
+                                _mm256_set1_ps (o.panRight), value };
         }
+        addHeldSums();
     }
     for (int k = 0; k < count; ++k)
     {
@@ -1272,26 +1374,23 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
                                                              int runCount, float* left, float* right, int outStride, float* levels,
                                                              const Ahead* ahead) noexcept
 {
-    constexpr int runLength = SynthDesigner::runLength;
+    constexpr int runLength = longRun;
     const int count = fullRun ? runLength : runCount;
-    // The sums start at 0: a vector store each eight samples, written out (a zeroed array, or a
-    // loop the compiler turns into one, costs a string store per eight bytes).
+    const int vectors = (count + 7) / 8;
+    // The sums start at 0: a vector store each eight samples the run reaches. The zero is hidden
+    // from the compiler, which would otherwise make the loop a string store per eight bytes.
     alignas (32) float outLeft[runLength], outRight[runLength];
-    static_assert (runLength == 32);
-    const __m256 zero = _mm256_setzero_ps();
-    _mm256_store_ps (outLeft, zero);
-    _mm256_store_ps (outLeft + 8, zero);
-    _mm256_store_ps (outLeft + 16, zero);
-    _mm256_store_ps (outLeft + 24, zero);
-    _mm256_store_ps (outRight, zero);
-    _mm256_store_ps (outRight + 8, zero);
-    _mm256_store_ps (outRight + 16, zero);
-    _mm256_store_ps (outRight + 24, zero);
+    __m256 zero = _mm256_setzero_ps();
+    asm ("" : "+x" (zero));
+    for (int b = 0; b < vectors; ++b)
+    {
+        _mm256_store_ps (outLeft + 8 * b, zero);
+        _mm256_store_ps (outRight + 8 * b, zero);
+    }
     if (frequency > 0.0f)
     {
         const auto& tables = *runtime.tables;
         const float perSample = frequency / runtime.sampleRate;
-        const int vectors = (count + 7) / 8;
         // The lanes of the last vector past the run's end read phase 0 and are not kept.
         const __m256i active = _mm256_set1_epi32 (-1);
         // The sixteen phases step together, the Voice's fields as lanes of two vectors, each lane
@@ -1333,6 +1432,7 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
         const __m256i rowStride = _mm256_setr_epi32 (0, numFields, 2 * numFields, 3 * numFields, 4 * numFields, 5 * numFields, 6 * numFields,
                                                      7 * numFields);
         PhaseRows v;
+        static_assert (runLength / 8 <= SynthDesigner::runLength);
         __m256 value[runLength / 8], other[runLength / 8];
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
@@ -1540,14 +1640,16 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
         const Ahead* moving = glider.movesAnything() ? &ahead : nullptr;
         if (moving != nullptr)
             glider.shareRows (count);
-        for (int done = 0; done < count; done += runLength)
+        // Up to three voices cost less one by one, eight samples to a vector, than in eight
+        // lanes of which most idle.
+        const bool wide = DesignerRuns::moreBitsThan ((unsigned) lanes, 3);
+        const int chunk = wide ? runLength : longRun;
+        for (int done = 0; done < count; done += chunk)
         {
-            const int n = std::min (runLength, count - done);
+            const int n = std::min (chunk, count - done);
             if (moving != nullptr)
                 glider.fill (n, ahead);
-            // Up to three voices cost less one by one, eight samples to a vector, than in
-            // eight lanes of which most idle.
-            if (DesignerRuns::moreBitsThan ((unsigned) lanes, 3))
+            if (wide)
             {
                 renderWide<false> (phases, stride, frequency, lanes, runtime, n, left + done * outStride, right + done * outStride, outStride,
                                    levels, moving);
@@ -1556,7 +1658,7 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
             for (int rest = lanes; rest != 0; rest &= rest - 1)
             {
                 const int lane = __builtin_ctz ((unsigned) rest);
-                if (n == runLength)
+                if (n == longRun)
                     renderAcross<true> (phases + lane, stride, frequency[lane], runtime, n, left + done * outStride + lane,
                                         right + done * outStride + lane, outStride, levels == nullptr ? nullptr : levels + lane, moving);
                 else

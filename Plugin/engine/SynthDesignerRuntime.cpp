@@ -474,9 +474,12 @@ void SynthDesigner::Runtime::workAhead() noexcept
     }
 
     // Without depth the positions read move only while one glides; the others keep theirs.
+    // Loaded once: the rows might alias the runtime's own positions, as far as the compiler knows.
+    static_assert (numOscillators == 4);
+    const Float4 held = Vector4::load (modulatedPosition);
 #pragma GCC unroll 8
     for (int j = 0; j < n; ++j)
-        std::memcpy (aheadModulated[j], modulatedPosition, sizeof (modulatedPosition));
+        Vector4::store (aheadModulated[j], held);
     if (positionsMoving == 0 && motionDepth == 0.0f)
         return;
     for (unsigned rest = readers; rest != 0; rest &= rest - 1)
