@@ -122,10 +122,17 @@ void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels], bool 
         for (uint32_t visit = (~resting | moved) & 0xffu; visit != 0; visit &= visit - 1)
         {
             const int c = __builtin_ctz (visit);
-            if ((moved >> c & 1u) == 0 && (landedStrips >> c & 1u) != 0)
-                decideStates (strips[c], filters[c], 1u << c, resting, restingWithSends);
-            else
+            if ((moved >> c & 1u) != 0 || (landedStrips >> c & 1u) == 0)
+            {
                 decideBlock (c);
+                continue;
+            }
+            // Not resting and still holding a sound, with its voice filter bypassed (which a
+            // block that moved nothing leaves bypassed): it would decide just as before.
+            const Strip& strip = strips[c];
+            if (strip.filterBypassed && Vector4::anyNonzero ((Float4) ((Int4) strip.highpassState | (Int4) strip.lowpassState)) != 0)
+                continue;
+            decideStates (strips[c], filters[c], 1u << c, resting, restingWithSends);
         }
     }
     else

@@ -1,8 +1,11 @@
 // Resting strips fed silence cost the block form next to nothing, and a sound anywhere in a block
 // wakes its strip from that sample on. Single samples (either side, either sign of zero around
 // them) at every position of blocks of many lengths, one strip or two at once, must give the
-// sample-wise mix's bits, meters and rests.
+// sample-wise mix's bits, meters and rests; and blocks that move nothing must bring strips to
+// rest where the plain decisions do.
 #include "engine/StereoMixer.h"
+
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -100,4 +103,43 @@ TEST (MixerRestingStrips, SoundAnywhereInABlockWakesItsStripAsSampleBySample)
                         mixAndCompare (sampleWise, blockWise, silence, n, sends, where + ", after");
                 }
         }
+}
+
+TEST (MixerRestingStrips, HeldBlocksComeToRestWhereThePlainDecisionsDo)
+{
+    // The default patch plays, then the transport stops and its layers' tails die away by
+    // themselves, the grains' fader closing on the way: each strip's rest after every block,
+    // with the held blocks' shortcuts and without.
+    const auto rests = [] (bool skips, int blockSize)
+    {
+        StereoMixer::skipsHeldWork = skips;
+        auto processor = testing_support::playingProcessor (-1, true);
+        processor->prepareToPlay (48000.0, blockSize);
+        juce::AudioBuffer<float> buffer (juce::jmax (2, processor->getTotalNumInputChannels()), blockSize);
+        juce::MidiBuffer midi;
+        std::vector<uint32_t> bits;
+        for (int b = 0; b * blockSize < 6 * 48000; ++b)
+        {
+            if (b * blockSize <= 24000 && 24000 < (b + 1) * blockSize)
+                testing_support::setPlain (*processor, "playing", 0.0f);
+            if (b * blockSize <= 96000 && 96000 < (b + 1) * blockSize)
+                testing_support::setPlain (*processor, "grainVolume", 0.0f);
+            buffer.clear();
+            midi.clear();
+            processor->processBlock (buffer, midi);
+            uint32_t resting = 0;
+            for (int c = 0; c < StereoMixer::numChannels; ++c)
+                resting |= processor->mixer.isResting (c) ? 1u << c : 0u;
+            bits.push_back (resting);
+        }
+        StereoMixer::skipsHeldWork = true;
+        return bits;
+    };
+    for (const int blockSize : { 16, 128 })
+    {
+        const auto plain = rests (false, blockSize), taken = rests (true, blockSize);
+        const size_t differ = testing_support::firstDifference (plain, taken);
+        EXPECT_EQ (differ, plain.size()) << "block " << blockSize << ": first difference after block " << differ;
+        EXPECT_NE (plain.front(), plain.back()) << "strips come to rest";
+    }
 }
