@@ -706,6 +706,13 @@ public:
         // preparation): a stretch from the queue's start needs no pointers worked out.
         float* sourceLanes[2 * StereoMixer::numSources] {};
         float* sendLanes[6] {};
+        // The modulated destinations each channel's record took an offset from, and the block it
+        // was last built in: a block in which only offsets moved rebuilds just the channels whose
+        // reads moved. Off, every block that moves the mixer rebuilds every channel (the plain
+        // form, which tests compare against).
+        uint64_t channelTargets[StereoMixer::numChannels][2] {};
+        uint64_t channelBuiltAt[StereoMixer::numChannels] {};
+        static inline bool rebuildsMovedChannelsOnly = true;
     };
     MixQueue mixQueue;
     struct MixStage;  // the mix stage's loops

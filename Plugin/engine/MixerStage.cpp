@@ -9,8 +9,8 @@
 
 namespace
 {
-// The layer sends of each source layer, and the mixer channel that layer plays on.
-constexpr int layerSendChannels[7] = { 1, 2, 7, 0, 6, 3, 4 };
+// The source layer whose sends each mixer channel carries (the FX return none).
+constexpr int channelLayers[StereoMixer::numChannels] = { 3, 0, 1, 5, 6, -1, 4, 2 };
 
 // The master's saturation of both sides at once: the shared tanh, within 7e-7 of the library's
 // at a fraction of its cost; silence (tanh of 0 is 0) skips it.
@@ -49,57 +49,6 @@ float trimGain (float decibels)
         return 1.0f;
     return decibels > -100.0f ? FxMath::decibelsToGain (decibels) : 0.0f;
 }
-}
-
-void OrvelProcessor::mixerSettingsStage()
-{
-    const float mix = inputMix;
-    const float reduction = harmonyBlock.planReduction;
-    // The channels keep their records while no parameter, the input mix or the plan moves.
-    const bool moved = stageMoved (settledMixer, { mix, reduction });
-    if (moved)
-    {
-
-        for (int i = 0; i < StereoMixer::numChannels; ++i)
-        {
-            auto& channel = mixerChannels[i];
-            channel = {};
-
-            const float plan = mixerPlanIds[i] != nullptr && rawValue (mixerPlanIds[i]) > 0.5f ? 1.0f - 0.35f * reduction : 1.0f;
-            // "mix" cross-fades the instrument's channels against the live input.
-            const bool isInput = i == 4;
-            const float level = modulatedValue (mixerVolumeIds[i]) * plan * mix + (isInput ? 1.0f - mix : 0.0f);
-            channel.gain = level * channelGains[i] * trimGain (rawValue (mixerTrimIds[i]));
-            channel.pan = modulatedValue (mixerPanIds[i]);
-            channel.highpass = rawValue (filterHighIds[i]);
-            channel.lowpass = rawValue (filterLowIds[i]);
-            channel.filter.mode = (int) rawValue (voiceFilterIds[i][0]);
-            channel.filter.cutoff = modulatedValue (voiceFilterIds[i][1]);
-            channel.filter.resonance = rawValue (voiceFilterIds[i][2]);
-            channel.filter.drive = rawValue (voiceFilterIds[i][3]);
-            channel.filter.mix = rawValue (voiceFilterIds[i][4]);
-            channel.mute = modulatedValue (mixerMuteIds[i]) > 0.5f;
-            channel.solo = modulatedValue (mixerSoloIds[i]) > 0.5f;
-            if (mixerSendIds[i] != nullptr)
-                channel.reverbSend = modulatedValue (mixerSendIds[i]);
-        }
-
-        for (int layer = 0; layer < 7; ++layer)
-        {
-            auto& channel = mixerChannels[layerSendChannels[layer]];
-            channel.delaySend = modulatedValue (layerSendIds[layer][0]);
-            channel.shimmerSend = modulatedValue (layerSendIds[layer][1]);
-            channel.spaceSend = modulatedValue (layerSendIds[layer][2]);
-            if (channel.delaySend > 0.0f || channel.shimmerSend > 0.0f || channel.spaceSend > 0.0f)
-                sendsActive = true;
-            if (channel.delaySend > 0.0f || channel.shimmerSend > 0.0f)
-                echoSendsActive = true;
-        }
-    }
-
-    // The meters restart once their samples have been published.
-    mixer.beginBlock (mixerChannels, moved, mixQueue.meteredSamples == 0);
-    beginMixQueue();
 }
 
 void OrvelProcessor::restSilentMix() noexcept
@@ -218,6 +167,20 @@ void OrvelProcessor::publishMeters (int blockSamples)
 
 namespace
 {
+// Sides [from + skip, from + 8) of eight queued rows (fourteen sides each), each side's eight
+// samples to its lane from sample `at`.
+template <int from, int skip>
+[[gnu::always_inline]] inline void turnEight (const float* rows, float* const* to, int at) noexcept
+{
+    constexpr int sides = 2 * StereoMixer::numSources;
+    Float8 turned[8];
+    for (int j = 0; j < 8; ++j)
+        turned[j] = Vector8::load (rows + j * sides + from);
+    Vector8::transpose (turned);
+    for (int k = skip; k < 8; ++k)
+        Vector8::store (to[from + k] + at, turned[k]);
+}
+
 // A stretch this long keeps every lane of it in the first cache levels.
 constexpr int longestStretch = 512;
 
@@ -233,10 +196,63 @@ template <typename Four, typename One>
     for (; i < count; ++i)
         one (i);
 }
+
+// to = a + b on both sides, the sides of each step together.
+[[gnu::always_inline]] inline void addSides (float* toLeft, float* toRight, const float* aLeft, const float* aRight, const float* bLeft,
+                                             const float* bRight, int count) noexcept
+{
+    eachStep (count,
+              [=] (int i)
+              {
+                  Vector4::store (toLeft + i, Vector4::load (aLeft + i) + Vector4::load (bLeft + i));
+                  Vector4::store (toRight + i, Vector4::load (aRight + i) + Vector4::load (bRight + i));
+              },
+              [=] (int i)
+              {
+                  toLeft[i] = aLeft[i] + bLeft[i];
+                  toRight[i] = aRight[i] + bRight[i];
+              });
+}
 }
 
 struct OrvelProcessor::MixStage
 {
+    // Channel c's record from the parameters, with the layer sends of the layer it plays.
+    static void buildChannel (OrvelProcessor& p, int c, float mix, float reduction)
+    {
+        auto& channel = p.mixerChannels[c];
+        channel = {};
+
+        const float plan = p.mixerPlanIds[c] != nullptr && p.rawValue (p.mixerPlanIds[c]) > 0.5f ? 1.0f - 0.35f * reduction : 1.0f;
+        // "mix" cross-fades the instrument's channels against the live input.
+        const bool isInput = c == 4;
+        const float level = p.modulatedValue (p.mixerVolumeIds[c]) * plan * mix + (isInput ? 1.0f - mix : 0.0f);
+        channel.gain = level * p.channelGains[c] * trimGain (p.rawValue (p.mixerTrimIds[c]));
+        channel.pan = p.modulatedValue (p.mixerPanIds[c]);
+        channel.highpass = p.rawValue (p.filterHighIds[c]);
+        channel.lowpass = p.rawValue (p.filterLowIds[c]);
+        channel.filter.mode = (int) p.rawValue (p.voiceFilterIds[c][0]);
+        channel.filter.cutoff = p.modulatedValue (p.voiceFilterIds[c][1]);
+        channel.filter.resonance = p.rawValue (p.voiceFilterIds[c][2]);
+        channel.filter.drive = p.rawValue (p.voiceFilterIds[c][3]);
+        channel.filter.mix = p.rawValue (p.voiceFilterIds[c][4]);
+        channel.mute = p.modulatedValue (p.mixerMuteIds[c]) > 0.5f;
+        channel.solo = p.modulatedValue (p.mixerSoloIds[c]) > 0.5f;
+        if (p.mixerSendIds[c] != nullptr)
+            channel.reverbSend = p.modulatedValue (p.mixerSendIds[c]);
+
+        const int layer = channelLayers[c];
+        if (layer < 0)
+            return;
+        channel.delaySend = p.modulatedValue (p.layerSendIds[layer][0]);
+        channel.shimmerSend = p.modulatedValue (p.layerSendIds[layer][1]);
+        channel.spaceSend = p.modulatedValue (p.layerSendIds[layer][2]);
+        if (channel.delaySend > 0.0f || channel.shimmerSend > 0.0f || channel.spaceSend > 0.0f)
+            p.sendsActive = true;
+        if (channel.delaySend > 0.0f || channel.shimmerSend > 0.0f)
+            p.echoSendsActive = true;
+    }
+
     static float* lane (OrvelProcessor& p, int index) noexcept { return p.mixQueue.lanes.data() + (size_t) index * (size_t) p.mixQueue.capacity; }
 
     // The mixer, the send units, the reverb and the return over samples [from, to) of the queue:
@@ -273,15 +289,28 @@ struct OrvelProcessor::MixStage
         float* const reverbRight = lane (p, laneReverb + 1) + from;
         // Without layer sends the space send adds a zero, as the sample-wise mix does.
         const Float4 zero {};
-        for (int side = 0; side < 2; ++side)
         {
-            const float* const bus = side == 0 ? busLeft : busRight;
-            const float* const space = side == 0 ? spaceLeft : spaceRight;
-            const float* const layer = p.sendsActive ? sends[4 + side] : nullptr;
-            float* const reverb = side == 0 ? reverbLeft : reverbRight;
-            eachStep (count, [=] (int i) { Vector4::store (reverb + i, Vector4::load (bus + i) + 0.4f * Vector4::load (space + i)
-                                                                        + (layer != nullptr ? Vector4::load (layer + i) : zero)); },
-                      [=] (int i) { reverb[i] = bus[i] + 0.4f * space[i] + (layer != nullptr ? layer[i] : 0.0f); });
+            const float* const layerLeft = p.sendsActive ? sends[4] : nullptr;
+            const float* const layerRight = p.sendsActive ? sends[5] : nullptr;
+            const auto four = [] (float* reverb, const float* bus, const float* space, const float* layer, Float4 none, int i)
+            {
+                Vector4::store (reverb + i, Vector4::load (bus + i) + 0.4f * Vector4::load (space + i) + (layer != nullptr ? Vector4::load (layer + i) : none));
+            };
+            const auto one = [] (float* reverb, const float* bus, const float* space, const float* layer, int i)
+            {
+                reverb[i] = bus[i] + 0.4f * space[i] + (layer != nullptr ? layer[i] : 0.0f);
+            };
+            eachStep (count,
+                      [=] (int i)
+                      {
+                          four (reverbLeft, busLeft, spaceLeft, layerLeft, zero, i);
+                          four (reverbRight, busRight, spaceRight, layerRight, zero, i);
+                      },
+                      [=] (int i)
+                      {
+                          one (reverbLeft, busLeft, spaceLeft, layerLeft, i);
+                          one (reverbRight, busRight, spaceRight, layerRight, i);
+                      });
         }
         p.spaceReverb.wetBlock (reverbLeft, reverbRight, reverbLeft, reverbRight, count);
 
@@ -293,19 +322,20 @@ struct OrvelProcessor::MixStage
         const bool echoes = p.echoSendsActive;
         if (echoes)
             p.delaySendFx.wetBlock (sends[0], sends[1], sends[2], sends[3], echoLeft, echoRight, count);
-        for (int side = 0; side < 2; ++side)
-        {
-            const float* const reverb = side == 0 ? reverbLeft : reverbRight;
-            const float* const space = side == 0 ? spaceLeft : spaceRight;
-            const float* const echo = side == 0 ? echoLeft : echoRight;
-            float* const fx = side == 0 ? fxLeft : fxRight;
-            if (echoes)
-                eachStep (count, [=] (int i) { Vector4::store (fx + i, (Vector4::load (reverb + i) + Vector4::load (space + i)) + Vector4::load (echo + i)); },
-                          [=] (int i) { fx[i] = (reverb[i] + space[i]) + echo[i]; });
-            else
-                eachStep (count, [=] (int i) { Vector4::store (fx + i, Vector4::load (reverb + i) + Vector4::load (space + i)); },
-                          [=] (int i) { fx[i] = reverb[i] + space[i]; });
-        }
+        if (echoes)
+            eachStep (count,
+                      [=] (int i)
+                      {
+                          Vector4::store (fxLeft + i, (Vector4::load (reverbLeft + i) + Vector4::load (spaceLeft + i)) + Vector4::load (echoLeft + i));
+                          Vector4::store (fxRight + i, (Vector4::load (reverbRight + i) + Vector4::load (spaceRight + i)) + Vector4::load (echoRight + i));
+                      },
+                      [=] (int i)
+                      {
+                          fxLeft[i] = (reverbLeft[i] + spaceLeft[i]) + echoLeft[i];
+                          fxRight[i] = (reverbRight[i] + spaceRight[i]) + echoRight[i];
+                      });
+        else
+            addSides (fxLeft, fxRight, reverbLeft, reverbRight, spaceLeft, spaceRight, count);
 
         const auto& r = p.returnEffects;
         if (r.width != 1.0f)
@@ -338,17 +368,12 @@ struct OrvelProcessor::MixStage
         }
 
         p.mixer.mixReturnBlock (fxLeft, fxRight, count);
-        for (int side = 0; side < 2; ++side)
-        {
-            const float* const fx = side == 0 ? fxLeft : fxRight;
-            float* const mix = side == 0 ? mixLeft : mixRight;
-            eachStep (count, [=] (int i) { Vector4::store (mix + i, Vector4::load (mix + i) + Vector4::load (fx + i)); },
-                      [=] (int i) { mix[i] = mix[i] + fx[i]; });
-        }
+        addSides (mixLeft, mixRight, mixLeft, mixRight, fxLeft, fxRight, count);
     }
 
     static void clip (const float* mixLeft, const float* mixRight, const float* gains, float* outLeft, float* outRight, int from,
                       int count) noexcept;
+    static void turnQueued (const float* queued, float* const* to, int first, int count) noexcept;
 
     // Every waiting sample through the mix, the master and the outputs.
     static void run (OrvelProcessor& p, float* left, float* right) noexcept
@@ -398,33 +423,7 @@ struct OrvelProcessor::MixStage
             }
             p.block.silentMixSamples += first;
         }
-        // The sources the mix takes, side by side in lanes: four samples' rows at a time, turned
-        // in blocks of four sides (the last two sides one by one).
-        {
-            float* const* to = q.sourceLanes;
-            int i = first;
-            for (; i + 4 <= count; i += 4)
-            {
-                const float* const row = queued + i * sides;
-                for (int k = 0; k + 4 <= sides; k += 4)
-                {
-                    const Float4 a = Vector4::load (row + k), b = Vector4::load (row + sides + k);
-                    const Float4 c = Vector4::load (row + 2 * sides + k), d = Vector4::load (row + 3 * sides + k);
-                    const Float4 ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
-                    const Float4 cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
-                    Vector4::store (to[k] + i, __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5));
-                    Vector4::store (to[k + 1] + i, __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7));
-                    Vector4::store (to[k + 2] + i, __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5));
-                    Vector4::store (to[k + 3] + i, __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7));
-                }
-                for (int k = sides / 4 * 4; k < sides; ++k)
-                    for (int j = 0; j < 4; ++j)
-                        to[k][i + j] = row[j * sides + k];
-            }
-            for (; i < count; ++i)
-                for (int k = 0; k < sides; ++k)
-                    to[k][i] = queued[i * sides + k];
-        }
+        turnQueued (queued, q.sourceLanes, first, count);
         std::fill (mixLeft, mixLeft + first, 0.0f);
         std::fill (mixRight, mixRight + first, 0.0f);
         if (first < count)
@@ -521,6 +520,89 @@ ORVEL_WIDE_VECTORS void OrvelProcessor::MixStage::clip (const float* mixLeft, co
         outLeft[i] = out.left;
         outRight[i] = out.right;
     }
+}
+
+void OrvelProcessor::mixerSettingsStage()
+{
+    const float mix = inputMix;
+    const float reduction = harmonyBlock.planReduction;
+    auto& q = mixQueue;
+    // Asked before the check below takes the key anew: the key holds for everything but the
+    // offsets its reads took (no write, the same set of destinations and inputs, raw reads), so
+    // if the stage moves, only offsets moved, and a channel none of whose reads took one that
+    // moved since its record was built would read it again as it is.
+    const auto& key = stageKeys[settledMixer];
+    const auto sameBits = [] (double a, double b) { return std::memcmp (&a, &b, sizeof (a)) == 0; };
+    const bool offsetsOnly = MixQueue::rebuildsMovedChannelsOnly && SilenceShortcuts::enabled && rawEffective && key.writes == blockWrites
+                             && key.numInputs == 2 && activeSetMovedAt <= key.ranAt && sameBits (key.inputs[0], (double) mix)
+                             && sameBits (key.inputs[1], (double) reduction);
+    // The channels keep their records while no parameter, the input mix or the plan moves.
+    const bool moved = stageMoved (settledMixer, { mix, reduction });
+    if (moved)
+    {
+        // The key's targets, cleared by the check: every channel's go into them, built or kept.
+        uint64_t* const stageTargets = readTargets;
+        for (int i = 0; i < StereoMixer::numChannels; ++i)
+        {
+            uint64_t (&targets)[2] = q.channelTargets[i];
+            bool settled = offsetsOnly;
+            for (int word = 0; word < 2 && settled; ++word)
+                for (auto taken = targets[word]; taken != 0 && settled; taken &= taken - 1)
+                    settled = offsetMovedAt[64 * word + __builtin_ctzll (taken)] <= q.channelBuiltAt[i];
+            if (! settled)
+            {
+                targets[0] = targets[1] = 0;
+                readTargets = targets;
+                MixStage::buildChannel (*this, i, mix, reduction);
+                q.channelBuiltAt[i] = blockCount;
+            }
+            stageTargets[0] |= targets[0];
+            stageTargets[1] |= targets[1];
+        }
+        readTargets = stageTargets;
+    }
+
+    // The meters restart once their samples have been published.
+    mixer.beginBlock (mixerChannels, moved, mixQueue.meteredSamples == 0);
+    beginMixQueue();
+}
+
+// The sources the mix takes, side by side in lanes, from the queued rows of samples [first,
+// count): eight samples' rows at a time where the build has wide vectors (sides 0 to 7, then 6 to
+// 13, as two turns of eight), then four samples' rows in blocks of four sides (the last two sides
+// one by one), then sample by sample.
+ORVEL_WIDE_VECTORS void OrvelProcessor::MixStage::turnQueued (const float* queued, float* const* to, int first, int count) noexcept
+{
+    constexpr int sides = 2 * StereoMixer::numSources;
+    int i = first;
+    for (; i + 8 <= count; i += 8)
+    {
+        const float* const rows = queued + i * sides;
+        turnEight<0, 0> (rows, to, i);
+        // The second turn's first two sides are the first turn's last two.
+        turnEight<sides - 8, 16 - sides> (rows, to, i);
+    }
+    for (; i + 4 <= count; i += 4)
+    {
+        const float* const row = queued + i * sides;
+        for (int k = 0; k + 4 <= sides; k += 4)
+        {
+            const Float4 a = Vector4::load (row + k), b = Vector4::load (row + sides + k);
+            const Float4 c = Vector4::load (row + 2 * sides + k), d = Vector4::load (row + 3 * sides + k);
+            const Float4 ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+            const Float4 cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+            Vector4::store (to[k] + i, __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5));
+            Vector4::store (to[k + 1] + i, __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7));
+            Vector4::store (to[k + 2] + i, __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5));
+            Vector4::store (to[k + 3] + i, __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7));
+        }
+        for (int k = sides / 4 * 4; k < sides; ++k)
+            for (int j = 0; j < 4; ++j)
+                to[k][i + j] = row[j * sides + k];
+    }
+    for (; i < count; ++i)
+        for (int k = 0; k < sides; ++k)
+            to[k][i] = queued[i * sides + k];
 }
 
 void OrvelProcessor::prepareMixQueue (int maximumBlockSize)

@@ -457,52 +457,53 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
     r.predelaySmoothed = predelayMs;
     r.predelaySamples = predelay;
 
-    // The input, before the outputs (which may be the same arrays) are written.
+    // Predelay, one sample at a time: its pair written, then its tap read. A tap never reaches a
+    // pair a later sample of the stretch writes (see `farthest`), so each reads what it would
+    // with the whole stretch written first. The input is read here, before the outputs (which
+    // may be the same arrays) are written; whether it held anything is kept for the rest count.
     alignas (32) float xL[stretch], xR[stretch];
-    alignas (32) int32_t chain[stretch];
-    for (int j = 0; j < n; ++j)
-    {
-        xL[j] = left[j];
-        xR[j] = right[j];
-    }
-
-    // Predelay: the stretch written first, then each sample's tap (never one written after it).
+    alignas (32) int32_t chain[stretch], heard[stretch];
     {
         float* const pairs = r.predelayPairs.data();
+        const int length = r.predelayLength;
         int index = r.predelayIndex;
-        for (int j = 0; j < n; ++j)
+        const auto take = [&] (int j, Float4 delayed)
         {
-            pairs[2 * index] = xL[j];
-            pairs[2 * index + 1] = xR[j];
-            index = index + 1 == r.predelayLength ? 0 : index + 1;
-        }
-        index = r.predelayIndex;
+            xL[j] = delayed[0];
+            xR[j] = delayed[1];
+            chain[j] = ((Int4) delayed)[0] | ((Int4) delayed)[1];
+        };
+        const auto write = [&] (int j)
+        {
+            int32_t l, rr;
+            std::memcpy (&l, left + j, sizeof (l));
+            std::memcpy (&rr, right + j, sizeof (rr));
+            heard[j] = l | rr;
+            pairs[2 * index] = left[j];
+            pairs[2 * index + 1] = right[j];
+        };
         if (predelayGlides)
             for (int j = 0; j < n; ++j)
             {
-                const Float4 delayed = predelayAt (r, index, predelays[j]);
-                index = index + 1 == r.predelayLength ? 0 : index + 1;
-                xL[j] = delayed[0];
-                xR[j] = delayed[1];
-                chain[j] = ((Int4) delayed)[0] | ((Int4) delayed)[1];
+                write (j);
+                take (j, predelayAt (r, index, predelays[j]));
+                index = index + 1 == length ? 0 : index + 1;
             }
         else
         {
             // One tap for the stretch, its two positions stepping with the write index.
-            const DelayLine::Tap t = DelayLine::tapAt (index, r.predelayLength, (float) (r.predelayLength - 1), predelay);
+            const DelayLine::Tap t = DelayLine::tapAt (index, length, (float) (length - 1), predelay);
             int newer = t.newer, older = t.older;
             for (int j = 0; j < n; ++j)
             {
+                write (j);
                 const Float4 b = Vector4::loadPair (pairs + 2 * newer);
                 const Float4 o = Vector4::loadPair (pairs + 2 * older);
-                const Float4 delayed = b + (o - b) * t.fraction;
-                newer = newer + 1 == r.predelayLength ? 0 : newer + 1;
-                older = older + 1 == r.predelayLength ? 0 : older + 1;
-                xL[j] = delayed[0];
-                xR[j] = delayed[1];
-                chain[j] = ((Int4) delayed)[0] | ((Int4) delayed)[1];
+                take (j, b + (o - b) * t.fraction);
+                newer = newer + 1 == length ? 0 : newer + 1;
+                older = older + 1 == length ? 0 : older + 1;
+                index = index + 1 == length ? 0 : index + 1;
             }
-            index = (index + n) % r.predelayLength;
         }
         r.predelayIndex = index;
     }
@@ -534,59 +535,109 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
             }
         };
         const bool writesStraight = written + n <= size;
-        for (int stage = 0; stage < 4; ++stage)
+        // Where no ring wraps within the stretch (the usual case), eight samples of both chains
+        // go through all four stages at once, held in registers between the stages: each
+        // all-pass reads only what was stored before the stretch, so the order of the stages'
+        // samples does not show.
+        const float* reads[8];
+        float* writes[8];
+        bool unwrapped = writesStraight;
+        for (int ring = 0; ring < 8; ++ring)
         {
-            // Stage i of the left chain is ring 2i, of the right ring 2i + 1: apart from each other,
-            // so where neither wraps both go through in one loop, each chunk's left then right.
-            float* const ringLeft = r.diffusion.data() + (size_t) (2 * stage) * (size_t) size;
-            float* const ringRight = ringLeft + size;
-            const int readLeft = (written - r.diffusionLengths[stage]) & mask;
-            const int readRight = (written - r.diffusionLengths[stage + 4]) & mask;
-            if (writesStraight && readLeft + n <= size && readRight + n <= size)
+            const int readAt = (written - r.diffusionLengths[ring / 2 + 4 * (ring & 1)]) & mask;
+            unwrapped &= readAt + n <= size;
+            reads[ring] = r.diffusion.data() + (size_t) ring * (size_t) size + readAt;
+            writes[ring] = r.diffusion.data() + (size_t) ring * (size_t) size + written;
+        }
+        if (unwrapped)
+        {
+            int j = 0;
+            for (; j + 8 <= n; j += 8)
             {
-                const float* const fromLeft = ringLeft + readLeft;
-                const float* const fromRight = ringRight + readRight;
-                float* const nextLeft = ringLeft + written;
-                float* const nextRight = ringRight + written;
-                int j = 0;
-                for (; j + 8 <= n; j += 8)
+                Float8 d[2] = { load8 (xL + j), load8 (xR + j) };
+                Int8 c;
+                std::memcpy (&c, chain + j, sizeof (c));
+                for (int ring = 0; ring < 8; ++ring)
                 {
-                    pass (xL, fromLeft, nextLeft, j, j + 8);
-                    pass (xR, fromRight, nextRight, j, j + 8);
+                    Float8& x = d[ring & 1];
+                    const Float8 v = load8 (reads[ring] + j) - 0.6f * x;
+                    store8 (writes[ring] + j, Vector8::flush (0.6f * v + x));
+                    x = v;
+                    c |= (Int8) v;
                 }
-                pass (xL, fromLeft, nextLeft, j, n);
-                pass (xR, fromRight, nextRight, j, n);
-                continue;
+                store8 (xL + j, d[0]);
+                store8 (xR + j, d[1]);
+                std::memcpy (chain + j, &c, sizeof (c));
             }
-            for (int side = 0; side < 2; ++side)
+            for (; j < n; ++j)
             {
-                float* const ring = side == 0 ? ringLeft : ringRight;
-                float* const d = side == 0 ? xL : xR;
-                const int readAt = side == 0 ? readLeft : readRight;
-                // Straight through the ring where neither the reads nor the writes wrap (each chunk
-                // loads before it stores, and a read is never of a later write than its own
-                // chunk's), through copies where they do.
-                alignas (32) float fromCopy[stretch], nextCopy[stretch];
-                const bool straight = readAt + n <= size && writesStraight;
-                const float* from = ring + readAt;
-                float* next = ring + written;
-                if (! straight)
+                float d[2] = { xL[j], xR[j] };
+                for (int ring = 0; ring < 8; ++ring)
                 {
-                    const int firstRead = std::min (n, size - readAt);
-                    std::copy (ring + readAt, ring + readAt + firstRead, fromCopy);
-                    std::copy (ring, ring + (n - firstRead), fromCopy + firstRead);
-                    from = fromCopy;
-                    next = nextCopy;
+                    const Float4 x { d[ring & 1], 0.0f, 0.0f, 0.0f };
+                    const Float4 v = Float4 { reads[ring][j], 0.0f, 0.0f, 0.0f } - 0.6f * x;
+                    writes[ring][j] = Vector4::flush (0.6f * v + x)[0];
+                    d[ring & 1] = v[0];
+                    chain[j] |= ((Int4) v)[0];
                 }
-                pass (d, from, next, 0, n);
-                if (! straight)
-                {
-                    const int firstWrite = std::min (n, size - written);
-                    std::copy (nextCopy, nextCopy + firstWrite, ring + written);
-                    std::copy (nextCopy + firstWrite, nextCopy + n, ring);
-                }
+                xL[j] = d[0];
+                xR[j] = d[1];
             }
         }
+        else
+            for (int stage = 0; stage < 4; ++stage)
+            {
+                // Stage i of the left chain is ring 2i, of the right ring 2i + 1: apart from each other,
+                // so where neither wraps both go through in one loop, each chunk's left then right.
+                float* const ringLeft = r.diffusion.data() + (size_t) (2 * stage) * (size_t) size;
+                float* const ringRight = ringLeft + size;
+                const int readLeft = (written - r.diffusionLengths[stage]) & mask;
+                const int readRight = (written - r.diffusionLengths[stage + 4]) & mask;
+                if (writesStraight && readLeft + n <= size && readRight + n <= size)
+                {
+                    const float* const fromLeft = ringLeft + readLeft;
+                    const float* const fromRight = ringRight + readRight;
+                    float* const nextLeft = ringLeft + written;
+                    float* const nextRight = ringRight + written;
+                    int j = 0;
+                    for (; j + 8 <= n; j += 8)
+                    {
+                        pass (xL, fromLeft, nextLeft, j, j + 8);
+                        pass (xR, fromRight, nextRight, j, j + 8);
+                    }
+                    pass (xL, fromLeft, nextLeft, j, n);
+                    pass (xR, fromRight, nextRight, j, n);
+                    continue;
+                }
+                for (int side = 0; side < 2; ++side)
+                {
+                    float* const ring = side == 0 ? ringLeft : ringRight;
+                    float* const d = side == 0 ? xL : xR;
+                    const int readAt = side == 0 ? readLeft : readRight;
+                    // Straight through the ring where neither the reads nor the writes wrap (each chunk
+                    // loads before it stores, and a read is never of a later write than its own
+                    // chunk's), through copies where they do.
+                    alignas (32) float fromCopy[stretch], nextCopy[stretch];
+                    const bool straight = readAt + n <= size && writesStraight;
+                    const float* from = ring + readAt;
+                    float* next = ring + written;
+                    if (! straight)
+                    {
+                        const int firstRead = std::min (n, size - readAt);
+                        std::copy (ring + readAt, ring + readAt + firstRead, fromCopy);
+                        std::copy (ring, ring + (n - firstRead), fromCopy + firstRead);
+                        from = fromCopy;
+                        next = nextCopy;
+                    }
+                    pass (d, from, next, 0, n);
+                    if (! straight)
+                    {
+                        const int firstWrite = std::min (n, size - written);
+                        std::copy (nextCopy, nextCopy + firstWrite, ring + written);
+                        std::copy (nextCopy + firstWrite, nextCopy + n, ring);
+                    }
+                }
+            }
         r.diffusionIndex = (written + n) & mask;
     }
 
@@ -606,16 +657,33 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
 
     // The sums of each sample, eight samples at once: the lines of eight samples turned so that
     // each vector holds one line across them, then the same chain of additions lane by lane.
-    alignas (32) float outL[stretch], outR[stretch], sum[stretch];
+    // Each sample's feedback row and wet output follow from its sums.
+    float* const network = r.network.data();
+    const int networkLength = r.networkLength;
+    int row = r.networkIndex;
+    float amount = r.amountSmoothed;
+    const float amountTarget = r.settings.amount;
+    const auto feed = [&] (int k, float sum)
+    {
+        store8 (network + (size_t) row * numLines, feedOf (r, load8 (lines[k]), sum, xL[k], xR[k]));
+        row = row + 1 == networkLength ? 0 : row + 1;
+    };
+    const auto wet = [&] (int k, float outL, float outR)
+    {
+        if (amount != amountTarget)
+            FxMath::follow (amount, amountTarget, r.c30);
+        wetLeft[k] = outL * amount;
+        wetRight[k] = outR * amount;
+    };
     int j = 0;
     for (; j + 8 <= n; j += 8)
     {
-        Float8 row[8];
+        Float8 rows[8];
         for (int k = 0; k < 8; ++k)
-            row[k] = load8 (lines[j + k]);
+            rows[k] = load8 (lines[j + k]);
         // Turned: c[i] holds line i of the eight samples.
-        Vector8::transpose (row);
-        const Float8 (&c)[8] = row;
+        Vector8::transpose (rows);
+        const Float8 (&c)[8] = rows;
         Float8 l = c[0] + -0.0f, rr = -c[0] + -0.0f, s = c[0] + 0.0f;
         l += -c[1];
         rr += c[1];
@@ -638,51 +706,39 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         l += -c[7];
         rr += c[7];
         s += c[7];
-        store8 (outL + j, 0.35f * l);
-        store8 (outR + j, 0.35f * rr);
-        store8 (sum + j, s);
+        const Float8 outL = 0.35f * l, outR = 0.35f * rr;
+        for (int k = 0; k < 8; ++k)
+            feed (j + k, s[k]);
+        if (amount == amountTarget)
+        {
+            store8 (wetLeft + j, outL * amount);
+            store8 (wetRight + j, outR * amount);
+        }
+        else
+            for (int k = 0; k < 8; ++k)
+                wet (j + k, outL[k], outR[k]);
     }
     for (; j < n; ++j)
     {
         const Float4 sums = sumsOf (load8 (lines[j]));
-        outL[j] = 0.35f * sums[0];
-        outR[j] = 0.35f * sums[1];
-        sum[j] = sums[2];
+        feed (j, sums[2]);
+        wet (j, 0.35f * sums[0], 0.35f * sums[1]);
     }
-
-    // The feedback of each sample into its row of the lines.
-    {
-        int index = r.networkIndex;
-        for (int k = 0; k < n; ++k)
-        {
-            store8 (r.network.data() + (size_t) index * numLines, feedOf (r, load8 (lines[k]), sum[k], xL[k], xR[k]));
-            index = index + 1 == r.networkLength ? 0 : index + 1;
-        }
-    }
+    r.amountSmoothed = amount;
 
     // The last sample that held anything but zeros (input, all-passes or feedback) restarts
     // the count of quiet ticks; the stretch is taken only while that count stays short of rest.
     int quiet = 0;
     for (int k = n - 1; k >= 0; --k, ++quiet)
     {
-        const int row = (r.networkIndex + k) % r.networkLength;
-        const uint32_t loud = Vector4::anyNonzero (Float4 { left[k], right[k], 0.0f, 0.0f }) | (uint32_t) (chain[k] & 0x7fffffff)
-                              | anyNonzero8 (load8 (r.network.data() + (size_t) row * numLines));
+        const int at = (r.networkIndex + k) % networkLength;
+        const uint32_t loud = (uint32_t) ((heard[k] | chain[k]) & 0x7fffffff) | anyNonzero8 (load8 (network + (size_t) at * numLines));
         if (loud != 0)
             break;
     }
     r.quietTicks = quiet == n ? r.quietTicks + n : quiet;
     r.networkIndex = (r.networkIndex + n) % r.networkLength;
 
-    float amount = r.amountSmoothed;
-    for (int k = 0; k < n; ++k)
-    {
-        if (amount != r.settings.amount)
-            FxMath::follow (amount, r.settings.amount, r.c30);
-        wetLeft[k] = outL[k] * amount;
-        wetRight[k] = outR[k] * amount;
-    }
-    r.amountSmoothed = amount;
     r.wetOut = { wetLeft[n - 1], wetRight[n - 1] };
     return true;
 }

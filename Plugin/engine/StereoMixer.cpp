@@ -122,10 +122,17 @@ void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels], bool 
         for (uint32_t visit = (~resting | moved) & 0xffu; visit != 0; visit &= visit - 1)
         {
             const int c = __builtin_ctz (visit);
-            if ((moved >> c & 1u) == 0 && (landedStrips >> c & 1u) != 0)
-                decideStates (strips[c], filters[c], 1u << c, resting, restingWithSends);
-            else
+            if ((moved >> c & 1u) != 0 || (landedStrips >> c & 1u) == 0)
+            {
                 decideBlock (c);
+                continue;
+            }
+            // Not resting and still holding a sound, with its voice filter bypassed (which a
+            // block that moved nothing leaves bypassed): it would decide just as before.
+            const Strip& strip = strips[c];
+            if (strip.filterBypassed && Vector4::anyNonzero ((Float4) ((Int4) strip.highpassState | (Int4) strip.lowpassState)) != 0)
+                continue;
+            decideStates (strips[c], filters[c], 1u << c, resting, restingWithSends);
         }
     }
     else
@@ -404,6 +411,32 @@ struct StereoMixer::BlockKernel
         while (i < count && silentAt (left, right, i))
             ++i;
         return i;
+    }
+
+    // Every side of the sources in `which` (one bit per source) exactly 0 (either sign) through
+    // `count` samples: eight samples of a side a step, all folded into one test.
+    [[gnu::always_inline]] static bool allSilent (const float* const* sources, uint32_t which, int count) noexcept
+    {
+        Int8 bits {};
+        const int whole = count / 8 * 8;
+        for (; which != 0; which &= which - 1)
+        {
+            const int k = __builtin_ctz (which);
+            const float* const xl = sources[2 * k];
+            const float* const xr = sources[2 * k + 1];
+            for (int i = 0; i < whole; i += 8)
+                bits |= (Int8) Vector8::load (xl + i) | (Int8) Vector8::load (xr + i);
+            for (int i = whole; i < count; ++i)
+            {
+                int32_t l, r;
+                std::memcpy (&l, xl + i, sizeof (l));
+                std::memcpy (&r, xr + i, sizeof (r));
+                bits[0] |= l | r;
+            }
+        }
+        bits &= 0x7fffffff;
+        const Int4 folded = __builtin_shufflevector (bits, bits, 0, 1, 2, 3) | __builtin_shufflevector (bits, bits, 4, 5, 6, 7);
+        return (folded[0] | folded[1] | folded[2] | folded[3]) == 0;
     }
 
     // A value of each sample of a stretch: one held for the stretch, or one per sample.
@@ -843,13 +876,28 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
         return;
     }
 
+    // The resting strips, asked together whether any of them is fed a sound this block: the
+    // silent layers' sources are exact zeros, so usually none is, and one pass over all of them
+    // spares a search of each.
+    const uint32_t restingBits = sends == nullptr ? resting : restingWithSends;
+    uint32_t quiet = 0;  // source strips that rest and are fed silence throughout the block
+    if (skipsHeldWork)
+    {
+        // Source k plays on channel k below the return, on channel k + 1 above it.
+        static_assert (returnChannel == 5 && numChannels == 8);
+        const uint32_t candidates = (restingBits & 0x1fu) | (restingBits >> 1 & 0x60u);
+        if (__builtin_popcount (candidates) >= 2 && BlockKernel::allSilent (sources, candidates, numSamples))
+            quiet = candidates;
+    }
+
     // Which strips play, from which sample; those with a voice filter that start with the block
     // may run their filters together.
     int firsts[numSources];
     uint32_t plays = 0, filtered = 0;
     int numFiltered = 0;
-    for (int k = 0; k < numSources; ++k)
+    for (uint32_t visit = ~quiet & ((1u << numSources) - 1); visit != 0; visit &= visit - 1)
     {
+        const int k = __builtin_ctz (visit);
         const int c = sourceChannels[k];
         const float* const xl = sources[2 * k];
         const float* const xr = sources[2 * k + 1];
@@ -857,7 +905,7 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
 
         // A resting strip fed silence gives silence and stays as it is, up to its first sound.
         int first = 0;
-        if (((sends == nullptr ? resting : restingWithSends) & bit) != 0)
+        if ((restingBits & bit) != 0)
         {
             first = BlockKernel::firstSound (xl, xr, 0, numSamples);
             if (first == numSamples)
