@@ -201,17 +201,10 @@ public:
     const float* padAheadSamples (int channel) const noexcept { return padRunOutput[channel] + padRunAt; }
     const float* padAheadGates() const noexcept { return padRunGates + padRunAt; }   // the gate at each
     const float* textureAheadSamples (int channel) const noexcept { return runOutput[channel] + runAt; }
-    // A tick whose pad (and settled texture) samples its listener read ahead: the engine moves
-    // past them as tick would, its gate where the sample leaves it.
-    void tickAhead() noexcept
-    {
-        padGate = padRunGates[padRunAt++];
-        float left, right;
-        tickTexture (left, right);
-    }
-    // The same tick, counted only: the engine moves past every counted sample at once when it
-    // is next asked for anything (settleAhead, or any call that changes it), exactly as the
-    // single ticks would have moved it. A texture that sleeps through them counts its motion.
+    // A tick whose pad (and settled texture) samples its listener read ahead, counted only: the
+    // engine moves past every counted sample at once when it is next asked for anything
+    // (settleAhead, or any call that changes it), exactly as single ticks would have moved it,
+    // the gate where each sample leaves it. A texture that sleeps through them counts its motion.
     void takeAhead() noexcept { ++aheadTaken; }
     void settleAhead() noexcept
     {

@@ -31,7 +31,7 @@ struct DesignerRuns
     static void close (SynthDesigner::HeldRun& run, float* phases, int stride) noexcept;
 
     // One oscillator's scanned positions through `count` successive samples (at most
-    // SynthDesigner::runLength), from each sample's scan phase and unscanned position:
+    // SynthDesigner::Runtime::aheadLength), from each sample's scan phase and unscanned position:
     // clamp (position + sin (2 pi (phase + 0.231 oscillator)) x depth x 0.5, 0, 1), exactly the
     // position without depth, each operation the runtime's own; eight samples at a time where the
     // processor has AVX2. `phase` and `position` are read, and `out` written, up to the next
