@@ -84,7 +84,52 @@ inline void setPlain (OrvelProcessor& processor, const char* id, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-// A parameter's live value in its own units.
+// A parameter set, in its own units, at a time in a session (seconds).
+struct TimedMove
+{
+    double at;
+    const char* id;
+    float value;
+};
+
+// Plays `seconds` at 48 kHz through processBlock (the processor prepared for the longest block),
+// in blocks whose lengths are taken in turn from `lengths`, and appends the output's bits to
+// `bits`, sample by sample, left then right. Before each block, the moves whose time falls in it
+// are set and `before` may write the cleared block's input (the block starts at sample `done`);
+// after it, `after` may read what the block published.
+inline void playSession (OrvelProcessor& processor, const std::vector<int>& lengths, double seconds, std::vector<uint32_t>& bits,
+                         const std::vector<TimedMove>& moves = {},
+                         const std::function<void (juce::AudioBuffer<float>& block, int done)>& before = {},
+                         const std::function<void()>& after = {})
+{
+    const int longest = *std::max_element (lengths.begin(), lengths.end());
+    juce::AudioBuffer<float> buffer (juce::jmax (2, processor.getTotalNumInputChannels()), longest);
+    juce::MidiBuffer midi;
+    const int total = (int) (seconds * 48000.0);
+    for (int b = 0, done = 0; done < total; ++b)
+    {
+        const int length = lengths[(size_t) b % lengths.size()];
+        for (const auto& move : moves)
+        {
+            const auto at = (int) (move.at * 48000.0);
+            if (done <= at && at < done + length)
+                setPlain (processor, move.id, move.value);
+        }
+        buffer.setSize (buffer.getNumChannels(), length, false, false, true);
+        buffer.clear();
+        if (before)
+            before (buffer, done);
+        midi.clear();
+        processor.processBlock (buffer, midi);
+        for (int n = 0; n < length; ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                bits.push_back (bitsOf (buffer.getSample (ch, n)));
+        done += length;
+        if (after)
+            after();
+    }
+}
+
 // A processor for a bit-for-bit session with the engine's shortcuts on or off: a factory preset
 // (or the default patch for -1), playing. Prepare it after any further set-up.
 inline std::unique_ptr<OrvelProcessor> playingProcessor (int preset, bool shortcuts)
@@ -97,6 +142,7 @@ inline std::unique_ptr<OrvelProcessor> playingProcessor (int preset, bool shortc
     return processor;
 }
 
+// A parameter's live value in its own units.
 inline float plainValue (OrvelProcessor& processor, const char* id)
 {
     return processor.parameters.getRawParameterValue (id)->load();

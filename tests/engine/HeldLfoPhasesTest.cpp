@@ -37,32 +37,18 @@ Session render (const std::vector<int>& lengths, bool stepsAlone)
     p.prepareToPlay (48000.0, *std::max_element (lengths.begin(), lengths.end()));
 
     Session s;
-    juce::AudioBuffer<float> buffer (juce::jmax (2, p.getTotalNumInputChannels()), lengths.front());
-    juce::MidiBuffer midi;
-    const int total = 48000;
-    for (int b = 0, done = 0; done < total; ++b)
-    {
-        const int length = lengths[(size_t) b % lengths.size()];
-        // At 0.6 s the fast sine moves the grain size, from the phase its steps left.
-        if (done <= 28800 && done + length > 28800)
-        {
-            setPlain (p, OrvelProcessor::lfoIds[2][2], 2.0f);
-            setPlain (p, OrvelProcessor::lfoIds[2][3], 0.7f);
-        }
-        buffer.setSize (buffer.getNumChannels(), length, false, false, true);
-        buffer.clear();
-        midi.clear();
-        p.processBlock (buffer, midi);
-        for (int n = 0; n < length; ++n)
-            for (int ch = 0; ch < 2; ++ch)
-                s.output.push_back (bitsOf (buffer.getSample (ch, n)));
-        for (int i = 0; i < 6; ++i)
-        {
-            s.shown.push_back (bitsOf (p.lfoValues[i].load()));
-            s.shown.push_back (bitsOf (p.routeValues[i].load()));
-        }
-        done += length;
-    }
+    // At 0.6 s the fast sine moves the grain size, from the phase its steps left.
+    const std::vector<testing_support::TimedMove> moves { { 0.6, OrvelProcessor::lfoIds[2][2], 2.0f },
+                                                          { 0.6, OrvelProcessor::lfoIds[2][3], 0.7f } };
+    testing_support::playSession (p, lengths, 1.0, s.output, moves, {},
+                                  [&]
+                                  {
+                                      for (int i = 0; i < 6; ++i)
+                                      {
+                                          s.shown.push_back (bitsOf (p.lfoValues[i].load()));
+                                          s.shown.push_back (bitsOf (p.routeValues[i].load()));
+                                      }
+                                  });
     SilenceShortcuts::stillBlocks = true;
     return s;
 }

@@ -25,14 +25,7 @@ struct Session
 // close again (so a send lands at zero, with others still open); soloing the return ducks every
 // source; the room resizes the reverb. The live input's channel moves while it rests in silence,
 // before the input sounds.
-struct Move
-{
-    double at;
-    const char* id;
-    float value;
-};
-
-const Move moves[] = {
+const std::vector<testing_support::TimedMove> moves {
     { 0.10, "grainVolume", 0.4f },      { 0.18, "asterPan", 0.6f },        { 0.24, "padDelaySend", 0.5f },  { 0.30, "room", 0.3f },
     { 0.38, "padMute", 1.0f },          { 0.46, "bassSolo", 1.0f },        { 0.52, "padMute", 0.0f },       { 0.58, "bassSolo", 0.0f },
     { 0.06, "grainSpaceSend", 0.6f },   { 0.68, "padDelaySend", 0.0f },    { 0.74, "returnSolo", 1.0f },    { 1.12, "returnSolo", 0.0f },
@@ -55,37 +48,25 @@ std::vector<uint32_t> render (const Session& session, bool skips)
     processor->prepareToPlay (48000.0, largest);
 
     std::vector<uint32_t> bits;
-    juce::AudioBuffer<float> buffer (juce::jmax (2, processor->getTotalNumInputChannels()), largest);
-    juce::MidiBuffer midi;
-    const int total = (int) (seconds * 48000.0);
-    for (int b = 0, done = 0; done < total; ++b)
-    {
-        const int n = session.blockSizes[(size_t) b % session.blockSizes.size()];
-        for (const auto& move : moves)
+    const int inputs = processor->getTotalNumInputChannels();
+    testing_support::playSession (
+        *processor, session.blockSizes, seconds, bits, moves,
+        [inputs] (juce::AudioBuffer<float>& block, int done)
         {
-            const auto at = (int) (move.at * 48000.0);
-            if (done <= at && at < done + n)
-                testing_support::setPlain (*processor, move.id, move.value);
-        }
-        buffer.setSize (buffer.getNumChannels(), n, false, false, true);
-        buffer.clear();
-        for (int ch = 0; ch < processor->getTotalNumInputChannels(); ++ch)
-            for (int i = 0; i < n; ++i)
-                if (done + i >= (int) (inputFrom * 48000.0))
-                    buffer.setSample (ch, i, 0.3f * (float) std::sin (0.01 * (done + i) * (ch + 1)));
-        midi.clear();
-        processor->processBlock (buffer, midi);
-        done += n;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i)
-                bits.push_back (testing_support::bitsOf (buffer.getSample (ch, i)));
-        for (int c = 0; c < OrvelProcessor::numMixerChannels; ++c)
+            for (int ch = 0; ch < inputs; ++ch)
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                    if (done + i >= (int) (inputFrom * 48000.0))
+                        block.setSample (ch, i, 0.3f * (float) std::sin (0.01 * (done + i) * (ch + 1)));
+        },
+        [&]
         {
-            bits.push_back (testing_support::bitsOf (processor->channelPeaks[c].load()));
-            bits.push_back (testing_support::bitsOf (processor->channelPeakHolds[c].load()));
-            bits.push_back (testing_support::bitsOf (processor->channelRms[c].load()));
-        }
-    }
+            for (int c = 0; c < OrvelProcessor::numMixerChannels; ++c)
+            {
+                bits.push_back (testing_support::bitsOf (processor->channelPeaks[c].load()));
+                bits.push_back (testing_support::bitsOf (processor->channelPeakHolds[c].load()));
+                bits.push_back (testing_support::bitsOf (processor->channelRms[c].load()));
+            }
+        });
     StereoMixer::skipsHeldWork = true;
     return bits;
 }

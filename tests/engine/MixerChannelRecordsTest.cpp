@@ -15,12 +15,7 @@
 
 namespace
 {
-struct Move
-{
-    double at;  // seconds
-    const char* id;
-    float value;
-};
+using Move = testing_support::TimedMove;
 
 struct Session
 {
@@ -32,7 +27,7 @@ struct Session
 
 // An LFO moved onto another channel's filter and back off, a fader and the input mix written, a
 // channel's filter cutoff written while an LFO sweeps it, and a send opened on a swept channel.
-const Move moves[] = {
+const std::vector<Move> moves {
     { 0.15, "lfo1Target", 44.0f },  // RETURN FILTER
     { 0.30, "padVolume", 0.3f },    { 0.42, "mix", 0.8f },         { 0.55, "lfo1Target", 46.0f },  // DRUMS FILTER
     { 0.70, "lfo1Target", 0.0f },   { 0.80, "padDelaySend", 0.4f }, { 0.95, "padFilterCutoff", 900.0f },
@@ -57,36 +52,20 @@ std::vector<uint32_t> render (const Session& session, bool movedOnly)
         bits.resize (at + (bytes + 3) / 4);
         std::memcpy (bits.data() + at, data, bytes);
     };
-    juce::AudioBuffer<float> buffer (juce::jmax (2, processor->getTotalNumInputChannels()), largest);
-    juce::MidiBuffer midi;
-    const int total = (int) (seconds * 48000.0);
-    for (int b = 0, done = 0; done < total; ++b)
-    {
-        const int n = session.blockSizes[(size_t) b % session.blockSizes.size()];
-        for (const auto& move : moves)
-        {
-            const auto at = (int) (move.at * 48000.0);
-            if (done <= at && at < done + n)
-                testing_support::setPlain (*processor, move.id, move.value);
-        }
-        buffer.setSize (buffer.getNumChannels(), n, false, false, true);
-        buffer.clear();
-        midi.clear();
-        processor->processBlock (buffer, midi);
-        done += n;
-        for (const auto& channel : processor->mixerChannels)
-        {
-            const float values[] = { channel.gain, channel.pan, channel.reverbSend, channel.highpass, channel.lowpass, channel.filter.cutoff,
-                                     channel.filter.resonance, channel.filter.drive, channel.filter.mix, channel.delaySend, channel.shimmerSend,
-                                     channel.spaceSend };
-            add (values, sizeof (values));
-            const int flags[] = { channel.filter.mode, channel.mute ? 1 : 0, channel.solo ? 1 : 0 };
-            add (flags, sizeof (flags));
-        }
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i)
-                bits.push_back (testing_support::bitsOf (buffer.getSample (ch, i)));
-    }
+    testing_support::playSession (*processor, session.blockSizes, seconds, bits, moves, {},
+                                  [&]
+                                  {
+                                      for (const auto& channel : processor->mixerChannels)
+                                      {
+                                          const float values[] = { channel.gain,          channel.pan,           channel.reverbSend,
+                                                                   channel.highpass,      channel.lowpass,       channel.filter.cutoff,
+                                                                   channel.filter.resonance, channel.filter.drive, channel.filter.mix,
+                                                                   channel.delaySend,     channel.shimmerSend,   channel.spaceSend };
+                                          add (values, sizeof (values));
+                                          const int flags[] = { channel.filter.mode, channel.mute ? 1 : 0, channel.solo ? 1 : 0 };
+                                          add (flags, sizeof (flags));
+                                      }
+                                  });
     OrvelProcessor::MixQueue::rebuildsMovedChannelsOnly = true;
     return bits;
 }

@@ -27,21 +27,7 @@ std::vector<uint32_t> render (int preset, bool shortcuts)
     p.prepareToPlay (48000.0, *std::max_element (lengths.begin(), lengths.end()));
 
     std::vector<uint32_t> bits;
-    juce::AudioBuffer<float> buffer (juce::jmax (2, p.getTotalNumInputChannels()), lengths.front());
-    juce::MidiBuffer midi;
-    const int total = (int) (seconds * 48000.0);
-    for (int b = 0, done = 0; done < total; ++b)
-    {
-        const int length = lengths[(size_t) b % lengths.size()];
-        buffer.setSize (buffer.getNumChannels(), length, false, false, true);
-        buffer.clear();
-        midi.clear();
-        p.processBlock (buffer, midi);
-        for (int n = 0; n < length; ++n)
-            for (int ch = 0; ch < 2; ++ch)
-                bits.push_back (bitsOf (buffer.getSample (ch, n)));
-        done += length;
-    }
+    testing_support::playSession (p, lengths, seconds, bits);
     SilenceShortcuts::enabled = true;
     return bits;
 }
