@@ -3,6 +3,7 @@
 // holds let every glide run to its end, the high-pass's glide to "off" included.
 #include "engine/StereoMixer.h"
 
+#include "MixerComparison.h"
 #include "SignalProbe.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +11,12 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
 {
-using Stereo = StereoMixer::Stereo;
 constexpr double rate = 48000.0;
-
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (a)) == 0; }
 
 struct Scene
 {
@@ -111,40 +110,11 @@ TEST (MixerStretches, MovingStripsKeepTheSampleWiseBitsToTheEndOfTheirGlides)
             {
                 const int n = sizes[b % 5];
                 scene.set (channels, (double) start / rate);
-                sampleWise.beginBlock (channels);
-                blockWise.beginBlock (channels);
-
                 std::vector<float> lanes ((size_t) (2 * StereoMixer::numSources * n));
                 for (auto& x : lanes)
                     x = 0.4373f * noise.next();  // not a power of two: samples of every precision
-
-                float expected[10][200] {}, got[10][200] {};
-                for (int i = 0; i < n; ++i)
-                {
-                    Stereo x[StereoMixer::numSources];
-                    for (int k = 0; k < StereoMixer::numSources; ++k)
-                        x[k] = { lanes[(size_t) (2 * k * n + i)], lanes[(size_t) ((2 * k + 1) * n + i)] };
-                    Stereo bus, layerSends[3];
-                    const Stereo dry = sampleWise.mixSources (x, bus, nullptr, sends ? layerSends : nullptr);
-                    const float values[10] = { dry.left, dry.right, bus.left, bus.right, layerSends[0].left, layerSends[0].right,
-                                               layerSends[1].left, layerSends[1].right, layerSends[2].left, layerSends[2].right };
-                    for (int j = 0; j < (sends ? 10 : 4); ++j)
-                        expected[j][i] = values[j];
-                }
-                const float* sources[2 * StereoMixer::numSources];
-                for (int k = 0; k < 2 * StereoMixer::numSources; ++k)
-                    sources[k] = lanes.data() + (size_t) (k * n);
-                float* sendLanes[6] = { got[4], got[5], got[6], got[7], got[8], got[9] };
-                blockWise.mixBlock (sources, n, got[0], got[1], got[2], got[3], sends ? sendLanes : nullptr);
-
-                for (int j = 0; j < 10; ++j)
-                    for (int i = 0; i < n; ++i)
-                        ASSERT_TRUE (sameBits (got[j][i], expected[j][i])) << "sample " << start + i << ", lane " << j;
-                for (int c = 0; c < StereoMixer::numChannels; ++c)
-                {
-                    ASSERT_TRUE (sameBits (blockWise.getPeak (c), sampleWise.getPeak (c))) << "sample " << start << ", channel " << c;
-                    ASSERT_EQ (blockWise.getSumSquares (c), sampleWise.getSumSquares (c)) << "sample " << start << ", channel " << c;
-                }
+                ASSERT_NO_FATAL_FAILURE (mixer_comparison::mixAndCompare (sampleWise, blockWise, channels, lanes, n, sends,
+                                                                          "block from sample " + std::to_string (start)));
                 start += n;
             }
         }
