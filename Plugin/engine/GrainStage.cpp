@@ -188,6 +188,8 @@ void OrvelProcessor::grainPositionSample()
     {
         // position + roam + wander, summed left to right as the target sums it (both 0 unless
         // the position roams).
+        const auto roamed = [this, &g]
+        { return g.position + GrainRoam::roam (roamPhase, g.roamMode, g.roamRange) + GrainRoam::wander (roamClock, g.wander + 0.5f * g.drift); };
         float moved;
         if (! g.roamOn)
         {
@@ -195,7 +197,7 @@ void OrvelProcessor::grainPositionSample()
         }
         else if (! motionHeldAhead (*this))
         {
-            moved = g.position + GrainRoam::roam (roamPhase, g.roamMode, g.roamRange) + GrainRoam::wander (roamClock, g.wander + 0.5f * g.drift);
+            moved = roamed();
         }
         else if (! motionAlone (*this))
         {
@@ -212,7 +214,7 @@ void OrvelProcessor::grainPositionSample()
         {
             // An energy that is not finite reaches the target: the stretch is left.
             g.motionCount = 0;
-            moved = g.position + GrainRoam::roam (roamPhase, g.roamMode, g.roamRange) + GrainRoam::wander (roamClock, g.wander + 0.5f * g.drift);
+            moved = roamed();
         }
         // The jump holds through each step of its clock: worked out again when a step begins.
         float jump = 0.0f;
