@@ -760,6 +760,7 @@ void OrvelProcessor::evolutionSettingsStage()
 {
     harmonyBlockSetUp();
     evolutionBlockSetUp();
+    StillBlocks::keepGrainOffset (*this);
     bassBlockStage();
 }
 

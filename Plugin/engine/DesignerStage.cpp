@@ -3,6 +3,7 @@
 #include "core/OrvelProcessor.h"
 #include "engine/DesignerRuns.h"
 #include "engine/SilenceShortcuts.h"
+#include "engine/StillBlocks.h"
 
 #include <utility>
 
@@ -85,14 +86,8 @@ void OrvelProcessor::designerLayerStage()
         }
         auto s = runtime.raw;
         // With plain reads this block a modulated read is the raw value designerSettings took.
-        for (int i = 0; i < SynthDesigner::numOscillators && ! block.plainReads; ++i)
-        {
-            const auto* ids = SynthDesigner::oscIds[layer][i];
-            auto& o = s.oscillators[i];
-            o.position = modulatedRead (ids[SynthDesigner::fieldPosition]);
-            o.width = modulatedRead (ids[SynthDesigner::fieldWidth]);
-            o.warp = modulatedRead (ids[SynthDesigner::fieldWarp]);
-        }
+        if (! block.plainReads)
+            StillBlocks::readDesignerModulation (*this, layer, s);
         runtime.configure (s);
         // A runtime held still all block (every glide landed, no scan moving what its voices
         // read) has taken the block's steps already.

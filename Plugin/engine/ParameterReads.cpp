@@ -2,6 +2,7 @@
 #include "core/OrvelProcessor.h"
 
 #include "engine/SilenceShortcuts.h"
+#include "engine/StillBlocks.h"
 
 // Every id the callback reads is a literal, an id table's entry or an id builder's result:
 // resolved on its first read, then found by its address. A missing id reads 0.
@@ -90,4 +91,53 @@ float OrvelProcessor::modulatedRead (const char* id) const
         && (modulatedBits[word] >> (index & 63) & 1u) == 0)
         return parameterTable.raw (index)->load();
     return modulatedOrEffective (*this, index);
+}
+
+void OrvelProcessor::StillBlocks::readDesignerModulation (OrvelProcessor& p, int layer, SynthDesigner::Settings& s)
+{
+    using Reads = DesignerReads;
+    // Read r is oscillator r / 3's position, width or warp.
+    constexpr SynthDesigner::OscField fields[3] = { SynthDesigner::fieldPosition, SynthDesigner::fieldWidth, SynthDesigner::fieldWarp };
+    const auto idOf = [layer, &fields] (int r) { return SynthDesigner::oscIds[layer][r / 3][fields[r % 3]]; };
+    const auto field = [&s] (int r) -> float&
+    {
+        auto& o = s.oscillators[r / 3];
+        return r % 3 == 0 ? o.position : r % 3 == 1 ? o.width : o.warp;
+    };
+    auto* still = p.stillBlocks.get();
+    if (still == nullptr || ! SilenceShortcuts::enabled || ! keepsDesignerReads)
+    {
+        for (int r = 0; r < Reads::numReads; ++r)
+            field (r) = p.modulatedRead (idOf (r));
+        return;
+    }
+    auto& kept = still->designerReads[layer];
+    if (p.rawEffective && kept.writes == p.blockWrites && p.activeSetMovedAt <= kept.readAt)
+    {
+        // Only a read whose offset moved since reads anew.
+        for (int t = 0; t < kept.numTaken; ++t)
+            if (p.offsetMovedAt[kept.takenTarget[t]] > kept.readAt)
+                kept.values[kept.takenRead[t]] = p.modulatedRead (idOf (kept.takenRead[t]));
+        kept.readAt = p.blockCount;
+        for (int r = 0; r < Reads::numReads; ++r)
+            field (r) = kept.values[r];
+        return;
+    }
+    // Every read anew, each noting the destination it took an offset from, if any.
+    auto* const stageTargets = p.readTargets;
+    kept.numTaken = 0;
+    for (int r = 0; r < Reads::numReads; ++r)
+    {
+        uint64_t taken[2] {};
+        p.readTargets = taken;
+        kept.values[r] = field (r) = p.modulatedRead (idOf (r));
+        if ((taken[0] | taken[1]) == 0)
+            continue;
+        kept.takenRead[kept.numTaken] = (uint8_t) r;
+        kept.takenTarget[kept.numTaken++] = (uint16_t) (taken[0] != 0 ? __builtin_ctzll (taken[0]) : 64 + __builtin_ctzll (taken[1]));
+    }
+    p.readTargets = stageTargets;
+    // Reads that are not the raw values (a scene morph, a pending controller) are kept for no block.
+    kept.writes = p.rawEffective ? p.blockWrites : ~uint64_t {};
+    kept.readAt = p.blockCount;
 }

@@ -36,6 +36,29 @@ struct OrvelProcessor::StillBlocks
     int publishSamples = publishStretch;   // since the last publication: the first block publishes
     bool publishes = true;                 // this block ends a stretch
 
+    // The key, scale and sample note (its bits) the grains' harmonic offset was last worked out
+    // under: while they hold, the offset kept for a grain step and chord stays right across blocks.
+    bool grainKeyed = false;
+    int grainRoot = 0, grainScale = 0;
+    uint32_t grainSampleNote = 0;
+    static inline bool keepsGrainOffset = true;   // tests switch it off to compare
+
+    // Each designer layer's modulated oscillator reads (position, width, warp) as last read: while
+    // the reads stay raw, nothing is written and the set of moved destinations holds, a read that
+    // took no offset reads the same again, and one that took an offset only once that offset moved.
+    struct DesignerReads
+    {
+        static constexpr int numReads = 3 * SynthDesigner::numOscillators;
+        float values[numReads] {};
+        int numTaken = 0;                 // reads that took an offset: which, and its destination
+        uint8_t takenRead[numReads] {};
+        uint16_t takenTarget[numReads] {};
+        uint64_t writes = ~uint64_t {};   // the write count they were read under; all ones: none
+        uint64_t readAt = 0;              // the last block they were all as read then
+    };
+    DesignerReads designerReads[SynthDesigner::numLayers];
+    static inline bool keepsDesignerReads = true;   // tests switch it off to compare
+
     // Whether this block publishes the interface's readouts (every block, without a record).
     static bool publishing (const OrvelProcessor& p) noexcept { return p.stillBlocks == nullptr || p.stillBlocks->publishes; }
 
@@ -50,4 +73,9 @@ struct OrvelProcessor::StillBlocks
     // In place of the LFO and route stages: whether the LFOs only had to step their phases, and
     // did (see ModulationStage.cpp).
     static bool stepLfoPhasesAlone (OrvelProcessor&) noexcept;
+    // After the evolution's set-up: forgets the grains' kept harmonic offset if the key, scale or
+    // sample note moved (always, without a record or with the switch off).
+    static void keepGrainOffset (OrvelProcessor&) noexcept;
+    // A designer layer's modulated oscillator reads into `s`, kept or read anew (see DesignerReads).
+    static void readDesignerModulation (OrvelProcessor&, int layer, SynthDesigner::Settings& s);
 };
