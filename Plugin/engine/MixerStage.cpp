@@ -141,19 +141,40 @@ void OrvelProcessor::publishMeters (int blockSamples)
     }
     const float holdDecay = c.holdDecay, rmsCoefficient = c.rmsCoefficient;
 
-    for (int i = 0; i < numMixerChannels; ++i)
+    // Four channels a step, each lane the arithmetic of one channel alone; the interface reads
+    // each value alone, so they are stored without ordering.
+    constexpr int n = numMixerChannels;
+    static_assert (n % 4 == 0);
+    float peaks[n], holds[n], meanSquares[n], rms[n];
+#pragma GCC unroll 8
+    for (int i = 0; i < n; ++i)
     {
-        const float peak = mixer.getPeak (i);
-        const double squares = mixer.getSumSquares (i);
-        // A silent channel whose meters have fallen to zero stays there: its hold of 0 says the
-        // peak it last published was 0 too, and a mean square of 0 an RMS of 0.
-        if (peak == 0.0f && squares == 0.0 && channelMeanSquares[i] == 0.0f && channelPeakHolds[i].load (std::memory_order_relaxed) == 0.0f)
-            continue;
-        channelPeaks[i] = peak;
-        channelPeakHolds[i] = std::max (peak, channelPeakHolds[i].load() * holdDecay);
-        const auto meanSquare = numSamples > 0 ? (float) (squares / numSamples) : 0.0f;
-        channelMeanSquares[i] += (meanSquare - channelMeanSquares[i]) * rmsCoefficient;
-        channelRms[i] = std::sqrt (std::max (channelMeanSquares[i], 0.0f));
+        peaks[i] = mixer.getPeak (i);
+        holds[i] = channelPeakHolds[i].load (std::memory_order_relaxed);
+        meanSquares[i] = (float) (mixer.getSumSquares (i) / numSamples);
+    }
+    for (int i = 0; i < n; i += 4)
+    {
+        const Float4 peak = Vector4::load (peaks + i);
+        const Float4 decayed = Vector4::load (holds + i) * holdDecay;
+        Vector4::store (holds + i, peak < decayed ? decayed : peak);
+        Float4 mean = Vector4::load (channelMeanSquares + i);
+        mean += (Vector4::load (meanSquares + i) - mean) * rmsCoefficient;
+        Vector4::store (channelMeanSquares + i, mean);
+        mean = mean < 0.0f ? Vector4::splat (0.0f) : mean;
+#if defined(__SSE__)
+        Vector4::store (rms + i, __builtin_ia32_sqrtps (mean));
+#else
+        for (int k = 0; k < 4; ++k)
+            rms[i + k] = std::sqrt (mean[k]);
+#endif
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i < n; ++i)
+    {
+        channelPeaks[i].store (peaks[i], std::memory_order_relaxed);
+        channelPeakHolds[i].store (holds[i], std::memory_order_relaxed);
+        channelRms[i].store (rms[i], std::memory_order_relaxed);
     }
 }
 
