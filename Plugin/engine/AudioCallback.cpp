@@ -115,14 +115,27 @@ struct OrvelProcessor::SampleLoop
     // Samples `first` to `end`, in the quick form.
     static void quickRun (OrvelProcessor& p, const float* const* input, int numInputChannels, float* left, float* right, int first, int end)
     {
-        for (int n = first; n < end; ++n)
-            sample<true> (p, input, numInputChannels, left, right, n);
+        // No event is left: the notes the grains' pitch and gate follow hold, so after the first
+        // sample they are what the glue last noted (see glue).
+        if (first < end)
+            sample<true> (p, input, numInputChannels, left, right, first);
+        for (int n = first + 1; n < end; ++n)
+            sample<true, true> (p, input, numInputChannels, left, right, n);
     }
 
     // One sample of every part. `quick`: the glue does not rest and the mix is queued but for a take.
-    template <bool quick>
+    // `notesNoted`: the grains' notes are as the glue last noted them (see glue).
+    template <bool quick, bool notesNoted = false>
     __attribute__ ((always_inline)) static inline void sample (OrvelProcessor&, const float* const* input, int numInputChannels,
                                                                float* left, float* right, int n);
+
+    // The glue's step (glueSample) and its quiet form. A sample that leaves the quiet stretch on
+    // has noted the grains' notes (on entering it, or in its quiet form): with no note since,
+    // the next quiet sample need not compare them (`notesNoted`).
+    template <bool notesNoted>
+    __attribute__ ((always_inline)) static inline void glue (OrvelProcessor&, double beatBefore);
+    template <bool notesNoted>
+    __attribute__ ((always_inline)) static inline void quietGlue (OrvelProcessor&);
 };
 
 void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -462,7 +475,7 @@ void OrvelProcessor::restThroughBlockFrom (int first, float* left, float* right)
     scopeIndex += (uint64_t) count;
 }
 
-template <bool quick>
+template <bool quick, bool notesNoted>
 void OrvelProcessor::SampleLoop::sample (OrvelProcessor& p, const float* const* input, int numInputChannels, float* left, float* right, int n)
 {
     auto& block = p.block;
@@ -471,7 +484,7 @@ void OrvelProcessor::SampleLoop::sample (OrvelProcessor& p, const float* const* 
     const double beatBefore = p.clockBeats;
     if (quick || ! block.glueRests)
     {
-        p.glueSample (beatBefore);
+        glue<notesNoted> (p, beatBefore);
     }
     else
     {
@@ -547,44 +560,46 @@ void OrvelProcessor::SampleLoop::sample (OrvelProcessor& p, const float* const* 
 }
 
 // L2-L10: tape speed, the clock and every step that follows it up to the grains' gate.
-__attribute__ ((always_inline)) inline void OrvelProcessor::glueSample (double beatBefore)
+template <bool notesNoted>
+void OrvelProcessor::SampleLoop::glue (OrvelProcessor& p, double beatBefore)
 {
-    playbackSpeedValue += (block.speedTarget - playbackSpeedValue) * playbackSpeedCoefficient;
+    auto& block = p.block;
+    p.playbackSpeedValue += (block.speedTarget - p.playbackSpeedValue) * p.playbackSpeedCoefficient;
     if (block.playing)
-        clockBeats += block.beatsPerSample;
+        p.clockBeats += block.beatsPerSample;
 
     // L3: take start at the bar, queued stop, tail count-down, while a take records.
-    if (takeRecording.load())
-        takeTimingSample (beatBefore, clockBeats);
+    if (p.takeRecording.load())
+        p.takeTimingSample (beatBefore, p.clockBeats);
 
     // Short of the quiet stretch's end the chord, the trackers, the atmosphere clocks and the
     // rhythm step stand as the last full sample left them.
-    if (glueQuiet.on && block.playing && clockBeats < glueQuiet.until)
+    if (p.glueQuiet.on && block.playing && p.clockBeats < p.glueQuiet.until)
     {
-        quietGlueSample();
+        quietGlue<notesNoted> (p);
         return;
     }
 
     // L4-L6: chord step, layer trackers, evolution, atmosphere clocks and the bed engines' chords.
-    chordStepSample (clockBeats);
-    layerTrackerSample (clockBeats);
-    evolutionSample (clockBeats);
-    atmosphereClockSample (clockBeats);
-    deliverBedChordsSample();
+    p.chordStepSample (p.clockBeats);
+    p.layerTrackerSample (p.clockBeats);
+    p.evolutionSample (p.clockBeats);
+    p.atmosphereClockSample (p.clockBeats);
+    p.deliverBedChordsSample();
 
     // L7: the generated bass note.
-    bassNoteSample (clockBeats);
+    p.bassNoteSample (p.clockBeats);
 
     // L8: the collision rhythm's Euclidean gate.
     if (! block.asterismRests)
-        euclideanGateSample (beatBefore, clockBeats);
+        p.euclideanGateSample (beatBefore, p.clockBeats);
 
     // L9-L10: grain position, pitch target and gate.
-    grainPositionSample();
-    grainPitchSample();
-    grainGateSample();
+    p.grainPositionSample();
+    p.grainPitchSample();
+    p.grainGateSample();
 
-    findGlueQuiet();
+    p.findGlueQuiet();
 }
 
 void OrvelProcessor::findGlueQuiet()
@@ -610,42 +625,45 @@ void OrvelProcessor::findGlueQuiet()
     noteGrainInputs();
 }
 
-__attribute__ ((always_inline)) inline void OrvelProcessor::quietGlueSample()
+template <bool notesNoted>
+void OrvelProcessor::SampleLoop::quietGlue (OrvelProcessor& p)
 {
+    auto& block = p.block;
     // L4: the chord holds (its step returns at once); the trackers only note the beat.
-    harmonyBlock.trackersLastBeat = clockBeats;
+    p.harmonyBlock.trackersLastBeat = p.clockBeats;
 
     // L5-L6: the evolution in full; no atmosphere slot turns, so the bed is handed a chord only
     // when the pad's voicing moved.
-    evolutionSample (clockBeats);
-    harmonyNow.textureStepped[0] = harmonyNow.textureStepped[1] = false;
-    if (harmonyNow.padVoicingLevel != glueQuiet.padVoicingLevel)
+    auto& now = p.harmonyNow;
+    p.evolutionSample (p.clockBeats);
+    now.textureStepped[0] = now.textureStepped[1] = false;
+    if (now.padVoicingLevel != p.glueQuiet.padVoicingLevel)
     {
-        deliverBedChordsSample();
-        glueQuiet.padVoicingLevel = harmonyNow.padVoicingLevel;
+        p.deliverBedChordsSample();
+        p.glueQuiet.padVoicingLevel = now.padVoicingLevel;
     }
 
     // L7.
-    bassNoteSample (clockBeats);
+    p.bassNoteSample (p.clockBeats);
 
     // L8: the same rhythm step: no tick, the same hit.
     if (! block.asterismRests)
-        asterismSettings.stepTick = false;
+        p.asterismSettings.stepTick = false;
 
     // L9-L10: the position moves every sample; the pitch and gate only after a note or a grain
     // step, else the speed alone.
-    grainPositionSample();
-    auto& q = glueQuiet;
-    if (grainTranspose == q.grainTranspose && grainVelocity == q.grainVelocity && grainAnyHeld == q.grainAnyHeld
-        && harmonyNow.grainStep == q.grainStep)
+    p.grainPositionSample();
+    const auto& q = p.glueQuiet;
+    if ((notesNoted || (p.grainTranspose == q.grainTranspose && p.grainVelocity == q.grainVelocity && p.grainAnyHeld == q.grainAnyHeld))
+        && now.grainStep == q.grainStep)
     {
-        grainSettings.speed = playbackSpeedValue;
-        grainSettings.speedHolds = playbackSpeedValue == block.speedTarget;
+        p.grainSettings.speed = p.playbackSpeedValue;
+        p.grainSettings.speedHolds = p.playbackSpeedValue == block.speedTarget;
         return;
     }
-    grainPitchSample();
-    grainGateSample();
-    noteGrainInputs();
+    p.grainPitchSample();
+    p.grainGateSample();
+    p.noteGrainInputs();
 }
 
 void OrvelProcessor::noteGrainInputs()
