@@ -20,10 +20,15 @@ namespace
 {
 using Move = testing_support::TimedMove;
 
-struct Session
+enum class Kept { designerReads, grainOffset };
+
+// A session: what it keeps (and compares with working it out), the patch, the block lengths, the
+// moves and the input.
+struct KeptCase
 {
     std::string name;
-    int preset;                   // -1: the default patch
+    Kept kept;
+    int preset;                   // a factory preset, or -1 for the default patch
     std::vector<int> blockSizes;  // taken in turn
     std::vector<Move> setUp;      // set before the first block
     std::vector<Move> moves;      // set in the block that covers their time
@@ -32,12 +37,10 @@ struct Session
 
 constexpr double seconds = 1.4;
 
-enum class Kept { designerReads, grainOffset };
-
 // Each block's designer configurations and grain pitch, then the output, as bits.
-std::vector<uint32_t> render (const Session& session, Kept kept, bool keep)
+std::vector<uint32_t> render (const KeptCase& session, bool keep)
 {
-    auto& keeps = kept == Kept::designerReads ? OrvelProcessor::StillBlocks::keepsDesignerReads : OrvelProcessor::StillBlocks::keepsGrainOffset;
+    auto& keeps = session.kept == Kept::designerReads ? OrvelProcessor::StillBlocks::keepsDesignerReads : OrvelProcessor::StillBlocks::keepsGrainOffset;
     keeps = keep;
     auto processor = testing_support::playingProcessor (session.preset, true);
     for (const auto& move : session.setUp)
@@ -69,15 +72,9 @@ std::vector<uint32_t> render (const Session& session, Kept kept, bool keep)
     return bits;
 }
 
-struct KeptCase
-{
-    Session session;
-    Kept kept;
-};
-
 void PrintTo (const KeptCase& c, std::ostream* os)
 {
-    *os << c.session.name;
+    *os << c.name;
 }
 
 class KeptReads : public ::testing::TestWithParam<KeptCase>
@@ -87,9 +84,8 @@ class KeptReads : public ::testing::TestWithParam<KeptCase>
 
 TEST_P (KeptReads, KeptGivesTheBitsOfWorkingItOutEveryBlock)
 {
-    const auto& [session, kept] = GetParam();
-    const auto every = render (session, kept, false);
-    const auto held = render (session, kept, true);
+    const auto every = render (GetParam(), false);
+    const auto held = render (GetParam(), true);
     const size_t differ = testing_support::firstDifference (every, held);
     EXPECT_EQ (differ, every.size()) << "first difference at value " << differ << " of " << every.size();
 }
@@ -137,14 +133,15 @@ std::vector<KeptCase> cases()
     std::vector<KeptCase> all;
     for (const auto& size : sizes)
     {
-        all.push_back ({ { std::string ("DesignerPreset3") + size.first, 3, size.second, {}, {} }, Kept::designerReads });
-        all.push_back ({ { std::string ("DesignerSweeps") + size.first, 3, size.second, designerSetUp, designerMoves }, Kept::designerReads });
-        all.push_back ({ { std::string ("DesignerInputRoute") + size.first, 3, size.second, inputRoute, {}, true }, Kept::designerReads });
-        all.push_back ({ { std::string ("GrainKey") + size.first, -1, size.second, grainSetUp, grainMoves }, Kept::grainOffset });
-        all.push_back ({ { std::string ("GrainKeyPreset3") + size.first, 3, size.second, grainSetUp, grainMoves }, Kept::grainOffset });
+        const std::string length = size.first;
+        all.push_back ({ "DesignerPreset3" + length, Kept::designerReads, 3, size.second, {}, {} });
+        all.push_back ({ "DesignerSweeps" + length, Kept::designerReads, 3, size.second, designerSetUp, designerMoves });
+        all.push_back ({ "DesignerInputRoute" + length, Kept::designerReads, 3, size.second, inputRoute, {}, true });
+        all.push_back ({ "GrainKey" + length, Kept::grainOffset, -1, size.second, grainSetUp, grainMoves });
+        all.push_back ({ "GrainKeyPreset3" + length, Kept::grainOffset, 3, size.second, grainSetUp, grainMoves });
     }
     return all;
 }
 }
 
-INSTANTIATE_TEST_SUITE_P (Sessions, KeptReads, ::testing::ValuesIn (cases()), [] (const auto& test) { return test.param.session.name; });
+INSTANTIATE_TEST_SUITE_P (Sessions, KeptReads, ::testing::ValuesIn (cases()), [] (const auto& test) { return test.param.name; });
