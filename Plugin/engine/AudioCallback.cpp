@@ -115,26 +115,39 @@ struct OrvelProcessor::SampleLoop
     // Samples `first` to `end`, in the quick form.
     static void quickRun (OrvelProcessor& p, const float* const* input, int numInputChannels, float* left, float* right, int first, int end)
     {
+        // A tape speed on its target stays there (its step adds +0), and the grains were handed
+        // it: no step of the run moves it or hands it again.
+        const auto& speed = p.grainSettings;
+        if (SilenceShortcuts::enabled && p.playbackSpeedValue == p.block.speedTarget && speed.speed == p.playbackSpeedValue && speed.speedHolds)
+            quickRunAs<true> (p, input, numInputChannels, left, right, first, end);
+        else
+            quickRunAs<false> (p, input, numInputChannels, left, right, first, end);
+    }
+
+    template <bool landed>
+    static void quickRunAs (OrvelProcessor& p, const float* const* input, int numInputChannels, float* left, float* right, int first, int end)
+    {
         // No event is left: the notes the grains' pitch and gate follow hold, so after the first
         // sample they are what the glue last noted (see glue).
         if (first < end)
-            sample<true> (p, input, numInputChannels, left, right, first);
+            sample<true, false, landed> (p, input, numInputChannels, left, right, first);
         for (int n = first + 1; n < end; ++n)
-            sample<true, true> (p, input, numInputChannels, left, right, n);
+            sample<true, true, landed> (p, input, numInputChannels, left, right, n);
     }
 
     // One sample of every part. `quick`: the glue does not rest and the mix is queued but for a take.
-    // `notesNoted`: the grains' notes are as the glue last noted them (see glue).
-    template <bool quick, bool notesNoted = false>
+    // `notesNoted`, `landed`: see glue.
+    template <bool quick, bool notesNoted = false, bool landed = false>
     __attribute__ ((always_inline)) static inline void sample (OrvelProcessor&, const float* const* input, int numInputChannels,
                                                                float* left, float* right, int n);
 
     // The glue's step (glueSample) and its quiet form. A sample that leaves the quiet stretch on
     // has noted the grains' notes (on entering it, or in its quiet form): with no note since,
-    // the next quiet sample need not compare them (`notesNoted`).
-    template <bool notesNoted>
+    // the next quiet sample need not compare them (`notesNoted`). `landed`: the tape speed is on
+    // its target and the grains have it.
+    template <bool notesNoted, bool landed>
     __attribute__ ((always_inline)) static inline void glue (OrvelProcessor&, double beatBefore);
-    template <bool notesNoted>
+    template <bool notesNoted, bool landed>
     __attribute__ ((always_inline)) static inline void quietGlue (OrvelProcessor&);
 };
 
@@ -475,7 +488,7 @@ void OrvelProcessor::restThroughBlockFrom (int first, float* left, float* right)
     scopeIndex += (uint64_t) count;
 }
 
-template <bool quick, bool notesNoted>
+template <bool quick, bool notesNoted, bool landed>
 void OrvelProcessor::SampleLoop::sample (OrvelProcessor& p, const float* const* input, int numInputChannels, float* left, float* right, int n)
 {
     auto& block = p.block;
@@ -484,7 +497,7 @@ void OrvelProcessor::SampleLoop::sample (OrvelProcessor& p, const float* const* 
     const double beatBefore = p.clockBeats;
     if (quick || ! block.glueRests)
     {
-        glue<notesNoted> (p, beatBefore);
+        glue<notesNoted, landed> (p, beatBefore);
     }
     else
     {
@@ -560,11 +573,12 @@ void OrvelProcessor::SampleLoop::sample (OrvelProcessor& p, const float* const* 
 }
 
 // L2-L10: tape speed, the clock and every step that follows it up to the grains' gate.
-template <bool notesNoted>
+template <bool notesNoted, bool landed>
 void OrvelProcessor::SampleLoop::glue (OrvelProcessor& p, double beatBefore)
 {
     auto& block = p.block;
-    p.playbackSpeedValue += (block.speedTarget - p.playbackSpeedValue) * p.playbackSpeedCoefficient;
+    if (! landed)
+        p.playbackSpeedValue += (block.speedTarget - p.playbackSpeedValue) * p.playbackSpeedCoefficient;
     if (block.playing)
         p.clockBeats += block.beatsPerSample;
 
@@ -576,7 +590,7 @@ void OrvelProcessor::SampleLoop::glue (OrvelProcessor& p, double beatBefore)
     // rhythm step stand as the last full sample left them.
     if (p.glueQuiet.on && block.playing && p.clockBeats < p.glueQuiet.until)
     {
-        quietGlue<notesNoted> (p);
+        quietGlue<notesNoted, landed> (p);
         return;
     }
 
@@ -625,7 +639,7 @@ void OrvelProcessor::findGlueQuiet()
     noteGrainInputs();
 }
 
-template <bool notesNoted>
+template <bool notesNoted, bool landed>
 void OrvelProcessor::SampleLoop::quietGlue (OrvelProcessor& p)
 {
     auto& block = p.block;
@@ -657,8 +671,11 @@ void OrvelProcessor::SampleLoop::quietGlue (OrvelProcessor& p)
     if ((notesNoted || (p.grainTranspose == q.grainTranspose && p.grainVelocity == q.grainVelocity && p.grainAnyHeld == q.grainAnyHeld))
         && now.grainStep == q.grainStep)
     {
-        p.grainSettings.speed = p.playbackSpeedValue;
-        p.grainSettings.speedHolds = p.playbackSpeedValue == block.speedTarget;
+        if (! landed)
+        {
+            p.grainSettings.speed = p.playbackSpeedValue;
+            p.grainSettings.speedHolds = p.playbackSpeedValue == block.speedTarget;
+        }
         return;
     }
     p.grainPitchSample();
