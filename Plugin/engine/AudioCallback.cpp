@@ -799,6 +799,26 @@ void OrvelProcessor::evolutionSettingsStage()
     bassBlockStage();
 }
 
+void OrvelProcessor::StillBlocks::keepGrainOffset (OrvelProcessor& p) noexcept
+{
+    // The offset follows the grain step and the chord (its own key), the key, the scale and the
+    // sample note: only these last three are set per block.
+    auto& h = p.harmonyBlock;
+    auto* still = p.stillBlocks.get();
+    uint32_t sampleNote;
+    std::memcpy (&sampleNote, &h.sampleNote, sizeof (sampleNote));
+    if (still != nullptr && SilenceShortcuts::enabled && keepsGrainOffset && still->grainKeyed && h.root == still->grainRoot
+        && h.scale == still->grainScale && sampleNote == still->grainSampleNote)
+        return;
+    h.grainOffsetStep = -1;
+    if (still == nullptr)
+        return;
+    still->grainKeyed = true;
+    still->grainRoot = h.root;
+    still->grainScale = h.scale;
+    still->grainSampleNote = sampleNote;
+}
+
 void OrvelProcessor::holdRunStage() noexcept
 {
     // A block that reads other than the raw values, or after a write, starts a new held run

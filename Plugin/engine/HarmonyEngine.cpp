@@ -2,10 +2,8 @@
 #include "core/OrvelProcessor.h"
 
 #include "engine/Music.h"
-#include "engine/SilenceShortcuts.h"
 #include "engine/StillBlocks.h"
 
-#include <cstring>
 #include <limits>
 
 namespace
@@ -308,24 +306,4 @@ void OrvelProcessor::publishHarmony()
     for (int l = 0; l < numHarmonyLayers; ++l)
         layerRoots[l] = layerTrackers[l].current;
     transitionsWaiting = harmonyNow.waiting;
-}
-
-void OrvelProcessor::StillBlocks::keepGrainOffset (OrvelProcessor& p) noexcept
-{
-    // The offset follows the grain step and the chord (its own key), the key, the scale and the
-    // sample note: only these last three are set per block.
-    auto& h = p.harmonyBlock;
-    auto* still = p.stillBlocks.get();
-    uint32_t sampleNote;
-    std::memcpy (&sampleNote, &h.sampleNote, sizeof (sampleNote));
-    if (still != nullptr && SilenceShortcuts::enabled && keepsGrainOffset && still->grainKeyed && h.root == still->grainRoot
-        && h.scale == still->grainScale && sampleNote == still->grainSampleNote)
-        return;
-    h.grainOffsetStep = -1;
-    if (still == nullptr)
-        return;
-    still->grainKeyed = true;
-    still->grainRoot = h.root;
-    still->grainScale = h.scale;
-    still->grainSampleNote = sampleNote;
 }

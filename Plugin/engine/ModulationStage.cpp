@@ -44,20 +44,26 @@ const ModulationIds& modulationIds()
 // takes the whole way.
 bool stepPhasesAlone (Modulation& m) noexcept
 {
+    // Two phases a step: a phase in [+0, 1) less +0 is itself, so q - (q >= 1 ? 1 : 0) is the
+    // step's own choice, lane by lane.
+    typedef double Double2 __attribute__ ((vector_size (16)));
+    typedef int64_t Bits2 __attribute__ ((vector_size (16)));
+    static_assert (Modulation::numLfos % 2 == 0);
     constexpr uint64_t twoBits = 0x4000000000000000ull;   // below it lie exactly the doubles in [+0, 2)
-    double next[Modulation::numLfos];
-    uint64_t sums = 0;
-    for (int i = 0; i < Modulation::numLfos; ++i)
+    Double2 next[Modulation::numLfos / 2];
+    Bits2 sums {};
+    for (int i = 0; i < Modulation::numLfos; i += 2)
     {
-        const double q = m.phases[i] + m.derived[i].increment;
-        next[i] = q >= 1.0 ? q - 1.0 : q;
-        uint64_t bits;
-        std::memcpy (&bits, &q, sizeof (bits));
-        sums |= bits;
+        Double2 phase;
+        std::memcpy (&phase, m.phases + i, sizeof (phase));
+        const Double2 q = phase + Double2 { m.derived[i].increment, m.derived[i + 1].increment };
+        const Bits2 wraps = q >= 1.0;
+        next[i / 2] = q - (Double2) (wraps & (Bits2) Double2 { 1.0, 1.0 });
+        sums |= (Bits2) q;
     }
-    if (sums >= twoBits)
+    if ((uint64_t) (sums[0] | sums[1]) >= twoBits)
         return false;
-    std::copy (std::begin (next), std::end (next), m.phases);
+    std::memcpy (m.phases, next, sizeof (next));
     return true;
 }
 }

@@ -8,6 +8,7 @@
 #include "engine/SilenceShortcuts.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,12 @@ struct Session
 };
 
 // `stepsAlone`: the phase-only steps on (they ride with the still blocks' switch).
-Session render (const std::vector<int>& lengths, bool stepsAlone)
+Session render (const std::vector<int>& lengths, bool stepsAlone, const std::array<float, 6>& rates)
 {
     auto processor = testing_support::playingProcessor (-1, true);
     SilenceShortcuts::stillBlocks = stepsAlone;
     auto& p = *processor;
     // Six free sines at unlike rates, two with phase offsets that wrap past a turn.
-    const float rates[] = { 2.7f, 0.05f, 7.5f, 0.31f, 8.0f, 1.0f };
     for (int i = 0; i < 6; ++i)
         setPlain (p, OrvelProcessor::lfoIds[i][0], rates[i]);
     setPlain (p, OrvelProcessor::indexedId ("lfoPhase", 2, 0), 300.0f);
@@ -56,16 +56,23 @@ Session render (const std::vector<int>& lengths, bool stepsAlone)
 
 TEST (HeldLfoPhases, PhaseStepsAloneKeepTheReadoutsAndTheSound)
 {
-    for (const auto& lengths : std::vector<std::vector<int>> { { 16 }, { 1 }, { 37 }, { 16, 1, 100, 128, 7, 64, 33 } })
+    // Unlike rates, and rates at which every sine turns over a few times (the phases step two at
+    // a time: each of a pair must wrap on its own).
+    const std::array<float, 6> rateSets[] = { { 2.7f, 0.05f, 7.5f, 0.31f, 8.0f, 1.0f }, { 3.1f, 5.7f, 2.3f, 9.1f, 4.4f, 6.6f } };
+    for (const auto& rates : rateSets)
     {
-        SCOPED_TRACE ("blocks of " + std::to_string (lengths.front()) + (lengths.size() > 1 ? " and others" : ""));
-        const auto full = render (lengths, false);
-        const auto alone = render (lengths, true);
-        ASSERT_EQ (alone.output.size(), full.output.size());
-        const auto sample = firstDifference (alone.output, full.output);
-        EXPECT_EQ (sample, full.output.size()) << "first output difference at sample " << sample / 2;
-        const auto value = firstDifference (alone.shown, full.shown);
-        EXPECT_EQ (value, full.shown.size()) << "first readout difference in block " << value / 12;
+        for (const auto& lengths : std::vector<std::vector<int>> { { 16 }, { 1 }, { 37 }, { 16, 1, 100, 128, 7, 64, 33 } })
+        {
+            SCOPED_TRACE ("blocks of " + std::to_string (lengths.front()) + (lengths.size() > 1 ? " and others" : "") + ", second rate "
+                          + std::to_string (rates[1]));
+            const auto full = render (lengths, false, rates);
+            const auto alone = render (lengths, true, rates);
+            ASSERT_EQ (alone.output.size(), full.output.size());
+            const auto sample = firstDifference (alone.output, full.output);
+            EXPECT_EQ (sample, full.output.size()) << "first output difference at sample " << sample / 2;
+            const auto value = firstDifference (alone.shown, full.shown);
+            EXPECT_EQ (value, full.shown.size()) << "first readout difference in block " << value / 12;
+        }
     }
 }
 
