@@ -3,6 +3,7 @@
 #include "engine/FxMath.h"
 #include "engine/Music.h"
 #include "engine/SilenceShortcuts.h"
+#include "engine/Vector8.h"
 #include "engine/Xorshift.h"
 
 #include <algorithm>
@@ -72,23 +73,97 @@ void setLanes (Float4& lanes, int channel, float value)
     lanes[channel + 2] = value;
 }
 
-// The sample's draws in their fixed order, channel by channel, on the state given (the
-// engine's own, or a run's copies of it). A draw u = k x 2^-24 (k its top 24 bits) is below a
-// probability exactly when the whole state is below the threshold shifted up. Events replace
-// the envelopes, which have already decayed for this sample.
-template <typename Next>
-LANES_INLINE void drawNoise (float (&white)[2], uint32_t& random, Float4& crackle, Float4& impulse, Float4& burst, uint32_t crackleThreshold,
-                             uint32_t impulseThreshold, uint32_t burstThreshold, bool extended, Next next) noexcept
+// The sample's draws in their fixed order, channel by channel, each the generator's next state
+// (`draw`, on the engine's own state, a run's copy of it or a run's draws made ahead). A draw
+// u = k x 2^-24 (k its top 24 bits) is below a probability exactly when the whole state is below
+// the threshold shifted up. Events replace the envelopes, which have already decayed for this
+// sample.
+LANES_INLINE float whiteOf (uint32_t x) noexcept { return (float) (x >> 8) * (1.0f / 8388608.0f) - 1.0f; }   // 2u - 1
+LANES_INLINE float uniformOf (uint32_t x) noexcept { return (float) (x >> 8) * (1.0f / 16777216.0f); }   // Xorshift::uniform
+
+template <typename Draw>
+LANES_INLINE void drawNoise (float (&white)[2], Float4& crackle, Float4& impulse, Float4& burst, uint32_t crackleThreshold,
+                             uint32_t impulseThreshold, uint32_t burstThreshold, bool extended, Draw draw) noexcept
 {
     for (int ch = 0; ch < 2; ++ch)
     {
-        white[ch] = (float) (next (random) >> 8) * (1.0f / 8388608.0f) - 1.0f;   // 2u - 1
-        if (next (random) < crackleThreshold)
-            setLanes (crackle, ch, Xorshift::uniform (random));
-        if (next (random) < impulseThreshold)
-            setLanes (impulse, ch, 2.0f * Xorshift::uniform (random) - 1.0f);
-        if (extended && next (random) < burstThreshold)
-            setLanes (burst, ch, 0.35f + 0.65f * Xorshift::uniform (random));
+        white[ch] = whiteOf (draw());
+        if (draw() < crackleThreshold)
+            setLanes (crackle, ch, uniformOf (draw()));
+        if (draw() < impulseThreshold)
+            setLanes (impulse, ch, 2.0f * uniformOf (draw()) - 1.0f);
+        if (extended && draw() < burstThreshold)
+            setLanes (burst, ch, 0.35f + 0.65f * uniformOf (draw()));
+    }
+}
+
+// A run's draws are made ahead, eight lanes at a time. The generator is linear in the bits of
+// its state: the state k draws on is the XOR of what k draws make of each of its nibbles. Per
+// span (8, 16, .. 64 draws) a table holds, for each nibble value, that state j spans on in lane
+// j, so eight lanes start a span apart from eight lookups and then step side by side.
+using Draws8 = uint32_t __attribute__ ((vector_size (32)));
+
+struct DrawSpans
+{
+    static constexpr int numSpans = 8, longest = 8 * numSpans;
+    alignas (32) uint32_t lanes[numSpans][8][16][8];
+
+    DrawSpans() noexcept
+    {
+        for (int s = 0; s < numSpans; ++s)
+        {
+            uint32_t basis[32][8];
+            for (int bit = 0; bit < 32; ++bit)
+            {
+                uint32_t x = 1u << bit;
+                for (int j = 0; j < 8; ++j)
+                {
+                    basis[bit][j] = x;
+                    for (int k = 0; k < 8 * (s + 1); ++k)
+                        Xorshift::next (x);
+                }
+            }
+            for (int nibble = 0; nibble < 8; ++nibble)
+                for (int value = 0; value < 16; ++value)
+                    for (int j = 0; j < 8; ++j)
+                    {
+                        uint32_t x = 0;
+                        for (int b = 0; b < 4; ++b)
+                            if ((value & (1 << b)) != 0)
+                                x ^= basis[4 * nibble + b][j];
+                        lanes[s][nibble][value][j] = x;
+                    }
+        }
+    }
+};
+
+const DrawSpans drawSpans;
+
+// The generator's next 8 x `span` states from `state` (span a multiple of 8, at most 64), in
+// order: draws[d] is the state d + 1 draws on.
+LANES_INLINE void drawAhead (uint32_t state, int span, uint32_t* draws) noexcept
+{
+    const auto& table = drawSpans.lanes[span / 8 - 1];
+    Draws8 x {};
+    for (int nibble = 0; nibble < 8; ++nibble)
+    {
+        Draws8 t;
+        std::memcpy (&t, table[nibble][(state >> (4 * nibble)) & 15u], sizeof (t));
+        x ^= t;
+    }
+    for (int g = 0; g < span; g += 8)
+    {
+        Lanes::Float8 rows[8];
+        for (int m = 0; m < 8; ++m)
+        {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            rows[m] = (Lanes::Float8) x;
+        }
+        Vector8::transpose (rows);   // rows[j]: lane j's eight states, in turn
+        for (int j = 0; j < 8; ++j)
+            std::memcpy (draws + j * span + g, &rows[j], sizeof (rows[j]));
     }
 }
 }
@@ -970,7 +1045,7 @@ template <typename Next>
 LANES_INLINE void BedEngine::drawTexture (float (&white)[2], bool extended, Next next) noexcept
 {
     uint32_t state = random;
-    drawNoise (white, state, crackle, impulse, burst, crackleThreshold, impulseThreshold, burstThreshold, extended, next);
+    drawNoise (white, crackle, impulse, burst, crackleThreshold, impulseThreshold, burstThreshold, extended, [&] { return next (state); });
     random = state;
 }
 
@@ -1004,7 +1079,49 @@ struct BedEngine::Run
         alignas (32) float g[2 * maxRun], Sn[2 * maxRun], p[maxRun], q[maxRun], h[maxRun], motion[maxRun];
         alignas (32) float v[2 * maxRun];
         float gain[maxRun];   // a gliding run's gate x level
+        // The run's draws made ahead (8 or 6 a sample), and room for the events' draws past them.
+        static constexpr int maxDraws = 16 * maxRun;
+        alignas (32) uint32_t draws[maxDraws];
     };
+
+    // The first sample of a run whose draws, taken in the fixed order, would start an event: the
+    // samples before it take their white noise straight from the draws made ahead. Four samples
+    // at a time (a run's length is a multiple of four), each draw against its place's threshold.
+    template <bool extended>
+    static LANES_INLINE int firstEvent (const uint32_t* draws, int length, uint32_t crackleThreshold, uint32_t impulseThreshold,
+                                        uint32_t burstThreshold) noexcept
+    {
+        // Compared with their signs turned, as signed numbers: a threshold of 0 (white noise,
+        // and no burst draw) is then the least and nothing is below it.
+        constexpr uint32_t sign = 0x80000000u;
+        const uint32_t c = crackleThreshold ^ sign, i = impulseThreshold ^ sign, b = burstThreshold ^ sign;
+        using Signed8 = int32_t __attribute__ ((vector_size (32)));
+        constexpr int perSample = extended ? 8 : 6, vectors = perSample / 2;   // per four samples
+        Signed8 limits[extended ? 4 : 3];
+        if constexpr (extended)
+            limits[0] = limits[1] = limits[2] = limits[3] = (Signed8) Draws8 { sign, c, i, b, sign, c, i, b };
+        else
+        {
+            limits[0] = (Signed8) Draws8 { sign, c, i, sign, c, i, sign, c };
+            limits[1] = (Signed8) Draws8 { i, sign, c, i, sign, c, i, sign };
+            limits[2] = (Signed8) Draws8 { c, i, sign, c, i, sign, c, i };
+        }
+        for (int n = 0; n < length; n += 4)
+        {
+            Signed8 below {};
+            for (int v = 0; v < vectors; ++v)
+            {
+                Draws8 x;
+                std::memcpy (&x, draws + perSample * n + 8 * v, sizeof (x));
+                below |= (Signed8) (x ^ sign) < limits[v];
+            }
+            uint64_t words[4];
+            std::memcpy (words, &below, sizeof (words));
+            if ((words[0] | words[1] | words[2] | words[3]) != 0)
+                return n;
+        }
+        return length;
+    }
 
     static LANES_INLINE void keepPair (float* to, int n, Float4 x) noexcept { std::memcpy (to + 2 * n, &x, 2 * sizeof (float)); }
     // A phase both channels share, kept once per sample and doubled four samples at a time.
@@ -1022,8 +1139,8 @@ struct BedEngine::Run
         return x;
     }
 
-    template <bool extended, bool pitched, bool textured, bool gliding, typename Next>
-    static LANES_INLINE void step (BedEngine& t, Samples& k, int length, int type, Next next) noexcept
+    template <bool extended, bool pitched, bool textured, bool gliding>
+    static LANES_INLINE void step (BedEngine& t, Samples& k, int length, int type) noexcept
     {
         Float4 crackle = t.crackle, impulse = t.impulse, burst = t.burst;
         Float4 noiseFast = t.noiseFast, noiseSlow = t.noiseSlow, smoothNoise = t.smoothNoise, swayPhasor = t.swayPhasor;
@@ -1037,6 +1154,23 @@ struct BedEngine::Run
         const Float4 turn0 = t.swayTurn[0], turn1 = t.swayTurn[1];
         const uint32_t crackleThreshold = t.crackleThreshold, impulseThreshold = t.impulseThreshold, burstThreshold = t.burstThreshold;
         const float burstDecay = t.burstDecay, smoothCoefficient = t.smoothCoefficient;
+
+        // The draws of drawTexture, made ahead; from the first event on they are taken one by one.
+        constexpr int perSample = extended ? 8 : 6;
+        const int span = (perSample * length / 8 + 7) & ~7;
+        drawAhead (random, span, k.draws);
+        int drawn = 8 * span, taken = 0;
+        const int plain = firstEvent<extended> (k.draws, length, crackleThreshold, impulseThreshold, burstThreshold);
+        const auto draw = [&k, &drawn, &taken] () noexcept
+        {
+            if (taken == drawn)
+            {
+                // Past the draws made ahead: the generator's next state from the last.
+                uint32_t x = k.draws[drawn - 1];
+                k.draws[drawn++] = Xorshift::next (x);
+            }
+            return k.draws[taken++];
+        };
 
         for (int n = 0; n < length; ++n)
         {
@@ -1085,9 +1219,18 @@ struct BedEngine::Run
             if constexpr (extended)
                 burst *= burstDecay;
 
-            // The draws of drawTexture, on the run's own copies of the state.
             float white[2];
-            drawNoise (white, random, crackle, impulse, burst, crackleThreshold, impulseThreshold, burstThreshold, extended, next);
+            if (n < plain)
+            {
+                white[0] = whiteOf (k.draws[perSample * n]);
+                white[1] = whiteOf (k.draws[perSample * n + perSample / 2]);
+            }
+            else
+            {
+                if (n == plain)
+                    taken = perSample * n;
+                drawNoise (white, crackle, impulse, burst, crackleThreshold, impulseThreshold, burstThreshold, extended, draw);
+            }
 
             const Float4 a { white[0], white[1], white[0], white[1] };
             noiseFast += 0.1f * (a - noiseFast);
@@ -1133,7 +1276,7 @@ struct BedEngine::Run
         t.swellPhase = swellPhase;
         t.pitchPhase = pitchPhase;
         t.texturePhase = texturePhase;
-        t.random = random;
+        t.random = k.draws[(plain < length ? taken : perSample * length) - 1];
         t.fastSamples = fastSamples;
         // The gate, level and pitch that listeners read stand at the run's start: each sample
         // handed out steps them (handOut).
@@ -1145,18 +1288,18 @@ struct BedEngine::Run
         }
     }
 
-    template <bool gliding, typename Next>
-    static LANES_INLINE void stepAll (BedEngine& t, Samples& k, int length, int type, Next next) noexcept
+    template <bool gliding>
+    static LANES_INLINE void stepAll (BedEngine& t, Samples& k, int length, int type) noexcept
     {
         const bool pitched = type >= firstPitchedTexture, extended = type >= firstExtendedTexture, textured = type >= 5;
         if (pitched)
-            step<true, true, true, gliding> (t, k, length, type, next);
+            step<true, true, true, gliding> (t, k, length, type);
         else if (extended)
-            step<true, false, true, gliding> (t, k, length, type, next);
+            step<true, false, true, gliding> (t, k, length, type);
         else if (textured)
-            step<false, false, true, gliding> (t, k, length, type, next);
+            step<false, false, true, gliding> (t, k, length, type);
         else
-            step<false, false, false, gliding> (t, k, length, type, next);
+            step<false, false, false, gliding> (t, k, length, type);
     }
 
     // A run through a glide: the texture open, heard, not settled, with no cross-fade and a gate
@@ -1205,33 +1348,6 @@ struct BedEngine::Run
     }
 };
 
-namespace
-{
-// Draws with the three shift counts in registers, or as constants (see processorHasThreeOperandShifts).
-struct RegisterShifts
-{
-    int a, b, c;
-    LANES_INLINE uint32_t operator() (uint32_t& x) const noexcept
-    {
-        x ^= x << a;
-        x ^= x >> b;
-        x ^= x << c;
-        return x;
-    }
-};
-
-struct ConstantShifts
-{
-    LANES_INLINE uint32_t operator() (uint32_t& x) const noexcept
-    {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    }
-};
-}
-
 // `length` fast-path (or gliding) samples, a multiple of four, into runOutput.
 template <bool gliding>
 LANES_INLINE void BedEngine::Run::renderRun (BedEngine& t, int length) noexcept
@@ -1239,10 +1355,7 @@ LANES_INLINE void BedEngine::Run::renderRun (BedEngine& t, int length) noexcept
     copyFields (t.runStart, t);
     Samples k;
     const int type = t.renderType;
-    if (t.registerShifts)
-        stepAll<gliding> (t, k, length, type, RegisterShifts { t.shiftCounts[0], t.shiftCounts[1], t.shiftCounts[2] });
-    else
-        stepAll<gliding> (t, k, length, type, ConstantShifts {});
+    stepAll<gliding> (t, k, length, type);
 
     using Mask8 = int __attribute__ ((vector_size (32)));
     const Mask8 leftOfPair { 0, 0, 2, 2, 4, 4, 6, 6 };
