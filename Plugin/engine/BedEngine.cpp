@@ -162,8 +162,9 @@ LANES_INLINE void drawAhead (uint32_t state, int span, uint32_t* draws) noexcept
             rows[m] = (Lanes::Float8) x;
         }
         Vector8::transpose (rows);   // rows[j]: lane j's eight states, in turn
+#pragma GCC unroll 8
         for (int j = 0; j < 8; ++j)
-            std::memcpy (draws + j * span + g, &rows[j], sizeof (rows[j]));
+            Vector8::store (reinterpret_cast<float*> (draws + j * span + g), rows[j]);
     }
 }
 }
