@@ -277,7 +277,9 @@ void BedEngine::setSettings (const Settings& s) noexcept
             repeatTextureRecord (s);
         else
             setTextureSettings (s);
-        if (! padHeard || (! s.padOn && padGate == 0.0f))
+        // A pad that stands still has nothing left to settle: its weights, notes and envelopes
+        // are at their targets (and the record, so the targets, as they were).
+        if ((! padHeard || (! s.padOn && padGate == 0.0f)) && padMoving)
             settlePad();
         return;
     }
