@@ -550,7 +550,10 @@ LANES_INLINE void BedEngine::moveTexture() noexcept
 float BedEngine::currentMotionPhase() const noexcept
 {
     const float phase = motionPhase + (float) (motionSamples + fastBudget - fastSamples) * motionIncrement;
-    return phase - std::floor (phase);
+    // std::floor exactly (a phase is far inside int's range), without the library's general
+    // case: this runs at every record, which arrives every block.
+    const float whole = (float) (int) phase;
+    return phase - (whole > phase ? whole - 1.0f : whole);
 }
 
 void BedEngine::foldMotion() noexcept
