@@ -1130,6 +1130,14 @@ struct BedEngine::Run
     }
 
     static LANES_INLINE void keepPair (float* to, int n, Float4 x) noexcept { std::memcpy (to + 2 * n, &x, 2 * sizeof (float)); }
+    static LANES_INLINE void keepHighPair (float* to, int n, Float4 x) noexcept
+    {
+        float lanes[4];
+        std::memcpy (lanes, &x, sizeof (lanes));
+        std::memcpy (to + 2 * n, lanes + 2, 2 * sizeof (float));
+    }
+    // Lanes i and i + 1, twice.
+    static LANES_INLINE Float4 pairOf (Float4 x, int i) noexcept { return Float4 { x[i], x[i + 1], x[i], x[i + 1] }; }
     // A phase both channels share, kept once per sample and doubled four samples at a time.
     static LANES_INLINE void keepOnce (float* to, int n, float x) noexcept { to[n] = x; }
     static LANES_INLINE Float8 twice (const float* from, int n) noexcept
@@ -1148,8 +1156,13 @@ struct BedEngine::Run
     template <bool extended, bool pitched, bool textured, bool gliding>
     static LANES_INLINE void step (BedEngine& t, Samples& k, int length, int type) noexcept
     {
-        Float4 crackle = t.crackle, impulse = t.impulse, burst = t.burst;
-        Float4 noiseFast = t.noiseFast, noiseSlow = t.noiseSlow, smoothNoise = t.smoothNoise, swayPhasor = t.swayPhasor;
+        // Lanes 2 and 3 of the noise and event state repeat lanes 0 and 1 (both channels' values
+        // are written to both pairs): two of them share a vector here, lanes 0 and 1 the first's,
+        // 2 and 3 the second's, each lane stepped by its own coefficient as before.
+        Float4 events { t.crackle[0], t.crackle[1], t.impulse[0], t.impulse[1] };
+        Float4 noise { t.noiseFast[0], t.noiseFast[1], t.noiseSlow[0], t.noiseSlow[1] };
+        const Float4 eventDecays { 0.9975f, 0.9975f, 0.98f, 0.98f }, noiseSteps { 0.1f, 0.1f, 0.003f, 0.003f };
+        Float4 burst = t.burst, smoothNoise = t.smoothNoise, swayPhasor = t.swayPhasor;   // smoothNoise: lanes 0 and 1 kept
         float swellPhase = t.swellPhase, pitchPhase = t.pitchPhase, texturePhase = t.texturePhase;
         uint32_t random = t.random;
         int fastSamples = t.fastSamples, motionSamples = t.motionSamples, fastBudget = t.fastBudget;
@@ -1220,8 +1233,7 @@ struct BedEngine::Run
                     texturePhase -= 1.0f;
             }
 
-            crackle *= 0.9975f;
-            impulse *= 0.98f;
+            events *= eventDecays;
             if constexpr (extended)
                 burst *= burstDecay;
 
@@ -1235,14 +1247,15 @@ struct BedEngine::Run
             {
                 if (n == plain)
                     taken = perSample * n;
+                Float4 crackle = pairOf (events, 0), impulse = pairOf (events, 2);
                 drawNoise (white, crackle, impulse, burst, crackleThreshold, impulseThreshold, burstThreshold, extended, draw);
+                events = Float4 { crackle[0], crackle[1], impulse[0], impulse[1] };
             }
 
             const Float4 a { white[0], white[1], white[0], white[1] };
-            noiseFast += 0.1f * (a - noiseFast);
-            noiseSlow += 0.003f * (a - noiseSlow);
+            noise += noiseSteps * (a - noise);
             if constexpr (extended)
-                smoothNoise += smoothCoefficient * (noiseFast - smoothNoise);
+                smoothNoise += smoothCoefficient * (noise - smoothNoise);   // lanes 2 and 3 unused
 
             const Float4 turned { swayPhasor[2], swayPhasor[3], swayPhasor[0], swayPhasor[1] };
             swayPhasor = swayPhasor * turn0 + turned * turn1;
@@ -1250,10 +1263,10 @@ struct BedEngine::Run
             // What the type's signal reads (the rest it never does).
             keepPair (k.a, n, a);
             keepPair (k.m, n, 0.5f + 0.5f * swayPhasor);
-            keepPair (k.Z, n, noiseFast);
-            keepPair (k.X, n, noiseSlow);
-            keepPair (k.C, n, crackle);
-            keepPair (k.I, n, impulse);
+            keepPair (k.Z, n, noise);
+            keepHighPair (k.X, n, noise);
+            keepPair (k.C, n, events);
+            keepHighPair (k.I, n, events);
             if constexpr (extended)
             {
                 keepPair (k.g, n, burst);
@@ -1272,12 +1285,12 @@ struct BedEngine::Run
             }
         }
 
-        t.crackle = crackle;
-        t.impulse = impulse;
+        t.crackle = pairOf (events, 0);
+        t.impulse = pairOf (events, 2);
         t.burst = burst;
-        t.noiseFast = noiseFast;
-        t.noiseSlow = noiseSlow;
-        t.smoothNoise = smoothNoise;
+        t.noiseFast = pairOf (noise, 0);
+        t.noiseSlow = pairOf (noise, 2);
+        t.smoothNoise = pairOf (smoothNoise, 0);
         t.swayPhasor = swayPhasor;
         t.swellPhase = swellPhase;
         t.pitchPhase = pitchPhase;
@@ -1389,18 +1402,22 @@ LANES_INLINE void BedEngine::Run::renderRun (BedEngine& t, int length) noexcept
     }
 
     // Lanes 2 and 3 of the tone filter are never heard outside a cross-fade, and a run holds
-    // none: they follow lanes 0 and 1 here.
+    // none: they follow lanes 0 and 1 here (the sample's pair loaded twice in one go).
+    using Double2 = double __attribute__ ((vector_size (16)));
     Float4 tone = t.toneState;
     const float coefficient = t.toneCoefficient, gain = t.textureGate * t.level;
     for (int n = 0; n < length; ++n)
     {
-        const Float4 v { k.v[2 * n], k.v[2 * n + 1], k.v[2 * n], k.v[2 * n + 1] };
+        double pair;
+        std::memcpy (&pair, k.v + 2 * n, sizeof (pair));
+        const Float4 v = (Float4) Double2 { pair, pair };
         tone += (v - tone) * coefficient;
         float g = gain;
         if constexpr (gliding)
             g = k.gain[n];
-        t.runOutput[0][n] = tone[0] * g;
-        t.runOutput[1][n] = tone[1] * g;
+        const Float4 out = tone * g;
+        t.runOutput[0][n] = out[0];
+        t.runOutput[1][n] = out[1];
     }
     t.toneState = tone;
     t.runAt = 0;
