@@ -99,51 +99,72 @@ LANES_INLINE void drawNoise (float (&white)[2], Float4& crackle, Float4& impulse
 
 // A run's draws are made ahead, eight lanes at a time. The generator is linear in the bits of
 // its state: the state k draws on is the XOR of what k draws make of each of its nibbles. Per
-// span (8, 16, .. 64 draws) a table holds, for each nibble value, that state j spans on in lane
-// j, so eight lanes start a span apart from eight lookups and then step side by side.
+// span (6 or 8 draws a sample, for 1 to 8 samples) a table holds, for each nibble value, that
+// state j spans on in lane j, so eight lanes start a span apart from eight lookups and then
+// step side by side: lane j draws for samples j L .. j L + L - 1 (L samples a lane).
 using Draws8 = uint32_t __attribute__ ((vector_size (32)));
+using Signed8 = int32_t __attribute__ ((vector_size (32)));
 
 struct DrawSpans
 {
-    static constexpr int numSpans = 8, longest = 8 * numSpans;
-    alignas (32) uint32_t lanes[numSpans][8][16][8];
+    static constexpr int maxPerLane = 8;
+    static int index (int perSample, int perLane) noexcept { return (perSample == 8 ? maxPerLane : 0) + perLane - 1; }
+    alignas (32) uint32_t lanes[2 * maxPerLane][8][16][8];
 
     DrawSpans() noexcept
     {
-        for (int s = 0; s < numSpans; ++s)
-        {
-            uint32_t basis[32][8];
-            for (int bit = 0; bit < 32; ++bit)
+        for (const int perSample : { 6, 8 })
+            for (int perLane = 1; perLane <= maxPerLane; ++perLane)
             {
-                uint32_t x = 1u << bit;
-                for (int j = 0; j < 8; ++j)
+                uint32_t basis[32][8];
+                for (int bit = 0; bit < 32; ++bit)
                 {
-                    basis[bit][j] = x;
-                    for (int k = 0; k < 8 * (s + 1); ++k)
-                        Xorshift::next (x);
-                }
-            }
-            for (int nibble = 0; nibble < 8; ++nibble)
-                for (int value = 0; value < 16; ++value)
+                    uint32_t x = 1u << bit;
                     for (int j = 0; j < 8; ++j)
                     {
-                        uint32_t x = 0;
-                        for (int b = 0; b < 4; ++b)
-                            if ((value & (1 << b)) != 0)
-                                x ^= basis[4 * nibble + b][j];
-                        lanes[s][nibble][value][j] = x;
+                        basis[bit][j] = x;
+                        for (int k = 0; k < perSample * perLane; ++k)
+                            Xorshift::next (x);
                     }
-        }
+                }
+                auto& table = lanes[index (perSample, perLane)];
+                for (int nibble = 0; nibble < 8; ++nibble)
+                    for (int value = 0; value < 16; ++value)
+                        for (int j = 0; j < 8; ++j)
+                        {
+                            uint32_t x = 0;
+                            for (int b = 0; b < 4; ++b)
+                                if ((value & (1 << b)) != 0)
+                                    x ^= basis[4 * nibble + b][j];
+                            table[nibble][value][j] = x;
+                        }
+            }
     }
 };
 
 const DrawSpans drawSpans;
 
-// The generator's next 8 x `span` states from `state` (span a multiple of 8, at most 64), in
-// order: draws[d] is the state d + 1 draws on.
-LANES_INLINE void drawAhead (uint32_t state, int span, uint32_t* draws) noexcept
+// Eight lanes' draw `draw` from `x` (drawAhead's order): below a threshold (signs turned), and
+// as white noise (whiteOf).
+LANES_INLINE Signed8 drawsBelow (const uint32_t* x, int draw, Signed8 limit) noexcept
 {
-    const auto& table = drawSpans.lanes[span / 8 - 1];
+    Draws8 v;
+    std::memcpy (&v, x + 8 * draw, sizeof (v));
+    return (Signed8) (v ^ 0x80000000u) < limit;
+}
+LANES_INLINE Lanes::Float8 whitesOf (const uint32_t* x, int draw) noexcept
+{
+    Draws8 v;
+    std::memcpy (&v, x + 8 * draw, sizeof (v));
+    return __builtin_convertvector ((Signed8) (v >> 8), Lanes::Float8) * (1.0f / 8388608.0f) - 1.0f;
+}
+
+// The generator's next 8 x `span` states from `state` (span = perSample x perLane), lane by
+// lane: draws[8 m + j] is the state j span + m + 1 draws on. Draw m of every lane is one place
+// of a sample (m % perSample) in eight samples a lane apart.
+LANES_INLINE void drawAhead (uint32_t state, int perSample, int perLane, uint32_t* draws) noexcept
+{
+    const auto& table = drawSpans.lanes[DrawSpans::index (perSample, perLane)];
     Draws8 x {};
     for (int nibble = 0; nibble < 8; ++nibble)
     {
@@ -151,20 +172,13 @@ LANES_INLINE void drawAhead (uint32_t state, int span, uint32_t* draws) noexcept
         std::memcpy (&t, table[nibble][(state >> (4 * nibble)) & 15u], sizeof (t));
         x ^= t;
     }
-    for (int g = 0; g < span; g += 8)
+    const int span = perSample * perLane;
+    for (int m = 0; m < span; ++m)
     {
-        Lanes::Float8 rows[8];
-        for (int m = 0; m < 8; ++m)
-        {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            rows[m] = (Lanes::Float8) x;
-        }
-        Vector8::transpose (rows);   // rows[j]: lane j's eight states, in turn
-#pragma GCC unroll 8
-        for (int j = 0; j < 8; ++j)
-            Vector8::store (reinterpret_cast<float*> (draws + j * span + g), rows[j]);
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        std::memcpy (draws + 8 * m, &x, sizeof (x));
     }
 }
 }
@@ -1090,43 +1104,45 @@ struct BedEngine::Run
         alignas (32) uint32_t draws[maxDraws];
     };
 
-    // The first sample of a run whose draws, taken in the fixed order, would start an event: the
-    // samples before it take their white noise straight from the draws made ahead. Four samples
-    // at a time (a run's length is a multiple of four), each draw against its place's threshold.
+    // The draws made ahead, place by place of the lanes' samples: each sample's white noise,
+    // kept as its pair in `a`, and the first sample whose draws, taken in the fixed order,
+    // would start an event (the samples before it take their noise from `a` as it stands).
     template <bool extended>
-    static LANES_INLINE int firstEvent (const uint32_t* draws, int length, uint32_t crackleThreshold, uint32_t impulseThreshold,
-                                        uint32_t burstThreshold) noexcept
+    static LANES_INLINE int whitesAhead (Samples& k, int length, int perLane, uint32_t crackleThreshold, uint32_t impulseThreshold,
+                                         uint32_t burstThreshold) noexcept
     {
-        // Compared with their signs turned, as signed numbers: a threshold of 0 (white noise,
-        // and no burst draw) is then the least and nothing is below it.
+        // Compared with their signs turned, as signed numbers.
         constexpr uint32_t sign = 0x80000000u;
-        const uint32_t c = crackleThreshold ^ sign, i = impulseThreshold ^ sign, b = burstThreshold ^ sign;
-        using Signed8 = int32_t __attribute__ ((vector_size (32)));
-        constexpr int perSample = extended ? 8 : 6, vectors = perSample / 2;   // per four samples
-        Signed8 limits[extended ? 4 : 3];
-        if constexpr (extended)
-            limits[0] = limits[1] = limits[2] = limits[3] = (Signed8) Draws8 { sign, c, i, b, sign, c, i, b };
-        else
+        constexpr int perSample = extended ? 8 : 6, half = perSample / 2;
+        const Signed8 crackle = (Signed8) (Draws8 {} + (crackleThreshold ^ sign)), impulse = (Signed8) (Draws8 {} + (impulseThreshold ^ sign));
+        const Signed8 burst = (Signed8) (Draws8 {} + (burstThreshold ^ sign));
+        const Signed8 none = Signed8 {} + perLane;
+        Signed8 first = none;   // per lane, the first place with an event
+        for (int place = 0; place < perLane; ++place)
         {
-            limits[0] = (Signed8) Draws8 { sign, c, i, sign, c, i, sign, c };
-            limits[1] = (Signed8) Draws8 { i, sign, c, i, sign, c, i, sign };
-            limits[2] = (Signed8) Draws8 { c, i, sign, c, i, sign, c, i };
-        }
-        for (int n = 0; n < length; n += 4)
-        {
-            Signed8 below {};
-            for (int v = 0; v < vectors; ++v)
+            const uint32_t* x = k.draws + 8 * perSample * place;
+            Signed8 events = drawsBelow (x, 1, crackle) | drawsBelow (x, 2, impulse) | drawsBelow (x, half + 1, crackle)
+                             | drawsBelow (x, half + 2, impulse);
+            if constexpr (extended)
+                events |= drawsBelow (x, 3, burst) | drawsBelow (x, half + 3, burst);
+            first = (events != 0) & (first == none) ? Signed8 {} + place : first;
+
+            // Lane j's pair goes to sample j perLane + place.
+            const Lanes::Float8 left = whitesOf (x, 0), right = whitesOf (x, half);
+            const Lanes::Float8 low = __builtin_shufflevector (left, right, 0, 8, 1, 9, 4, 12, 5, 13);
+            const Lanes::Float8 high = __builtin_shufflevector (left, right, 2, 10, 3, 11, 6, 14, 7, 15);
+            const Float4 pairs[4] { Vector8::low (low), Vector8::low (high), Vector8::high (low), Vector8::high (high) };
+            for (int q = 0; q < 4; ++q)
             {
-                Draws8 x;
-                std::memcpy (&x, draws + perSample * n + 8 * v, sizeof (x));
-                below |= (Signed8) (x ^ sign) < limits[v];
+                keepPair (k.a, 2 * q * perLane + place, pairs[q]);
+                keepHighPair (k.a, (2 * q + 1) * perLane + place, pairs[q]);
             }
-            uint64_t words[4];
-            std::memcpy (words, &below, sizeof (words));
-            if ((words[0] | words[1] | words[2] | words[3]) != 0)
-                return n;
         }
-        return length;
+        int plain = length;
+        for (int j = 0; j < 8; ++j)
+            if (first[j] < perLane)
+                plain = std::min (plain, j * perLane + first[j]);
+        return plain;
     }
 
     static LANES_INLINE void keepPair (float* to, int n, Float4 x) noexcept { std::memcpy (to + 2 * n, &x, 2 * sizeof (float)); }
@@ -1135,6 +1151,14 @@ struct BedEngine::Run
         float lanes[4];
         std::memcpy (lanes, &x, sizeof (lanes));
         std::memcpy (to + 2 * n, lanes + 2, 2 * sizeof (float));
+    }
+    // A sample's pair, twice, in one load.
+    static LANES_INLINE Float4 pairAt (const float* from, int n) noexcept
+    {
+        using Double2 = double __attribute__ ((vector_size (16)));
+        double pair;
+        std::memcpy (&pair, from + 2 * n, sizeof (pair));
+        return (Float4) Double2 { pair, pair };
     }
     // Lanes i and i + 1, twice.
     static LANES_INLINE Float4 pairOf (Float4 x, int i) noexcept { return Float4 { x[i], x[i + 1], x[i], x[i + 1] }; }
@@ -1176,19 +1200,24 @@ struct BedEngine::Run
 
         // The draws of drawTexture, made ahead; from the first event on they are taken one by one.
         constexpr int perSample = extended ? 8 : 6;
-        const int span = (perSample * length / 8 + 7) & ~7;
-        drawAhead (random, span, k.draws);
-        int drawn = 8 * span, taken = 0;
-        const int plain = firstEvent<extended> (k.draws, length, crackleThreshold, impulseThreshold, burstThreshold);
-        const auto draw = [&k, &drawn, &taken] () noexcept
+        const int perLane = (length + 7) / 8, span = perSample * perLane, ahead = 8 * span;
+        drawAhead (random, perSample, perLane, k.draws);
+        const int plain = whitesAhead<extended> (k, length, perLane, crackleThreshold, impulseThreshold, burstThreshold);
+        // Draw d in turn: from the lanes, then past them (the generator's next state from the last).
+        uint32_t* const beyond = k.draws + ahead;
+        int taken = 0, past = 0;
+        const auto stateAt = [&k, span, ahead, beyond] (int d) noexcept
         {
-            if (taken == drawn)
+            return d < ahead ? k.draws[8 * (d % span) + d / span] : beyond[d - ahead];
+        };
+        const auto draw = [&] () noexcept
+        {
+            if (taken == ahead + past)
             {
-                // Past the draws made ahead: the generator's next state from the last.
-                uint32_t x = k.draws[drawn - 1];
-                k.draws[drawn++] = Xorshift::next (x);
+                uint32_t x = stateAt (taken - 1);
+                beyond[past++] = Xorshift::next (x);
             }
-            return k.draws[taken++];
+            return stateAt (taken++);
         };
 
         for (int n = 0; n < length; ++n)
@@ -1237,22 +1266,22 @@ struct BedEngine::Run
             if constexpr (extended)
                 burst *= burstDecay;
 
-            float white[2];
+            Float4 a;
             if (n < plain)
             {
-                white[0] = whiteOf (k.draws[perSample * n]);
-                white[1] = whiteOf (k.draws[perSample * n + perSample / 2]);
+                a = pairAt (k.a, n);
             }
             else
             {
                 if (n == plain)
                     taken = perSample * n;
+                float white[2];
                 Float4 crackle = pairOf (events, 0), impulse = pairOf (events, 2);
                 drawNoise (white, crackle, impulse, burst, crackleThreshold, impulseThreshold, burstThreshold, extended, draw);
                 events = Float4 { crackle[0], crackle[1], impulse[0], impulse[1] };
+                a = Float4 { white[0], white[1], white[0], white[1] };
+                keepPair (k.a, n, a);
             }
-
-            const Float4 a { white[0], white[1], white[0], white[1] };
             noise += noiseSteps * (a - noise);
             if constexpr (extended)
                 smoothNoise += smoothCoefficient * (noise - smoothNoise);   // lanes 2 and 3 unused
@@ -1261,7 +1290,6 @@ struct BedEngine::Run
             swayPhasor = swayPhasor * turn0 + turned * turn1;
 
             // What the type's signal reads (the rest it never does).
-            keepPair (k.a, n, a);
             keepPair (k.m, n, 0.5f + 0.5f * swayPhasor);
             keepPair (k.Z, n, noise);
             keepHighPair (k.X, n, noise);
@@ -1295,7 +1323,7 @@ struct BedEngine::Run
         t.swellPhase = swellPhase;
         t.pitchPhase = pitchPhase;
         t.texturePhase = texturePhase;
-        t.random = k.draws[(plain < length ? taken : perSample * length) - 1];
+        t.random = stateAt ((plain < length ? taken : perSample * length) - 1);
         t.fastSamples = fastSamples;
         // The gate, level and pitch that listeners read stand at the run's start: each sample
         // handed out steps them (handOut).
@@ -1403,14 +1431,11 @@ LANES_INLINE void BedEngine::Run::renderRun (BedEngine& t, int length) noexcept
 
     // Lanes 2 and 3 of the tone filter are never heard outside a cross-fade, and a run holds
     // none: they follow lanes 0 and 1 here (the sample's pair loaded twice in one go).
-    using Double2 = double __attribute__ ((vector_size (16)));
     Float4 tone = t.toneState;
     const float coefficient = t.toneCoefficient, gain = t.textureGate * t.level;
     for (int n = 0; n < length; ++n)
     {
-        double pair;
-        std::memcpy (&pair, k.v + 2 * n, sizeof (pair));
-        const Float4 v = (Float4) Double2 { pair, pair };
+        const Float4 v = pairAt (k.v, n);
         tone += (v - tone) * coefficient;
         float g = gain;
         if constexpr (gliding)
