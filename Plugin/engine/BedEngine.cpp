@@ -172,7 +172,8 @@ LANES_INLINE void drawAhead (uint32_t state, int perSample, int perLane, uint32_
         std::memcpy (&t, table[nibble][(state >> (4 * nibble)) & 15u], sizeof (t));
         x ^= t;
     }
-    const int span = perSample * perLane;
+    const int span = perSample * perLane;   // a multiple of 2
+#pragma GCC unroll 2
     for (int m = 0; m < span; ++m)
     {
         x ^= x << 13;
