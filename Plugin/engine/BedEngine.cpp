@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <tuple>
+#include <type_traits>
 
 using Float4 = Lanes::Float4;
 
@@ -994,36 +995,46 @@ LANES_WIDE_CLONES int BedEngine::padAhead (int numSamples) noexcept
     const Float4 envelopes[2] { envelopeLevels[0], envelopeLevels[1] };
     uint32_t moveCount = padMoveCount;
     bool moving = padMoving;
-    const bool heard = padHeard, replaced = padReplaced;
-    for (int n = 0; n < length; ++n)
+    // Whether the pad is heard and replaced holds through the run: a loop for each answer
+    // keeps the rest in registers.
+    const auto render = [&] (auto heard, auto replaced) __attribute__ ((always_inline))
     {
-        float left = 0.0f, right = 0.0f;
-        if (! (gate == 0.0f && gateTarget == 0.0f))
+        for (int n = 0; n < length; ++n)
         {
-            gate += (gateTarget - gate) * gateStep;
-            if (gateTarget == 0.0f && gate <= padSilence)
-                gate = 0.0f;
-            if (heard && gate > padSilence)
+            float left = 0.0f, right = 0.0f;
+            if (! (gate == 0.0f && gateTarget == 0.0f))
             {
-                if (moving)
+                gate += (gateTarget - gate) * gateStep;
+                if (gateTarget == 0.0f && gate <= padSilence)
+                    gate = 0.0f;
+                if (decltype (heard)::value && gate > padSilence)
                 {
-                    w = Lanes::follow (w, wTargets, weightStep);
-                    if (++moveCount % 16 == 0)
+                    if (moving)
                     {
-                        const bool arrived = notesArrived (envelopes, envelopeTargets, frequencies, targetFrequencies);
-                        padNotesLanded = arrived;
-                        moving = ! (arrived && Lanes::equal (w, wTargets));
+                        w = Lanes::follow (w, wTargets, weightStep);
+                        if (++moveCount % 16 == 0)
+                        {
+                            const bool arrived = notesArrived (envelopes, envelopeTargets, frequencies, targetFrequencies);
+                            padNotesLanded = arrived;
+                            moving = ! (arrived && Lanes::equal (w, wTargets));
+                        }
                     }
+                    const Float8 at = stepPhases (phase, steps);
+                    if constexpr (! decltype (replaced)::value)
+                        padVoices (at, w, envelopes, gate, left, right);
                 }
-                const Float8 at = stepPhases (phase, steps);
-                if (! replaced)
-                    padVoices (at, w, envelopes, gate, left, right);
             }
+            padRunOutput[0][n] = left;
+            padRunOutput[1][n] = right;
+            padRunGates[n] = gate;
         }
-        padRunOutput[0][n] = left;
-        padRunOutput[1][n] = right;
-        padRunGates[n] = gate;
-    }
+    };
+    if (! padHeard)
+        render (std::false_type {}, std::true_type {});
+    else if (padReplaced)
+        render (std::true_type {}, std::true_type {});
+    else
+        render (std::true_type {}, std::false_type {});
     weights = w;
     phases[0] = phase[0];
     phases[1] = phase[1];
