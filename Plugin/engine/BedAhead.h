@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/BedEngine.h"
+#include "engine/SilenceShortcuts.h"
 
 struct BedEngine::Ahead
 {
@@ -15,4 +16,23 @@ struct BedEngine::Ahead
     static bool pitchStands (const BedEngine& t) noexcept { return t.pitchFrequency == t.pitchTarget; }
 
     static bool asleep (const BedEngine& t) noexcept { return t.textureAsleep; }
+
+    // The listener's calls at every block's start, inlined where they find nothing to do:
+    // beginBlock with no run left over and nothing counted ahead only restarts the counts, and
+    // setHeard told what it was told last leaves the engine as it is.
+    static void beginBlock (BedEngine& t, int numSamples) noexcept
+    {
+        if (t.aheadTaken != 0 || t.runAt < t.runLength || t.padRunAt < t.padRunLength)
+        {
+            t.beginBlock (numSamples);
+            return;
+        }
+        t.runAt = t.runLength = t.padRunAt = t.padRunLength = 0;
+        t.blockSamplesLeft = numSamples;
+    }
+    static void setHeard (BedEngine& t, bool pad, bool texture) noexcept
+    {
+        if (! (SilenceShortcuts::enabled && pad == t.padHeard && texture == t.textureHeard))
+            t.setHeard (pad, texture);
+    }
 };

@@ -3,6 +3,7 @@
 #include "engine/FxMath.h"
 #include "engine/Music.h"
 #include "engine/SilenceShortcuts.h"
+#include "engine/Vector8.h"
 #include "engine/Xorshift.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <tuple>
+#include <type_traits>
 
 using Float4 = Lanes::Float4;
 
@@ -72,23 +74,113 @@ void setLanes (Float4& lanes, int channel, float value)
     lanes[channel + 2] = value;
 }
 
-// The sample's draws in their fixed order, channel by channel, on the state given (the
-// engine's own, or a run's copies of it). A draw u = k x 2^-24 (k its top 24 bits) is below a
-// probability exactly when the whole state is below the threshold shifted up. Events replace
-// the envelopes, which have already decayed for this sample.
-template <typename Next>
-LANES_INLINE void drawNoise (float (&white)[2], uint32_t& random, Float4& crackle, Float4& impulse, Float4& burst, uint32_t crackleThreshold,
-                             uint32_t impulseThreshold, uint32_t burstThreshold, bool extended, Next next) noexcept
+// The sample's draws in their fixed order, channel by channel, each the generator's next state
+// (`draw`, on the engine's own state, a run's copy of it or a run's draws made ahead). A draw
+// u = k x 2^-24 (k its top 24 bits) is below a probability exactly when the whole state is below
+// the threshold shifted up. Events replace the envelopes, which have already decayed for this
+// sample.
+LANES_INLINE float whiteOf (uint32_t x) noexcept { return (float) (x >> 8) * (1.0f / 8388608.0f) - 1.0f; }   // 2u - 1
+LANES_INLINE float uniformOf (uint32_t x) noexcept { return (float) (x >> 8) * (1.0f / 16777216.0f); }   // Xorshift::uniform
+
+template <typename Draw>
+LANES_INLINE void drawNoise (float (&white)[2], Float4& crackle, Float4& impulse, Float4& burst, uint32_t crackleThreshold,
+                             uint32_t impulseThreshold, uint32_t burstThreshold, bool extended, Draw draw) noexcept
 {
     for (int ch = 0; ch < 2; ++ch)
     {
-        white[ch] = (float) (next (random) >> 8) * (1.0f / 8388608.0f) - 1.0f;   // 2u - 1
-        if (next (random) < crackleThreshold)
-            setLanes (crackle, ch, Xorshift::uniform (random));
-        if (next (random) < impulseThreshold)
-            setLanes (impulse, ch, 2.0f * Xorshift::uniform (random) - 1.0f);
-        if (extended && next (random) < burstThreshold)
-            setLanes (burst, ch, 0.35f + 0.65f * Xorshift::uniform (random));
+        white[ch] = whiteOf (draw());
+        if (draw() < crackleThreshold)
+            setLanes (crackle, ch, uniformOf (draw()));
+        if (draw() < impulseThreshold)
+            setLanes (impulse, ch, 2.0f * uniformOf (draw()) - 1.0f);
+        if (extended && draw() < burstThreshold)
+            setLanes (burst, ch, 0.35f + 0.65f * uniformOf (draw()));
+    }
+}
+
+// A run's draws are made ahead, eight lanes at a time. The generator is linear in the bits of
+// its state: the state k draws on is the XOR of what k draws make of each of its nibbles. Per
+// span (6 or 8 draws a sample, for 1 to 8 samples) a table holds, for each nibble value, that
+// state j spans on in lane j, so eight lanes start a span apart from eight lookups and then
+// step side by side: lane j draws for samples j L .. j L + L - 1 (L samples a lane).
+using Draws8 = uint32_t __attribute__ ((vector_size (32)));
+using Signed8 = int32_t __attribute__ ((vector_size (32)));
+
+struct DrawSpans
+{
+    static constexpr int maxPerLane = 8;
+    static int index (int perSample, int perLane) noexcept { return (perSample == 8 ? maxPerLane : 0) + perLane - 1; }
+    alignas (32) uint32_t lanes[2 * maxPerLane][8][16][8];
+
+    DrawSpans() noexcept
+    {
+        for (const int perSample : { 6, 8 })
+            for (int perLane = 1; perLane <= maxPerLane; ++perLane)
+            {
+                uint32_t basis[32][8];
+                for (int bit = 0; bit < 32; ++bit)
+                {
+                    uint32_t x = 1u << bit;
+                    for (int j = 0; j < 8; ++j)
+                    {
+                        basis[bit][j] = x;
+                        for (int k = 0; k < perSample * perLane; ++k)
+                            Xorshift::next (x);
+                    }
+                }
+                auto& table = lanes[index (perSample, perLane)];
+                for (int nibble = 0; nibble < 8; ++nibble)
+                    for (int value = 0; value < 16; ++value)
+                        for (int j = 0; j < 8; ++j)
+                        {
+                            uint32_t x = 0;
+                            for (int b = 0; b < 4; ++b)
+                                if ((value & (1 << b)) != 0)
+                                    x ^= basis[4 * nibble + b][j];
+                            table[nibble][value][j] = x;
+                        }
+            }
+    }
+};
+
+const DrawSpans drawSpans;
+
+// Eight lanes' draw `draw` from `x` (drawAhead's order): below a threshold (signs turned), and
+// as white noise (whiteOf).
+LANES_INLINE Signed8 drawsBelow (const uint32_t* x, int draw, Signed8 limit) noexcept
+{
+    Draws8 v;
+    std::memcpy (&v, x + 8 * draw, sizeof (v));
+    return (Signed8) (v ^ 0x80000000u) < limit;
+}
+LANES_INLINE Lanes::Float8 whitesOf (const uint32_t* x, int draw) noexcept
+{
+    Draws8 v;
+    std::memcpy (&v, x + 8 * draw, sizeof (v));
+    return __builtin_convertvector ((Signed8) (v >> 8), Lanes::Float8) * (1.0f / 8388608.0f) - 1.0f;
+}
+
+// The generator's next 8 x `span` states from `state` (span = perSample x perLane), lane by
+// lane: draws[8 m + j] is the state j span + m + 1 draws on. Draw m of every lane is one place
+// of a sample (m % perSample) in eight samples a lane apart.
+LANES_INLINE void drawAhead (uint32_t state, int perSample, int perLane, uint32_t* draws) noexcept
+{
+    const auto& table = drawSpans.lanes[DrawSpans::index (perSample, perLane)];
+    Draws8 x {};
+    for (int nibble = 0; nibble < 8; ++nibble)
+    {
+        Draws8 t;
+        std::memcpy (&t, table[nibble][(state >> (4 * nibble)) & 15u], sizeof (t));
+        x ^= t;
+    }
+    const int span = perSample * perLane;   // a multiple of 2
+#pragma GCC unroll 2
+    for (int m = 0; m < span; ++m)
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        std::memcpy (draws + 8 * m, &x, sizeof (x));
     }
 }
 }
@@ -201,7 +293,9 @@ void BedEngine::setSettings (const Settings& s) noexcept
             repeatTextureRecord (s);
         else
             setTextureSettings (s);
-        if (! padHeard || (! s.padOn && padGate == 0.0f))
+        // A pad that stands still has nothing left to settle: its weights, notes and envelopes
+        // are at their targets (and the record, so the targets, as they were).
+        if ((! padHeard || (! s.padOn && padGate == 0.0f)) && padMoving)
             settlePad();
         return;
     }
@@ -472,7 +566,10 @@ LANES_INLINE void BedEngine::moveTexture() noexcept
 float BedEngine::currentMotionPhase() const noexcept
 {
     const float phase = motionPhase + (float) (motionSamples + fastBudget - fastSamples) * motionIncrement;
-    return phase - std::floor (phase);
+    // std::floor exactly (a phase is far inside int's range), without the library's general
+    // case: this runs at every record, which arrives every block.
+    const float whole = (float) (int) phase;
+    return phase - (whole > phase ? whole - 1.0f : whole);
 }
 
 void BedEngine::foldMotion() noexcept
@@ -898,36 +995,46 @@ LANES_WIDE_CLONES int BedEngine::padAhead (int numSamples) noexcept
     const Float4 envelopes[2] { envelopeLevels[0], envelopeLevels[1] };
     uint32_t moveCount = padMoveCount;
     bool moving = padMoving;
-    const bool heard = padHeard, replaced = padReplaced;
-    for (int n = 0; n < length; ++n)
+    // Whether the pad is heard and replaced holds through the run: a loop for each answer
+    // keeps the rest in registers.
+    const auto render = [&] (auto heard, auto replaced) __attribute__ ((always_inline))
     {
-        float left = 0.0f, right = 0.0f;
-        if (! (gate == 0.0f && gateTarget == 0.0f))
+        for (int n = 0; n < length; ++n)
         {
-            gate += (gateTarget - gate) * gateStep;
-            if (gateTarget == 0.0f && gate <= padSilence)
-                gate = 0.0f;
-            if (heard && gate > padSilence)
+            float left = 0.0f, right = 0.0f;
+            if (! (gate == 0.0f && gateTarget == 0.0f))
             {
-                if (moving)
+                gate += (gateTarget - gate) * gateStep;
+                if (gateTarget == 0.0f && gate <= padSilence)
+                    gate = 0.0f;
+                if (decltype (heard)::value && gate > padSilence)
                 {
-                    w = Lanes::follow (w, wTargets, weightStep);
-                    if (++moveCount % 16 == 0)
+                    if (moving)
                     {
-                        const bool arrived = notesArrived (envelopes, envelopeTargets, frequencies, targetFrequencies);
-                        padNotesLanded = arrived;
-                        moving = ! (arrived && Lanes::equal (w, wTargets));
+                        w = Lanes::follow (w, wTargets, weightStep);
+                        if (++moveCount % 16 == 0)
+                        {
+                            const bool arrived = notesArrived (envelopes, envelopeTargets, frequencies, targetFrequencies);
+                            padNotesLanded = arrived;
+                            moving = ! (arrived && Lanes::equal (w, wTargets));
+                        }
                     }
+                    const Float8 at = stepPhases (phase, steps);
+                    if constexpr (! decltype (replaced)::value)
+                        padVoices (at, w, envelopes, gate, left, right);
                 }
-                const Float8 at = stepPhases (phase, steps);
-                if (! replaced)
-                    padVoices (at, w, envelopes, gate, left, right);
             }
+            padRunOutput[0][n] = left;
+            padRunOutput[1][n] = right;
+            padRunGates[n] = gate;
         }
-        padRunOutput[0][n] = left;
-        padRunOutput[1][n] = right;
-        padRunGates[n] = gate;
-    }
+    };
+    if (! padHeard)
+        render (std::false_type {}, std::true_type {});
+    else if (padReplaced)
+        render (std::true_type {}, std::true_type {});
+    else
+        render (std::true_type {}, std::false_type {});
     weights = w;
     phases[0] = phase[0];
     phases[1] = phase[1];
@@ -970,7 +1077,7 @@ template <typename Next>
 LANES_INLINE void BedEngine::drawTexture (float (&white)[2], bool extended, Next next) noexcept
 {
     uint32_t state = random;
-    drawNoise (white, state, crackle, impulse, burst, crackleThreshold, impulseThreshold, burstThreshold, extended, next);
+    drawNoise (white, crackle, impulse, burst, crackleThreshold, impulseThreshold, burstThreshold, extended, [&] { return next (state); });
     random = state;
 }
 
@@ -1004,9 +1111,69 @@ struct BedEngine::Run
         alignas (32) float g[2 * maxRun], Sn[2 * maxRun], p[maxRun], q[maxRun], h[maxRun], motion[maxRun];
         alignas (32) float v[2 * maxRun];
         float gain[maxRun];   // a gliding run's gate x level
+        // The run's draws made ahead (8 or 6 a sample), and room for the events' draws past them.
+        static constexpr int maxDraws = 16 * maxRun;
+        alignas (32) uint32_t draws[maxDraws];
     };
 
+    // The draws made ahead, place by place of the lanes' samples: each sample's white noise,
+    // kept as its pair in `a`, and the first sample whose draws, taken in the fixed order,
+    // would start an event (the samples before it take their noise from `a` as it stands).
+    template <bool extended>
+    static LANES_INLINE int whitesAhead (Samples& k, int length, int perLane, uint32_t crackleThreshold, uint32_t impulseThreshold,
+                                         uint32_t burstThreshold) noexcept
+    {
+        // Compared with their signs turned, as signed numbers.
+        constexpr uint32_t sign = 0x80000000u;
+        constexpr int perSample = extended ? 8 : 6, half = perSample / 2;
+        const Signed8 crackle = (Signed8) (Draws8 {} + (crackleThreshold ^ sign)), impulse = (Signed8) (Draws8 {} + (impulseThreshold ^ sign));
+        const Signed8 burst = (Signed8) (Draws8 {} + (burstThreshold ^ sign));
+        const Signed8 none = Signed8 {} + perLane;
+        Signed8 first = none;   // per lane, the first place with an event
+        for (int place = 0; place < perLane; ++place)
+        {
+            const uint32_t* x = k.draws + 8 * perSample * place;
+            Signed8 events = drawsBelow (x, 1, crackle) | drawsBelow (x, 2, impulse) | drawsBelow (x, half + 1, crackle)
+                             | drawsBelow (x, half + 2, impulse);
+            if constexpr (extended)
+                events |= drawsBelow (x, 3, burst) | drawsBelow (x, half + 3, burst);
+            first = (events != 0) & (first == none) ? Signed8 {} + place : first;
+
+            // Lane j's pair goes to sample j perLane + place.
+            const Lanes::Float8 left = whitesOf (x, 0), right = whitesOf (x, half);
+            const Lanes::Float8 low = __builtin_shufflevector (left, right, 0, 8, 1, 9, 4, 12, 5, 13);
+            const Lanes::Float8 high = __builtin_shufflevector (left, right, 2, 10, 3, 11, 6, 14, 7, 15);
+            const Float4 pairs[4] { Vector8::low (low), Vector8::low (high), Vector8::high (low), Vector8::high (high) };
+            for (int q = 0; q < 4; ++q)
+            {
+                keepPair (k.a, 2 * q * perLane + place, pairs[q]);
+                keepHighPair (k.a, (2 * q + 1) * perLane + place, pairs[q]);
+            }
+        }
+        int plain = length;
+        for (int j = 0; j < 8; ++j)
+            if (first[j] < perLane)
+                plain = std::min (plain, j * perLane + first[j]);
+        return plain;
+    }
+
     static LANES_INLINE void keepPair (float* to, int n, Float4 x) noexcept { std::memcpy (to + 2 * n, &x, 2 * sizeof (float)); }
+    static LANES_INLINE void keepHighPair (float* to, int n, Float4 x) noexcept
+    {
+        float lanes[4];
+        std::memcpy (lanes, &x, sizeof (lanes));
+        std::memcpy (to + 2 * n, lanes + 2, 2 * sizeof (float));
+    }
+    // A sample's pair, twice, in one load.
+    static LANES_INLINE Float4 pairAt (const float* from, int n) noexcept
+    {
+        using Double2 = double __attribute__ ((vector_size (16)));
+        double pair;
+        std::memcpy (&pair, from + 2 * n, sizeof (pair));
+        return (Float4) Double2 { pair, pair };
+    }
+    // Lanes i and i + 1, twice.
+    static LANES_INLINE Float4 pairOf (Float4 x, int i) noexcept { return Float4 { x[i], x[i + 1], x[i], x[i + 1] }; }
     // A phase both channels share, kept once per sample and doubled four samples at a time.
     static LANES_INLINE void keepOnce (float* to, int n, float x) noexcept { to[n] = x; }
     static LANES_INLINE Float8 twice (const float* from, int n) noexcept
@@ -1022,11 +1189,16 @@ struct BedEngine::Run
         return x;
     }
 
-    template <bool extended, bool pitched, bool textured, bool gliding, typename Next>
-    static LANES_INLINE void step (BedEngine& t, Samples& k, int length, int type, Next next) noexcept
+    template <bool extended, bool pitched, bool textured, bool gliding>
+    static LANES_INLINE void step (BedEngine& t, Samples& k, int length, int type) noexcept
     {
-        Float4 crackle = t.crackle, impulse = t.impulse, burst = t.burst;
-        Float4 noiseFast = t.noiseFast, noiseSlow = t.noiseSlow, smoothNoise = t.smoothNoise, swayPhasor = t.swayPhasor;
+        // Lanes 2 and 3 of the noise and event state repeat lanes 0 and 1 (both channels' values
+        // are written to both pairs): two of them share a vector here, lanes 0 and 1 the first's,
+        // 2 and 3 the second's, each lane stepped by its own coefficient as before.
+        Float4 events { t.crackle[0], t.crackle[1], t.impulse[0], t.impulse[1] };
+        Float4 noise { t.noiseFast[0], t.noiseFast[1], t.noiseSlow[0], t.noiseSlow[1] };
+        const Float4 eventDecays { 0.9975f, 0.9975f, 0.98f, 0.98f }, noiseSteps { 0.1f, 0.1f, 0.003f, 0.003f };
+        Float4 burst = t.burst, smoothNoise = t.smoothNoise, swayPhasor = t.swayPhasor;   // smoothNoise: lanes 0 and 1 kept
         float swellPhase = t.swellPhase, pitchPhase = t.pitchPhase, texturePhase = t.texturePhase;
         uint32_t random = t.random;
         int fastSamples = t.fastSamples, motionSamples = t.motionSamples, fastBudget = t.fastBudget;
@@ -1037,6 +1209,28 @@ struct BedEngine::Run
         const Float4 turn0 = t.swayTurn[0], turn1 = t.swayTurn[1];
         const uint32_t crackleThreshold = t.crackleThreshold, impulseThreshold = t.impulseThreshold, burstThreshold = t.burstThreshold;
         const float burstDecay = t.burstDecay, smoothCoefficient = t.smoothCoefficient;
+
+        // The draws of drawTexture, made ahead; from the first event on they are taken one by one.
+        constexpr int perSample = extended ? 8 : 6;
+        const int perLane = (length + 7) / 8, span = perSample * perLane, ahead = 8 * span;
+        drawAhead (random, perSample, perLane, k.draws);
+        const int plain = whitesAhead<extended> (k, length, perLane, crackleThreshold, impulseThreshold, burstThreshold);
+        // Draw d in turn: from the lanes, then past them (the generator's next state from the last).
+        uint32_t* const beyond = k.draws + ahead;
+        int taken = 0, past = 0;
+        const auto stateAt = [&k, span, ahead, beyond] (int d) noexcept
+        {
+            return d < ahead ? k.draws[8 * (d % span) + d / span] : beyond[d - ahead];
+        };
+        const auto draw = [&] () noexcept
+        {
+            if (taken == ahead + past)
+            {
+                uint32_t x = stateAt (taken - 1);
+                beyond[past++] = Xorshift::next (x);
+            }
+            return stateAt (taken++);
+        };
 
         for (int n = 0; n < length; ++n)
         {
@@ -1080,31 +1274,39 @@ struct BedEngine::Run
                     texturePhase -= 1.0f;
             }
 
-            crackle *= 0.9975f;
-            impulse *= 0.98f;
+            events *= eventDecays;
             if constexpr (extended)
                 burst *= burstDecay;
 
-            // The draws of drawTexture, on the run's own copies of the state.
-            float white[2];
-            drawNoise (white, random, crackle, impulse, burst, crackleThreshold, impulseThreshold, burstThreshold, extended, next);
-
-            const Float4 a { white[0], white[1], white[0], white[1] };
-            noiseFast += 0.1f * (a - noiseFast);
-            noiseSlow += 0.003f * (a - noiseSlow);
+            Float4 a;
+            if (n < plain)
+            {
+                a = pairAt (k.a, n);
+            }
+            else
+            {
+                if (n == plain)
+                    taken = perSample * n;
+                float white[2];
+                Float4 crackle = pairOf (events, 0), impulse = pairOf (events, 2);
+                drawNoise (white, crackle, impulse, burst, crackleThreshold, impulseThreshold, burstThreshold, extended, draw);
+                events = Float4 { crackle[0], crackle[1], impulse[0], impulse[1] };
+                a = Float4 { white[0], white[1], white[0], white[1] };
+                keepPair (k.a, n, a);
+            }
+            noise += noiseSteps * (a - noise);
             if constexpr (extended)
-                smoothNoise += smoothCoefficient * (noiseFast - smoothNoise);
+                smoothNoise += smoothCoefficient * (noise - smoothNoise);   // lanes 2 and 3 unused
 
             const Float4 turned { swayPhasor[2], swayPhasor[3], swayPhasor[0], swayPhasor[1] };
             swayPhasor = swayPhasor * turn0 + turned * turn1;
 
             // What the type's signal reads (the rest it never does).
-            keepPair (k.a, n, a);
             keepPair (k.m, n, 0.5f + 0.5f * swayPhasor);
-            keepPair (k.Z, n, noiseFast);
-            keepPair (k.X, n, noiseSlow);
-            keepPair (k.C, n, crackle);
-            keepPair (k.I, n, impulse);
+            keepPair (k.Z, n, noise);
+            keepHighPair (k.X, n, noise);
+            keepPair (k.C, n, events);
+            keepHighPair (k.I, n, events);
             if constexpr (extended)
             {
                 keepPair (k.g, n, burst);
@@ -1123,17 +1325,17 @@ struct BedEngine::Run
             }
         }
 
-        t.crackle = crackle;
-        t.impulse = impulse;
+        t.crackle = pairOf (events, 0);
+        t.impulse = pairOf (events, 2);
         t.burst = burst;
-        t.noiseFast = noiseFast;
-        t.noiseSlow = noiseSlow;
-        t.smoothNoise = smoothNoise;
+        t.noiseFast = pairOf (noise, 0);
+        t.noiseSlow = pairOf (noise, 2);
+        t.smoothNoise = pairOf (smoothNoise, 0);
         t.swayPhasor = swayPhasor;
         t.swellPhase = swellPhase;
         t.pitchPhase = pitchPhase;
         t.texturePhase = texturePhase;
-        t.random = random;
+        t.random = stateAt ((plain < length ? taken : perSample * length) - 1);
         t.fastSamples = fastSamples;
         // The gate, level and pitch that listeners read stand at the run's start: each sample
         // handed out steps them (handOut).
@@ -1145,18 +1347,18 @@ struct BedEngine::Run
         }
     }
 
-    template <bool gliding, typename Next>
-    static LANES_INLINE void stepAll (BedEngine& t, Samples& k, int length, int type, Next next) noexcept
+    template <bool gliding>
+    static LANES_INLINE void stepAll (BedEngine& t, Samples& k, int length, int type) noexcept
     {
         const bool pitched = type >= firstPitchedTexture, extended = type >= firstExtendedTexture, textured = type >= 5;
         if (pitched)
-            step<true, true, true, gliding> (t, k, length, type, next);
+            step<true, true, true, gliding> (t, k, length, type);
         else if (extended)
-            step<true, false, true, gliding> (t, k, length, type, next);
+            step<true, false, true, gliding> (t, k, length, type);
         else if (textured)
-            step<false, false, true, gliding> (t, k, length, type, next);
+            step<false, false, true, gliding> (t, k, length, type);
         else
-            step<false, false, false, gliding> (t, k, length, type, next);
+            step<false, false, false, gliding> (t, k, length, type);
     }
 
     // A run through a glide: the texture open, heard, not settled, with no cross-fade and a gate
@@ -1205,33 +1407,6 @@ struct BedEngine::Run
     }
 };
 
-namespace
-{
-// Draws with the three shift counts in registers, or as constants (see processorHasThreeOperandShifts).
-struct RegisterShifts
-{
-    int a, b, c;
-    LANES_INLINE uint32_t operator() (uint32_t& x) const noexcept
-    {
-        x ^= x << a;
-        x ^= x >> b;
-        x ^= x << c;
-        return x;
-    }
-};
-
-struct ConstantShifts
-{
-    LANES_INLINE uint32_t operator() (uint32_t& x) const noexcept
-    {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    }
-};
-}
-
 // `length` fast-path (or gliding) samples, a multiple of four, into runOutput.
 template <bool gliding>
 LANES_INLINE void BedEngine::Run::renderRun (BedEngine& t, int length) noexcept
@@ -1239,10 +1414,7 @@ LANES_INLINE void BedEngine::Run::renderRun (BedEngine& t, int length) noexcept
     copyFields (t.runStart, t);
     Samples k;
     const int type = t.renderType;
-    if (t.registerShifts)
-        stepAll<gliding> (t, k, length, type, RegisterShifts { t.shiftCounts[0], t.shiftCounts[1], t.shiftCounts[2] });
-    else
-        stepAll<gliding> (t, k, length, type, ConstantShifts {});
+    stepAll<gliding> (t, k, length, type);
 
     using Mask8 = int __attribute__ ((vector_size (32)));
     const Mask8 leftOfPair { 0, 0, 2, 2, 4, 4, 6, 6 };
@@ -1270,18 +1442,19 @@ LANES_INLINE void BedEngine::Run::renderRun (BedEngine& t, int length) noexcept
     }
 
     // Lanes 2 and 3 of the tone filter are never heard outside a cross-fade, and a run holds
-    // none: they follow lanes 0 and 1 here.
+    // none: they follow lanes 0 and 1 here (the sample's pair loaded twice in one go).
     Float4 tone = t.toneState;
     const float coefficient = t.toneCoefficient, gain = t.textureGate * t.level;
     for (int n = 0; n < length; ++n)
     {
-        const Float4 v { k.v[2 * n], k.v[2 * n + 1], k.v[2 * n], k.v[2 * n + 1] };
+        const Float4 v = pairAt (k.v, n);
         tone += (v - tone) * coefficient;
         float g = gain;
         if constexpr (gliding)
             g = k.gain[n];
-        t.runOutput[0][n] = tone[0] * g;
-        t.runOutput[1][n] = tone[1] * g;
+        const Float4 out = tone * g;
+        t.runOutput[0][n] = out[0];
+        t.runOutput[1][n] = out[1];
     }
     t.toneState = tone;
     t.runAt = 0;

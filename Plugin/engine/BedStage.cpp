@@ -681,13 +681,13 @@ void OrvelProcessor::bedSettingsStage()
     }
 
     // Texture runs end with the block, where the next records arrive.
-    padEngine.beginBlock (block.numSamples);
-    atmosphereBEngine.beginBlock (block.numSamples);
+    BedEngine::Ahead::beginBlock (padEngine, block.numSamples);
+    BedEngine::Ahead::beginBlock (atmosphereBEngine, block.numSamples);
 
     // A layer whose mixer channel gives nothing this block need not render.
     const bool textureHeard = ! mixer.isSilent (atmosphereChannel), padHeard = ! mixer.isSilent (padChannel);
-    padEngine.setHeard (padHeard, textureHeard);
-    atmosphereBEngine.setHeard (false, textureHeard);
+    BedEngine::Ahead::setHeard (padEngine, padHeard, textureHeard);
+    BedEngine::Ahead::setHeard (atmosphereBEngine, false, textureHeard);
     // At the full share held all block, the pad's designer voices take over its own sound
     // whole: a sample x then becomes x + (voices - x), which is the voices' sum but for its
     // rounding, so the engine need not work x out.
