@@ -405,6 +405,13 @@ float BassVoice::synthesise (bool playing, bool planSilent, bool audible) noexce
     return 0.35f * envelope * Synth::timbres (*this);
 }
 
+float BassVoice::restingVoice (bool audible) const noexcept
+{
+    if (! audible || ! (envelope > 1.0e-6f))
+        return 0.0f;
+    return 0.35f * envelope * Synth::timbres (*this);
+}
+
 StereoSample BassVoice::present (StereoSample voiceOut) noexcept
 {
     const float before = onSmooth;
