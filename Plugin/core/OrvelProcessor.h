@@ -426,12 +426,13 @@ public:
     bool drumsIdle = false;
     BassVoice bass;
     bool bassAudible = true;  // the bass channel can be heard this block
-    // A generated bass, unheard or silent and landed, whose timbre, accent and fade have
-    // landed: while its note inputs hold, a sample only steps its glide, phase and envelope.
-    // `ready` after a steady sample, `now` for the sample being rendered.
+    // A generated bass whose timbre, accent and fade have landed: while its note inputs hold,
+    // a sample only steps its glide, phase and envelope, and gives the sound at them. `ready`
+    // after a steady sample, `now` for the sample being rendered; `sounding` where it may be
+    // heard (else it gives exact zeros).
     struct BassRest
     {
-        bool ready = false, now = false;
+        bool ready = false, now = false, sounding = false;
         int degree = 0, role = 0;
         bool fifth = false;
         double untilBeat = 0.0;  // the next pattern slot's start
@@ -447,6 +448,9 @@ public:
         uint64_t rangeWrites = ~uint64_t {};
         int rangeNote = 0;
         float rangeTarget = 0.0f;
+        // The held run of blocks (see CallbackCache::heldSince) the range was last handed in:
+        // within it every read the stage takes is as it was.
+        uint64_t rangeHeldSince = ~uint64_t {};
         // The pattern as last handed to the voice: handed again, the same leaves it as it is.
         bool patternKnown = false, patternOn = false;
         int patternSteps[BassVoice::patternSlots] {}, patternIntervals[BassVoice::patternSlots] {};
@@ -454,6 +458,9 @@ public:
         // The MIDI channel as read at this parameter write count.
         uint64_t channelWrites = ~uint64_t {};
         int channel = 0;
+        // The phrase plan's last-bar silence as the last block's set-up found it: a block that
+        // finds it moved runs its first sample in full.
+        bool planSilent = false;
     } bassRest;
 
     // Whether an evolution wall selection ("evolveGrainWalls" and its kin) takes wall `wall`.
@@ -568,6 +575,9 @@ public:
         int euclidSteps = 1, euclidHits = 0, euclidRotation = 0;
         // Samples since the field was last published to the editor.
         int unpublished = 0;
+        // The scene version the settings' outline was last matched against the drawn one at:
+        // the drawn copy only changes with it.
+        uint32_t outlineVersion = ~0u;
     };
     AsterismBlock asterismBlock;
     const std::atomic<float>* wallValues[AsterismEngine::maxWalls][2] {};

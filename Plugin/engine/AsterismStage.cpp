@@ -16,9 +16,13 @@ constexpr float wallRepeatSeconds[5] = { 0.0f, 0.1f, 0.25f, 0.5f, 1.0f };
 // many samples or more look the same to it.
 constexpr int particlePeriod = 128;
 
+// The floor without the library call: a truncation less one where it went up (the rhythm's
+// steps stay far inside the range a conversion takes).
 int64_t stepOf (double beat, double stepsPerBeat)
 {
-    return (int64_t) std::floor (beat * stepsPerBeat);
+    const double x = beat * stepsPerBeat;
+    const auto whole = (int64_t) x;
+    return x < (double) whole ? whole - 1 : whole;
 }
 }
 
@@ -52,10 +56,13 @@ void OrvelProcessor::asterismSettingsStage()
     // The clock may have jumped since the last sample of the previous block, and the outline
     // may have been drawn anew; the rest follows the parameters, the transport and the plan.
     // Only its first `count` corners are read: the same ones need no copy of the whole outline.
+    // The drawn copy moves only with the scene version.
     const auto& drawn = audioOutline;
-    if (! (SilenceShortcuts::enabled && s.outline.count == drawn.count
-           && std::equal (drawn.points.begin(), drawn.points.begin() + std::clamp (drawn.count, 0, AsterismEngine::maxOutlinePoints), s.outline.points.begin())))
+    if (! (SilenceShortcuts::enabled && a.outlineVersion == callbackCache.sceneVersion)
+        && ! (SilenceShortcuts::enabled && s.outline.count == drawn.count
+              && std::equal (drawn.points.begin(), drawn.points.begin() + std::clamp (drawn.count, 0, AsterismEngine::maxOutlinePoints), s.outline.points.begin())))
         s.outline = drawn;
+    a.outlineVersion = callbackCache.sceneVersion;
     if (stageMoved (settledAsterism, { block.playing ? 1.0 : 0.0, harmonyBlock.planReduction }))
     {
         s.rangeOn = rawValue ("rangeAsterOn") > 0.5f;

@@ -2,6 +2,7 @@
 // accents and the voice handed to the mixer.
 #include "core/OrvelProcessor.h"
 
+#include "engine/BlockEdge.h"
 #include "engine/HeldRunRow.h"
 #include "engine/SilenceShortcuts.h"
 #include "engine/SynthDesigner.h"
@@ -27,18 +28,20 @@ void OrvelProcessor::resetBassPattern()
 
 void OrvelProcessor::bassRangeStage()
 {
-    // No parameter written since the last hand-over, plain reads, and the note and pitch the
+    // No parameter written since the last hand-over, plain reads (or, plain or modulated, the
+    // held run it was handed in: no write and no offset moved since), and the note and pitch the
     // range left there: the same values again would fold the same note to the same pitch and
     // leave the timbre as it is.
     auto& r = bassRest;
-    if (SilenceShortcuts::enabled && block.plainReads && r.rangeWrites == blockWrites && bass.note == r.rangeNote
-        && bass.targetFrequency == r.rangeTarget)
+    if (SilenceShortcuts::enabled && (r.rangeHeldSince == callbackCache.heldSince || (block.plainReads && r.rangeWrites == blockWrites))
+        && bass.note == r.rangeNote && bass.targetFrequency == r.rangeTarget)
         return;
     const auto* range = SynthDesigner::rangeIds[bassLayer];
     bass.setRange (rawValue (range[0]) > 0.5f, (int) rawValue (range[1]), (int) rawValue (range[2]),
                    rawValue ("bassMode") < 0.5f);
     bass.setTimbre (modulatedValue ("bassTone"), (int) modulatedValue ("bassVoice"));
     r.rangeWrites = block.plainReads ? blockWrites : ~uint64_t {};
+    r.rangeHeldSince = SilenceShortcuts::enabled && rawEffective ? callbackCache.heldSince : ~uint64_t {};
     r.rangeNote = bass.note;
     r.rangeTarget = bass.targetFrequency;
 }
@@ -65,13 +68,25 @@ void OrvelProcessor::bassMidiStage()
 void OrvelProcessor::bassBlockStage()
 {
     // A bass nobody can hear (its channel at gain 0, muted or soloed away) is not rendered.
+    const bool wasAudible = bassAudible;
     bassAudible = ! mixer.isSilent (bassChannel);
-    bassRest.ready = false; // the block's settings are new: its first sample runs in full
-    bassRest.noteRepeated = false;
-    bassRest.noteSlot = -1;   // the block's first note step compares with none
-
-    // The pattern as handed last, from the same phrase and switch, would leave the voice as it is.
     auto& r = bassRest;
+    const auto& h = harmonyBlock;
+    const bool planSilent = h.planLastBar && h.planAmount > 0.5f;
+    // The block's first note step compares with none. Its settings may be new, so its first
+    // sample runs in full; but where the layers' state stands across the block's edge (the key,
+    // the pattern and the transport with it) a rest stands while what the voice's level follows
+    // per block (its channel heard, the plan's last bar) stands.
+    r.noteRepeated = false;
+    r.noteSlot = -1;
+    if (! (BlockEdge::holds (*this) && bassAudible == wasAudible && planSilent == r.planSilent))
+        r.ready = r.sounding = false;
+    r.planSilent = planSilent;
+
+    // The phrase stands through a still block, and with it the pattern as handed last.
+    if (SilenceShortcuts::enabled && block.still && r.patternKnown)
+        return;
+    // The pattern as handed last, from the same phrase and switch, would leave the voice as it is.
     const bool known = SilenceShortcuts::enabled && r.patternKnown;
     bool same = known;
     if (! (known && block.plainReads && r.patternWrites == blockWrites))
@@ -152,7 +167,7 @@ void OrvelProcessor::bassNoteSample (double beat)
     // and level come out as they were.
     auto& r = bassRest;
     const int degree = layerTrackers[bassLayer].current;
-    r.now = r.ready && beat < r.untilBeat && degree == r.degree && harmonyNow.bassRole == r.role && harmonyNow.bassFifth == r.fifth;
+    r.now = (r.ready || r.sounding) && beat < r.untilBeat && degree == r.degree && harmonyNow.bassRole == r.role && harmonyNow.bassFifth == r.fifth;
     if (r.now)
         return;
     // A generated note takes its step from the eighth it is in: once two samples in a row had
@@ -168,8 +183,8 @@ void OrvelProcessor::bassNoteSample (double beat)
 
 bool OrvelProcessor::bassRestsThroughBlock() const noexcept
 {
-    // Resting (and so silent) since its last full sample: a block that changes none of its
-    // inputs keeps it there.
+    // Resting silent since its last full sample: a block that changes none of its inputs keeps
+    // it there.
     return bassRest.ready;
 }
 
@@ -188,43 +203,35 @@ void OrvelProcessor::bassAccentSample()
     if (bass.isMidi())
         return;
     const float strength = collisionPulse();
-    if (strength > 0.0f && bassRest.ready)
+    if (strength > 0.0f && (bassRest.ready || bassRest.sounding))
     {
         // The accent needs the full sample, from the note on (a resting glue has run none of it).
-        bassRest.ready = false;
+        bassRest.ready = bassRest.sounding = false;
         if (bassRest.now)
             bassNoteSample (clockBeats);
     }
     bass.pulse (strength);
 }
 
-StereoMixer::Stereo OrvelProcessor::bassSample()
+namespace
 {
-    // A resting glue ran no note step: every one would have repeated the last, so the rest
-    // holds as it would after one.
-    if (bassRest.ready && (bassRest.now || block.glueRests))
-    {
-        bass.restSample();
-        return {};
-    }
-    const auto& h = harmonyBlock;
-    // The plan switch is read in the one bar where it matters.
-    const bool planSilent = h.planLastBar && h.planAmount > 0.5f && block.playing && ! bass.isMidi()
-                            && rawValue (planPartIds[bassLayer]) > 0.5f;
-    const float voice = bass.synthesise (block.playing, planSilent, bassAudible);
+// The voice handed to the mixer from the internal voice's sample: the designer voice at the
+// gliding bass pitch moves each side toward 0.35 x envelope x voice by the layer's share (a
+// silent envelope needs no tick), then the presence fade.
+[[gnu::noinline]] StereoMixer::Stereo presentVoice (OrvelProcessor& p, float voice)
+{
+    auto& bass = p.bass;
     StereoMixer::Stereo out { voice, voice };
-    // The designer voice at the gliding bass pitch: each side moves toward 0.35 x envelope x
-    // voice by the layer's share. A silent envelope needs no tick.
-    const auto& runtime = designerRuntimes[bassLayer];
+    const auto& runtime = p.designerRuntimes[bassLayer];
     if (runtime.mix > 0.0f)
     {
         StereoMixer::Stereo v;
         const float gain = 0.35f * bass.envelope;
-        if (bassAudible && bass.envelope > 1.0e-6f)
+        if (p.bassAudible && bass.envelope > 1.0e-6f)
         {
             // While the pitch holds the voice renders ahead in runs (same bits), read in place.
-            auto& run = designerHeldRuns[3];
-            const int row = heldRunRow (run, designerSample, &bass.frequency, 1);
+            auto& run = p.designerHeldRuns[3];
+            const int row = heldRunRow (run, p.designerSample, &bass.frequency, 1);
             if (row >= 0)
             {
                 v = { run.left[row][0], run.right[row][0] };
@@ -232,28 +239,56 @@ StereoMixer::Stereo OrvelProcessor::bassSample()
             else
             {
                 float voiceLeft[8], voiceRight[8];
-                run.render (designerSample, block.numSamples, reinterpret_cast<float*> (&designerVoices[bassDesignerVoice]), 1, &bass.frequency, 1,
-                            runtime, voiceLeft, voiceRight, designerVoiceLevels[bassDesignerVoice]);
+                run.render (p.designerSample, p.block.numSamples, reinterpret_cast<float*> (&p.designerVoices[bassDesignerVoice]), 1,
+                            &bass.frequency, 1, runtime, voiceLeft, voiceRight, p.designerVoiceLevels[bassDesignerVoice]);
                 v = { voiceLeft[0], voiceRight[0] };
             }
         }
         out.left += runtime.mix * (gain * v.left - out.left);
         out.right += runtime.mix * (gain * v.right - out.right);
     }
-    const auto presented = bass.present (out);
+    return bass.present (out);
+}
 
-    // A heard bass rests too once it has fallen silent for good (an envelope at or below the
-    // point where the voice sounds, heading for 0): its rest gives the same zeros.
+// A sample that is no rest: the voice in full, and whether the next may rest.
+[[gnu::noinline]] StereoMixer::Stereo bassInFull (OrvelProcessor& p)
+{
+    auto& bass = p.bass;
+    auto& r = p.bassRest;
+    const auto& h = p.harmonyBlock;
+    // The plan switch is read in the one bar where it matters.
+    const bool planSilent = h.planLastBar && h.planAmount > 0.5f && p.block.playing && ! bass.isMidi()
+                            && p.rawValue (OrvelProcessor::planPartIds[bassLayer]) > 0.5f;
+    const auto presented = presentVoice (p, bass.synthesise (p.block.playing, planSilent, p.bassAudible));
+
+    // A steady sample lets the next rest: unheard, or heard but fallen silent for good (an
+    // envelope at or below the point where the voice sounds, heading for 0), the rest gives
+    // exact zeros (`ready`); else it gives the sound at its steps (`sounding`).
     const bool silent = bass.level == 0.0f && ! (bass.envelope > 1.0e-6f);
-    bassRest.ready = SilenceShortcuts::enabled && bass.steady && ! bass.isMidi() && (! bassAudible || silent);
-    if (bassRest.ready)
+    const bool steady = SilenceShortcuts::enabled && bass.steady && ! bass.isMidi();
+    r.ready = steady && (! p.bassAudible || silent);
+    r.sounding = steady && ! r.ready;
+    if (steady)
     {
-        bassRest.degree = layerTrackers[bassLayer].current;
-        bassRest.role = harmonyNow.bassRole;
-        bassRest.fifth = harmonyNow.bassFifth;
+        r.degree = p.layerTrackers[bassLayer].current;
+        r.role = p.harmonyNow.bassRole;
+        r.fifth = p.harmonyNow.bassFifth;
         // The slot is the clock's eighth (the clock stands while stopped); slot starts are exact.
-        bassRest.untilBeat = (std::floor (2.0 * std::max (clockBeats, 0.0)) + 1.0) * 0.5;
+        r.untilBeat = (std::floor (2.0 * std::max (p.clockBeats, 0.0)) + 1.0) * 0.5;
     }
     return presented;
 }
+}
 
+StereoMixer::Stereo OrvelProcessor::bassSample()
+{
+    // A resting glue ran no note step: every one would have repeated the last, so the rest
+    // holds as it would after one. Sounding, it gives what the full sample would from the steps
+    // it took.
+    if ((bassRest.ready || bassRest.sounding) && (bassRest.now || block.glueRests))
+    {
+        bass.restSample();
+        return bassRest.sounding ? presentVoice (*this, bass.restingVoice (bassAudible)) : StereoMixer::Stereo {};
+    }
+    return bassInFull (*this);
+}

@@ -330,14 +330,20 @@ struct BassVoice::Synth
     // The four timbres at the phase, each by its crossfade weight; a faded one costs nothing.
     static float timbres (const BassVoice& v) noexcept
     {
-        constexpr float weightFloor = 1.0e-5f;  // a fading timbre counts until it is this small
-        const float t = v.toneSmooth, phase = v.phase;
-        const auto& weights = v.voiceWeights;
         // Under the designer voice every weight heads for 0, and once none moves any more each is
         // far below the floor (a weight above it still moves by its glide): the sum stays 0
         // without the sine.
         if (v.timbreSettled && (v.voice < 0 || v.voice >= numTimbres))
             return 0.0f;
+        return sines (v);
+    }
+
+    // Out of line: the common sample under the designer voice takes only the check above.
+    [[gnu::noinline]] static float sines (const BassVoice& v) noexcept
+    {
+        constexpr float weightFloor = 1.0e-5f;  // a fading timbre counts until it is this small
+        const float t = v.toneSmooth, phase = v.phase;
+        const auto& weights = v.voiceWeights;
         const float s1 = std::sin (phase);
         float sum = 0.0f;
         if (weights[0] > weightFloor)
@@ -402,6 +408,13 @@ float BassVoice::synthesise (bool playing, bool planSilent, bool audible) noexce
     if (! audible || ! (envelope > 1.0e-6f))
         return 0.0f;
 
+    return 0.35f * envelope * Synth::timbres (*this);
+}
+
+float BassVoice::restingVoice (bool audible) const noexcept
+{
+    if (! audible || ! (envelope > 1.0e-6f))
+        return 0.0f;
     return 0.35f * envelope * Synth::timbres (*this);
 }
 

@@ -154,6 +154,10 @@ public:
         envelope += (level - envelope) * (level > envelope ? attackCoefficient : releaseCoefficient);
     }
 
+    // What synthesise gives for a steady sample, whose steps restSample takes: the timbres at
+    // the envelope, 0 unless `audible`.
+    float restingVoice (bool audible) const noexcept;
+
     // Steady, silent and landed: a restSample then moves nothing but the phase, and the voice
     // gives exact zeros while its note inputs hold.
     bool rests() const noexcept { return steady && envelope == 0.0f && level == 0.0f && frequency == heldFrequency; }

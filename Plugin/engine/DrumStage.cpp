@@ -27,7 +27,8 @@ void OrvelProcessor::drumSettingsStage()
 {
     const auto& h = harmonyBlock;
     // The drums keep their settings while no parameter, the transport or the plan moves.
-    if (stageMoved (settledDrums, { block.playing ? 1.0 : 0.0, h.planLastBar ? 1.0 : 0.0, h.planAmount, h.planReduction }))
+    const bool moved = stageMoved (settledDrums, { block.playing ? 1.0 : 0.0, h.planLastBar ? 1.0 : 0.0, h.planAmount, h.planReduction });
+    if (moved)
     {
         LoFiDrums::Settings s;
         const bool planOn = rawValue (planPartIds[drumPlanSwitch]) > 0.5f;
@@ -63,10 +64,14 @@ void OrvelProcessor::drumSettingsStage()
         s.rangeHigh = (int) rawValue (range[2]);
         drums.setSettings (s);
     }
-    // Stopped with every voice rung out, the drums cost nothing for the whole block.
-    drumsIdle = drums.isIdle();
-    if (drumsIdle)
-        drumOutput = {};
+    // Stopped with every voice rung out, the drums cost nothing for the whole block. Idle drums
+    // are not ticked: through a still block that hands them nothing they stay idle.
+    if (! (SilenceShortcuts::enabled && block.still && drumsIdle && ! moved))
+    {
+        drumsIdle = drums.isIdle();
+        if (drumsIdle)
+            drumOutput = {};
+    }
 
     // The key may have changed: then the tuning note is found again.
     if (! (SilenceShortcuts::enabled && h.drumRoot == h.root && h.drumScale == h.scale))

@@ -1,8 +1,11 @@
 // Evolution: harmonic motions of grains, pad and bass, atmosphere clocks, chord delivery, grain pitch.
 #include "core/OrvelProcessor.h"
 
+#include "engine/BlockEdge.h"
 #include "engine/Music.h"
 #include "engine/SilenceShortcuts.h"
+
+#include <cstring>
 
 namespace
 {
@@ -14,6 +17,13 @@ constexpr int atmosphereToneRows[4][8] = {
     { 0, 2, 4, 2, 0, 2, 4, 2 },
 };
 
+uint32_t bitsOf (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+
 int positiveModulo (int64_t value, int divisor)
 {
     return (int) (((value % divisor) + divisor) % divisor);
@@ -23,9 +33,12 @@ int positiveModulo (int64_t value, int divisor)
 void OrvelProcessor::evolutionBlockSetUp()
 {
     auto& h = harmonyBlock;
-    // What the stage reads follows the parameters, the transport and the bass's mode alone.
-    if (stageMoved (settledEvolution, { block.playing ? 1.0 : 0.0, h.evolutionOn ? 1.0 : 0.0, bass.isMidi() ? 1.0 : 0.0,
-                                        (double) h.bassRate }))
+    // What the stage reads follows the parameters, the transport and the bass's mode alone (none
+    // of which moves in a still block).
+    const bool moved = ! block.still
+                       && stageMoved (settledEvolution, { block.playing ? 1.0 : 0.0, h.evolutionOn ? 1.0 : 0.0, bass.isMidi() ? 1.0 : 0.0,
+                                                          (double) h.bassRate });
+    if (moved)
     {
         h.evolutionActive = h.evolutionOn && block.playing;
         h.grainWalls = (int) rawValue ("evolveGrainWalls");
@@ -58,14 +71,12 @@ void OrvelProcessor::evolutionBlockSetUp()
             motion->cycle = cycle;
         }
     }
-    h.textureSlot[0] = h.textureSlot[1] = -1;
-    h.firstSample = true;
-    h.evolutionQuietUntil = -1.0;
-    // The block may have moved the clock, the key or the phrase: its first sample decides in full.
-    glueQuiet.on = false;
-
+    bool reset = false;
     if (h.bassEvolutionActive != lastBassEvolve || h.bassWalls != lastBassWalls)
+    {
         bassMotion.reset ((uint32_t) h.seed);
+        reset = true;
+    }
     lastBassEvolve = h.bassEvolutionActive;
     lastBassWalls = h.bassWalls;
 
@@ -73,16 +84,44 @@ void OrvelProcessor::evolutionBlockSetUp()
     {
         grainMotion.reset ((uint32_t) h.seed);
         padMotion.reset ((uint32_t) h.seed);
+        reset = true;
     }
     lastEvolveActive = h.evolutionActive;
     lastGrainWalls = h.grainWalls;
     lastPadWalls = h.padWalls;
+
+    // The motions' quiet stretch stands while their clocks, walls and the key stand: it is
+    // bounded by clock positions, so a clock that moved is caught by it.
+    if (! (SilenceShortcuts::enabled && block.still && ! moved && ! reset))
+        h.evolutionQuietUntil = -1.0;
+
+    // The block may have moved the clock, the key or the phrase: its first sample decides in
+    // full, and hands the bed its records (the bed's stage starts them afresh). Where the glue
+    // stands as it did between the last block's samples, and its first sample falls in the quiet
+    // stretch with the evolution quiet too, the stretch goes on: the records are handed here, as
+    // that sample would hand them (nothing it steps before them moves).
+    h.textureSlot[0] = h.textureSlot[1] = -1;
+    h.firstSample = true;
+    const double first = clockBeats + block.beatsPerSample;
+    const bool stretchGoesOn = glueQuiet.on && ! reset && BlockEdge::holds (*this) && first < glueQuiet.until
+                               && (! h.evolutionActive || (first >= h.evolutionQuietFrom && first < h.evolutionQuietUntil));
+    glueQuiet.on = false;
+    if (! stretchGoesOn)
+        return;
+    atmosphereClockSample (first);
+    deliverBedChordsSample();
+    glueQuiet.padVoicingLevel = harmonyNow.padVoicingLevel;
+    glueQuiet.on = true;
 }
 
 void OrvelProcessor::evolutionSample (double beat)
 {
     auto& h = harmonyBlock;
     auto& now = harmonyNow;
+    // Off, with its choices at rest and both energies fallen to +0, a sample changes nothing.
+    if (SilenceShortcuts::enabled && ! h.evolutionActive && (bitsOf (grainEnergySmooth) | bitsOf (padEnergySmooth)) == 0
+        && now.grainStep == 0 && now.padVoicingLevel == 0 && ! now.bassFifth)
+        return;
     const double b = std::max (beat, 0.0);
     if (b >= h.evolutionQuietFrom && b < h.evolutionQuietUntil)
     {
