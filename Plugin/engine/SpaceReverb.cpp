@@ -32,6 +32,38 @@ __attribute__ ((target ("avx2"))) void gatherEight (const float* base, const int
 }
 #endif
 
+typedef double Double4 __attribute__ ((vector_size (32)));
+typedef int64_t Long4 __attribute__ ((vector_size (32)));
+typedef uint64_t ULong4 __attribute__ ((vector_size (32)));
+
+// Sine and cosine of four angles (0 up to a few turns), each lane on its own: the nearest
+// quarter turn taken off in double precision, then Taylor series to the 11th and 12th powers
+// (within 1e-11 over the eighth turn left), rounded once to float. The library's sincosf, which
+// this stands for, is one call per sample; this is a few vector steps per four samples, and
+// gives the float the library does but where the true value lies within about 1e-11 of halfway
+// between two floats. The sample-wise and stretch paths both take it, so they agree bit for bit.
+[[gnu::always_inline]] inline void sineCosine (Float4 angles, Float4& sines, Float4& cosines) noexcept
+{
+    // Adding 1.5 x 2^52 rounds to a whole number of quarters and leaves it in the low bits.
+    constexpr double roundingShift = 6755399441055744.0;
+    const Double4 x = __builtin_convertvector (angles, Double4);
+    const Double4 shifted = x * 0.63661977236758134308 + roundingShift;
+    const Long4 quarter = (Long4) shifted;
+    const Double4 r = x - (shifted - roundingShift) * 1.57079632679489661923;
+    const Double4 r2 = r * r;
+    const Double4 s = r + r * r2 * (-1.0 / 6.0 + r2 * (1.0 / 120.0 + r2 * (-1.0 / 5040.0 + r2 * (1.0 / 362880.0 + r2 * (-1.0 / 39916800.0)))));
+    const Double4 c = 1.0 + r2 * (-0.5 + r2 * (1.0 / 24.0 + r2 * (-1.0 / 720.0 + r2 * (1.0 / 40320.0 + r2 * (-1.0 / 3628800.0 + r2 * (1.0 / 479001600.0))))));
+    // Quarter q turns (sin, cos) into (sin, cos), (cos, -sin), (-sin, -cos), (-cos, sin).
+    const Long4 swap = (quarter & 1) != 0;
+    const Long4 sineSign = (Long4) ((ULong4) (quarter & 2) << 62);
+    const Long4 cosineSign = (Long4) ((ULong4) ((quarter + 1) & 2) << 62);
+    const Long4 sBits = (Long4) s, cBits = (Long4) c;
+    const Double4 sine = (Double4) (((sBits & ~swap) | (cBits & swap)) ^ sineSign);
+    const Double4 cosine = (Double4) (((cBits & ~swap) | (sBits & swap)) ^ cosineSign);
+    sines = __builtin_convertvector (sine, Float4);
+    cosines = __builtin_convertvector (cosine, Float4);
+}
+
 // Lanes 2i and 2i + 1 of eight as a pair in lanes 0 and 1 of four, lanes 2 and 3 zero.
 template <int i>
 [[gnu::always_inline]] inline Float4 pairAt (const Float8& v) noexcept
@@ -197,10 +229,12 @@ struct SpaceReverb::BlockKernel
         return b + (o - b) * t.fraction;
     }
 
-    // The eight line lengths of one sample, in samples.
-    [[gnu::always_inline]] static Float8 lineDelays (const SpaceReverb& r, float scale, float sinPhase, float cosPhase) noexcept
+    // The eight line lengths of one sample, in samples: the room's lengths, then the swing.
+    [[gnu::always_inline]] static Float8 roomLengths (const SpaceReverb& r, float scale) noexcept { return load8 (r.lineSeconds) * scale * r.sampleRate; }
+
+    [[gnu::always_inline]] static Float8 lineDelays (const SpaceReverb& r, const Float8& lengths, float sinPhase, float cosPhase) noexcept
     {
-        return load8 (r.lineSeconds) * scale * r.sampleRate + (load8 (r.modSin) * cosPhase + load8 (r.modCos) * sinPhase) * r.swing;
+        return lengths + (load8 (r.modSin) * cosPhase + load8 (r.modCos) * sinPhase) * r.swing;
     }
 
     // Some lane outside [0, longest), or NaN: such a sample reads its lines one by one, wrapped.
@@ -341,8 +375,9 @@ struct SpaceReverb::BlockKernel
     const float scale = (float) (1.7 * roomSmoothed + 0.5);
 
     // sin(0.79 i + 2 pi phase) by the angle sum: one sine and cosine per sample, not eight.
-    const float angle = 6.2831855f * phase;
-    const Float8 delay = BlockKernel::lineDelays (*this, scale, std::sin (angle), std::cos (angle));
+    Float4 sine, cosine;
+    sineCosine (Float4 { 6.2831855f * phase, 0.0f, 0.0f, 0.0f }, sine, cosine);
+    const Float8 delay = BlockKernel::lineDelays (*this, BlockKernel::roomLengths (*this, scale), sine[0], cosine[0]);
 
     Float8 y;
     if (! BlockKernel::outside (*this, delay, 0.0f))
@@ -431,6 +466,8 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
     // Every lane of every sample inside [n, longest): folded into one mask, asked once.
     Int8 inside = Int8 {} - 1;
     const float longest = (float) (r.networkLength - 1);
+    // Each sample's angle and room scale first, then the sines and cosines four samples a step.
+    alignas (32) float angles[stretch], scales[stretch];
     float scale = (float) (1.7 * room + 0.5);
     for (int j = 0; j < n; ++j)
     {
@@ -439,14 +476,27 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
             if (room != (double) r.settings.room)
                 FxMath::follow (room, (double) r.settings.room, r.c150);
             scale = (float) (1.7 * room + 0.5);
+            scales[j] = scale;
         }
         phase += step;
         if (phase >= 1.0f)
             phase -= 1.0f;
-        const float angle = 6.2831855f * phase;
-        const Float8 delay = lineDelays (r, scale, std::sin (angle), std::cos (angle));
-        inside &= (delay >= (float) n) & (delay < longest);
-        store8 (lines[j], delay);
+        angles[j] = 6.2831855f * phase;
+    }
+    for (int j = n; j % 4 != 0; ++j)
+        angles[j] = 0.0f;
+    // A room that holds gives every sample the same lengths before the swing.
+    const Float8 heldLengths = roomLengths (r, scale);
+    for (int j = 0; j < n; j += 4)
+    {
+        Float4 sines, cosines;
+        sineCosine (Vector4::load (angles + j), sines, cosines);
+        for (int k = 0; k < 4 && j + k < n; ++k)
+        {
+            const Float8 delay = lineDelays (r, roomGlides ? roomLengths (r, scales[j + k]) : heldLengths, sines[k], cosines[k]);
+            inside &= (delay >= (float) n) & (delay < longest);
+            store8 (lines[j + k], delay);
+        }
     }
     const Int4 insideHalves = __builtin_shufflevector (inside, inside, 0, 1, 2, 3) & __builtin_shufflevector (inside, inside, 4, 5, 6, 7);
     reachable &= (insideHalves[0] & insideHalves[1] & insideHalves[2] & insideHalves[3]) != 0;
