@@ -232,9 +232,15 @@ struct SpaceReverb::BlockKernel
     // The eight line lengths of one sample, in samples: the room's lengths, then the swing.
     [[gnu::always_inline]] static Float8 roomLengths (const SpaceReverb& r, float scale) noexcept { return load8 (r.lineSeconds) * scale * r.sampleRate; }
 
+    [[gnu::always_inline]] static Float8 lineDelays (const Float8& lengths, const Float8& modSin, const Float8& modCos, float swing, float sinPhase,
+                                                     float cosPhase) noexcept
+    {
+        return lengths + (modSin * cosPhase + modCos * sinPhase) * swing;
+    }
+
     [[gnu::always_inline]] static Float8 lineDelays (const SpaceReverb& r, const Float8& lengths, float sinPhase, float cosPhase) noexcept
     {
-        return lengths + (load8 (r.modSin) * cosPhase + load8 (r.modCos) * sinPhase) * r.swing;
+        return lineDelays (lengths, load8 (r.modSin), load8 (r.modCos), r.swing, sinPhase, cosPhase);
     }
 
     // Some lane outside [0, longest), or NaN: such a sample reads its lines one by one, wrapped.
@@ -252,9 +258,10 @@ struct SpaceReverb::BlockKernel
         const Float8 fraction = delay - __builtin_convertvector (whole, Float8);
         const Int8 position = index - whole;
         const Int8 newer = position + (r.networkLength & (position < 0));
-        const Int8 older = (position - 1) + (r.networkLength & ((position - 1) < 0));
+        // The older tap is the row before, or the last row where the newer is the first.
         const Int8 line { 0, 1, 2, 3, 4, 5, 6, 7 };
-        const Int8 newerAt = newer * numLines + line, olderAt = older * numLines + line;
+        const Int8 newerAt = newer * numLines + line;
+        const Int8 olderAt = (newerAt - numLines) + ((r.networkLength * numLines) & (newer == 0));
         Float8 b, o;
 #if SPACE_REVERB_GATHERS
         if (r.gathers)
@@ -487,13 +494,15 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         angles[j] = 0.0f;
     // A room that holds gives every sample the same lengths before the swing.
     const Float8 heldLengths = roomLengths (r, scale);
+    const Float8 modSin = load8 (r.modSin), modCos = load8 (r.modCos);
+    const float swing = r.swing;
     for (int j = 0; j < n; j += 4)
     {
         Float4 sines, cosines;
         sineCosine (Vector4::load (angles + j), sines, cosines);
         for (int k = 0; k < 4 && j + k < n; ++k)
         {
-            const Float8 delay = lineDelays (r, roomGlides ? roomLengths (r, scales[j + k]) : heldLengths, sines[k], cosines[k]);
+            const Float8 delay = lineDelays (roomGlides ? roomLengths (r, scales[j + k]) : heldLengths, modSin, modCos, swing, sines[k], cosines[k]);
             inside &= (delay >= (float) n) & (delay < longest);
             store8 (lines[j + k], delay);
         }
