@@ -526,18 +526,32 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         float* const pairs = r.predelayPairs.data();
         const int length = r.predelayLength;
         int index = r.predelayIndex;
+        // Each sample's two sides folded into one word, eight samples a step: the input's into
+        // `heard` before the pairs are written, the predelay's into `chain` after it is read.
+        const auto fold = [n] (const float* a, const float* b, int32_t* to)
+        {
+            int j = 0;
+            for (; j + 8 <= n; j += 8)
+            {
+                const Int8 bits = (Int8) load8 (a + j) | (Int8) load8 (b + j);
+                std::memcpy (to + j, &bits, sizeof (bits));
+            }
+            for (; j < n; ++j)
+            {
+                int32_t x, y;
+                std::memcpy (&x, a + j, sizeof (x));
+                std::memcpy (&y, b + j, sizeof (y));
+                to[j] = x | y;
+            }
+        };
+        fold (left, right, heard);
         const auto take = [&] (int j, Float4 delayed)
         {
             xL[j] = delayed[0];
             xR[j] = delayed[1];
-            chain[j] = ((Int4) delayed)[0] | ((Int4) delayed)[1];
         };
         const auto write = [&] (int j)
         {
-            int32_t l, rr;
-            std::memcpy (&l, left + j, sizeof (l));
-            std::memcpy (&rr, right + j, sizeof (rr));
-            heard[j] = l | rr;
             pairs[2 * index] = left[j];
             pairs[2 * index + 1] = right[j];
         };
@@ -550,21 +564,50 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
             }
         else
         {
-            // One tap for the stretch, its two positions stepping with the write index.
+            // One tap for the stretch, its two positions stepping with the write index. Every
+            // pair is written first (no tap reaches a later sample's pair), then read; four
+            // samples a step where neither the writes nor the taps wrap.
             const DelayLine::Tap t = DelayLine::tapAt (index, length, (float) (length - 1), predelay);
-            int newer = t.newer, older = t.older;
-            for (int j = 0; j < n; ++j)
+            for (int j = 0; j < n;)
             {
+                if (j + 4 <= n && index + 4 <= length)
+                {
+                    const Float4 l = Vector4::load (left + j), rr = Vector4::load (right + j);
+                    Vector4::store (pairs + 2 * index, __builtin_shufflevector (l, rr, 0, 4, 1, 5));
+                    Vector4::store (pairs + 2 * index + 4, __builtin_shufflevector (l, rr, 2, 6, 3, 7));
+                    j += 4;
+                    index = index + 4 == length ? 0 : index + 4;
+                    continue;
+                }
                 write (j);
+                ++j;
+                index = index + 1 == length ? 0 : index + 1;
+            }
+            int newer = t.newer, older = t.older;
+            for (int j = 0; j < n;)
+            {
+                // The older tap is the pair before the newer unless the newer is the line's first.
+                if (j + 4 <= n && newer >= 1 && newer + 4 <= length)
+                {
+                    const Float8 b = load8 (pairs + 2 * newer), o = load8 (pairs + 2 * newer - 2);
+                    const Float8 x = b + (o - b) * t.fraction;
+                    Vector4::store (xL + j, __builtin_shufflevector (x, x, 0, 2, 4, 6));
+                    Vector4::store (xR + j, __builtin_shufflevector (x, x, 1, 3, 5, 7));
+                    j += 4;
+                    newer = newer + 4 == length ? 0 : newer + 4;
+                    older = newer == 0 ? length - 1 : newer - 1;
+                    continue;
+                }
                 const Float4 b = Vector4::loadPair (pairs + 2 * newer);
                 const Float4 o = Vector4::loadPair (pairs + 2 * older);
                 take (j, b + (o - b) * t.fraction);
+                ++j;
                 newer = newer + 1 == length ? 0 : newer + 1;
                 older = older + 1 == length ? 0 : older + 1;
-                index = index + 1 == length ? 0 : index + 1;
             }
         }
         r.predelayIndex = index;
+        fold (xL, xR, chain);
     }
 
     // Diffusion: each all-pass over the stretch, the left chain in xL, the right in xR.
