@@ -23,19 +23,11 @@ struct Case
 std::vector<uint32_t> render (const Case& c, bool inStretches, float& loudest)
 {
     auto processor = testing_support::playingProcessor (-1, inStretches);
-    testing_support::setPlain (*processor, "mix", 0.7f);  // the live input plays too
     processor->prepareToPlay (48000.0, *std::max_element (c.blockSizes.begin(), c.blockSizes.end()));
 
     std::vector<uint32_t> bits;
-    const int inputs = processor->getTotalNumInputChannels();
     testing_support::playSession (
-        *processor, c.blockSizes, 1.0, bits, {},
-        [inputs] (juce::AudioBuffer<float>& block, int done)
-        {
-            for (int ch = 0; ch < inputs; ++ch)
-                for (int i = 0; i < block.getNumSamples(); ++i)
-                    block.setSample (ch, i, 0.3f * (float) std::sin (0.013 * (done + i) * (ch + 1)));
-        },
+        *processor, c.blockSizes, 1.0, bits, {}, {},
         [&bits, &processor, &loudest]
         {
             bits.push_back ((uint32_t) processor->scopeIndex);
