@@ -64,6 +64,25 @@ typedef uint64_t ULong4 __attribute__ ((vector_size (32)));
     cosines = __builtin_convertvector (cosine, Float4);
 }
 
+// sineCosine of one angle, in scalar steps that are each lane's steps there (the same bits),
+// for the sample-wise path.
+[[gnu::always_inline]] inline void sineCosine (float angle, float& sine, float& cosine) noexcept
+{
+    constexpr double roundingShift = 6755399441055744.0;
+    const double x = (double) angle;
+    const double shifted = x * 0.63661977236758134308 + roundingShift;
+    int64_t quarter;
+    std::memcpy (&quarter, &shifted, sizeof (quarter));
+    const double r = x - (shifted - roundingShift) * 1.57079632679489661923;
+    const double r2 = r * r;
+    const double s = r + r * r2 * (-1.0 / 6.0 + r2 * (1.0 / 120.0 + r2 * (-1.0 / 5040.0 + r2 * (1.0 / 362880.0 + r2 * (-1.0 / 39916800.0)))));
+    const double c = 1.0 + r2 * (-0.5 + r2 * (1.0 / 24.0 + r2 * (-1.0 / 720.0 + r2 * (1.0 / 40320.0 + r2 * (-1.0 / 3628800.0 + r2 * (1.0 / 479001600.0))))));
+    const bool swap = (quarter & 1) != 0;
+    const double sineMagnitude = swap ? c : s, cosineMagnitude = swap ? s : c;
+    sine = (float) ((quarter & 2) != 0 ? -sineMagnitude : sineMagnitude);
+    cosine = (float) (((quarter + 1) & 2) != 0 ? -cosineMagnitude : cosineMagnitude);
+}
+
 // Lanes 2i and 2i + 1 of eight as a pair in lanes 0 and 1 of four, lanes 2 and 3 zero.
 template <int i>
 [[gnu::always_inline]] inline Float4 pairAt (const Float8& v) noexcept
@@ -382,9 +401,9 @@ struct SpaceReverb::BlockKernel
     const float scale = (float) (1.7 * roomSmoothed + 0.5);
 
     // sin(0.79 i + 2 pi phase) by the angle sum: one sine and cosine per sample, not eight.
-    Float4 sine, cosine;
-    sineCosine (Float4 { 6.2831855f * phase, 0.0f, 0.0f, 0.0f }, sine, cosine);
-    const Float8 delay = BlockKernel::lineDelays (*this, BlockKernel::roomLengths (*this, scale), sine[0], cosine[0]);
+    float sine, cosine;
+    sineCosine (6.2831855f * phase, sine, cosine);
+    const Float8 delay = BlockKernel::lineDelays (*this, BlockKernel::roomLengths (*this, scale), sine, cosine);
 
     Float8 y;
     if (! BlockKernel::outside (*this, delay, 0.0f))
