@@ -295,19 +295,24 @@ struct OrvelProcessor::MixStage
             sources = offsetSources;
             sends = offsetSends;
         }
-        float* const mixLeft = lane (p, laneMix) + from;
-        float* const mixRight = lane (p, laneMix + 1) + from;
-        float* const busLeft = lane (p, laneBus) + from;
-        float* const busRight = lane (p, laneBus + 1) + from;
+        // The lanes' base and length, read once (the calls below could change them, as far as
+        // the compiler knows).
+        float* const lanes = p.mixQueue.lanes.data();
+        const size_t capacity = (size_t) p.mixQueue.capacity;
+        const auto at = [lanes, capacity, from] (int index) { return lanes + (size_t) index * capacity + (size_t) from; };
+        float* const mixLeft = at (laneMix);
+        float* const mixRight = at (laneMix + 1);
+        float* const busLeft = at (laneBus);
+        float* const busRight = at (laneBus + 1);
         p.mixer.mixBlock (sources, count, mixLeft, mixRight, busLeft, busRight, p.sendsActive ? sends : nullptr);
 
         // The space-send unit only contributes its echoes and shimmer.
-        float* const spaceLeft = lane (p, laneSpaceWet) + from;
-        float* const spaceRight = lane (p, laneSpaceWet + 1) + from;
+        float* const spaceLeft = at (laneSpaceWet);
+        float* const spaceRight = at (laneSpaceWet + 1);
         p.spaceSendFx.wetBlock (busLeft, busRight, nullptr, nullptr, spaceLeft, spaceRight, count);
 
-        float* const reverbLeft = lane (p, laneReverb) + from;
-        float* const reverbRight = lane (p, laneReverb + 1) + from;
+        float* const reverbLeft = at (laneReverb);
+        float* const reverbRight = at (laneReverb + 1);
         // Without layer sends the space send adds a zero, as the sample-wise mix does.
         const Float4 zero {};
         {
@@ -338,8 +343,8 @@ struct OrvelProcessor::MixStage
         // The effects return, in the bus lanes (the bus is used up).
         float* const fxLeft = busLeft;
         float* const fxRight = busRight;
-        float* const echoLeft = lane (p, laneEcho) + from;
-        float* const echoRight = lane (p, laneEcho + 1) + from;
+        float* const echoLeft = at (laneEcho);
+        float* const echoRight = at (laneEcho + 1);
         const bool echoes = p.echoSendsActive;
         if (echoes)
             p.delaySendFx.wetBlock (sends[0], sends[1], sends[2], sends[3], echoLeft, echoRight, count);
@@ -401,28 +406,25 @@ struct OrvelProcessor::MixStage
     {
         auto& q = p.mixQueue;
         const int count = q.count;
-        float* const mixLeft = lane (p, laneMix);
-        float* const mixRight = lane (p, laneMix + 1);
+        float* const lanes = q.lanes.data();
+        const size_t capacity = (size_t) q.capacity;
+        const auto at = [lanes, capacity] (int index) { return lanes + (size_t) index * capacity; };
+        float* const mixLeft = at (laneMix);
+        float* const mixRight = at (laneMix + 1);
 
         // The grain insert over the queued grains in one go: nothing in the sample loop reads
-        // what it gives, and it reads nothing else.
-        float* const queued = lane (p, laneQueued);
+        // what it gives, and it reads nothing else. It runs in place on the grains' source lanes,
+        // turned out of the rows first with every other side; the rows' grain sides are stale
+        // from then on, and nothing reads them.
+        float* const queued = at (laneQueued);
         constexpr int sides = 2 * StereoMixer::numSources;
-        if (! p.block.grainFxRested)
+        const bool grainsTurned = ! p.block.grainFxRested;
+        float* const grainLeft = q.sourceLanes[0];
+        float* const grainRight = q.sourceLanes[1];
+        if (grainsTurned)
         {
-            float* const grainLeft = lane (p, 0);
-            float* const grainRight = lane (p, 1);
-            for (int i = 0; i < count; ++i)
-            {
-                grainLeft[i] = queued[i * sides];
-                grainRight[i] = queued[i * sides + 1];
-            }
+            turnQueued (queued, q.sourceLanes, 0, count);
             p.grainFx.tickBlock (grainLeft, grainRight, count);
-            for (int i = 0; i < count; ++i)
-            {
-                queued[i * sides] = grainLeft[i];
-                queued[i * sides + 1] = grainRight[i];
-            }
         }
 
         // L19: a resting mix counts the silence that leads the stretch; the first sound catches
@@ -433,18 +435,26 @@ struct OrvelProcessor::MixStage
             for (; first < count; ++first)
             {
                 uint64_t bits = 0;
-                for (int k = 0; k < sides; k += 2)
+                for (int k = grainsTurned ? 2 : 0; k < sides; k += 2)
                 {
                     uint64_t b;
                     std::memcpy (&b, queued + first * sides + k, sizeof (b));
                     bits |= b;
+                }
+                if (grainsTurned)
+                {
+                    uint32_t l, r;
+                    std::memcpy (&l, grainLeft + first, sizeof (l));
+                    std::memcpy (&r, grainRight + first, sizeof (r));
+                    bits |= (uint64_t) (l | r);
                 }
                 if ((bits & 0x7fffffff7fffffffull) != 0)
                     break;
             }
             p.block.silentMixSamples += first;
         }
-        turnQueued (queued, q.sourceLanes, first, count);
+        if (! grainsTurned)
+            turnQueued (queued, q.sourceLanes, first, count);
         std::fill (mixLeft, mixLeft + first, 0.0f);
         std::fill (mixRight, mixRight + first, 0.0f);
         if (first < count)
@@ -457,9 +467,9 @@ struct OrvelProcessor::MixStage
         // L21: master gain and soft clip; the gain's glide first, then two samples' sides per
         // saturation (the shared tanh is lane by lane, and tanh of 0 is the 0 the sample-wise
         // clip passes on).
-        float* const outLeft = lane (p, laneOut);
-        float* const outRight = lane (p, laneOut + 1);
-        float* const gains = lane (p, laneGain);
+        float* const outLeft = at (laneOut);
+        float* const outRight = at (laneOut + 1);
+        float* const gains = at (laneGain);
         float gain = p.masterGain;
         const float target = p.masterGainTarget, coefficient = p.masterGainCoefficient;
         for (int i = 0; i < count; ++i)
@@ -508,15 +518,42 @@ struct OrvelProcessor::MixStage
             peakLeft = juce::jmax (peakLeft, std::abs (outLeft[step]));
             peakRight = juce::jmax (peakRight, std::abs (outRight[step]));
         }
-        for (int k = 0; k < count; ++k)
-            inputPeak = juce::jmax (inputPeak, std::abs (in[k * sides]), std::abs (in[k * sides + 1]));
+        // The input peak from the input's turned lanes, four samples a step (magnitudes again);
+        // the silence that leads a resting mix's stretch (not turned) leaves it as it is.
+        {
+            const float* const inLeft = q.sourceLanes[2 * inputSource];
+            const float* const inRight = q.sourceLanes[2 * inputSource + 1];
+            Float4 inputPeaks = Vector4::splat (inputPeak);
+            int k = first;
+            for (; k + 4 <= count; k += 4)
+                inputPeaks = larger (larger (inputPeaks, magnitude (Vector4::load (inLeft + k))), magnitude (Vector4::load (inRight + k)));
+            inputPeak = juce::jmax (juce::jmax (inputPeaks[0], inputPeaks[1]), juce::jmax (inputPeaks[2], inputPeaks[3]));
+            for (; k < count; ++k)
+                inputPeak = juce::jmax (inputPeak, std::abs (inLeft[k]), std::abs (inRight[k]));
+        }
         p.block.outputPeakLeft = peakLeft;
         p.block.outputPeakRight = peakRight;
         p.block.inputPeak = inputPeak;
         for (int k = 0; k < count && p.block.capturing; ++k)
             p.resampleCaptureSample ({ in[k * sides], in[k * sides + 1] }, { outLeft[k], outRight[k] });
-        for (int k = 0; k < count; ++k)
-            p.scope[(p.scopeIndex + (uint64_t) k) % scopeSize].store (0.5f * (outLeft[k] + outRight[k]), std::memory_order_relaxed);
+        // The scope's ring in at most two runs, each sample's value worked out four at a time.
+        for (int k = 0; k < count;)
+        {
+            const int slot = (int) ((p.scopeIndex + (uint64_t) k) % scopeSize);
+            const int run = std::min (count - k, scopeSize - slot);
+            std::atomic<float>* const to = p.scope + slot;
+            const float* const l = outLeft + k;
+            const float* const r = outRight + k;
+            eachStep (run,
+                      [=] (int i)
+                      {
+                          const Float4 v = 0.5f * (Vector4::load (l + i) + Vector4::load (r + i));
+                          for (int j = 0; j < 4; ++j)
+                              to[i + j].store (v[j], std::memory_order_relaxed);
+                      },
+                      [=] (int i) { to[i].store (0.5f * (l[i] + r[i]), std::memory_order_relaxed); });
+            k += run;
+        }
         p.scopeIndex += (uint64_t) count;
         q.count = 0;
     }

@@ -32,6 +32,57 @@ __attribute__ ((target ("avx2"))) void gatherEight (const float* base, const int
 }
 #endif
 
+typedef double Double4 __attribute__ ((vector_size (32)));
+typedef int64_t Long4 __attribute__ ((vector_size (32)));
+typedef uint64_t ULong4 __attribute__ ((vector_size (32)));
+
+// Sine and cosine of four angles (0 up to a few turns), each lane on its own: the nearest
+// quarter turn taken off in double precision, then Taylor series to the 11th and 12th powers
+// (within 1e-11 over the eighth turn left), rounded once to float. The library's sincosf, which
+// this stands for, is one call per sample; this is a few vector steps per four samples, and
+// gives the float the library does but where the true value lies within about 1e-11 of halfway
+// between two floats. The sample-wise and stretch paths both take it, so they agree bit for bit.
+[[gnu::always_inline]] inline void sineCosine (Float4 angles, Float4& sines, Float4& cosines) noexcept
+{
+    // Adding 1.5 x 2^52 rounds to a whole number of quarters and leaves it in the low bits.
+    constexpr double roundingShift = 6755399441055744.0;
+    const Double4 x = __builtin_convertvector (angles, Double4);
+    const Double4 shifted = x * 0.63661977236758134308 + roundingShift;
+    const Long4 quarter = (Long4) shifted;
+    const Double4 r = x - (shifted - roundingShift) * 1.57079632679489661923;
+    const Double4 r2 = r * r;
+    const Double4 s = r + r * r2 * (-1.0 / 6.0 + r2 * (1.0 / 120.0 + r2 * (-1.0 / 5040.0 + r2 * (1.0 / 362880.0 + r2 * (-1.0 / 39916800.0)))));
+    const Double4 c = 1.0 + r2 * (-0.5 + r2 * (1.0 / 24.0 + r2 * (-1.0 / 720.0 + r2 * (1.0 / 40320.0 + r2 * (-1.0 / 3628800.0 + r2 * (1.0 / 479001600.0))))));
+    // Quarter q turns (sin, cos) into (sin, cos), (cos, -sin), (-sin, -cos), (-cos, sin).
+    const Long4 swap = (quarter & 1) != 0;
+    const Long4 sineSign = (Long4) ((ULong4) (quarter & 2) << 62);
+    const Long4 cosineSign = (Long4) ((ULong4) ((quarter + 1) & 2) << 62);
+    const Long4 sBits = (Long4) s, cBits = (Long4) c;
+    const Double4 sine = (Double4) (((sBits & ~swap) | (cBits & swap)) ^ sineSign);
+    const Double4 cosine = (Double4) (((cBits & ~swap) | (sBits & swap)) ^ cosineSign);
+    sines = __builtin_convertvector (sine, Float4);
+    cosines = __builtin_convertvector (cosine, Float4);
+}
+
+// sineCosine of one angle, in scalar steps that are each lane's steps there (the same bits),
+// for the sample-wise path.
+[[gnu::always_inline]] inline void sineCosine (float angle, float& sine, float& cosine) noexcept
+{
+    constexpr double roundingShift = 6755399441055744.0;
+    const double x = (double) angle;
+    const double shifted = x * 0.63661977236758134308 + roundingShift;
+    int64_t quarter;
+    std::memcpy (&quarter, &shifted, sizeof (quarter));
+    const double r = x - (shifted - roundingShift) * 1.57079632679489661923;
+    const double r2 = r * r;
+    const double s = r + r * r2 * (-1.0 / 6.0 + r2 * (1.0 / 120.0 + r2 * (-1.0 / 5040.0 + r2 * (1.0 / 362880.0 + r2 * (-1.0 / 39916800.0)))));
+    const double c = 1.0 + r2 * (-0.5 + r2 * (1.0 / 24.0 + r2 * (-1.0 / 720.0 + r2 * (1.0 / 40320.0 + r2 * (-1.0 / 3628800.0 + r2 * (1.0 / 479001600.0))))));
+    const bool swap = (quarter & 1) != 0;
+    const double sineMagnitude = swap ? c : s, cosineMagnitude = swap ? s : c;
+    sine = (float) ((quarter & 2) != 0 ? -sineMagnitude : sineMagnitude);
+    cosine = (float) (((quarter + 1) & 2) != 0 ? -cosineMagnitude : cosineMagnitude);
+}
+
 // Lanes 2i and 2i + 1 of eight as a pair in lanes 0 and 1 of four, lanes 2 and 3 zero.
 template <int i>
 [[gnu::always_inline]] inline Float4 pairAt (const Float8& v) noexcept
@@ -197,10 +248,18 @@ struct SpaceReverb::BlockKernel
         return b + (o - b) * t.fraction;
     }
 
-    // The eight line lengths of one sample, in samples.
-    [[gnu::always_inline]] static Float8 lineDelays (const SpaceReverb& r, float scale, float sinPhase, float cosPhase) noexcept
+    // The eight line lengths of one sample, in samples: the room's lengths, then the swing.
+    [[gnu::always_inline]] static Float8 roomLengths (const SpaceReverb& r, float scale) noexcept { return load8 (r.lineSeconds) * scale * r.sampleRate; }
+
+    [[gnu::always_inline]] static Float8 lineDelays (const Float8& lengths, const Float8& modSin, const Float8& modCos, float swing, float sinPhase,
+                                                     float cosPhase) noexcept
     {
-        return load8 (r.lineSeconds) * scale * r.sampleRate + (load8 (r.modSin) * cosPhase + load8 (r.modCos) * sinPhase) * r.swing;
+        return lengths + (modSin * cosPhase + modCos * sinPhase) * swing;
+    }
+
+    [[gnu::always_inline]] static Float8 lineDelays (const SpaceReverb& r, const Float8& lengths, float sinPhase, float cosPhase) noexcept
+    {
+        return lineDelays (lengths, load8 (r.modSin), load8 (r.modCos), r.swing, sinPhase, cosPhase);
     }
 
     // Some lane outside [0, longest), or NaN: such a sample reads its lines one by one, wrapped.
@@ -218,9 +277,10 @@ struct SpaceReverb::BlockKernel
         const Float8 fraction = delay - __builtin_convertvector (whole, Float8);
         const Int8 position = index - whole;
         const Int8 newer = position + (r.networkLength & (position < 0));
-        const Int8 older = (position - 1) + (r.networkLength & ((position - 1) < 0));
+        // The older tap is the row before, or the last row where the newer is the first.
         const Int8 line { 0, 1, 2, 3, 4, 5, 6, 7 };
-        const Int8 newerAt = newer * numLines + line, olderAt = older * numLines + line;
+        const Int8 newerAt = newer * numLines + line;
+        const Int8 olderAt = (newerAt - numLines) + ((r.networkLength * numLines) & (newer == 0));
         Float8 b, o;
 #if SPACE_REVERB_GATHERS
         if (r.gathers)
@@ -341,8 +401,9 @@ struct SpaceReverb::BlockKernel
     const float scale = (float) (1.7 * roomSmoothed + 0.5);
 
     // sin(0.79 i + 2 pi phase) by the angle sum: one sine and cosine per sample, not eight.
-    const float angle = 6.2831855f * phase;
-    const Float8 delay = BlockKernel::lineDelays (*this, scale, std::sin (angle), std::cos (angle));
+    float sine, cosine;
+    sineCosine (6.2831855f * phase, sine, cosine);
+    const Float8 delay = BlockKernel::lineDelays (*this, BlockKernel::roomLengths (*this, scale), sine, cosine);
 
     Float8 y;
     if (! BlockKernel::outside (*this, delay, 0.0f))
@@ -431,6 +492,8 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
     // Every lane of every sample inside [n, longest): folded into one mask, asked once.
     Int8 inside = Int8 {} - 1;
     const float longest = (float) (r.networkLength - 1);
+    // Each sample's angle and room scale first, then the sines and cosines four samples a step.
+    alignas (32) float angles[stretch], scales[stretch];
     float scale = (float) (1.7 * room + 0.5);
     for (int j = 0; j < n; ++j)
     {
@@ -439,14 +502,29 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
             if (room != (double) r.settings.room)
                 FxMath::follow (room, (double) r.settings.room, r.c150);
             scale = (float) (1.7 * room + 0.5);
+            scales[j] = scale;
         }
         phase += step;
         if (phase >= 1.0f)
             phase -= 1.0f;
-        const float angle = 6.2831855f * phase;
-        const Float8 delay = lineDelays (r, scale, std::sin (angle), std::cos (angle));
-        inside &= (delay >= (float) n) & (delay < longest);
-        store8 (lines[j], delay);
+        angles[j] = 6.2831855f * phase;
+    }
+    for (int j = n; j % 4 != 0; ++j)
+        angles[j] = 0.0f;
+    // A room that holds gives every sample the same lengths before the swing.
+    const Float8 heldLengths = roomLengths (r, scale);
+    const Float8 modSin = load8 (r.modSin), modCos = load8 (r.modCos);
+    const float swing = r.swing;
+    for (int j = 0; j < n; j += 4)
+    {
+        Float4 sines, cosines;
+        sineCosine (Vector4::load (angles + j), sines, cosines);
+        for (int k = 0; k < 4 && j + k < n; ++k)
+        {
+            const Float8 delay = lineDelays (roomGlides ? roomLengths (r, scales[j + k]) : heldLengths, modSin, modCos, swing, sines[k], cosines[k]);
+            inside &= (delay >= (float) n) & (delay < longest);
+            store8 (lines[j + k], delay);
+        }
     }
     const Int4 insideHalves = __builtin_shufflevector (inside, inside, 0, 1, 2, 3) & __builtin_shufflevector (inside, inside, 4, 5, 6, 7);
     reachable &= (insideHalves[0] & insideHalves[1] & insideHalves[2] & insideHalves[3]) != 0;
@@ -467,18 +545,32 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         float* const pairs = r.predelayPairs.data();
         const int length = r.predelayLength;
         int index = r.predelayIndex;
+        // Each sample's two sides folded into one word, eight samples a step: the input's into
+        // `heard` before the pairs are written, the predelay's into `chain` after it is read.
+        const auto fold = [n] (const float* a, const float* b, int32_t* to)
+        {
+            int j = 0;
+            for (; j + 8 <= n; j += 8)
+            {
+                const Int8 bits = (Int8) load8 (a + j) | (Int8) load8 (b + j);
+                std::memcpy (to + j, &bits, sizeof (bits));
+            }
+            for (; j < n; ++j)
+            {
+                int32_t x, y;
+                std::memcpy (&x, a + j, sizeof (x));
+                std::memcpy (&y, b + j, sizeof (y));
+                to[j] = x | y;
+            }
+        };
+        fold (left, right, heard);
         const auto take = [&] (int j, Float4 delayed)
         {
             xL[j] = delayed[0];
             xR[j] = delayed[1];
-            chain[j] = ((Int4) delayed)[0] | ((Int4) delayed)[1];
         };
         const auto write = [&] (int j)
         {
-            int32_t l, rr;
-            std::memcpy (&l, left + j, sizeof (l));
-            std::memcpy (&rr, right + j, sizeof (rr));
-            heard[j] = l | rr;
             pairs[2 * index] = left[j];
             pairs[2 * index + 1] = right[j];
         };
@@ -491,21 +583,50 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
             }
         else
         {
-            // One tap for the stretch, its two positions stepping with the write index.
+            // One tap for the stretch, its two positions stepping with the write index. Every
+            // pair is written first (no tap reaches a later sample's pair), then read; four
+            // samples a step where neither the writes nor the taps wrap.
             const DelayLine::Tap t = DelayLine::tapAt (index, length, (float) (length - 1), predelay);
-            int newer = t.newer, older = t.older;
-            for (int j = 0; j < n; ++j)
+            for (int j = 0; j < n;)
             {
+                if (j + 4 <= n && index + 4 <= length)
+                {
+                    const Float4 l = Vector4::load (left + j), rr = Vector4::load (right + j);
+                    Vector4::store (pairs + 2 * index, __builtin_shufflevector (l, rr, 0, 4, 1, 5));
+                    Vector4::store (pairs + 2 * index + 4, __builtin_shufflevector (l, rr, 2, 6, 3, 7));
+                    j += 4;
+                    index = index + 4 == length ? 0 : index + 4;
+                    continue;
+                }
                 write (j);
+                ++j;
+                index = index + 1 == length ? 0 : index + 1;
+            }
+            int newer = t.newer, older = t.older;
+            for (int j = 0; j < n;)
+            {
+                // The older tap is the pair before the newer unless the newer is the line's first.
+                if (j + 4 <= n && newer >= 1 && newer + 4 <= length)
+                {
+                    const Float8 b = load8 (pairs + 2 * newer), o = load8 (pairs + 2 * newer - 2);
+                    const Float8 x = b + (o - b) * t.fraction;
+                    Vector4::store (xL + j, __builtin_shufflevector (x, x, 0, 2, 4, 6));
+                    Vector4::store (xR + j, __builtin_shufflevector (x, x, 1, 3, 5, 7));
+                    j += 4;
+                    newer = newer + 4 == length ? 0 : newer + 4;
+                    older = newer == 0 ? length - 1 : newer - 1;
+                    continue;
+                }
                 const Float4 b = Vector4::loadPair (pairs + 2 * newer);
                 const Float4 o = Vector4::loadPair (pairs + 2 * older);
                 take (j, b + (o - b) * t.fraction);
+                ++j;
                 newer = newer + 1 == length ? 0 : newer + 1;
                 older = older + 1 == length ? 0 : older + 1;
-                index = index + 1 == length ? 0 : index + 1;
             }
         }
         r.predelayIndex = index;
+        fold (xL, xR, chain);
     }
 
     // Diffusion: each all-pass over the stretch, the left chain in xL, the right in xR.

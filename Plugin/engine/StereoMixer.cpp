@@ -793,17 +793,17 @@ struct StereoMixer::BlockKernel
     }
 
     // The samples of strip c from `first` on, all of which it plays; `writes` for the block's
-    // first strip, which plays every sample.
+    // first strip, which plays every sample. `isPlain` is what plain gives for the strip.
     template <bool writes = false>
-    [[gnu::always_inline]] static inline void playStrip (StereoMixer& m, int c, const float* xl, const float* xr, int first, int count, float* dryLeft,
-                                                         float* dryRight, float* busLeft, float* busRight, float* const* sends) noexcept
+    [[gnu::always_inline]] static inline void playStrip (StereoMixer& m, int c, bool isPlain, const float* xl, const float* xr, int first, int count,
+                                                         float* dryLeft, float* dryRight, float* busLeft, float* busRight, float* const* sends) noexcept
     {
         Strip& strip = m.strips[c];
         const float duck = m.duck;
         float peak = m.peaks[c];
         double squares = m.sumSquares[c];
 
-        if (plain (strip, sends))
+        if (isPlain)
         {
             // Both one-poles pass the samples and nothing glides: the strip is its balance and
             // gain. The open low-pass follows the input, so it holds the stretch's last sample.
@@ -893,8 +893,12 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
     // Which strips play, from which sample; those with a voice filter that start with the block
     // may run their filters together.
     int firsts[numSources];
-    uint32_t plays = 0, filtered = 0;
+    uint32_t plays = 0, filtered = 0, plainStrips = 0;
     int numFiltered = 0;
+    // Strips whose one-poles hold their corners run them two strips a vector; with their voice
+    // filters run together, a stretch at a time like them.
+    uint32_t paired = 0;
+    int numPaired = 0;
     for (uint32_t visit = ~quiet & ((1u << numSources) - 1); visit != 0; visit &= visit - 1)
     {
         const int k = __builtin_ctz (visit);
@@ -917,35 +921,26 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
         // A strip landed at gain 0 with both one-poles out of the way and the voice filter
         // bypassed gives exact zeros; its open low-pass still follows the input.
         Strip& strip = strips[c];
-        if (strip.targetGain == 0.0f && BlockKernel::plain (strip, sends))
+        const bool plain = BlockKernel::plain (strip, sends);
+        if (strip.targetGain == 0.0f && plain)
         {
             strip.lowpassState = toLanes ({ xl[numSamples - 1], xr[numSamples - 1] });
             continue;
         }
         firsts[k] = first;
         plays |= 1u << k;
+        plainStrips |= plain ? 1u << k : 0u;
         if (first == 0 && ! strip.filterBypassed)
         {
             filtered |= 1u << k;
             ++numFiltered;
         }
-    }
-
-    // Strips whose one-poles hold their corners run them two strips a vector; with their voice
-    // filters run together, a stretch at a time like them.
-    uint32_t paired = 0;
-    int numPaired = 0;
-    if (skipsHeldWork)
-        for (uint32_t playing = plays; playing != 0; playing &= playing - 1)
+        if (skipsHeldWork && first == 0 && ! plain && BlockKernel::heldCorners (strip))
         {
-            const int k = __builtin_ctz (playing);
-            const Strip& strip = strips[sourceChannels[k]];
-            if (firsts[k] == 0 && ! BlockKernel::plain (strip, sends) && BlockKernel::heldCorners (strip))
-            {
-                paired |= 1u << k;
-                ++numPaired;
-            }
+            paired |= 1u << k;
+            ++numPaired;
         }
+    }
     const bool filtersJoin = filtersTogether && numFiltered >= 3;
     if (numPaired < 2)
         paired = 0;
@@ -967,16 +962,16 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
 
     if (staged == 0)
     {
-        for (int k = 0; k < numSources; ++k)
-            if ((plays >> k & 1u) != 0)
-            {
-                if (k == firstStrip && firstWrites)
-                    BlockKernel::playStrip<true> (*this, sourceChannels[k], sources[2 * k], sources[2 * k + 1], 0, numSamples, dryLeft, dryRight,
-                                                  busLeft, busRight, sends);
-                else
-                    BlockKernel::playStrip (*this, sourceChannels[k], sources[2 * k], sources[2 * k + 1], firsts[k], numSamples, dryLeft, dryRight,
-                                            busLeft, busRight, sends);
-            }
+        for (uint32_t playing = plays; playing != 0; playing &= playing - 1)
+        {
+            const int k = __builtin_ctz (playing);
+            if (k == firstStrip && firstWrites)
+                BlockKernel::playStrip<true> (*this, sourceChannels[k], (plainStrips >> k & 1u) != 0, sources[2 * k], sources[2 * k + 1], 0, numSamples, dryLeft, dryRight, busLeft,
+                                              busRight, sends);
+            else
+                BlockKernel::playStrip (*this, sourceChannels[k], (plainStrips >> k & 1u) != 0, sources[2 * k], sources[2 * k + 1], firsts[k], numSamples, dryLeft, dryRight, busLeft,
+                                        busRight, sends);
+        }
         return;
     }
 
@@ -1027,13 +1022,14 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
         else
             for (int f = 0; f < count; ++f)
                 together[f]->process (togetherLeft[f], togetherRight[f], n);
-        for (int k = 0; k < numSources; ++k)
+        for (uint32_t out = staged | plays; out != 0; out &= out - 1)
         {
+            const int k = __builtin_ctz (out);
             const int c = sourceChannels[k];
             if ((staged >> k & 1u) != 0)
                 BlockKernel::stretchOut (*this, c, start, n, sends, stretches[k], peaks[c], sumSquares[c], dryLeft, dryRight, busLeft, busRight);
-            else if ((plays >> k & 1u) != 0 && firsts[k] < start + n)
-                BlockKernel::playStrip (*this, c, sources[2 * k], sources[2 * k + 1], std::max (firsts[k], start), start + n, dryLeft, dryRight, busLeft,
+            else if (firsts[k] < start + n)
+                BlockKernel::playStrip (*this, c, (plainStrips >> k & 1u) != 0, sources[2 * k], sources[2 * k + 1], std::max (firsts[k], start), start + n, dryLeft, dryRight, busLeft,
                                         busRight, sends);
         }
     }
