@@ -2014,51 +2014,62 @@ struct TextureFX::BlockKernel
             const Float8 halfL = allpass (diffuser[0], (Float8) voicedL), halfR = allpass (diffuser[2], (Float8) voicedR);
             const Float8 diffusedL = allpass (diffuser[1], halfL), diffusedR = allpass (diffuser[3], halfR);
 
-            // The filters in order: each sample's reads as one vector (echo pair, then shimmer
-            // pair), its input pair in lanes 0 and 1.
-            const Float8 xl = Vector8::load (left + base), xr = Vector8::load (right + base);
-            alignas (32) float reads[32], inputs[16], sources[16], lines[32];
+            // Four values per sample side by side, two samples to a vector: sample k in vector
+            // k % 4, its low half for k < 4 and its high half for the rest.
+            const auto fourBySample = [] (Float8 v0, Float8 v1, Float8 v2, Float8 v3, Float8 (&out)[4]) __attribute__ ((target ("avx2"), always_inline))
             {
-                const Float8 t0 = __builtin_shufflevector (echoL, echoR, 0, 8, 1, 9, 4, 12, 5, 13);
-                const Float8 t1 = __builtin_shufflevector (echoL, echoR, 2, 10, 3, 11, 6, 14, 7, 15);
-                const Float8 u0 = __builtin_shufflevector (diffusedL, diffusedR, 0, 8, 1, 9, 4, 12, 5, 13);
-                const Float8 u1 = __builtin_shufflevector (diffusedL, diffusedR, 2, 10, 3, 11, 6, 14, 7, 15);
-                // Samples 0 and 4, 1 and 5, 2 and 6, 3 and 7: sample k at 8 (k % 4) + 4 (k / 4).
-                Vector8::store (reads, __builtin_shufflevector (t0, u0, 0, 1, 8, 9, 4, 5, 12, 13));
-                Vector8::store (reads + 8, __builtin_shufflevector (t0, u0, 2, 3, 10, 11, 6, 7, 14, 15));
-                Vector8::store (reads + 16, __builtin_shufflevector (t1, u1, 0, 1, 8, 9, 4, 5, 12, 13));
-                Vector8::store (reads + 24, __builtin_shufflevector (t1, u1, 2, 3, 10, 11, 6, 7, 14, 15));
-                // The input pairs: sample k at 2 k.
-                Vector8::store (inputs, __builtin_shufflevector (xl, xr, 0, 8, 1, 9, 2, 10, 3, 11));
-                Vector8::store (inputs + 8, __builtin_shufflevector (xl, xr, 4, 12, 5, 13, 6, 14, 7, 15));
-                if (shimmerLeft != nullptr)
-                {
-                    const Float8 sl = Vector8::load (shimmerLeft + base), sr = Vector8::load (shimmerRight + base);
-                    Vector8::store (sources, __builtin_shufflevector (sl, sr, 0, 8, 1, 9, 2, 10, 3, 11));
-                    Vector8::store (sources + 8, __builtin_shufflevector (sl, sr, 4, 12, 5, 13, 6, 14, 7, 15));
-                }
-            }
-            const float* const source = shimmerLeft != nullptr ? sources : inputs;
+                const Float8 t0 = __builtin_shufflevector (v0, v1, 0, 8, 1, 9, 4, 12, 5, 13);
+                const Float8 t1 = __builtin_shufflevector (v0, v1, 2, 10, 3, 11, 6, 14, 7, 15);
+                const Float8 u0 = __builtin_shufflevector (v2, v3, 0, 8, 1, 9, 4, 12, 5, 13);
+                const Float8 u1 = __builtin_shufflevector (v2, v3, 2, 10, 3, 11, 6, 14, 7, 15);
+                out[0] = __builtin_shufflevector (t0, u0, 0, 1, 8, 9, 4, 5, 12, 13);
+                out[1] = __builtin_shufflevector (t0, u0, 2, 3, 10, 11, 6, 7, 14, 15);
+                out[2] = __builtin_shufflevector (t1, u1, 0, 1, 8, 9, 4, 5, 12, 13);
+                out[3] = __builtin_shufflevector (t1, u1, 2, 3, 10, 11, 6, 7, 14, 15);
+            };
+
+            // The filters in order, on each sample's reads (echo pair, then shimmer pair); the
+            // states after each sample kept in the same layout.
+            Float8 reads[4];
+            fourBySample (echoL, echoR, diffusedL, diffusedR, reads);
+            alignas (32) float filtered[32], blocked[32];
 #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
             {
-                const Float4 x = pairAt (inputs + 2 * k);
-                filters = Vector4::flush (filters + (Vector4::load (reads + 8 * (k % 4) + 4 * (k / 4)) - filters) * filterCoefficients);
+                const Float4 read = k < 4 ? Vector8::low (reads[k % 4]) : Vector8::high (reads[k % 4]);
+                filters = Vector4::flush (filters + (read - filters) * filterCoefficients);
                 shimmerDcState = Vector4::flush (shimmerDcState + (filters - shimmerDcState) * dcBlock);
-                const Float4 delayIn = __builtin_shufflevector (filters, filters, 1, 0, 3, 2) * feedback + x;
-                const Float4 loop = filters - shimmerDcState;
-                const Float4 shimmerIn = __builtin_shufflevector (loop, loop, 3, 2, 1, 0) * shimmerGain + pairAt (source + 2 * k);
-                Vector4::store (lines + 4 * k, __builtin_shufflevector (delayIn, shimmerIn, 0, 1, 4, 5));
+                Vector4::store (filtered + 8 * (k % 4) + 4 * (k / 4), filters);
+                Vector4::store (blocked + 8 * (k % 4) + 4 * (k / 4), shimmerDcState);
             }
 
-            // The saturated line inputs (samples 2 j and 2 j + 1 in vector j), their writes.
+            // The line inputs from the states: the damped echo crossed to the other side times
+            // the feedback, plus the input; the shimmer loop (low-pass less DC) crossed over
+            // times its gain, plus the shimmer's source. Then saturated.
+            const Float8 xl = Vector8::load (left + base), xr = Vector8::load (right + base);
+            Float8 inputs[4];
+            if (shimmerLeft != nullptr)
+                fourBySample (xl, xr, Vector8::load (shimmerLeft + base), Vector8::load (shimmerRight + base), inputs);
+            else
+                fourBySample (xl, xr, xl, xr, inputs);
             Float8 saturated[4];
             for (int j = 0; j < 4; ++j)
-                saturated[j] = Vector8::flush (Vector8::tanh (Vector8::load (lines + 8 * j)));
-            write (echo, __builtin_shufflevector (saturated[0], saturated[1], 0, 1, 4, 5, 8, 9, 12, 13),
-                   __builtin_shufflevector (saturated[2], saturated[3], 0, 1, 4, 5, 8, 9, 12, 13));
-            write (shimmer, __builtin_shufflevector (saturated[0], saturated[1], 2, 3, 6, 7, 10, 11, 14, 15),
-                   __builtin_shufflevector (saturated[2], saturated[3], 2, 3, 6, 7, 10, 11, 14, 15));
+            {
+                const Float8 f = Vector8::load (filtered + 8 * j);
+                const Float8 echoes = f * feedback, loop = (f - Vector8::load (blocked + 8 * j)) * shimmerGain;
+                const Float8 crossed = __builtin_shufflevector (echoes, loop, 1, 0, 11, 10, 5, 4, 15, 14);
+                saturated[j] = Vector8::flush (Vector8::tanh (crossed + inputs[j]));
+            }
+
+            // The writes: samples 0 to 3 from the vectors' low halves, 4 to 7 from the high.
+            const Float8 echo01 = __builtin_shufflevector (saturated[0], saturated[1], 0, 1, 8, 9, 4, 5, 12, 13);
+            const Float8 echo23 = __builtin_shufflevector (saturated[2], saturated[3], 0, 1, 8, 9, 4, 5, 12, 13);
+            const Float8 shimmer01 = __builtin_shufflevector (saturated[0], saturated[1], 2, 3, 10, 11, 6, 7, 14, 15);
+            const Float8 shimmer23 = __builtin_shufflevector (saturated[2], saturated[3], 2, 3, 10, 11, 6, 7, 14, 15);
+            write (echo, __builtin_shufflevector (echo01, echo23, 0, 1, 2, 3, 8, 9, 10, 11),
+                   __builtin_shufflevector (echo01, echo23, 4, 5, 6, 7, 12, 13, 14, 15));
+            write (shimmer, __builtin_shufflevector (shimmer01, shimmer23, 0, 1, 2, 3, 8, 9, 10, 11),
+                   __builtin_shufflevector (shimmer01, shimmer23, 4, 5, 6, 7, 12, 13, 14, 15));
 
             Vector8::store (wetLeft + base, echoL * delayLevel + diffusedL * shimmerLevel * 0.5f);
             Vector8::store (wetRight + base, echoR * delayLevel + diffusedR * shimmerLevel * 0.5f);
@@ -2073,8 +2084,8 @@ struct TextureFX::BlockKernel
                 for (int j = 0; j < 4; ++j)
                 {
                     const unsigned lanes = (unsigned) _mm256_movemask_ps ((__m256) ((((Int8) saturated[j]) & 0x7fffffff) != 0));
-                    loud |= ((lanes & 0x0fu) != 0 ? 1u : 0u) << (2 * j);
-                    loud |= ((lanes & 0xf0u) != 0 ? 1u : 0u) << (2 * j + 1);
+                    loud |= ((lanes & 0x0fu) != 0 ? 1u : 0u) << j;
+                    loud |= ((lanes & 0xf0u) != 0 ? 1u : 0u) << (j + 4);
                 }
             if (loud != 0)
                 lastLoud = base + 32 - __builtin_clz (loud);

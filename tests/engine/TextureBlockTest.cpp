@@ -162,8 +162,10 @@ TEST (TextureBlocks, SendEchoBlocksKeepTheTickBits)
         float delayTime;  // ms; 0: moving with the rest
         // One short burst and then silence, the shimmer without feedback: the shimmer and its
         // all-passes fall silent long before the echoes, which alone keep the unit awake until
-        // they too die away and it rests.
+        // they too die away and it rests. Blocks of 16 while the echoes ring, then single
+        // samples: the rest must begin on the very sample the per-sample unit's does.
         bool echoesOutliveShimmer = false;
+        int lead = 0;  // samples in the first block, which moves the stretches' eights along the sound
     };
     const Case cases[] = {
         { "held settings", false, 650.0f },
@@ -172,6 +174,7 @@ TEST (TextureBlocks, SendEchoBlocksKeepTheTickBits)
         { "moving settings", false, 0.0f },
         { "moving settings, own shimmer input", true, 0.0f },
         { "echoes outlive the shimmer, then rest", false, 100.0f, true },
+        { "echoes outlive the shimmer, then rest, half an eight later", false, 100.0f, true, 4 },
     };
     const int blockSizes[] = { 1, 7, 64, 65, 128, 300, 512 };
     constexpr int total = 10 * 48000;
@@ -221,7 +224,10 @@ TEST (TextureBlocks, SendEchoBlocksKeepTheTickBits)
         std::vector<float> wetLeft (512), wetRight (512);
         for (int start = 0; start < total; ++blocks)
         {
-            const int size = std::min (blockSizes[blocks % 7], total - start);
+            const int size = std::min (!c.echoesOutliveShimmer ? blockSizes[blocks % 7]
+                                       : blocks == 0 && c.lead > 0 ? c.lead
+                                       : start < 400000 ? 16 : 1,
+                                       total - start);
             if (c.delayTime == 0.0f && blocks % 23 == 0)
             {
                 move();
