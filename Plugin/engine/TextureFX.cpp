@@ -1346,14 +1346,26 @@ struct TextureFX::BlockKernel
                 envelopes[k] = filters.step (out[0][k], out[1][k], held[low], held[mid], held[high]);
             alignas (32) float gains[8];
             Vector8::store (gains, compressorTargets (u, Vector8::load (envelopes)));
+            // The gain's glide in order, then the scaling eight at a time.
 #pragma GCC unroll 8
             for (int k = 0; k < m; ++k)
             {
                 FxMath::follow (compressorGain, gains[k], 0.002f);
-                const float scale = 1.0f + (compressorGain - 1.0f) * held[compression];
-                left[base + k] = out[0][k] * scale;
-                right[base + k] = out[1][k] * scale;
+                gains[k] = compressorGain;
             }
+            const Float8 scale = 1.0f + (Vector8::load (gains) - 1.0f) * held[compression];
+            const Float8 scaledL = Vector8::load (out[0]) * scale, scaledR = Vector8::load (out[1]) * scale;
+            if (m == 8)
+            {
+                Vector8::store (left + base, scaledL);
+                Vector8::store (right + base, scaledR);
+            }
+            else
+                for (int k = 0; k < m; ++k)
+                {
+                    left[base + k] = scaledL[k];
+                    right[base + k] = scaledR[k];
+                }
         };
         int base = 0;
         for (; base + 8 <= count; base += 8)
