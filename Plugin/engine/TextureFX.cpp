@@ -959,17 +959,27 @@ struct TextureFX::BlockKernel
         // The sample in place through the filters and EQ; returns the envelope after it.
         [[gnu::always_inline]] inline float step (float& left, float& right, float low, float mid, float high) noexcept
         {
-            const Float4 out { left, right, 0.0f, 0.0f };
-            highpassState = Vector4::flush (highpassState + (out - highpassState) * highpassCoefficient);
-            lowpassState = Vector4::flush (lowpassState + ((out - highpassState) - lowpassState) * lowpassCoefficient);
+            filter (Float4 { left, right, 0.0f, 0.0f });
             const Float4 band = lowpassState;
-            splits = Vector4::flush (splits + (__builtin_shufflevector (band, band, 0, 1, 0, 1) - splits) * splitCoefficients);
             const Float4 lowSplitState = splits;
             const Float4 highSplitState = __builtin_shufflevector (splits, splits, 2, 3, 2, 3);
             const Float4 eq = lowSplitState * low + (highSplitState - lowSplitState) * mid + (band - highSplitState) * high;
             left = eq[0];
             right = eq[1];
-            const float peak = std::max (std::abs (eq[0]), std::abs (eq[1]));
+            return follow (std::max (std::abs (eq[0]), std::abs (eq[1])));
+        }
+
+        // The low cut, the high cut (whose state is the band) and the band splits of a sample.
+        [[gnu::always_inline]] inline void filter (Float4 out) noexcept
+        {
+            highpassState = Vector4::flush (highpassState + (out - highpassState) * highpassCoefficient);
+            lowpassState = Vector4::flush (lowpassState + ((out - highpassState) - lowpassState) * lowpassCoefficient);
+            splits = Vector4::flush (splits + (__builtin_shufflevector (lowpassState, lowpassState, 0, 1, 0, 1) - splits) * splitCoefficients);
+        }
+
+        // The envelope after a sample whose larger side reaches `peak`.
+        [[gnu::always_inline]] inline float follow (float peak) noexcept
+        {
             const float k = peak > envelope ? attackCoefficient : releaseCoefficient;
             envelope = FxMath::flush (k * envelope + (1.0f - k) * peak);
             return envelope;
@@ -1337,13 +1347,51 @@ struct TextureFX::BlockKernel
                 yl += held[hiss] * __builtin_shufflevector (a, b, 0, 2, 4, 6, 8, 10, 12, 14) * 0.02f;
                 yr += held[hiss] * __builtin_shufflevector (a, b, 1, 3, 5, 7, 9, 11, 13, 15) * 0.02f;
             }
-            alignas (32) float out[2][8], envelopes[8] {};
-            Vector8::store (out[0], xl + (yl - xl) * held[tapeOn]);
-            Vector8::store (out[1], xr + (yr - xr) * held[tapeOn]);
+            const Float8 tapeL = xl + (yl - xl) * held[tapeOn], tapeR = xr + (yr - xr) * held[tapeOn];
 
+            // Filters.step in three passes: the filters in order, each sample's band and splits
+            // kept (two samples to a vector); the EQ and the envelope's peaks eight at a time;
+            // the envelope in order. The lanes past `m` hold zeros and are not used.
+            alignas (32) float out[2][8], bands[32], splits[32], envelopes[8] {};
+            Vector8::store (out[0], tapeL);
+            Vector8::store (out[1], tapeR);
+            if (m < 8)
+            {
+                std::fill (std::begin (bands), std::end (bands), 0.0f);
+                std::fill (std::begin (splits), std::end (splits), 0.0f);
+            }
 #pragma GCC unroll 8
             for (int k = 0; k < m; ++k)
-                envelopes[k] = filters.step (out[0][k], out[1][k], held[low], held[mid], held[high]);
+            {
+                filters.filter (Float4 { out[0][k], out[1][k], 0.0f, 0.0f });
+                Vector4::store (bands + 4 * k, filters.lowpassState);
+                Vector4::store (splits + 4 * k, filters.splits);
+            }
+            // The eight samples' values in each lane of their fours: lane[l] holds lane l.
+            const auto lanesOf = [] (const float* fours, Float8 (&lane)[4]) __attribute__ ((target ("avx2"), always_inline))
+            {
+                const Float8 v0 = Vector8::load (fours), v1 = Vector8::load (fours + 8), v2 = Vector8::load (fours + 16), v3 = Vector8::load (fours + 24);
+                const Float8 p = __builtin_shufflevector (v0, v1, 0, 4, 8, 12, 1, 5, 9, 13);
+                const Float8 q = __builtin_shufflevector (v2, v3, 0, 4, 8, 12, 1, 5, 9, 13);
+                const Float8 r = __builtin_shufflevector (v0, v1, 2, 6, 10, 14, 3, 7, 11, 15);
+                const Float8 t = __builtin_shufflevector (v2, v3, 2, 6, 10, 14, 3, 7, 11, 15);
+                lane[0] = __builtin_shufflevector (p, q, 0, 1, 2, 3, 8, 9, 10, 11);
+                lane[1] = __builtin_shufflevector (p, q, 4, 5, 6, 7, 12, 13, 14, 15);
+                lane[2] = __builtin_shufflevector (r, t, 0, 1, 2, 3, 8, 9, 10, 11);
+                lane[3] = __builtin_shufflevector (r, t, 4, 5, 6, 7, 12, 13, 14, 15);
+            };
+            // Each side's band (lanes 0 and 1), low split (0 and 1) and high split (2 and 3).
+            Float8 band[4], split[4];
+            lanesOf (bands, band);
+            lanesOf (splits, split);
+            const Float8 eqL = split[0] * held[low] + (split[2] - split[0]) * held[mid] + (band[0] - split[2]) * held[high];
+            const Float8 eqR = split[1] * held[low] + (split[3] - split[1]) * held[mid] + (band[1] - split[3]) * held[high];
+            const Float8 absL = (Float8) ((Int8) eqL & 0x7fffffff), absR = (Float8) ((Int8) eqR & 0x7fffffff);
+            alignas (32) float peaks[8];
+            Vector8::store (peaks, absL < absR ? absR : absL);  // std::max's choice, lane by lane
+#pragma GCC unroll 8
+            for (int k = 0; k < m; ++k)
+                envelopes[k] = filters.follow (peaks[k]);
             alignas (32) float gains[8];
             Vector8::store (gains, compressorTargets (u, Vector8::load (envelopes)));
             // The gain's glide in order, then the scaling eight at a time.
@@ -1354,7 +1402,7 @@ struct TextureFX::BlockKernel
                 gains[k] = compressorGain;
             }
             const Float8 scale = 1.0f + (Vector8::load (gains) - 1.0f) * held[compression];
-            const Float8 scaledL = Vector8::load (out[0]) * scale, scaledR = Vector8::load (out[1]) * scale;
+            const Float8 scaledL = eqL * scale, scaledR = eqR * scale;
             if (m == 8)
             {
                 Vector8::store (left + base, scaledL);
