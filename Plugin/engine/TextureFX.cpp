@@ -282,6 +282,22 @@ __attribute__ ((target ("avx2"))) int shimmerEights (const float* data, const fl
     return n;
 }
 
+// Four values for each of eight samples, from one vector per value (sample k in lane k) to
+// two samples per vector (sample k in vector k % 4, its low half for k < 4, else its high
+// half), and back: the same shuffles turn either layout into the other.
+[[gnu::always_inline]] inline __attribute__ ((target ("avx2"))) void transposeFours (Float8 v0, Float8 v1, Float8 v2, Float8 v3,
+                                                                                  Float8 (&out)[4]) noexcept
+{
+    const Float8 t0 = __builtin_shufflevector (v0, v1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Float8 t1 = __builtin_shufflevector (v0, v1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Float8 u0 = __builtin_shufflevector (v2, v3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Float8 u1 = __builtin_shufflevector (v2, v3, 2, 10, 3, 11, 6, 14, 7, 15);
+    out[0] = __builtin_shufflevector (t0, u0, 0, 1, 8, 9, 4, 5, 12, 13);
+    out[1] = __builtin_shufflevector (t0, u0, 2, 3, 10, 11, 6, 7, 14, 15);
+    out[2] = __builtin_shufflevector (t1, u1, 0, 1, 8, 9, 4, 5, 12, 13);
+    out[3] = __builtin_shufflevector (t1, u1, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
 // The tape's reads for whole eights of samples from sample 0, each (b + (o - b) x fraction) x
 // drive, as pairs into `line`; returns how many it took.
 __attribute__ ((target ("avx2"))) int tapeEights (const float* tape, const int32_t* newer, const int32_t* older, const float* fraction,
@@ -1350,8 +1366,9 @@ struct TextureFX::BlockKernel
             const Float8 tapeL = xl + (yl - xl) * held[tapeOn], tapeR = xr + (yr - xr) * held[tapeOn];
 
             // Filters.step in three passes: the filters in order, each sample's band and splits
-            // kept (two samples to a vector); the EQ and the envelope's peaks eight at a time;
-            // the envelope in order. The lanes past `m` hold zeros and are not used.
+            // kept two samples to a vector (as transposeFours lays them out); the EQ and the
+            // envelope's peaks eight at a time; the envelope in order. The lanes past `m` hold
+            // zeros and are not used.
             alignas (32) float out[2][8], bands[32], splits[32], envelopes[8] {};
             Vector8::store (out[0], tapeL);
             Vector8::store (out[1], tapeR);
@@ -1364,26 +1381,13 @@ struct TextureFX::BlockKernel
             for (int k = 0; k < m; ++k)
             {
                 filters.filter (Float4 { out[0][k], out[1][k], 0.0f, 0.0f });
-                Vector4::store (bands + 4 * k, filters.lowpassState);
-                Vector4::store (splits + 4 * k, filters.splits);
+                Vector4::store (bands + 8 * (k % 4) + 4 * (k / 4), filters.lowpassState);
+                Vector4::store (splits + 8 * (k % 4) + 4 * (k / 4), filters.splits);
             }
-            // The eight samples' values in each lane of their fours: lane[l] holds lane l.
-            const auto lanesOf = [] (const float* fours, Float8 (&lane)[4]) __attribute__ ((target ("avx2"), always_inline))
-            {
-                const Float8 v0 = Vector8::load (fours), v1 = Vector8::load (fours + 8), v2 = Vector8::load (fours + 16), v3 = Vector8::load (fours + 24);
-                const Float8 p = __builtin_shufflevector (v0, v1, 0, 4, 8, 12, 1, 5, 9, 13);
-                const Float8 q = __builtin_shufflevector (v2, v3, 0, 4, 8, 12, 1, 5, 9, 13);
-                const Float8 r = __builtin_shufflevector (v0, v1, 2, 6, 10, 14, 3, 7, 11, 15);
-                const Float8 t = __builtin_shufflevector (v2, v3, 2, 6, 10, 14, 3, 7, 11, 15);
-                lane[0] = __builtin_shufflevector (p, q, 0, 1, 2, 3, 8, 9, 10, 11);
-                lane[1] = __builtin_shufflevector (p, q, 4, 5, 6, 7, 12, 13, 14, 15);
-                lane[2] = __builtin_shufflevector (r, t, 0, 1, 2, 3, 8, 9, 10, 11);
-                lane[3] = __builtin_shufflevector (r, t, 4, 5, 6, 7, 12, 13, 14, 15);
-            };
             // Each side's band (lanes 0 and 1), low split (0 and 1) and high split (2 and 3).
             Float8 band[4], split[4];
-            lanesOf (bands, band);
-            lanesOf (splits, split);
+            transposeFours (Vector8::load (bands), Vector8::load (bands + 8), Vector8::load (bands + 16), Vector8::load (bands + 24), band);
+            transposeFours (Vector8::load (splits), Vector8::load (splits + 8), Vector8::load (splits + 16), Vector8::load (splits + 24), split);
             const Float8 eqL = split[0] * held[low] + (split[2] - split[0]) * held[mid] + (band[0] - split[2]) * held[high];
             const Float8 eqR = split[1] * held[low] + (split[3] - split[1]) * held[mid] + (band[1] - split[3]) * held[high];
             const Float8 absL = (Float8) ((Int8) eqL & 0x7fffffff), absR = (Float8) ((Int8) eqR & 0x7fffffff);
@@ -2074,24 +2078,10 @@ struct TextureFX::BlockKernel
             const Float8 halfL = allpass (diffuser[0], (Float8) voicedL), halfR = allpass (diffuser[2], (Float8) voicedR);
             const Float8 diffusedL = allpass (diffuser[1], halfL), diffusedR = allpass (diffuser[3], halfR);
 
-            // Four values per sample side by side, two samples to a vector: sample k in vector
-            // k % 4, its low half for k < 4 and its high half for the rest.
-            const auto fourBySample = [] (Float8 v0, Float8 v1, Float8 v2, Float8 v3, Float8 (&out)[4]) __attribute__ ((target ("avx2"), always_inline))
-            {
-                const Float8 t0 = __builtin_shufflevector (v0, v1, 0, 8, 1, 9, 4, 12, 5, 13);
-                const Float8 t1 = __builtin_shufflevector (v0, v1, 2, 10, 3, 11, 6, 14, 7, 15);
-                const Float8 u0 = __builtin_shufflevector (v2, v3, 0, 8, 1, 9, 4, 12, 5, 13);
-                const Float8 u1 = __builtin_shufflevector (v2, v3, 2, 10, 3, 11, 6, 14, 7, 15);
-                out[0] = __builtin_shufflevector (t0, u0, 0, 1, 8, 9, 4, 5, 12, 13);
-                out[1] = __builtin_shufflevector (t0, u0, 2, 3, 10, 11, 6, 7, 14, 15);
-                out[2] = __builtin_shufflevector (t1, u1, 0, 1, 8, 9, 4, 5, 12, 13);
-                out[3] = __builtin_shufflevector (t1, u1, 2, 3, 10, 11, 6, 7, 14, 15);
-            };
-
             // The filters in order, on each sample's reads (echo pair, then shimmer pair); the
             // states after each sample kept in the same layout.
             Float8 reads[4];
-            fourBySample (echoL, echoR, diffusedL, diffusedR, reads);
+            transposeFours (echoL, echoR, diffusedL, diffusedR, reads);
             alignas (32) float filtered[32], blocked[32];
 #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
@@ -2109,9 +2099,9 @@ struct TextureFX::BlockKernel
             const Float8 xl = Vector8::load (left + base), xr = Vector8::load (right + base);
             Float8 inputs[4];
             if (shimmerLeft != nullptr)
-                fourBySample (xl, xr, Vector8::load (shimmerLeft + base), Vector8::load (shimmerRight + base), inputs);
+                transposeFours (xl, xr, Vector8::load (shimmerLeft + base), Vector8::load (shimmerRight + base), inputs);
             else
-                fourBySample (xl, xr, xl, xr, inputs);
+                transposeFours (xl, xr, xl, xr, inputs);
             Float8 saturated[4];
             for (int j = 0; j < 4; ++j)
             {
