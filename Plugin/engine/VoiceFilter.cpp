@@ -592,22 +592,25 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
         const Float8 gTarget = lanes (gTo), kTarget = lanes (kTo), mixTarget = lanes (mixTo), driveTarget = lanes (driveTo);
         Float8 sA1 = lanes (a1s1), sA2 = lanes (a1s2), sB1 = lanes (bs1), sB2 = lanes (bs2), sC1 = lanes (cs1), sC2 = lanes (cs2);
         const Float8 modes = lanes (modeOf);
-        const auto stages = [&] (auto tapOf, auto coefficientsGlide, auto drives)
+        // What moves decides the loop: glides 0 none, 1 the cutoff alone, 2 any (resonance or
+        // blend among them, each asked per sample); drive 0 none, 1 held, 2 gliding.
+        const auto stages = [&] (auto tapOf, auto glides, auto drives) __attribute__ ((always_inline))
         {
+            constexpr int glide = decltype (glides)::value, drive8 = decltype (drives)::value;
             for (int j = 0; j < n; ++j)
             {
-                if (decltype (coefficientsGlide)::value)
+                if (glide == 1 || (glide == 2 && (gGlides | kGlides)))
                 {
-                    if (gGlides)
+                    if (glide == 1 || gGlides)
                         follow (g, gTarget, c);
-                    if (kGlides)
+                    if (glide == 2 && kGlides)
                         follow (k, kTarget, c);
                     gk = g + k;
                     a1 = one / (g * gk + one);
                     gd = g + damping;
                     a2 = one / (g * gd + one);
                 }
-                if (blendRows)
+                if (glide == 2)
                 {
                     if (mixGlides)
                         follow (mix, mixTarget, c);
@@ -615,9 +618,9 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
                     mixes[j] = mix;
                 }
                 Float8 x = dry[j];
-                if (decltype (drives)::value)
+                if (drive8 > 0)
                 {
-                    if (driveGlides)
+                    if (drive8 == 2)
                         follow (drive, driveTarget, c);
                     x = drive > 1.0001f ? Vector8::tanh (x * drive) / drive : x;
                 }
@@ -628,29 +631,33 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
                 work[j] = tapOf (hpA, bpA, lpA, lpB, hpC);
             }
         };
-        const auto chosen = [&] (auto tapOf)
+        const auto withDrive = [&] (auto tapOf, auto glides) __attribute__ ((always_inline))
         {
-            if (gGlides | kGlides)
-            {
-                if (driven)
-                    stages (tapOf, std::true_type {}, std::true_type {});
-                else
-                    stages (tapOf, std::true_type {}, std::false_type {});
-            }
+            if (driveGlides)
+                stages (tapOf, glides, std::integral_constant<int, 2> {});
             else if (driven)
-                stages (tapOf, std::false_type {}, std::true_type {});
+                stages (tapOf, glides, std::integral_constant<int, 1> {});
             else
-                stages (tapOf, std::false_type {}, std::false_type {});
+                stages (tapOf, glides, std::integral_constant<int, 0> {});
+        };
+        const auto chosen = [&] (auto tapOf) __attribute__ ((always_inline))
+        {
+            if (blendRows)
+                withDrive (tapOf, std::integral_constant<int, 2> {});
+            else if (gGlides)
+                withDrive (tapOf, std::integral_constant<int, 1> {});
+            else
+                withDrive (tapOf, std::integral_constant<int, 0> {});
         };
         if (lowPassesOnly)
         {
             const Int8 is2 = modes == 2.0f;
-            chosen ([is2] (Float8, Float8, Float8 lpA, Float8 lpB, Float8) { return is2 ? lpB : lpA; });
+            chosen ([is2] (Float8, Float8, Float8 lpA, Float8 lpB, Float8) __attribute__ ((always_inline)) { return is2 ? lpB : lpA; });
         }
         else
         {
             const Int8 is2 = modes == 2.0f, is3 = modes == 3.0f, is4 = modes == 4.0f, is5 = modes == 5.0f, is6 = modes == 6.0f;
-            chosen ([=] (Float8 hpA, Float8 bpA, Float8 lpA, Float8 lpB, Float8 hpC)
+            chosen ([=] (Float8 hpA, Float8 bpA, Float8 lpA, Float8 lpB, Float8 hpC) __attribute__ ((always_inline))
                     {
                         Float8 tap = lpA;
                         tap = is2 ? lpB : tap;
