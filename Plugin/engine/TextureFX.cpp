@@ -234,40 +234,68 @@ namespace
 // below fetches eight samples' left or right sides at once, each lane exactly the stored value,
 // and the arithmetic that follows is the per-sample forms' own, lane by lane (samples in lanes).
 
-// shimmerMixAt for whole eights of samples from sample 0, returning how many it took: tap t's
-// newer and older indices and fractions at `newer + t * stride` and so on, voice v's fade at
-// `fade + v * stride`; the voices' sums go to `left` and `right`.
+// shimmerMixAt for the eight samples from `n`: tap t's newer and older indices and fractions at
+// `newer + t * stride + n` and so on, voice v's fade at `fade + v * stride + n`; the voices' sums
+// for the left and right sides.
+[[gnu::always_inline]] inline __attribute__ ((target ("avx2"))) void shimmerEight (const float* data, const float* newer, const float* older,
+                                                                                const float* fraction, const float* fade, int stride,
+                                                                                int n, float level2, __m256& left, __m256& right) noexcept
+{
+    const __m256 one = _mm256_set1_ps (1.0f), second = _mm256_set1_ps (level2), zero = _mm256_setzero_ps();
+    __m256 sideL[4], sideR[4];
+    for (int tap = 0; tap < 4; ++tap)
+    {
+        const __m256i b = _mm256_loadu_si256 ((const __m256i*) (newer + tap * stride + n));
+        const __m256i o = _mm256_loadu_si256 ((const __m256i*) (older + tap * stride + n));
+        const __m256 f = _mm256_loadu_ps (fraction + tap * stride + n);
+        const __m256 bl = _mm256_i32gather_ps (data, b, 8), br = _mm256_i32gather_ps (data + 1, b, 8);
+        const __m256 ol = _mm256_i32gather_ps (data, o, 8), orr = _mm256_i32gather_ps (data + 1, o, 8);
+        sideL[tap] = _mm256_add_ps (bl, _mm256_mul_ps (_mm256_sub_ps (ol, bl), f));
+        sideR[tap] = _mm256_add_ps (br, _mm256_mul_ps (_mm256_sub_ps (orr, br), f));
+    }
+    const __m256 v1 = _mm256_loadu_ps (fade + n), v2 = _mm256_loadu_ps (fade + stride + n);
+    const __m256 w1 = _mm256_sub_ps (one, v1), w2 = _mm256_sub_ps (one, v2);
+    // The first voice's level is 1: its product leaves every value as it is.
+    const __m256 firstL = _mm256_add_ps (_mm256_mul_ps (sideL[0], v1), _mm256_mul_ps (sideL[1], w1));
+    const __m256 firstR = _mm256_add_ps (_mm256_mul_ps (sideR[0], v1), _mm256_mul_ps (sideR[1], w1));
+    const __m256 otherL = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (sideL[2], v2), _mm256_mul_ps (sideL[3], w2)), second);
+    const __m256 otherR = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (sideR[2], v2), _mm256_mul_ps (sideR[3], w2)), second);
+    // The second voice crosses sides.
+    left = _mm256_add_ps (_mm256_add_ps (zero, firstL), otherR);
+    right = _mm256_add_ps (_mm256_add_ps (zero, firstR), otherL);
+}
+
+// shimmerEight for whole eights of samples from sample 0, returning how many it took; the
+// sums go to `left` and `right`.
 __attribute__ ((target ("avx2"))) int shimmerEights (const float* data, const float* newer, const float* older, const float* fraction,
                                                     const float* fade, int stride, int count, float level2, float* left,
                                                     float* right) noexcept
 {
-    const __m256 one = _mm256_set1_ps (1.0f), second = _mm256_set1_ps (level2), zero = _mm256_setzero_ps();
     int n = 0;
     for (; n + 8 <= count; n += 8)
     {
-        __m256 sideL[4], sideR[4];
-        for (int tap = 0; tap < 4; ++tap)
-        {
-            const __m256i b = _mm256_loadu_si256 ((const __m256i*) (newer + tap * stride + n));
-            const __m256i o = _mm256_loadu_si256 ((const __m256i*) (older + tap * stride + n));
-            const __m256 f = _mm256_loadu_ps (fraction + tap * stride + n);
-            const __m256 bl = _mm256_i32gather_ps (data, b, 8), br = _mm256_i32gather_ps (data + 1, b, 8);
-            const __m256 ol = _mm256_i32gather_ps (data, o, 8), orr = _mm256_i32gather_ps (data + 1, o, 8);
-            sideL[tap] = _mm256_add_ps (bl, _mm256_mul_ps (_mm256_sub_ps (ol, bl), f));
-            sideR[tap] = _mm256_add_ps (br, _mm256_mul_ps (_mm256_sub_ps (orr, br), f));
-        }
-        const __m256 v1 = _mm256_loadu_ps (fade + n), v2 = _mm256_loadu_ps (fade + stride + n);
-        const __m256 w1 = _mm256_sub_ps (one, v1), w2 = _mm256_sub_ps (one, v2);
-        // The first voice's level is 1: its product leaves every value as it is.
-        const __m256 firstL = _mm256_add_ps (_mm256_mul_ps (sideL[0], v1), _mm256_mul_ps (sideL[1], w1));
-        const __m256 firstR = _mm256_add_ps (_mm256_mul_ps (sideR[0], v1), _mm256_mul_ps (sideR[1], w1));
-        const __m256 otherL = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (sideL[2], v2), _mm256_mul_ps (sideL[3], w2)), second);
-        const __m256 otherR = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (sideR[2], v2), _mm256_mul_ps (sideR[3], w2)), second);
-        // The second voice crosses sides.
-        _mm256_storeu_ps (left + n, _mm256_add_ps (_mm256_add_ps (zero, firstL), otherR));
-        _mm256_storeu_ps (right + n, _mm256_add_ps (_mm256_add_ps (zero, firstR), otherL));
+        __m256 l, r;
+        shimmerEight (data, newer, older, fraction, fade, stride, n, level2, l, r);
+        _mm256_storeu_ps (left + n, l);
+        _mm256_storeu_ps (right + n, r);
     }
     return n;
+}
+
+// Four values for each of eight samples, from one vector per value (sample k in lane k) to
+// two samples per vector (sample k in vector k % 4, its low half for k < 4, else its high
+// half), and back: the same shuffles turn either layout into the other.
+[[gnu::always_inline]] inline __attribute__ ((target ("avx2"))) void transposeFours (Float8 v0, Float8 v1, Float8 v2, Float8 v3,
+                                                                                  Float8 (&out)[4]) noexcept
+{
+    const Float8 t0 = __builtin_shufflevector (v0, v1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Float8 t1 = __builtin_shufflevector (v0, v1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Float8 u0 = __builtin_shufflevector (v2, v3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Float8 u1 = __builtin_shufflevector (v2, v3, 2, 10, 3, 11, 6, 14, 7, 15);
+    out[0] = __builtin_shufflevector (t0, u0, 0, 1, 8, 9, 4, 5, 12, 13);
+    out[1] = __builtin_shufflevector (t0, u0, 2, 3, 10, 11, 6, 7, 14, 15);
+    out[2] = __builtin_shufflevector (t1, u1, 0, 1, 8, 9, 4, 5, 12, 13);
+    out[3] = __builtin_shufflevector (t1, u1, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
 // The tape's reads for whole eights of samples from sample 0, each (b + (o - b) x fraction) x
@@ -947,17 +975,27 @@ struct TextureFX::BlockKernel
         // The sample in place through the filters and EQ; returns the envelope after it.
         [[gnu::always_inline]] inline float step (float& left, float& right, float low, float mid, float high) noexcept
         {
-            const Float4 out { left, right, 0.0f, 0.0f };
-            highpassState = Vector4::flush (highpassState + (out - highpassState) * highpassCoefficient);
-            lowpassState = Vector4::flush (lowpassState + ((out - highpassState) - lowpassState) * lowpassCoefficient);
+            filter (Float4 { left, right, 0.0f, 0.0f });
             const Float4 band = lowpassState;
-            splits = Vector4::flush (splits + (__builtin_shufflevector (band, band, 0, 1, 0, 1) - splits) * splitCoefficients);
             const Float4 lowSplitState = splits;
             const Float4 highSplitState = __builtin_shufflevector (splits, splits, 2, 3, 2, 3);
             const Float4 eq = lowSplitState * low + (highSplitState - lowSplitState) * mid + (band - highSplitState) * high;
             left = eq[0];
             right = eq[1];
-            const float peak = std::max (std::abs (eq[0]), std::abs (eq[1]));
+            return follow (std::max (std::abs (eq[0]), std::abs (eq[1])));
+        }
+
+        // The low cut, the high cut (whose state is the band) and the band splits of a sample.
+        [[gnu::always_inline]] inline void filter (Float4 out) noexcept
+        {
+            highpassState = Vector4::flush (highpassState + (out - highpassState) * highpassCoefficient);
+            lowpassState = Vector4::flush (lowpassState + ((out - highpassState) - lowpassState) * lowpassCoefficient);
+            splits = Vector4::flush (splits + (__builtin_shufflevector (lowpassState, lowpassState, 0, 1, 0, 1) - splits) * splitCoefficients);
+        }
+
+        // The envelope after a sample whose larger side reaches `peak`.
+        [[gnu::always_inline]] inline float follow (float peak) noexcept
+        {
             const float k = peak > envelope ? attackCoefficient : releaseCoefficient;
             envelope = FxMath::flush (k * envelope + (1.0f - k) * peak);
             return envelope;
@@ -1325,23 +1363,61 @@ struct TextureFX::BlockKernel
                 yl += held[hiss] * __builtin_shufflevector (a, b, 0, 2, 4, 6, 8, 10, 12, 14) * 0.02f;
                 yr += held[hiss] * __builtin_shufflevector (a, b, 1, 3, 5, 7, 9, 11, 13, 15) * 0.02f;
             }
-            alignas (32) float out[2][8], envelopes[8] {};
-            Vector8::store (out[0], xl + (yl - xl) * held[tapeOn]);
-            Vector8::store (out[1], xr + (yr - xr) * held[tapeOn]);
+            const Float8 tapeL = xl + (yl - xl) * held[tapeOn], tapeR = xr + (yr - xr) * held[tapeOn];
 
+            // Filters.step in three passes: the filters in order, each sample's band and splits
+            // kept two samples to a vector (as transposeFours lays them out); the EQ and the
+            // envelope's peaks eight at a time; the envelope in order. The lanes past `m` hold
+            // zeros and are not used.
+            alignas (32) float out[2][8], bands[32], splits[32], envelopes[8] {};
+            Vector8::store (out[0], tapeL);
+            Vector8::store (out[1], tapeR);
+            if (m < 8)
+            {
+                std::fill (std::begin (bands), std::end (bands), 0.0f);
+                std::fill (std::begin (splits), std::end (splits), 0.0f);
+            }
 #pragma GCC unroll 8
             for (int k = 0; k < m; ++k)
-                envelopes[k] = filters.step (out[0][k], out[1][k], held[low], held[mid], held[high]);
+            {
+                filters.filter (Float4 { out[0][k], out[1][k], 0.0f, 0.0f });
+                Vector4::store (bands + 8 * (k % 4) + 4 * (k / 4), filters.lowpassState);
+                Vector4::store (splits + 8 * (k % 4) + 4 * (k / 4), filters.splits);
+            }
+            // Each side's band (lanes 0 and 1), low split (0 and 1) and high split (2 and 3).
+            Float8 band[4], split[4];
+            transposeFours (Vector8::load (bands), Vector8::load (bands + 8), Vector8::load (bands + 16), Vector8::load (bands + 24), band);
+            transposeFours (Vector8::load (splits), Vector8::load (splits + 8), Vector8::load (splits + 16), Vector8::load (splits + 24), split);
+            const Float8 eqL = split[0] * held[low] + (split[2] - split[0]) * held[mid] + (band[0] - split[2]) * held[high];
+            const Float8 eqR = split[1] * held[low] + (split[3] - split[1]) * held[mid] + (band[1] - split[3]) * held[high];
+            const Float8 absL = (Float8) ((Int8) eqL & 0x7fffffff), absR = (Float8) ((Int8) eqR & 0x7fffffff);
+            alignas (32) float peaks[8];
+            Vector8::store (peaks, absL < absR ? absR : absL);  // std::max's choice, lane by lane
+#pragma GCC unroll 8
+            for (int k = 0; k < m; ++k)
+                envelopes[k] = filters.follow (peaks[k]);
             alignas (32) float gains[8];
             Vector8::store (gains, compressorTargets (u, Vector8::load (envelopes)));
+            // The gain's glide in order, then the scaling eight at a time.
 #pragma GCC unroll 8
             for (int k = 0; k < m; ++k)
             {
                 FxMath::follow (compressorGain, gains[k], 0.002f);
-                const float scale = 1.0f + (compressorGain - 1.0f) * held[compression];
-                left[base + k] = out[0][k] * scale;
-                right[base + k] = out[1][k] * scale;
+                gains[k] = compressorGain;
             }
+            const Float8 scale = 1.0f + (Vector8::load (gains) - 1.0f) * held[compression];
+            const Float8 scaledL = eqL * scale, scaledR = eqR * scale;
+            if (m == 8)
+            {
+                Vector8::store (left + base, scaledL);
+                Vector8::store (right + base, scaledR);
+            }
+            else
+                for (int k = 0; k < m; ++k)
+                {
+                    left[base + k] = scaledL[k];
+                    right[base + k] = scaledR[k];
+                }
         };
         int base = 0;
         for (; base + 8 <= count; base += 8)
@@ -1705,6 +1781,23 @@ struct TextureFX::BlockKernel
                     [&] (int k) { return delayLevel[k]; }, [&] (int k) { return shimmerLevel[k]; });
             return;
         }
+#if TEXTURE_GATHERS
+        // Held levels and a held delay time: whole eights in one pass, the rest as below.
+        if (u.delayTimeSmoothed == (double) u.settings.delayTime && WideLoads::use())
+        {
+            const int eights = count & ~7;
+            echoEights (u, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight, eights);
+            if (eights == count)
+                return;
+            left += eights;
+            right += eights;
+            shimmerLeft = shimmerLeft != nullptr ? shimmerLeft + eights : nullptr;
+            shimmerRight = shimmerRight != nullptr ? shimmerRight + eights : nullptr;
+            wetLeft += eights;
+            wetRight += eights;
+            count -= eights;
+        }
+#endif
         const float feedback = u.glide[feedbackLevel], delayLevel = u.glide[Glide::delayLevel], shimmerLevel = u.glide[Glide::shimmerLevel];
         echoWork (u, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight, count, [feedback] (int) { return feedback; },
                 [delayLevel] (int) { return delayLevel; }, [shimmerLevel] (int) { return shimmerLevel; });
@@ -1877,6 +1970,190 @@ struct TextureFX::BlockKernel
         u.wetOut = { wetLeft[count - 1], wetRight[count - 1] };
         u.quietTicks = lastLoud != 0 ? count - lastLoud : std::min (u.quietTicks + count, u.restLength);
     }
+
+#if TEXTURE_GATHERS
+    // echoWork for held levels and a held delay time over whole eights of samples (count a
+    // multiple of 8), in one pass: per eight the delay's and the shimmer's reads, both
+    // all-passes, the filters in order, the saturation, the writes and the wet output. Each
+    // value takes echoWork's arithmetic; only the loops differ, and short blocks no longer pay
+    // a dozen loops' set-up per call.
+    __attribute__ ((target ("avx2"), noinline)) static void echoEights (TextureFX& u, const float* left, const float* right, const float* shimmerLeft,
+                                                             const float* shimmerRight, float* wetLeft, float* wetRight, int count) noexcept
+    {
+        const auto& s = u.settings;
+        const float feedback = u.glide[feedbackLevel], delayLevel = u.glide[Glide::delayLevel], shimmerLevel = u.glide[Glide::shimmerLevel];
+        const auto tap = u.delayLine.tap (u.delaySamples);  // the first sample's; it moves one pair per sample
+        const Float8 fraction = Float8 {} + tap.fraction;
+        const float level2 = s.dual ? s.voice2 : 0.0f;
+        const float* const ahead = u.ahead.data() + u.aheadUsed;
+        const float a = 0.7f * s.diffusion;
+        const Int4 pairLanes { -1, -1, 0, 0 };
+        Float4 filters = __builtin_shufflevector (u.dampState, u.shimmerFeedbackState, 0, 1, 4, 5);
+        Float4 shimmerDcState = __builtin_shufflevector (u.shimmerDcState, u.shimmerDcState, 0, 1, 0, 1);
+        const Float4 filterCoefficients { u.cutoffCoefficient, u.cutoffCoefficient, 0.15f, 0.15f };
+        const float dcBlock = u.dcBlockCoefficient, shimmerGain = u.shimmerFeedbackGain;
+        int lastLoud = 0;  // one past the last sample that put sound in; 0 for none
+
+        // Every line's samples, length and write index held here for the stretch: the stores
+        // into the lines would otherwise make each index be read again. The lines move on at
+        // the end, by the whole stretch.
+        struct Ring
+        {
+            float* data;
+            int length, at;
+        };
+        const auto ring = [] (auto& line) { return Ring { line.data(), line.size(), line.writeIndex() }; };
+        Ring diffuser[4] = { ring (u.diffusers[0]), ring (u.diffusers[1]), ring (u.diffusers[2]), ring (u.diffusers[3]) };
+        Ring echo = ring (u.delayLine), shimmer = ring (u.shimmerLine);
+        int older = tap.older;  // the first read's older pair
+
+        // One all-pass step of eight samples, as allpassRun takes them.
+        const auto allpass = [a] (Ring& line, Float8 x) __attribute__ ((target ("avx2"), always_inline))
+        {
+            if (line.at + 8 <= line.length)
+            {
+                const Float8 v = Vector8::load (line.data + line.at) - a * x;
+                Vector8::store (line.data + line.at, Vector8::flush (a * v + x));
+                line.at = line.at + 8 == line.length ? 0 : line.at + 8;
+                return v;
+            }
+            alignas (32) float in[8], out[8];
+            Vector8::store (in, x);
+            for (int k = 0; k < 8; ++k)
+            {
+                out[k] = line.data[line.at] - a * in[k];
+                line.data[line.at] = FxMath::flush (a * out[k] + in[k]);
+                line.at = line.at + 1 == line.length ? 0 : line.at + 1;
+            }
+            return Vector8::load (out);
+        };
+        // Eight pairs at the write index: samples 0 to 3 in `first`, 4 to 7 in `second`.
+        const auto write = [] (Ring& line, Float8 first, Float8 second) __attribute__ ((target ("avx2"), always_inline))
+        {
+            if (line.at + 8 <= line.length)
+            {
+                Vector8::store (line.data + 2 * line.at, first);
+                Vector8::store (line.data + 2 * line.at + 8, second);
+                line.at = line.at + 8 == line.length ? 0 : line.at + 8;
+                return;
+            }
+            alignas (32) float pairs[16];
+            Vector8::store (pairs, first);
+            Vector8::store (pairs + 8, second);
+            for (int k = 0; k < 8; ++k)
+            {
+                line.data[2 * line.at] = pairs[2 * k];
+                line.data[2 * line.at + 1] = pairs[2 * k + 1];
+                line.at = line.at + 1 == line.length ? 0 : line.at + 1;
+            }
+        };
+
+        for (int base = 0; base < count; base += 8)
+        {
+            // The delay's reads: the older pair of sample n at older + n, its newer one on,
+            // interleaved (left, right, left, ...).
+            alignas (32) float wrapped[18];
+            const float* pairs = echo.data + 2 * older;
+            if (older + 9 > echo.length)
+            {
+                for (int k = 0, at = older; k < 9; ++k, at = at + 1 == echo.length ? 0 : at + 1)
+                {
+                    wrapped[2 * k] = echo.data[2 * at];
+                    wrapped[2 * k + 1] = echo.data[2 * at + 1];
+                }
+                pairs = wrapped;
+            }
+            older = older + 8 >= echo.length ? older + 8 - echo.length : older + 8;
+            const Float8 newer0 = Vector8::load (pairs + 2), newer1 = Vector8::load (pairs + 10);
+            const Float8 read0 = newer0 + (Vector8::load (pairs) - newer0) * fraction;
+            const Float8 read1 = newer1 + (Vector8::load (pairs + 8) - newer1) * fraction;
+            const Float8 echoL = __builtin_shufflevector (read0, read1, 0, 2, 4, 6, 8, 10, 12, 14);
+            const Float8 echoR = __builtin_shufflevector (read0, read1, 1, 3, 5, 7, 9, 11, 13, 15);
+
+            // The shimmer's reads and the all-passes: 9 then 12.7 ms on the left, 16.4 then
+            // 20.1 ms on the right.
+            __m256 voicedL, voicedR;
+            shimmerEight (shimmer.data, ahead + newerAt, ahead + olderAt, ahead + fractionsAt, ahead + fadesAt, echoStretch, base, level2,
+                          voicedL, voicedR);
+            const Float8 halfL = allpass (diffuser[0], (Float8) voicedL), halfR = allpass (diffuser[2], (Float8) voicedR);
+            const Float8 diffusedL = allpass (diffuser[1], halfL), diffusedR = allpass (diffuser[3], halfR);
+
+            // The filters in order, on each sample's reads (echo pair, then shimmer pair); the
+            // states after each sample kept in the same layout.
+            Float8 reads[4];
+            transposeFours (echoL, echoR, diffusedL, diffusedR, reads);
+            alignas (32) float filtered[32], blocked[32];
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k)
+            {
+                const Float4 read = k < 4 ? Vector8::low (reads[k % 4]) : Vector8::high (reads[k % 4]);
+                filters = Vector4::flush (filters + (read - filters) * filterCoefficients);
+                shimmerDcState = Vector4::flush (shimmerDcState + (filters - shimmerDcState) * dcBlock);
+                Vector4::store (filtered + 8 * (k % 4) + 4 * (k / 4), filters);
+                Vector4::store (blocked + 8 * (k % 4) + 4 * (k / 4), shimmerDcState);
+            }
+
+            // The line inputs from the states: the damped echo crossed to the other side times
+            // the feedback, plus the input; the shimmer loop (low-pass less DC) crossed over
+            // times its gain, plus the shimmer's source. Then saturated.
+            const Float8 xl = Vector8::load (left + base), xr = Vector8::load (right + base);
+            Float8 inputs[4];
+            if (shimmerLeft != nullptr)
+                transposeFours (xl, xr, Vector8::load (shimmerLeft + base), Vector8::load (shimmerRight + base), inputs);
+            else
+                transposeFours (xl, xr, xl, xr, inputs);
+            Float8 saturated[4];
+            for (int j = 0; j < 4; ++j)
+            {
+                const Float8 f = Vector8::load (filtered + 8 * j);
+                const Float8 echoes = f * feedback, loop = (f - Vector8::load (blocked + 8 * j)) * shimmerGain;
+                const Float8 crossed = __builtin_shufflevector (echoes, loop, 1, 0, 11, 10, 5, 4, 15, 14);
+                saturated[j] = Vector8::flush (Vector8::tanh (crossed + inputs[j]));
+            }
+
+            // The writes: samples 0 to 3 from the vectors' low halves, 4 to 7 from the high.
+            const Float8 echo01 = __builtin_shufflevector (saturated[0], saturated[1], 0, 1, 8, 9, 4, 5, 12, 13);
+            const Float8 echo23 = __builtin_shufflevector (saturated[2], saturated[3], 0, 1, 8, 9, 4, 5, 12, 13);
+            const Float8 shimmer01 = __builtin_shufflevector (saturated[0], saturated[1], 2, 3, 10, 11, 6, 7, 14, 15);
+            const Float8 shimmer23 = __builtin_shufflevector (saturated[2], saturated[3], 2, 3, 10, 11, 6, 7, 14, 15);
+            write (echo, __builtin_shufflevector (echo01, echo23, 0, 1, 2, 3, 8, 9, 10, 11),
+                   __builtin_shufflevector (echo01, echo23, 4, 5, 6, 7, 12, 13, 14, 15));
+            write (shimmer, __builtin_shufflevector (shimmer01, shimmer23, 0, 1, 2, 3, 8, 9, 10, 11),
+                   __builtin_shufflevector (shimmer01, shimmer23, 4, 5, 6, 7, 12, 13, 14, 15));
+
+            Vector8::store (wetLeft + base, echoL * delayLevel + diffusedL * shimmerLevel * 0.5f);
+            Vector8::store (wetRight + base, echoR * delayLevel + diffusedR * shimmerLevel * 0.5f);
+
+            // Which samples put sound in: an input, a shimmer read, an all-pass's input or
+            // output, or a line input. Only the last such sample counts: the line inputs are
+            // looked at only when the last sample has none of the others.
+            const Int8 any = ((Int8) xl | (Int8) xr | (Int8) voicedL | (Int8) voicedR | (Int8) halfL | (Int8) halfR | (Int8) diffusedL
+                              | (Int8) diffusedR) & 0x7fffffff;
+            unsigned loud = (unsigned) _mm256_movemask_ps ((__m256) (any != 0));
+            if (loud < 0x80u)
+                for (int j = 0; j < 4; ++j)
+                {
+                    const unsigned lanes = (unsigned) _mm256_movemask_ps ((__m256) ((((Int8) saturated[j]) & 0x7fffffff) != 0));
+                    loud |= ((lanes & 0x0fu) != 0 ? 1u : 0u) << j;
+                    loud |= ((lanes & 0xf0u) != 0 ? 1u : 0u) << (j + 4);
+                }
+            if (loud != 0)
+                lastLoud = base + 32 - __builtin_clz (loud);
+        }
+        for (auto* line : { &u.diffusers[0], &u.diffusers[1], &u.diffusers[2], &u.diffusers[3] })
+            line->advance (count);
+        u.delayLine.advance (count);
+        u.shimmerLine.advance (count);
+        u.dampState = (Float4) ((Int4) filters & pairLanes);
+        u.shimmerFeedbackState = (Float4) ((Int4) __builtin_shufflevector (filters, filters, 2, 3, 2, 3) & pairLanes);
+        u.shimmerDcState = (Float4) ((Int4) __builtin_shufflevector (shimmerDcState, shimmerDcState, 2, 3, 2, 3) & pairLanes);
+        u.shimmerPhase[0] = ahead[phasesAt + count - 1];
+        u.shimmerPhase[1] = ahead[phasesAt + echoStretch + count - 1];
+        u.aheadUsed += count;
+        u.wetOut = { wetLeft[count - 1], wetRight[count - 1] };
+        u.quietTicks = lastLoud != 0 ? count - lastLoud : std::min (u.quietTicks + count, u.restLength);
+    }
+#endif
 
     static_assert (tapeAheadSize <= aheadFloats && shimmerAheadSize <= aheadFloats);
 

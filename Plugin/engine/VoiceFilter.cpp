@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -577,79 +578,86 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
                 dry[j][lane] = from[lane][j];
     }
 
-    // Each sample's coefficients (the stage gains worked out from its g and k as process does),
-    // its k for the band pass's weight and its blend.
-    alignas (32) Float8 gs[stretch], gks[stretch], a1s[stretch], gds[stretch], a2s[stretch], ks[stretch], mixes[stretch];
+    // One pass per sample: its glides stepped, its stage gains worked out from its g and k as
+    // process does, its drive, its three stages and its tap of its lane's mode into work. Only
+    // what moves is stepped; the rest is held in registers. The blend needs each sample's k (the
+    // band pass's weight) and mix only when one of them glides.
+    alignas (32) Float8 ks[stretch], mixes[stretch];
     Float8 g = lanes (gNow), k = lanes (kNow), drive = lanes (driveNow), mix = lanes (mixNow);
+    Float8 gk = g + k, gd = g + damping;
+    Float8 a1 = one / (g * gk + one), a2 = one / (g * gd + one);
+    const bool blendRows = kGlides | mixGlides;
+    const Float8 kHeld = k, mixHeld = mix;
     {
-        const Float8 gTarget = lanes (gTo), kTarget = lanes (kTo), mixTarget = lanes (mixTo);
-        Float8 gk = g + k, gd = g + damping;
-        Float8 a1 = one / (g * gk + one), a2 = one / (g * gd + one);
-        for (int j = 0; j < n; ++j)
-        {
-            if (gGlides | kGlides)
-            {
-                if (gGlides)
-                    follow (g, gTarget, c);
-                if (kGlides)
-                    follow (k, kTarget, c);
-                gk = g + k;
-                a1 = one / (g * gk + one);
-                gd = g + damping;
-                a2 = one / (g * gd + one);
-            }
-            if (mixGlides)
-                follow (mix, mixTarget, c);
-            gs[j] = g;
-            gks[j] = gk;
-            a1s[j] = a1;
-            gds[j] = gd;
-            a2s[j] = a2;
-            ks[j] = k;
-            mixes[j] = mix;
-        }
-    }
-
-    // The drive of each sample: tanh (x gain) / gain on lanes whose gain passes 1.0001.
-    if (driven)
-    {
-        const Float8 driveTarget = lanes (driveTo);
-        for (int j = 0; j < n; ++j)
-        {
-            if (driveGlides)
-                follow (drive, driveTarget, c);
-            const Float8 x = dry[j];
-            work[j] = drive > 1.0001f ? Vector8::tanh (x * drive) / drive : x;
-        }
-    }
-    else
-        for (int j = 0; j < n; ++j)
-            work[j] = dry[j];
-
-    // The three stages of each sample, its tap of its lane's mode in place of its input.
-    {
+        const Float8 gTarget = lanes (gTo), kTarget = lanes (kTo), mixTarget = lanes (mixTo), driveTarget = lanes (driveTo);
         Float8 sA1 = lanes (a1s1), sA2 = lanes (a1s2), sB1 = lanes (bs1), sB2 = lanes (bs2), sC1 = lanes (cs1), sC2 = lanes (cs2);
         const Float8 modes = lanes (modeOf);
-        const auto stages = [&] (auto tapOf)
+        // What moves decides the loop: glides 0 none, 1 the cutoff alone, 2 any (resonance or
+        // blend among them, each asked per sample); drive 0 none, 1 held, 2 gliding.
+        const auto stages = [&] (auto tapOf, auto glides, auto drives) __attribute__ ((always_inline))
         {
+            constexpr int glide = decltype (glides)::value, drive8 = decltype (drives)::value;
             for (int j = 0; j < n; ++j)
             {
+                if (glide == 1 || (glide == 2 && (gGlides | kGlides)))
+                {
+                    if (glide == 1 || gGlides)
+                        follow (g, gTarget, c);
+                    if (glide == 2 && kGlides)
+                        follow (k, kTarget, c);
+                    gk = g + k;
+                    a1 = one / (g * gk + one);
+                    gd = g + damping;
+                    a2 = one / (g * gd + one);
+                }
+                if (glide == 2)
+                {
+                    if (mixGlides)
+                        follow (mix, mixTarget, c);
+                    ks[j] = k;
+                    mixes[j] = mix;
+                }
+                Float8 x = dry[j];
+                if (drive8 > 0)
+                {
+                    if (drive8 == 2)
+                        follow (drive, driveTarget, c);
+                    x = drive > 1.0001f ? Vector8::tanh (x * drive) / drive : x;
+                }
                 Float8 bpA, lpA, bpB, lpB, bpC, lpC;
-                const Float8 hpA = stage (work[j], sA1, sA2, gs[j], gks[j], a1s[j], bpA, lpA);
-                stage (lpA, sB1, sB2, gs[j], gds[j], a2s[j], bpB, lpB);
-                const Float8 hpC = stage (hpA, sC1, sC2, gs[j], gds[j], a2s[j], bpC, lpC);
+                const Float8 hpA = stage (x, sA1, sA2, g, gk, a1, bpA, lpA);
+                stage (lpA, sB1, sB2, g, gd, a2, bpB, lpB);
+                const Float8 hpC = stage (hpA, sC1, sC2, g, gd, a2, bpC, lpC);
                 work[j] = tapOf (hpA, bpA, lpA, lpB, hpC);
             }
+        };
+        const auto withDrive = [&] (auto tapOf, auto glides) __attribute__ ((always_inline))
+        {
+            if (driveGlides)
+                stages (tapOf, glides, std::integral_constant<int, 2> {});
+            else if (driven)
+                stages (tapOf, glides, std::integral_constant<int, 1> {});
+            else
+                stages (tapOf, glides, std::integral_constant<int, 0> {});
+        };
+        const auto chosen = [&] (auto tapOf) __attribute__ ((always_inline))
+        {
+            if (blendRows)
+                withDrive (tapOf, std::integral_constant<int, 2> {});
+            else if (gGlides)
+                withDrive (tapOf, std::integral_constant<int, 1> {});
+            else
+                withDrive (tapOf, std::integral_constant<int, 0> {});
         };
         if (lowPassesOnly)
         {
             const Int8 is2 = modes == 2.0f;
-            stages ([is2] (Float8, Float8, Float8 lpA, Float8 lpB, Float8) { return is2 ? lpB : lpA; });
+            chosen ([is2] (Float8, Float8, Float8 lpA, Float8 lpB, Float8) __attribute__ ((always_inline)) { return is2 ? lpB : lpA; });
         }
         else
         {
             const Int8 is2 = modes == 2.0f, is3 = modes == 3.0f, is4 = modes == 4.0f, is5 = modes == 5.0f, is6 = modes == 6.0f;
-            stages ([=] (Float8 hpA, Float8 bpA, Float8 lpA, Float8 lpB, Float8 hpC)
+            chosen ([=] (Float8 hpA, Float8 bpA, Float8 lpA, Float8 lpB, Float8 hpC) __attribute__ ((always_inline))
                     {
                         Float8 tap = lpA;
                         tap = is2 ? lpB : tap;
@@ -675,31 +683,42 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
     {
         const Float8 w = lanes (weight);
         const Int8 is5 = lanes (modeOf) == 5.0f;
+        const Float8 weightHeld = is5 ? w * kHeld : w;
         float* to[8];
         alignas (32) float spare[stretch];
         for (int lane = 0; lane < 8; ++lane)
             to[lane] = lane / 2 < count ? sides[lane & 1][lane / 2] + at : spare;
-        const auto blend = [&] (int j)
+        const auto blendAll = [&] (auto rows)
         {
-            const Float8 x = dry[j];
-            return x + ((is5 ? w * ks[j] : w) * work[j] - x) * mixes[j];
+            constexpr bool fromRows = decltype (rows)::value;
+            const auto blend = [&] (int j)
+            {
+                const Float8 x = dry[j];
+                if (! fromRows)
+                    return x + (weightHeld * work[j] - x) * mixHeld;
+                return x + ((is5 ? w * ks[j] : w) * work[j] - x) * mixes[j];
+            };
+            int j = 0;
+            for (; j + 8 <= n; j += 8)
+            {
+                Float8 rows8[8];
+                for (int s = 0; s < 8; ++s)
+                    rows8[s] = blend (j + s);
+                turn (rows8);
+                for (int lane = 0; lane < 8; ++lane)
+                    Vector8::store (to[lane] + j, rows8[lane]);
+            }
+            for (; j < n; ++j)
+            {
+                const Float8 y = blend (j);
+                for (int lane = 0; lane < 8; ++lane)
+                    to[lane][j] = y[lane];
+            }
         };
-        int j = 0;
-        for (; j + 8 <= n; j += 8)
-        {
-            Float8 rows[8];
-            for (int s = 0; s < 8; ++s)
-                rows[s] = blend (j + s);
-            turn (rows);
-            for (int lane = 0; lane < 8; ++lane)
-                Vector8::store (to[lane] + j, rows[lane]);
-        }
-        for (; j < n; ++j)
-        {
-            const Float8 y = blend (j);
-            for (int lane = 0; lane < 8; ++lane)
-                to[lane][j] = y[lane];
-        }
+        if (blendRows)
+            blendAll (std::true_type {});
+        else
+            blendAll (std::false_type {});
     }
 
     // The filters' glides and stage gains where the last sample left them.
@@ -713,8 +732,8 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
         v.k = k[l];
         v.driveGain = drive[l];
         v.mix = mix[l];
-        v.a1 = a1s[n - 1][l];
-        v.a2 = a2s[n - 1][l];
+        v.a1 = a1[l];
+        v.a2 = a2[l];
         v.glidesLanded = v.g == v.gTarget && v.k == v.kTarget && v.driveGain == v.driveGainTarget && v.mix == v.settings.mix;
     }
 }

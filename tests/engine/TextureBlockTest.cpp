@@ -160,6 +160,12 @@ TEST (TextureBlocks, SendEchoBlocksKeepTheTickBits)
         const char* name;
         bool shimmerInput;
         float delayTime;  // ms; 0: moving with the rest
+        // One short burst and then silence, the shimmer without feedback: the shimmer and its
+        // all-passes fall silent long before the echoes, which alone keep the unit awake until
+        // they too die away and it rests. Blocks of 16 while the echoes ring, then single
+        // samples: the rest must begin on the very sample the per-sample unit's does.
+        bool echoesOutliveShimmer = false;
+        int lead = 0;  // samples in the first block, which moves the stretches' eights along the sound
     };
     const Case cases[] = {
         { "held settings", false, 650.0f },
@@ -167,14 +173,21 @@ TEST (TextureBlocks, SendEchoBlocksKeepTheTickBits)
         { "a delay shorter than a stretch", false, 0.5f },
         { "moving settings", false, 0.0f },
         { "moving settings, own shimmer input", true, 0.0f },
+        { "echoes outlive the shimmer, then rest", false, 100.0f, true },
+        { "echoes outlive the shimmer, then rest, half an eight later", false, 100.0f, true, 4 },
     };
     const int blockSizes[] = { 1, 7, 64, 65, 128, 300, 512 };
     constexpr int total = 10 * 48000;
-    const auto left = bursts (total, 3), right = bursts (total, 4), shimmerLeft = bursts (total, 5), shimmerRight = bursts (total, 6);
+    const auto noise = bursts (total, 3), otherNoise = bursts (total, 4), shimmerLeft = bursts (total, 5), shimmerRight = bursts (total, 6);
+    auto burst = noise, otherBurst = otherNoise;
+    std::fill (burst.begin() + 12000, burst.end(), 0.0f);
+    std::fill (otherBurst.begin() + 12000, otherBurst.end(), 0.0f);
 
     int caseIndex = 0;
     for (const auto& c : cases)
     {
+        const auto& left = c.echoesOutliveShimmer ? burst : noise;
+        const auto& right = c.echoesOutliveShimmer ? otherBurst : otherNoise;
         SCOPED_TRACE (c.name);
         TextureFX perSample { TextureFX::Role::send }, inBlocks { TextureFX::Role::send };
         Dice dice { (uint32_t) (200 + caseIndex++) };
@@ -184,6 +197,8 @@ TEST (TextureBlocks, SendEchoBlocksKeepTheTickBits)
         settings.shimmer = 0.7f;
         settings.shimmerFeedback = 0.5f;
         settings.delayTime = c.delayTime;
+        if (c.echoesOutliveShimmer)
+            settings.shimmerFeedback = 0.0f;
         const auto move = [&settings, &dice]
         {
             settings.delay = dice.unit();
@@ -209,7 +224,10 @@ TEST (TextureBlocks, SendEchoBlocksKeepTheTickBits)
         std::vector<float> wetLeft (512), wetRight (512);
         for (int start = 0; start < total; ++blocks)
         {
-            const int size = std::min (blockSizes[blocks % 7], total - start);
+            const int size = std::min (!c.echoesOutliveShimmer ? blockSizes[blocks % 7]
+                                       : blocks == 0 && c.lead > 0 ? c.lead
+                                       : start < 400000 ? 16 : 1,
+                                       total - start);
             if (c.delayTime == 0.0f && blocks % 23 == 0)
             {
                 move();
@@ -229,6 +247,10 @@ TEST (TextureBlocks, SendEchoBlocksKeepTheTickBits)
             }
             ASSERT_EQ (inBlocks.isResting(), perSample.isResting()) << "after sample " << start + size;
             start += size;
+        }
+        if (c.echoesOutliveShimmer)
+        {
+            EXPECT_TRUE (inBlocks.isResting()) << "the echoes died away and the unit rests";
         }
     }
 }
