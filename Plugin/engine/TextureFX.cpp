@@ -1517,10 +1517,10 @@ struct TextureFX::BlockKernel
         segments[2] = flutterStart;
         segments[3] = flutterEnd;
         segments[4] = dropoutDraw;
-        for (int k = 0; k < end; ++k)
+        for (int i = 0; i < end; ++i)
         {
-            ahead[wowShapeAt + k] = smoothstep (wowStart, wowEnd, wowPhase[k]);
-            ahead[flutterShapeAt + k] = smoothstep (flutterStart, flutterEnd, flutterPhase[k]);
+            ahead[wowShapeAt + i] = smoothstep (wowStart, wowEnd, wowPhase[i]);
+            ahead[flutterShapeAt + i] = smoothstep (flutterStart, flutterEnd, flutterPhase[i]);
         }
 
         // Each sample's two draws as Xorshift::uniform gives them, then the hiss in order.
@@ -1535,11 +1535,11 @@ struct TextureFX::BlockKernel
         Float4 hissNoise = u.hissNoise;
         float* const hiss = ahead + hissAt;
 #pragma GCC unroll 4
-        for (int k = 0; k < end; ++k)
+        for (int i = 0; i < end; ++i)
         {
-            hissNoise += (pairAt (uniform + 2 * k) - hissNoise) * 0.12f;
+            hissNoise += (pairAt (uniform + 2 * i) - hissNoise) * 0.12f;
             const Float2 pair = __builtin_shufflevector (hissNoise, hissNoise, 0, 1);
-            std::memcpy (hiss + 2 * k, &pair, sizeof (pair));
+            std::memcpy (hiss + 2 * i, &pair, sizeof (pair));
         }
         u.aheadUsed = 0;
         u.aheadLength = end;

@@ -553,7 +553,7 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
         driven |= v.driveGain > 1.0001f || v.driveGain != v.driveGainTarget;
         lowPassesOnly &= v.settings.mode <= 2;
     }
-    const auto lanes = [&values] (int row) { return Vector8::load (values[row]); };
+    const auto lanes = [&values] (int row) __attribute__ ((always_inline)) { return Vector8::load (values[row]); };
     const Float8 c = lanes (rate), one = Float8 {} + 1.0f, damping = Float8 {} + butterworthDamping;
 
     // The runs turned into one row of eight sides per sample (sides of no filter read zeros).
@@ -691,7 +691,7 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
         const auto blendAll = [&] (auto rows)
         {
             constexpr bool fromRows = decltype (rows)::value;
-            const auto blend = [&] (int j)
+            const auto blend = [&] (int j) __attribute__ ((always_inline))
             {
                 const Float8 x = dry[j];
                 if (! fromRows)
