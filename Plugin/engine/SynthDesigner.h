@@ -198,11 +198,12 @@ public:
         // Sample k's scan phase, positions and the positions the voices read, where only the
         // scan and position glides move (sample aheadAt is the present one), and the rows of the
         // other values gliding meanwhile (float aheadValueFields[v] of the four records in
-        // column v), aheadValueCount of them.
-        alignas (16) float aheadModulated[aheadLength][numOscillators] {};
-        float aheadPosition[aheadLength][numOscillators] {};
+        // row v), aheadValueCount of them. One row per value, so that a run of samples is
+        // contiguous for the renderers and the scan writes its row in place.
+        alignas (32) float aheadModulated[numOscillators][aheadLength] {};
+        alignas (32) float aheadPosition[numOscillators][aheadLength] {};
         float aheadPhase[aheadLength] {};
-        float aheadValues[aheadLength][aheadValuesMax] {};
+        float aheadValues[aheadValuesMax][aheadLength] {};
         int aheadValueFields[aheadValuesMax] {};
         int aheadValueCount = 0;
         int aheadAt = 0, aheadCount = 0;
@@ -222,13 +223,14 @@ public:
         void workAhead() noexcept;
         void takeAhead() noexcept
         {
-            std::memcpy (modulatedPosition, aheadModulated[aheadAt], sizeof (modulatedPosition));
+            for (int i = 0; i < numOscillators; ++i)
+                modulatedPosition[i] = aheadModulated[i][aheadAt];
             motionPhase = aheadPhase[aheadAt];
             if (aheadGlides)
                 for (int i = 0; i < numOscillators; ++i)
-                    current[i].position = aheadPosition[aheadAt][i];
+                    current[i].position = aheadPosition[i][aheadAt];
             for (int v = 0; v < aheadValueCount; ++v)
-                (&current[0].shape)[aheadValueFields[v]] = aheadValues[aheadAt][v];
+                (&current[0].shape)[aheadValueFields[v]] = aheadValues[v][aheadAt];
         }
         void dropAhead() noexcept { aheadAt = aheadCount = aheadValueCount = 0; }
     };

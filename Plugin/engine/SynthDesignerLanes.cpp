@@ -407,8 +407,7 @@ private:
             const auto& track = tracks[q];
             if (track.column < 0)
                 continue;
-            for (int j = 0; j < n; ++j)
-                track.row[j] = r.aheadValues[sharedAt + j][track.column];
+            std::memcpy (track.row, &r.aheadValues[track.column][sharedAt], (size_t) n * sizeof (float));
             for (int j = n; j < end; ++j)
                 track.row[j] = track.row[n - 1];
         }
@@ -418,16 +417,8 @@ private:
             a.sounds = r.current[i].level >= 0.000001f;
             if (! a.positionMoves)
                 continue;
-            // Eight rows' positions at once, a column of the rows.
-            const float* column = &r.aheadModulated[sharedAt][i];
-            const __m256i rows = _mm256_setr_epi32 (0, 4, 8, 12, 16, 20, 24, 28);
-            static_assert (SynthDesigner::numOscillators == 4);
-            int j = 0;
-            for (; j + 8 <= n; j += 8)
-                _mm256_storeu_ps (a.position + j, _mm256_i32gather_ps (column + 4 * j, rows, 4));
-            for (; j < n; ++j)
-                a.position[j] = column[4 * j];
-            for (j = n; j < end; ++j)
+            std::memcpy (a.position, &r.aheadModulated[i][sharedAt], (size_t) n * sizeof (float));
+            for (int j = n; j < end; ++j)
                 a.position[j] = a.position[n - 1];
         }
         sharedAt += n;
