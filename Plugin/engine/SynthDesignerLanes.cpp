@@ -1683,9 +1683,17 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
 __attribute__ ((target ("avx2"))) static void scanWide (const SynthDesigner::Tables& tables, int oscillator, const float* phase, float depth,
                                                          const float* position, int count, float* out) noexcept
 {
-    alignas (32) float depths[SynthDesigner::Runtime::aheadLength];
-    std::fill (depths, depths + ((count + 7) & ~7), depth);
-    scanLanes (tables, oscillator, phase, depths, position, 0, count, out);
+    // scanLanes at one depth throughout.
+    const __m256 d = _mm256_set1_ps (depth);
+    const __m256 offset = splat (0.231f * (float) oscillator);
+    const __m256i all = _mm256_set1_epi32 (-1);
+    const bool still = depth == 0.0f;
+    for (int k = 0; k < count; k += 8)
+    {
+        const __m256 s = _mm256_mul_ps (_mm256_mul_ps (sine (tables, _mm256_add_ps (_mm256_loadu_ps (phase + k), offset), all), d), splat (0.5f));
+        const __m256 moved = _mm256_add_ps (_mm256_loadu_ps (position + k), still ? _mm256_setzero_ps() : s);
+        _mm256_storeu_ps (out + k, _mm256_min_ps (splat (1.0f), _mm256_max_ps (_mm256_setzero_ps(), moved)));
+    }
 }
 #endif
 

@@ -101,6 +101,17 @@ inline bool worksAhead (uint64_t moving) noexcept
     return values == 0;
 }
 
+// `value` into row[0, n) and on to the next multiple of eight (the rows hold a multiple of
+// eight), eight at a time where the processor has AVX.
+[[gnu::noinline]] ORVEL_WIDE_VECTORS void fillRow (float* row, int n, float value) noexcept
+{
+    using Float8 = float __attribute__ ((vector_size (32)));
+    const Float8 v = { value, value, value, value, value, value, value, value };
+#pragma GCC unroll 4
+    for (int j = 0; j < n; j += 8)
+        std::memcpy (row + j, &v, sizeof (v));
+}
+
 // Shapes and banks land exactly, so a finished change stops morphing.
 inline void landShapeOrBank (float& value, float target) noexcept
 {
@@ -460,7 +471,7 @@ void SynthDesigner::Runtime::workAhead() noexcept
             float* row = aheadPosition[i];
             if (! glides (i))
             {
-                std::fill (row, row + n, position[i]);
+                fillRow (row, n, position[i]);
                 continue;
             }
             const float to = target[i].position;
@@ -477,7 +488,7 @@ void SynthDesigner::Runtime::workAhead() noexcept
     const unsigned scanned = positionsMoving != 0 || motionDepth != 0.0f ? readers : 0u;
     for (int i = 0; i < numOscillators; ++i)
         if ((scanned & (1u << i)) == 0)
-            std::fill (aheadModulated[i], aheadModulated[i] + n, modulatedPosition[i]);
+            fillRow (aheadModulated[i], n, modulatedPosition[i]);
     const int end = std::min ((n + 7) & ~7, aheadLength);
     for (unsigned rest = scanned; rest != 0; rest &= rest - 1)
     {
@@ -486,7 +497,7 @@ void SynthDesigner::Runtime::workAhead() noexcept
         // one's row serves as its own.
         float* from = aheadPosition[i];
         if (! glides (i))
-            std::fill (from, from + end, current[i].position);
+            fillRow (from, end, current[i].position);
         else
             std::fill (from + n, from + end, position[i]);
         DesignerRuns::scan (*tables, i, aheadPhase, motionDepth, from, n, aheadModulated[i]);
