@@ -541,27 +541,57 @@ struct FramePlans
     }
 };
 
-WIDE __m256 read (const ReadPlan& r, __m256 phase, __m256i) noexcept
+// read() with its two choices (the upper level alone, a second frame) made for a whole run.
+template <bool upperOnly, bool between>
+WIDE __m256 readAs (const ReadPlan& r, __m256 phase) noexcept
 {
     const auto p = steppedPosition (phase);
     // Idle lanes read level offset 0.
     const __m256i high = _mm256_add_epi32 (r.levels.high, p.index);
     __m256 vHigh = interpolate (r.frame0, high, p.fraction);
-    if (r.levels.upperOnly)
+    if constexpr (upperOnly)
     {
         // u x high + (1 - u) x low with u = 1 and a finite low is high itself.
-        if (r.between)
+        if constexpr (between)
             vHigh = _mm256_add_ps (vHigh, _mm256_mul_ps (_mm256_sub_ps (interpolate (r.frame1, high, p.fraction), vHigh), r.along));
         return vHigh;
     }
     const __m256i low = _mm256_add_epi32 (r.levels.low, p.index);
     __m256 vLow = interpolate (r.frame0, low, p.fraction);
-    if (r.between)
+    if constexpr (between)
     {
         vHigh = _mm256_add_ps (vHigh, _mm256_mul_ps (_mm256_sub_ps (interpolate (r.frame1, high, p.fraction), vHigh), r.along));
         vLow = _mm256_add_ps (vLow, _mm256_mul_ps (_mm256_sub_ps (interpolate (r.frame1, low, p.fraction), vLow), r.along));
     }
     return _mm256_add_ps (_mm256_mul_ps (r.levels.u, vHigh), _mm256_mul_ps (r.levels.rest, vLow));
+}
+
+WIDE __m256 read (const ReadPlan& r, __m256 phase, __m256i) noexcept
+{
+    if (r.levels.upperOnly)
+        return r.between ? readAs<true, true> (r, phase) : readAs<true, false> (r, phase);
+    return r.between ? readAs<false, true> (r, phase) : readAs<false, false> (r, phase);
+}
+
+// read() of `count` successive phases at one plan: the choices made once, not per sample.
+WIDE void readRun (const ReadPlan& r, const __m256* phase, int count, __m256* out) noexcept
+{
+    const auto run = [&] (auto upperOnly, auto between) __attribute__ ((target ("avx2")))
+    {
+        for (int k = 0; k < count; ++k)
+            out[k] = readAs<decltype (upperOnly)::value, decltype (between)::value> (r, phase[k]);
+    };
+    if (r.levels.upperOnly)
+    {
+        if (r.between)
+            run (std::true_type {}, std::true_type {});
+        else
+            run (std::true_type {}, std::false_type {});
+    }
+    else if (r.between)
+        run (std::false_type {}, std::true_type {});
+    else
+        run (std::false_type {}, std::false_type {});
 }
 
 // The level choices of one oscillator's three increments (main, detuned down, detuned up),
@@ -644,9 +674,7 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRo
                     out[k] = read (frames.at (t, bank, k, chosen), v.phase[k], active);
                 return;
             }
-            const ReadPlan r = plan (t, bank, morph, chosen);
-            for (int k = 0; k < count; ++k)
-                out[k] = read (r, v.phase[k], active);
+            readRun (plan (t, bank, morph, chosen), v.phase, count, out);
             return;
         }
         case SynthDesigner::sine:
@@ -675,29 +703,24 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRo
                 }
                 return;
             }
+            readRun (first, v.phase, count, out);
             if (blend)
             {
-                const ReadPlan second = plan (t, b1, modulatedPosition, chosen);
+                __m256 second[SynthDesigner::runLength];
+                readRun (plan (t, b1, modulatedPosition, chosen), v.phase, count, second);
                 for (int k = 0; k < count; ++k)
-                {
-                    const __m256 value = read (first, v.phase[k], active);
-                    out[k] = _mm256_add_ps (value, _mm256_mul_ps (splat (along), _mm256_sub_ps (read (second, v.phase[k], active), value)));
-                }
-                return;
+                    out[k] = _mm256_add_ps (out[k], _mm256_mul_ps (splat (along), _mm256_sub_ps (second[k], out[k])));
             }
-            for (int k = 0; k < count; ++k)
-                out[k] = read (first, v.phase[k], active);
             return;
         }
         case SynthDesigner::supersaw:
         {
-            const ReadPlan centre = plan (t, 0, 1.0f, levels.get (0));
-            const ReadPlan below = plan (t, 0, 1.0f, levels.get (1));
-            const ReadPlan above = plan (t, 0, 1.0f, levels.get (2));
+            __m256 below[SynthDesigner::runLength], above[SynthDesigner::runLength];
+            readRun (plan (t, 0, 1.0f, levels.get (0)), v.phase, count, out);
+            readRun (plan (t, 0, 1.0f, levels.get (1)), v.down, count, below);
+            readRun (plan (t, 0, 1.0f, levels.get (2)), v.up, count, above);
             for (int k = 0; k < count; ++k)
-                out[k] = _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (read (centre, v.phase[k], active), read (below, v.down[k], active)),
-                                                       read (above, v.up[k], active)),
-                                        splat (3.0f));
+                out[k] = _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (out[k], below[k]), above[k]), splat (3.0f));
             return;
         }
         case SynthDesigner::ring:
