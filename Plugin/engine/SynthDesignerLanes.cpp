@@ -541,24 +541,28 @@ struct FramePlans
     }
 };
 
-// read() with its two choices (the upper level alone, a second frame) made for a whole run.
-template <bool upperOnly, bool between>
+// read() with its two choices (the upper level alone, a second frame) made for a whole run: 1
+// or 0 each, or -1 where each read makes it (reads whose plans change from sample to sample, or
+// loops that read at several plans, which keep the branches rather than multiply the loop).
+template <int upperOnly, int between>
 WIDE __m256 readAs (const ReadPlan& r, __m256 phase) noexcept
 {
+    const bool upper = upperOnly < 0 ? r.levels.upperOnly : upperOnly == 1;
+    const bool blend = between < 0 ? r.between : between == 1;
     const auto p = steppedPosition (phase);
     // Idle lanes read level offset 0.
     const __m256i high = _mm256_add_epi32 (r.levels.high, p.index);
     __m256 vHigh = interpolate (r.frame0, high, p.fraction);
-    if constexpr (upperOnly)
+    if (upper)
     {
         // u x high + (1 - u) x low with u = 1 and a finite low is high itself.
-        if constexpr (between)
+        if (blend)
             vHigh = _mm256_add_ps (vHigh, _mm256_mul_ps (_mm256_sub_ps (interpolate (r.frame1, high, p.fraction), vHigh), r.along));
         return vHigh;
     }
     const __m256i low = _mm256_add_epi32 (r.levels.low, p.index);
     __m256 vLow = interpolate (r.frame0, low, p.fraction);
-    if constexpr (between)
+    if (blend)
     {
         vHigh = _mm256_add_ps (vHigh, _mm256_mul_ps (_mm256_sub_ps (interpolate (r.frame1, high, p.fraction), vHigh), r.along));
         vLow = _mm256_add_ps (vLow, _mm256_mul_ps (_mm256_sub_ps (interpolate (r.frame1, low, p.fraction), vLow), r.along));
@@ -568,9 +572,7 @@ WIDE __m256 readAs (const ReadPlan& r, __m256 phase) noexcept
 
 WIDE __m256 read (const ReadPlan& r, __m256 phase, __m256i) noexcept
 {
-    if (r.levels.upperOnly)
-        return r.between ? readAs<true, true> (r, phase) : readAs<true, false> (r, phase);
-    return r.between ? readAs<false, true> (r, phase) : readAs<false, false> (r, phase);
+    return readAs<-1, -1> (r, phase);
 }
 
 // read() of `count` successive phases at one plan: the choices made once, not per sample.
@@ -581,17 +583,19 @@ WIDE void readRun (const ReadPlan& r, const __m256* phase, int count, __m256* ou
         for (int k = 0; k < count; ++k)
             out[k] = readAs<decltype (upperOnly)::value, decltype (between)::value> (r, phase[k]);
     };
+    using Yes = std::integral_constant<int, 1>;
+    using No = std::integral_constant<int, 0>;
     if (r.levels.upperOnly)
     {
         if (r.between)
-            run (std::true_type {}, std::true_type {});
+            run (Yes {}, Yes {});
         else
-            run (std::true_type {}, std::false_type {});
+            run (Yes {}, No {});
     }
     else if (r.between)
-        run (std::false_type {}, std::true_type {});
+        run (No {}, Yes {});
     else
-        run (std::false_type {}, std::false_type {});
+        run (No {}, No {});
 }
 
 // The level choices of one oscillator's three increments (main, detuned down, detuned up),
