@@ -20,6 +20,9 @@ struct DesignerRuns
     // same bits either way; tests switch them off to compare.
     static inline bool deferred = true;
     static inline bool sharedRows = true;
+    // Whether the impact voices work a run's envelopes and sums out ahead (Impacts::render)
+    // instead of sample by sample; the same bits either way.
+    static inline bool impactRows = true;
 
     // The runtime's voices render in runs until it is configured again: every value that sets
     // their shapes and phase steps has landed, so what still glides (levels, pans, widths, warps,

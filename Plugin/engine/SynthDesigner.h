@@ -198,11 +198,12 @@ public:
         // Sample k's scan phase, positions and the positions the voices read, where only the
         // scan and position glides move (sample aheadAt is the present one), and the rows of the
         // other values gliding meanwhile (float aheadValueFields[v] of the four records in
-        // column v), aheadValueCount of them.
-        alignas (16) float aheadModulated[aheadLength][numOscillators] {};
-        float aheadPosition[aheadLength][numOscillators] {};
+        // row v), aheadValueCount of them. One row per value, so that a run of samples is
+        // contiguous for the renderers and the scan writes its row in place.
+        alignas (32) float aheadModulated[numOscillators][aheadLength] {};
+        alignas (32) float aheadPosition[numOscillators][aheadLength] {};
         float aheadPhase[aheadLength] {};
-        float aheadValues[aheadLength][aheadValuesMax] {};
+        float aheadValues[aheadValuesMax][aheadLength] {};
         int aheadValueFields[aheadValuesMax] {};
         int aheadValueCount = 0;
         int aheadAt = 0, aheadCount = 0;
@@ -222,13 +223,14 @@ public:
         void workAhead() noexcept;
         void takeAhead() noexcept
         {
-            std::memcpy (modulatedPosition, aheadModulated[aheadAt], sizeof (modulatedPosition));
+            for (int i = 0; i < numOscillators; ++i)
+                modulatedPosition[i] = aheadModulated[i][aheadAt];
             motionPhase = aheadPhase[aheadAt];
             if (aheadGlides)
                 for (int i = 0; i < numOscillators; ++i)
-                    current[i].position = aheadPosition[aheadAt][i];
+                    current[i].position = aheadPosition[i][aheadAt];
             for (int v = 0; v < aheadValueCount; ++v)
-                (&current[0].shape)[aheadValueFields[v]] = aheadValues[aheadAt][v];
+                (&current[0].shape)[aheadValueFields[v]] = aheadValues[v][aheadAt];
         }
         void dropAhead() noexcept { aheadAt = aheadCount = aheadValueCount = 0; }
     };
@@ -384,7 +386,16 @@ public:
         StereoSample render (const Runtime& runtime) noexcept;
         // The same at sample `sample` of a block of `blockSamples`: while the runtime holds the
         // sounding voices render ahead in runs to the block's end, with the same bits.
-        StereoSample render (const Runtime& runtime, int sample, int blockSamples) noexcept;
+        StereoSample render (const Runtime& runtime, int sample, int blockSamples) noexcept
+        {
+            // The run's next sample, worked out already: taken here, in the caller.
+            if (aheadFrom >= 0 && sample == runNext && runPosition + 1 < runCount)
+            {
+                runNext = sample + 1;
+                return takeRow (++runPosition);
+            }
+            return renderAnew (runtime, sample, blockSamples);
+        }
 
         Slot slots[numSlots];
         int soundingSlots = 0;  // bit s: slot s sounds (its level is above 0)
@@ -399,5 +410,38 @@ public:
         alignas (32) float runLeft[heldRowsMax][numSlots] {}, runRight[heldRowsMax][numSlots] {};
         int runPosition = 0, runCount = 0, runNext = -1;
         int ready = 0;
+
+        // The run's samples worked out ahead from row `aheadFrom` on (-1: none; a new note
+        // makes them stale): what each sample returns, the residual it starts from, each slot's
+        // level and last output after it, and the slots still sounding after it. A sample of
+        // the run then only takes its row, and the slots read the same after every sample.
+        // A slot's rows are contiguous, so eight samples are worked out at once.
+        alignas (32) float aheadSumLeft[heldRowsMax] {}, aheadSumRight[heldRowsMax] {};
+        alignas (32) float aheadResidualLeft[heldRowsMax + 8] {}, aheadResidualRight[heldRowsMax + 8] {};
+        alignas (32) float aheadLevel[numSlots][heldRowsMax] {};
+        alignas (32) float aheadOutLeft[numSlots][heldRowsMax] {}, aheadOutRight[numSlots][heldRowsMax] {};
+        int aheadSounding[heldRowsMax] {};
+        int aheadFrom = -1;
+
+    private:
+        // render where no worked-out row serves: a new run, a new note, or a sample on its own.
+        StereoSample renderAnew (const Runtime& runtime, int sample, int blockSamples) noexcept;
+        // The run's rows from `row` to its end.
+        void workAhead (const Runtime& runtime, int row) noexcept;
+        // Row `row`'s sample, and the slots and residual as that sample leaves them.
+        StereoSample takeRow (int row) noexcept
+        {
+            residual = { aheadResidualLeft[row + 1], aheadResidualRight[row + 1] };
+            for (int rest = soundingSlots; rest != 0; rest &= rest - 1)
+            {
+                const int s = __builtin_ctz ((unsigned) rest);
+                auto& slot = slots[s];
+                ++slot.counter;
+                slot.level = aheadLevel[s][row];
+                slot.lastOutput = { aheadOutLeft[s][row], aheadOutRight[s][row] };
+            }
+            soundingSlots = aheadSounding[row];
+            return { aheadSumLeft[row], aheadSumRight[row] };
+        }
     };
 };

@@ -101,6 +101,7 @@ void SynthDesigner::Impacts::clear() noexcept
 {
     runCount = 0;
     ready = 0;
+    aheadFrom = -1;
     if (! active)
         return;
     for (auto& slot : slots)
@@ -132,6 +133,7 @@ void SynthDesigner::Impacts::start (int note, float velocity, const Envelope& e)
     for (int f = 0; f < Voice::numFields; ++f)
         phases[f][chosen] = fresh.field (f);
     ready &= ~(1 << chosen);
+    aheadFrom = -1;  // the rows ahead knew nothing of this note
     slot.frequency = 440.0f * std::exp2 ((float) (note - 69) / 12.0f);
     slot.velocity = velocity;
     slot.level = 0.00001f;  // sounding from this very sample
@@ -149,35 +151,19 @@ void SynthDesigner::Impacts::start (int note, float velocity, const Envelope& e)
     active = true;
 }
 
-StereoSample SynthDesigner::Impacts::render (const Runtime& runtime) noexcept
+namespace
 {
-    runCount = 0;
-    return render (runtime, 0, 0);
-}
+using Slot = SynthDesigner::Impacts::Slot;
+constexpr int numSlots = SynthDesigner::Impacts::numSlots;
 
-StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample, int blockSamples) noexcept
+// One sample of the sounding slots' envelopes (levels, counters and ends), and each sounding
+// slot's frequency and gain; returns the slots that sound after it.
+inline int stepEnvelopes (Slot* slots, int& soundingSlots, float* frequency, float* gain) noexcept
 {
-    // The runtime is read only where a run starts or a sample renders on its own, through
-    // functions that bring it up to date themselves.
-    StereoSample sum = residual;
-    // Decaying to exactly 0 rather than through the denormal range; a residual at +0 on both
-    // sides (mostly) stays as it is.
-    uint64_t residualBits;
-    std::memcpy (&residualBits, &residual, sizeof (residualBits));
-    if (residualBits != 0)
-    {
-        residual.left = std::abs (residual.left) < 1.0e-20f ? 0.0f : residual.left * 0.994f;
-        residual.right = std::abs (residual.right) < 1.0e-20f ? 0.0f : residual.right * 0.994f;
-    }
-
-    // The envelopes first, then the sounding slots' voices eight at a time, then their sum in
-    // slot order.
-    // Only the sounding slots' entries are read.
-    float frequency[numSlots], gain[numSlots];
     int sounding = 0;
 #if DESIGNER_IMPACTS_WIDE
     // Many sounding slots: eight envelopes at a time, with the same bits.
-    if (SilenceShortcuts::enabled && wideVoices && DesignerRuns::moreBitsThan ((unsigned) soundingSlots, 3))
+    if (SilenceShortcuts::enabled && SynthDesigner::wideVoices && DesignerRuns::moreBitsThan ((unsigned) soundingSlots, 3))
     {
         for (int first = 0; first < numSlots; first += 8)
         {
@@ -186,8 +172,8 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample,
                 sounding |= envelopesWide (slots, first, lanes, frequency, gain) << first;
         }
         soundingSlots = sounding;
+        return sounding;
     }
-    else
 #endif
     // Only the sounding slots (those whose level is above 0), in order.
     for (int rest = soundingSlots; rest != 0; rest &= rest - 1)
@@ -231,12 +217,40 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample,
         gain[s] = level * slot.velocity * 0.2f;
         sounding |= 1 << s;
     }
+    return sounding;
+}
+
+// The residual one sample on: decaying to exactly 0 rather than through the denormal range; a
+// residual at +0 on both sides (mostly) stays as it is.
+inline StereoSample decayed (StereoSample residual) noexcept
+{
+    uint64_t residualBits;
+    std::memcpy (&residualBits, &residual, sizeof (residualBits));
+    if (residualBits != 0)
+    {
+        residual.left = std::abs (residual.left) < 1.0e-20f ? 0.0f : residual.left * 0.994f;
+        residual.right = std::abs (residual.right) < 1.0e-20f ? 0.0f : residual.right * 0.994f;
+    }
+    return residual;
+}
+}
+
+StereoSample SynthDesigner::Impacts::render (const Runtime& runtime) noexcept
+{
+    runCount = 0;
+    aheadFrom = -1;
+    return renderAnew (runtime, 0, 0);
+}
+
+StereoSample SynthDesigner::Impacts::renderAnew (const Runtime& runtime, int sample, int blockSamples) noexcept
+{
     // A run of the block's samples while the runtime holds still: each sounding voice renders
     // to the run's end once, from the run's start or from its own note's. Counted every sample,
-    // sounding or not, so a run never outlives its block.
+    // sounding or not, so a run never outlives its block. (The envelopes read nothing of this.)
     if (! (runCount > 0 && sample == runNext && ++runPosition < runCount))
     {
         runCount = 0;
+        aheadFrom = -1;
         const int length = std::min (heldRowsMax, blockSamples - sample);
         if (DesignerRuns::enabled && length >= 2 && DesignerRuns::holds (runtime))
         {
@@ -247,6 +261,22 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample,
     }
     runNext = sample + 1;
     const int row = runPosition;
+    // In a run the envelopes and sums are worked out to its end at once (again after a new note).
+    if (runCount > 0 && DesignerRuns::impactRows)
+    {
+        workAhead (runtime, row);
+        return takeRow (row);
+    }
+
+    // The runtime is read only where a run starts or a sample renders on its own, through
+    // functions that bring it up to date themselves.
+    StereoSample sum = residual;
+    residual = decayed (residual);
+
+    // The envelopes first, then the sounding slots' voices eight at a time, then their sum in
+    // slot order. Only the sounding slots' entries are read.
+    float frequency[numSlots], gain[numSlots];
+    const int sounding = stepEnvelopes (slots, soundingSlots, frequency, gain);
     if (sounding == 0)
         return sum;
 
@@ -290,4 +320,201 @@ StereoSample SynthDesigner::Impacts::render (const Runtime& runtime, int sample,
         if ((sounding & (1 << s)) != 0)
             add (s);
     return sum;
+}
+
+namespace
+{
+#if DESIGNER_IMPACTS_WIDE
+// An ADSR slot past its attack through rows [k, count), eight rows at a time, lane by lane the
+// scalar step's operations (t is the row k's samples since the attack): each row's level and
+// gain until the row at which it ends, which it returns (count where it sounds on).
+__attribute__ ((target ("avx2"))) int adsrRowsWide (const Slot& slot, int t, int k, int count, float* level, float* gain) noexcept
+{
+    const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 unit = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps();
+    const __m256 sustain = _mm256_set1_ps (slot.sustain), fall = _mm256_set1_ps (1.0f - slot.sustain);
+    const __m256 decaySamples = _mm256_set1_ps ((float) slot.decaySamples), releaseSamples = _mm256_set1_ps ((float) slot.releaseSamples);
+    const __m256 velocity = _mm256_set1_ps (slot.velocity), scale = _mm256_set1_ps (0.2f), threshold = _mm256_set1_ps (0.00001f);
+    const __m256i decayEnd = _mm256_set1_epi32 (slot.decaySamples), holdEnd = _mm256_set1_epi32 (slot.holdEnd);
+    const __m256i holdAfter = _mm256_set1_epi32 (slot.holdEnd + 1);
+    for (; k < count; k += 8, t += 8)
+    {
+        const __m256i times = _mm256_add_epi32 (_mm256_set1_epi32 (t), lane);
+        const __m256 decay = _mm256_sub_ps (unit, _mm256_div_ps (_mm256_mul_ps (_mm256_cvtepi32_ps (times), fall), decaySamples));
+        const __m256 released = _mm256_sub_ps (unit, _mm256_div_ps (_mm256_cvtepi32_ps (_mm256_sub_epi32 (times, holdEnd)), releaseSamples));
+        // std::max (0, x): x where 0 < x, else 0.
+        const __m256 release = _mm256_mul_ps (sustain, _mm256_max_ps (released, zero));
+        const __m256 l = _mm256_blendv_ps (_mm256_blendv_ps (release, sustain, _mm256_castsi256_ps (_mm256_cmpgt_epi32 (holdAfter, times))),
+                                           decay, _mm256_castsi256_ps (_mm256_cmpgt_epi32 (decayEnd, times)));
+        const int rows = std::min (8, count - k);
+        const int inside = (1 << rows) - 1;
+        const int ends = _mm256_movemask_ps (_mm256_cmp_ps (l, threshold, _CMP_LT_OQ)) & inside;
+        // The rows before the end (or the run's), stored.
+        const int kept = ends != 0 ? __builtin_ctz ((unsigned) ends) : rows;
+        const __m256i store = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (kept), lane);
+        _mm256_maskstore_ps (level + k, store, l);
+        _mm256_maskstore_ps (gain + k, store, _mm256_mul_ps (_mm256_mul_ps (l, velocity), scale));
+        if (ends != 0)
+            return k + kept;
+    }
+    return count;
+}
+
+// Slot s's outputs through rows [k, end), eight rows at a time: its gains (kept in `outLeft`)
+// times its voice's rows, each added to the row's sums, lane by lane the scalar operations.
+__attribute__ ((target ("avx2"))) void outputsWide (const float (*voiceLeft)[numSlots], const float (*voiceRight)[numSlots], int s, int k,
+                                                     int end, float* outLeft, float* outRight, float* sumLeft, float* sumRight) noexcept
+{
+    const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i rows = _mm256_mullo_epi32 (lane, _mm256_set1_epi32 (numSlots));
+    for (; k < end; k += 8)
+    {
+        const __m256i inside = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (end - k), lane);
+        const __m256 gain = _mm256_maskload_ps (outLeft + k, inside);
+        const __m256 left = _mm256_mul_ps (gain, _mm256_mask_i32gather_ps (_mm256_setzero_ps(), &voiceLeft[k][s], rows, _mm256_castsi256_ps (inside), 4));
+        const __m256 right = _mm256_mul_ps (gain, _mm256_mask_i32gather_ps (_mm256_setzero_ps(), &voiceRight[k][s], rows, _mm256_castsi256_ps (inside), 4));
+        _mm256_maskstore_ps (outLeft + k, inside, left);
+        _mm256_maskstore_ps (outRight + k, inside, right);
+        _mm256_maskstore_ps (sumLeft + k, inside, _mm256_add_ps (_mm256_maskload_ps (sumLeft + k, inside), left));
+        _mm256_maskstore_ps (sumRight + k, inside, _mm256_add_ps (_mm256_maskload_ps (sumRight + k, inside), right));
+    }
+}
+#endif
+
+// One slot's envelope from its present state through rows [from, count), each row the step
+// stepEnvelopes takes (without changing the slot): its level and gain per row. Returns the row
+// at which it ends (count where it sounds on).
+int envelopeRows (Slot slot, int from, int count, float* level, float* gain) noexcept
+{
+    int k = from;
+    for (; k < count && slot.counter < slot.attackSamples; ++k)
+    {
+        const int c = slot.counter++;
+        float l = (float) (c + 1) * slot.attackStep;
+        if (l >= 1.0f)
+            l = 1.0f;
+        slot.level = level[k] = l;
+        gain[k] = l * slot.velocity * 0.2f;
+    }
+    // Past the attack: a level below the threshold ends the note.
+    if (slot.adsr)
+    {
+#if DESIGNER_IMPACTS_WIDE
+        if (SynthDesigner::wideVoices)
+            return adsrRowsWide (slot, slot.counter + 1 - slot.attackSamples, k, count, level, gain);
+#endif
+        const float sustain = slot.sustain, velocity = slot.velocity;
+        for (; k < count; ++k)
+        {
+            const int t = slot.counter++ + 1 - slot.attackSamples;
+            float l;
+            if (t < slot.decaySamples)
+                l = 1.0f - (float) t * (1.0f - sustain) / (float) slot.decaySamples;
+            else if (t <= slot.holdEnd)
+                l = sustain;
+            else
+                l = sustain * std::max (0.0f, 1.0f - (float) (t - slot.holdEnd) / (float) slot.releaseSamples);
+            if (l < 0.00001f)
+                return k;
+            level[k] = l;
+            gain[k] = l * velocity * 0.2f;
+        }
+        return count;
+    }
+    float l = slot.level;
+    const float coefficient = slot.releaseCoefficient, velocity = slot.velocity;
+    for (; k < count; ++k)
+    {
+        l = l * coefficient;
+        if (l < 0.00001f)
+            return k;
+        level[k] = l;
+        gain[k] = l * velocity * 0.2f;
+    }
+    return count;
+}
+}
+
+void SynthDesigner::Impacts::workAhead (const Runtime& runtime, int row) noexcept
+{
+    const int count = runCount;
+    aheadFrom = row;
+    // Each sounding slot's envelope through the run, its gains kept in its output rows meanwhile.
+    const int sounding = soundingSlots;
+    int ends[numSlots];
+    float frequency[numSlots];
+    int sounds = 0;  // the slots sounding after the first row's step
+    for (int rest = sounding; rest != 0; rest &= rest - 1)
+    {
+        const int s = __builtin_ctz ((unsigned) rest);
+        frequency[s] = slots[s].frequency;
+        const int end = ends[s] = envelopeRows (slots[s], row, count, aheadLevel[s], aheadOutLeft[s]);
+        // From its end on, it reads 0 and leaves no output.
+        std::fill (aheadLevel[s] + end, aheadLevel[s] + count, 0.0f);
+        sounds |= end > row ? 1 << s : 0;
+    }
+    std::fill (aheadSounding + row, aheadSounding + count, sounding);
+    for (int rest = sounding; rest != 0; rest &= rest - 1)
+    {
+        const int s = __builtin_ctz ((unsigned) rest);
+        for (int k = ends[s]; k < count; ++k)
+            aheadSounding[k] &= ~(1 << s);
+    }
+
+    // The voices that sound from here and have no rows yet, to the run's end.
+    for (int first = 0; first < numSlots; first += 8)
+    {
+        const int starting = (sounds >> first) & 0xff & ~(ready >> first);
+        if (starting != 0)
+        {
+            renderLanes (&phases[0][first], numSlots, frequency + first, starting, runtime, count - row, &runLeft[row][first],
+                         &runRight[row][first], numSlots, &levels[0][first]);
+            ready |= starting << first;
+        }
+    }
+
+    // The residual sample by sample, then each slot's output added in slot order where it sounds.
+    StereoSample r = residual;
+    uint64_t residualBits;
+    std::memcpy (&residualBits, &r, sizeof (residualBits));
+    if (residualBits == 0)
+    {
+        std::fill (aheadResidualLeft + row, aheadResidualLeft + count + 1, r.left);
+        std::fill (aheadResidualRight + row, aheadResidualRight + count + 1, r.right);
+    }
+    else
+    {
+        for (int k = row; k < count; ++k)
+        {
+            aheadResidualLeft[k] = r.left;
+            aheadResidualRight[k] = r.right;
+            r = decayed (r);
+        }
+        aheadResidualLeft[count] = r.left;
+        aheadResidualRight[count] = r.right;
+    }
+    std::copy (aheadResidualLeft + row, aheadResidualLeft + count, aheadSumLeft + row);
+    std::copy (aheadResidualRight + row, aheadResidualRight + count, aheadSumRight + row);
+    for (int rest = sounding; rest != 0; rest &= rest - 1)
+    {
+        const int s = __builtin_ctz ((unsigned) rest);
+        float* __restrict outLeft = aheadOutLeft[s];
+        float* __restrict outRight = aheadOutRight[s];
+        const int end = ends[s];
+#if DESIGNER_IMPACTS_WIDE
+        if (wideVoices)
+            outputsWide (runLeft, runRight, s, row, end, outLeft, outRight, aheadSumLeft, aheadSumRight);
+        else
+#endif
+        for (int k = row; k < end; ++k)
+        {
+            const float gain = outLeft[k];
+            outLeft[k] = gain * runLeft[k][s];
+            outRight[k] = gain * runRight[k][s];
+            aheadSumLeft[k] += outLeft[k];
+            aheadSumRight[k] += outRight[k];
+        }
+        std::fill (outLeft + end, outLeft + count, 0.0f);
+        std::fill (outRight + end, outRight + count, 0.0f);
+    }
 }

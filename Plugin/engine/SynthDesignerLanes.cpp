@@ -407,8 +407,7 @@ private:
             const auto& track = tracks[q];
             if (track.column < 0)
                 continue;
-            for (int j = 0; j < n; ++j)
-                track.row[j] = r.aheadValues[sharedAt + j][track.column];
+            std::memcpy (track.row, &r.aheadValues[track.column][sharedAt], (size_t) n * sizeof (float));
             for (int j = n; j < end; ++j)
                 track.row[j] = track.row[n - 1];
         }
@@ -418,16 +417,8 @@ private:
             a.sounds = r.current[i].level >= 0.000001f;
             if (! a.positionMoves)
                 continue;
-            // Eight rows' positions at once, a column of the rows.
-            const float* column = &r.aheadModulated[sharedAt][i];
-            const __m256i rows = _mm256_setr_epi32 (0, 4, 8, 12, 16, 20, 24, 28);
-            static_assert (SynthDesigner::numOscillators == 4);
-            int j = 0;
-            for (; j + 8 <= n; j += 8)
-                _mm256_storeu_ps (a.position + j, _mm256_i32gather_ps (column + 4 * j, rows, 4));
-            for (; j < n; ++j)
-                a.position[j] = column[4 * j];
-            for (j = n; j < end; ++j)
+            std::memcpy (a.position, &r.aheadModulated[i][sharedAt], (size_t) n * sizeof (float));
+            for (int j = n; j < end; ++j)
                 a.position[j] = a.position[n - 1];
         }
         sharedAt += n;
@@ -550,27 +541,61 @@ struct FramePlans
     }
 };
 
-WIDE __m256 read (const ReadPlan& r, __m256 phase, __m256i) noexcept
+// read() with its two choices (the upper level alone, a second frame) made for a whole run: 1
+// or 0 each, or -1 where each read makes it (reads whose plans change from sample to sample, or
+// loops that read at several plans, which keep the branches rather than multiply the loop).
+template <int upperOnly, int between>
+WIDE __m256 readAs (const ReadPlan& r, __m256 phase) noexcept
 {
+    const bool upper = upperOnly < 0 ? r.levels.upperOnly : upperOnly == 1;
+    const bool blend = between < 0 ? r.between : between == 1;
     const auto p = steppedPosition (phase);
     // Idle lanes read level offset 0.
     const __m256i high = _mm256_add_epi32 (r.levels.high, p.index);
     __m256 vHigh = interpolate (r.frame0, high, p.fraction);
-    if (r.levels.upperOnly)
+    if (upper)
     {
         // u x high + (1 - u) x low with u = 1 and a finite low is high itself.
-        if (r.between)
+        if (blend)
             vHigh = _mm256_add_ps (vHigh, _mm256_mul_ps (_mm256_sub_ps (interpolate (r.frame1, high, p.fraction), vHigh), r.along));
         return vHigh;
     }
     const __m256i low = _mm256_add_epi32 (r.levels.low, p.index);
     __m256 vLow = interpolate (r.frame0, low, p.fraction);
-    if (r.between)
+    if (blend)
     {
         vHigh = _mm256_add_ps (vHigh, _mm256_mul_ps (_mm256_sub_ps (interpolate (r.frame1, high, p.fraction), vHigh), r.along));
         vLow = _mm256_add_ps (vLow, _mm256_mul_ps (_mm256_sub_ps (interpolate (r.frame1, low, p.fraction), vLow), r.along));
     }
     return _mm256_add_ps (_mm256_mul_ps (r.levels.u, vHigh), _mm256_mul_ps (r.levels.rest, vLow));
+}
+
+WIDE __m256 read (const ReadPlan& r, __m256 phase, __m256i) noexcept
+{
+    return readAs<-1, -1> (r, phase);
+}
+
+// read() of `count` successive phases at one plan: the choices made once, not per sample.
+WIDE void readRun (const ReadPlan& r, const __m256* phase, int count, __m256* out) noexcept
+{
+    const auto run = [&] (auto upperOnly, auto between) __attribute__ ((target ("avx2")))
+    {
+        for (int k = 0; k < count; ++k)
+            out[k] = readAs<decltype (upperOnly)::value, decltype (between)::value> (r, phase[k]);
+    };
+    using Yes = std::integral_constant<int, 1>;
+    using No = std::integral_constant<int, 0>;
+    if (r.levels.upperOnly)
+    {
+        if (r.between)
+            run (Yes {}, Yes {});
+        else
+            run (Yes {}, No {});
+    }
+    else if (r.between)
+        run (No {}, Yes {});
+    else
+        run (No {}, No {});
 }
 
 // The level choices of one oscillator's three increments (main, detuned down, detuned up),
@@ -653,9 +678,7 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRo
                     out[k] = read (frames.at (t, bank, k, chosen), v.phase[k], active);
                 return;
             }
-            const ReadPlan r = plan (t, bank, morph, chosen);
-            for (int k = 0; k < count; ++k)
-                out[k] = read (r, v.phase[k], active);
+            readRun (plan (t, bank, morph, chosen), v.phase, count, out);
             return;
         }
         case SynthDesigner::sine:
@@ -684,29 +707,24 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRo
                 }
                 return;
             }
+            readRun (first, v.phase, count, out);
             if (blend)
             {
-                const ReadPlan second = plan (t, b1, modulatedPosition, chosen);
+                __m256 second[SynthDesigner::runLength];
+                readRun (plan (t, b1, modulatedPosition, chosen), v.phase, count, second);
                 for (int k = 0; k < count; ++k)
-                {
-                    const __m256 value = read (first, v.phase[k], active);
-                    out[k] = _mm256_add_ps (value, _mm256_mul_ps (splat (along), _mm256_sub_ps (read (second, v.phase[k], active), value)));
-                }
-                return;
+                    out[k] = _mm256_add_ps (out[k], _mm256_mul_ps (splat (along), _mm256_sub_ps (second[k], out[k])));
             }
-            for (int k = 0; k < count; ++k)
-                out[k] = read (first, v.phase[k], active);
             return;
         }
         case SynthDesigner::supersaw:
         {
-            const ReadPlan centre = plan (t, 0, 1.0f, levels.get (0));
-            const ReadPlan below = plan (t, 0, 1.0f, levels.get (1));
-            const ReadPlan above = plan (t, 0, 1.0f, levels.get (2));
+            __m256 below[SynthDesigner::runLength], above[SynthDesigner::runLength];
+            readRun (plan (t, 0, 1.0f, levels.get (0)), v.phase, count, out);
+            readRun (plan (t, 0, 1.0f, levels.get (1)), v.down, count, below);
+            readRun (plan (t, 0, 1.0f, levels.get (2)), v.up, count, above);
             for (int k = 0; k < count; ++k)
-                out[k] = _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (read (centre, v.phase[k], active), read (below, v.down[k], active)),
-                                                       read (above, v.up[k], active)),
-                                        splat (3.0f));
+                out[k] = _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (out[k], below[k]), above[k]), splat (3.0f));
             return;
         }
         case SynthDesigner::ring:
@@ -1692,9 +1710,17 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
 __attribute__ ((target ("avx2"))) static void scanWide (const SynthDesigner::Tables& tables, int oscillator, const float* phase, float depth,
                                                          const float* position, int count, float* out) noexcept
 {
-    alignas (32) float depths[SynthDesigner::Runtime::aheadLength];
-    std::fill (depths, depths + ((count + 7) & ~7), depth);
-    scanLanes (tables, oscillator, phase, depths, position, 0, count, out);
+    // scanLanes at one depth throughout.
+    const __m256 d = _mm256_set1_ps (depth);
+    const __m256 offset = splat (0.231f * (float) oscillator);
+    const __m256i all = _mm256_set1_epi32 (-1);
+    const bool still = depth == 0.0f;
+    for (int k = 0; k < count; k += 8)
+    {
+        const __m256 s = _mm256_mul_ps (_mm256_mul_ps (sine (tables, _mm256_add_ps (_mm256_loadu_ps (phase + k), offset), all), d), splat (0.5f));
+        const __m256 moved = _mm256_add_ps (_mm256_loadu_ps (position + k), still ? _mm256_setzero_ps() : s);
+        _mm256_storeu_ps (out + k, _mm256_min_ps (splat (1.0f), _mm256_max_ps (_mm256_setzero_ps(), moved)));
+    }
 }
 #endif
 

@@ -101,6 +101,17 @@ inline bool worksAhead (uint64_t moving) noexcept
     return values == 0;
 }
 
+// `value` into row[0, n) and on to the next multiple of eight (the rows hold a multiple of
+// eight), eight at a time where the processor has AVX.
+[[gnu::noinline]] ORVEL_WIDE_VECTORS void fillRow (float* row, int n, float value) noexcept
+{
+    using Float8 = float __attribute__ ((vector_size (32)));
+    const Float8 v = { value, value, value, value, value, value, value, value };
+#pragma GCC unroll 4
+    for (int j = 0; j < n; j += 8)
+        std::memcpy (row + j, &v, sizeof (v));
+}
+
 // Shapes and banks land exactly, so a finished change stops morphing.
 inline void landShapeOrBank (float& value, float target) noexcept
 {
@@ -426,23 +437,23 @@ void SynthDesigner::Runtime::workAhead() noexcept
     const float phaseStep = motionRate / sampleRate;
     const uint64_t positionsMoving = moving & positionFields;
     aheadGlides = positionsMoving != 0;
-    // Each other gliding value through the run on its own, into its column.
+    // Each other gliding value through the run on its own, into its row.
     int values = 0;
     for (uint64_t m = moving & aheadValueFieldSet; m != 0; m &= m - 1)
     {
         const int j = __builtin_ctzll (m);
         const float to = (&target[0].shape)[j];
         float value = (&current[0].shape)[j];
-        for (int row = 0; row < n; ++row)
+        float* row = aheadValues[values];
+        for (int r = 0; r < n; ++r)
         {
             value = glide (value, to, k);
-            aheadValues[row][values] = value;
+            row[r] = value;
         }
         aheadValueFields[values++] = j;
     }
     aheadValueCount = values;
     float position[numOscillators];
-    alignas (32) float positions[numOscillators][aheadLength];
     for (int i = 0; i < numOscillators; ++i)
         position[i] = current[i].position;
     // The phase in runs of equal increments, each sample with the bits of its own step.
@@ -451,51 +462,45 @@ void SynthDesigner::Runtime::workAhead() noexcept
         phase += phaseStep;
         return phase >= 1.0f ? phase - 1.0f : phase;
     });
+    const auto glides = [positionsMoving] (int i) { return (positionsMoving & (uint64_t (1) << (i * fieldsPerOscillator + 2))) != 0; };
     // The positions are taken from the rows only while one glides: each gliding one through the
     // run on its own (a landed position glides onto itself), the others held.
     if (positionsMoving != 0)
-    {
-#pragma GCC unroll 8
-        for (int j = 0; j < n; ++j)
-            std::memcpy (aheadPosition[j], position, sizeof (position));
-        for (uint64_t m = positionsMoving; m != 0; m &= m - 1)
+        for (int i = 0; i < numOscillators; ++i)
         {
-            const int i = __builtin_ctzll (m) / fieldsPerOscillator;
+            float* row = aheadPosition[i];
+            if (! glides (i))
+            {
+                fillRow (row, n, position[i]);
+                continue;
+            }
             const float to = target[i].position;
             float p = position[i];
             for (int j = 0; j < n; ++j)
-            {
-                p = glide (p, to, k);
-                positions[i][j] = p;
-                aheadPosition[j][i] = p;
-            }
+                row[j] = p = glide (p, to, k);
             position[i] = p;
         }
-    }
 
-    // Without depth the positions read move only while one glides; the others keep theirs.
-    // Loaded once: the rows might alias the runtime's own positions, as far as the compiler knows.
-    static_assert (numOscillators == 4);
-    const Float4 held = Vector4::load (modulatedPosition);
-#pragma GCC unroll 8
-    for (int j = 0; j < n; ++j)
-        Vector4::store (aheadModulated[j], held);
-    if (positionsMoving == 0 && motionDepth == 0.0f)
-        return;
-    for (unsigned rest = readers; rest != 0; rest &= rest - 1)
+    // Without depth the positions read move only while one glides; the others keep theirs. The
+    // scanned ones go straight into their rows, which the scan fills up to the next multiple of
+    // eight (within the rows, as aheadLength is one).
+    static_assert (aheadLength % 8 == 0);
+    const unsigned scanned = positionsMoving != 0 || motionDepth != 0.0f ? readers : 0u;
+    for (int i = 0; i < numOscillators; ++i)
+        if ((scanned & (1u << i)) == 0)
+            fillRow (aheadModulated[i], n, modulatedPosition[i]);
+    const int end = std::min ((n + 7) & ~7, aheadLength);
+    for (unsigned rest = scanned; rest != 0; rest &= rest - 1)
     {
         const int i = __builtin_ctz (rest);
-        // The scan reads up to the next multiple of eight.
-        const int end = std::min ((n + 7) & ~7, aheadLength);
-        if ((positionsMoving & (uint64_t (1) << (i * fieldsPerOscillator + 2))) == 0)
-            std::fill (positions[i], positions[i] + end, current[i].position);
+        // The scan reads the unscanned positions up to the next multiple of eight too; a held
+        // one's row serves as its own.
+        float* from = aheadPosition[i];
+        if (! glides (i))
+            fillRow (from, end, current[i].position);
         else
-            std::fill (positions[i] + n, positions[i] + end, position[i]);
-        alignas (32) float scanned[aheadLength];
-        DesignerRuns::scan (*tables, i, aheadPhase, motionDepth, positions[i], n, scanned);
-#pragma GCC unroll 8
-        for (int j = 0; j < n; ++j)
-            aheadModulated[j][i] = scanned[j];
+            std::fill (from + n, from + end, position[i]);
+        DesignerRuns::scan (*tables, i, aheadPhase, motionDepth, from, n, aheadModulated[i]);
     }
 }
 
