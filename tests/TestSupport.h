@@ -51,6 +51,15 @@ inline size_t firstDifference (const std::vector<uint32_t>& a, const std::vector
     return a.size() == b.size() ? a.size() : std::min (a.size(), b.size());
 }
 
+// The second run holds every value of the first, bit for bit; else where they first part.
+inline ::testing::AssertionResult sameBits (const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    const size_t differ = firstDifference (a, b);
+    if (differ == a.size())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "first difference at value " << differ << " of " << a.size();
+}
+
 // A host transport a test moves by hand, without a parameter write.
 struct HostTransport : juce::AudioPlayHead
 {

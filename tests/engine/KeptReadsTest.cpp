@@ -86,8 +86,7 @@ TEST_P (KeptReads, KeptGivesTheBitsOfWorkingItOutEveryBlock)
 {
     const auto every = render (GetParam(), false);
     const auto held = render (GetParam(), true);
-    const size_t differ = testing_support::firstDifference (every, held);
-    EXPECT_EQ (differ, every.size()) << "first difference at value " << differ << " of " << every.size();
+    EXPECT_TRUE (testing_support::sameBits (every, held));
 }
 
 namespace

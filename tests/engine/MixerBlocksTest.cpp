@@ -80,8 +80,7 @@ TEST_P (MixerBlocks, HeldWorkSkippedKeepsTheBitsAndMeters)
 {
     const auto plain = render (GetParam(), false);
     const auto taken = render (GetParam(), true);
-    const size_t differ = testing_support::firstDifference (plain, taken);
-    EXPECT_EQ (differ, plain.size()) << "first difference at value " << differ << " of " << plain.size();
+    EXPECT_TRUE (testing_support::sameBits (plain, taken));
 
     float loudest = 0.0f;
     for (const auto b : plain)

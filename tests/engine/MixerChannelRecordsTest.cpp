@@ -79,8 +79,7 @@ TEST_P (MixerChannelRecords, MovedChannelsOnlyKeepEveryRecordAndTheBits)
 {
     const auto full = render (GetParam(), false);
     const auto moved = render (GetParam(), true);
-    const size_t differ = testing_support::firstDifference (full, moved);
-    EXPECT_EQ (differ, full.size()) << "first difference at value " << differ << " of " << full.size();
+    EXPECT_TRUE (testing_support::sameBits (full, moved));
 }
 
 namespace

@@ -51,8 +51,7 @@ TEST_P (ScopeFeed, StretchesLeaveTheSampleWiseRing)
     float loudest = 0.0f, unused = 0.0f;
     const auto sampleBySample = render (GetParam(), false, loudest);
     const auto inStretches = render (GetParam(), true, unused);
-    const size_t differ = testing_support::firstDifference (sampleBySample, inStretches);
-    EXPECT_EQ (differ, sampleBySample.size()) << "first difference at value " << differ << " of " << sampleBySample.size();
+    EXPECT_TRUE (testing_support::sameBits (sampleBySample, inStretches));
     // The ring held sound, not just the zeros it started with.
     EXPECT_GT (loudest, 0.01f);
 }
