@@ -518,33 +518,41 @@ struct VoiceFilter::LaneKernel
 ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, float* const* left, float* const* right, int count, int at,
                                                       int n) noexcept
 {
-    // Each lane's values; lanes of no filter take filter 0's and see only zeros.
-    alignas (32) float values[17][8];
-    enum { gNow, gTo, kNow, kTo, driveNow, driveTo, mixNow, mixTo, rate, weight, a1s1, a1s2, bs1, bs2, cs1, cs2, modeOf };
+    // Each lane's values; lanes of no filter take filter 0's and see only zeros. The eight values
+    // every lane holds alike are gathered one vector per filter, each twice (its two sides), and
+    // turned into one row per value; the states come as pairs out of the filters' own vectors.
     float* const* sides[2] = { left, right };
-    bool gGlides = false, kGlides = false, driveGlides = false, mixGlides = false, driven = false, lowPassesOnly = true;
-    for (int lane = 0; lane < 8; ++lane)
+    const VoiceFilter* const fs[most] = { f[0], f[1], f[2], count > 3 ? f[3] : f[0] };
+    enum { rate, gNow, gTo, kNow, kTo, driveNow, driveTo, mixNow };
+    Float8 held[8];
+    for (int filter = 0; filter < most; ++filter)
     {
-        const bool used = lane / 2 < count;
-        const VoiceFilter& v = *f[used ? lane / 2 : 0];
-        const int side = lane & 1;
-        values[gNow][lane] = v.g;
-        values[gTo][lane] = v.gTarget;
-        values[kNow][lane] = v.k;
-        values[kTo][lane] = v.kTarget;
-        values[driveNow][lane] = v.driveGain;
-        values[driveTo][lane] = v.driveGainTarget;
-        values[mixNow][lane] = v.mix;
-        values[mixTo][lane] = v.settings.mix;
-        values[rate][lane] = v.smoothing;
-        values[weight][lane] = v.weights[v.settings.mode];
-        values[a1s1][lane] = used ? v.stateA1[side] : 0.0f;
-        values[a1s2][lane] = used ? v.stateA2[side] : 0.0f;
-        values[bs1][lane] = used ? v.stateBC1[side] : 0.0f;
-        values[bs2][lane] = used ? v.stateBC2[side] : 0.0f;
-        values[cs1][lane] = used ? v.stateBC1[2 + side] : 0.0f;
-        values[cs2][lane] = used ? v.stateBC2[2 + side] : 0.0f;
-        values[modeOf][lane] = (float) v.settings.mode;
+        const VoiceFilter& v = *fs[filter];
+        held[2 * filter] = held[2 * filter + 1] = Float8 { v.smoothing, v.g, v.gTarget, v.k, v.kTarget, v.driveGain, v.driveGainTarget, v.mix };
+    }
+    turn (held);
+    const auto pairs = [&fs] (auto valueOf) __attribute__ ((always_inline))
+    {
+        const float a = valueOf (*fs[0]), b = valueOf (*fs[1]), c2 = valueOf (*fs[2]), d = valueOf (*fs[3]);
+        return Float8 { a, a, b, b, c2, c2, d, d };
+    };
+    const Float8 mixTarget = pairs ([] (const VoiceFilter& v) { return v.settings.mix; });
+    const Float8 w = pairs ([] (const VoiceFilter& v) { return v.weights[v.settings.mode]; });
+    const Float8 modes = pairs ([] (const VoiceFilter& v) { return (float) v.settings.mode; });
+    // Each filter's two sides of state vector `of` (its lanes `first` and on); zeros in lanes of no filter.
+    const int32_t fourth = count > 3 ? -1 : 0;
+    const Int8 used { -1, -1, -1, -1, -1, -1, fourth, fourth };
+    const auto states = [&fs, used] (Float4 VoiceFilter::*of, int first) __attribute__ ((always_inline))
+    {
+        const Float4 s0 = fs[0]->*of, s1 = fs[1]->*of, s2 = fs[2]->*of, s3 = fs[3]->*of;
+        const Float4 lo = first == 0 ? __builtin_shufflevector (s0, s1, 0, 1, 4, 5) : __builtin_shufflevector (s0, s1, 2, 3, 6, 7);
+        const Float4 hi = first == 0 ? __builtin_shufflevector (s2, s3, 0, 1, 4, 5) : __builtin_shufflevector (s2, s3, 2, 3, 6, 7);
+        return (Float8) ((Int8) Vector8::join (lo, hi) & used);
+    };
+    bool gGlides = false, kGlides = false, driveGlides = false, mixGlides = false, driven = false, lowPassesOnly = true;
+    for (int filter = 0; filter < count; ++filter)
+    {
+        const VoiceFilter& v = *f[filter];
         // A glide on its target steps onto itself: the moving ones step every lane.
         gGlides |= v.g != v.gTarget;
         kGlides |= v.k != v.kTarget;
@@ -553,7 +561,7 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
         driven |= v.driveGain > 1.0001f || v.driveGain != v.driveGainTarget;
         lowPassesOnly &= v.settings.mode <= 2;
     }
-    const auto lanes = [&values] (int row) __attribute__ ((always_inline)) { return Vector8::load (values[row]); };
+    const auto lanes = [&held] (int row) __attribute__ ((always_inline)) { return held[row]; };
     const Float8 c = lanes (rate), one = Float8 {} + 1.0f, damping = Float8 {} + butterworthDamping;
 
     // The runs turned into one row of eight sides per sample (sides of no filter read zeros).
@@ -589,9 +597,9 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
     const bool blendRows = kGlides | mixGlides;
     const Float8 kHeld = k, mixHeld = mix;
     {
-        const Float8 gTarget = lanes (gTo), kTarget = lanes (kTo), mixTarget = lanes (mixTo), driveTarget = lanes (driveTo);
-        Float8 sA1 = lanes (a1s1), sA2 = lanes (a1s2), sB1 = lanes (bs1), sB2 = lanes (bs2), sC1 = lanes (cs1), sC2 = lanes (cs2);
-        const Float8 modes = lanes (modeOf);
+        const Float8 gTarget = lanes (gTo), kTarget = lanes (kTo), driveTarget = lanes (driveTo);
+        Float8 sA1 = states (&VoiceFilter::stateA1, 0), sA2 = states (&VoiceFilter::stateA2, 0), sB1 = states (&VoiceFilter::stateBC1, 0),
+               sB2 = states (&VoiceFilter::stateBC2, 0), sC1 = states (&VoiceFilter::stateBC1, 2), sC2 = states (&VoiceFilter::stateBC2, 2);
         // What moves decides the loop: glides 0 none, 1 the cutoff alone, 2 any (resonance or
         // blend among them, each asked per sample); drive 0 none, 1 held, 2 gliding.
         const auto stages = [&] (auto tapOf, auto glides, auto drives) __attribute__ ((always_inline))
@@ -681,8 +689,7 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
     // The blend: the tap weighed as the mode's blend weighs it (w, or w k for the band pass),
     // then dry + (y - dry) mix; back to the runs.
     {
-        const Float8 w = lanes (weight);
-        const Int8 is5 = lanes (modeOf) == 5.0f;
+        const Int8 is5 = modes == 5.0f;
         const Float8 weightHeld = is5 ? w * kHeld : w;
         float* to[8];
         alignas (32) float spare[stretch];
