@@ -4,6 +4,7 @@
 
 #include "engine/Music.h"
 #include "engine/SilenceShortcuts.h"
+#include "engine/StillBlocks.h"
 
 #include <cmath>
 
@@ -63,7 +64,12 @@ void OrvelProcessor::asterismSettingsStage()
               && std::equal (drawn.points.begin(), drawn.points.begin() + std::clamp (drawn.count, 0, AsterismEngine::maxOutlinePoints), s.outline.points.begin())))
         s.outline = drawn;
     a.outlineVersion = callbackCache.sceneVersion;
-    if (stageMoved (settledAsterism, { block.playing ? 1.0 : 0.0, harmonyBlock.planReduction }))
+    // A still block with no phrase plan moves neither the transport nor the plan's reduction:
+    // the stage's key needs no compare.
+    const bool plainStill = SilenceShortcuts::enabled && block.still && stillBlocks->planOff;
+    if (plainStill)
+        readTargets = readTargetSink;
+    if (! plainStill && stageMoved (settledAsterism, { block.playing ? 1.0 : 0.0, harmonyBlock.planReduction }))
     {
         s.rangeOn = rawValue ("rangeAsterOn") > 0.5f;
         s.rangeLow = (int) rawValue ("rangeAsterLow");

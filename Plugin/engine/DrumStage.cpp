@@ -3,6 +3,7 @@
 
 #include "engine/Music.h"
 #include "engine/SilenceShortcuts.h"
+#include "engine/StillBlocks.h"
 #include "engine/SynthDesigner.h"
 
 namespace
@@ -26,8 +27,12 @@ void OrvelProcessor::reseedDrums (int seed)
 void OrvelProcessor::drumSettingsStage()
 {
     const auto& h = harmonyBlock;
-    // The drums keep their settings while no parameter, the transport or the plan moves.
-    const bool moved = stageMoved (settledDrums, { block.playing ? 1.0 : 0.0, h.planLastBar ? 1.0 : 0.0, h.planAmount, h.planReduction });
+    // The drums keep their settings while no parameter, the transport or the plan moves. A still
+    // block with no phrase plan moves none of them: its key needs no compare.
+    const bool plainStill = SilenceShortcuts::enabled && block.still && stillBlocks->planOff;
+    if (plainStill)
+        readTargets = readTargetSink;
+    const bool moved = ! plainStill && stageMoved (settledDrums, { block.playing ? 1.0 : 0.0, h.planLastBar ? 1.0 : 0.0, h.planAmount, h.planReduction });
     if (moved)
     {
         LoFiDrums::Settings s;

@@ -71,28 +71,32 @@ void OrvelProcessor::evolutionBlockSetUp()
             motion->cycle = cycle;
         }
     }
+    // A still block leaves what the last block compared here as it left it: no motion resets.
     bool reset = false;
-    if (h.bassEvolutionActive != lastBassEvolve || h.bassWalls != lastBassWalls)
+    if (! block.still)
     {
-        bassMotion.reset ((uint32_t) h.seed);
-        reset = true;
-    }
-    lastBassEvolve = h.bassEvolutionActive;
-    lastBassWalls = h.bassWalls;
+        if (h.bassEvolutionActive != lastBassEvolve || h.bassWalls != lastBassWalls)
+        {
+            bassMotion.reset ((uint32_t) h.seed);
+            reset = true;
+        }
+        lastBassEvolve = h.bassEvolutionActive;
+        lastBassWalls = h.bassWalls;
 
-    if ((! h.evolutionActive && lastEvolveActive) || h.grainWalls != lastGrainWalls || h.padWalls != lastPadWalls)
-    {
-        grainMotion.reset ((uint32_t) h.seed);
-        padMotion.reset ((uint32_t) h.seed);
-        reset = true;
+        if ((! h.evolutionActive && lastEvolveActive) || h.grainWalls != lastGrainWalls || h.padWalls != lastPadWalls)
+        {
+            grainMotion.reset ((uint32_t) h.seed);
+            padMotion.reset ((uint32_t) h.seed);
+            reset = true;
+        }
+        lastEvolveActive = h.evolutionActive;
+        lastGrainWalls = h.grainWalls;
+        lastPadWalls = h.padWalls;
     }
-    lastEvolveActive = h.evolutionActive;
-    lastGrainWalls = h.grainWalls;
-    lastPadWalls = h.padWalls;
 
     // The motions' quiet stretch stands while their clocks, walls and the key stand: it is
     // bounded by clock positions, so a clock that moved is caught by it.
-    if (! (SilenceShortcuts::enabled && block.still && ! moved && ! reset))
+    if (! (SilenceShortcuts::enabled && block.still))
         h.evolutionQuietUntil = -1.0;
 
     // The block may have moved the clock, the key or the phrase: its first sample decides in

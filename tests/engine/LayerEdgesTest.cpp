@@ -3,7 +3,7 @@
 // output's bits: sessions of mostly short blocks give the same bits with every shortcut on as
 // with every one off, through pad voicings, atmosphere clocks, a pattern bass that sounds, the
 // phrase plan's last bar, a host that moves its transport back between two blocks, a bass tone
-// an LFO moves and a field drawn anew.
+// an LFO moves and a field drawn anew or thinned by the plan.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -75,6 +75,14 @@ void drawnField (OrvelProcessor& p)
     setPlain (p, "shape", 5.0f);
     setPlain (p, "balls", 8.0f);
     p.setCollisionOutline (polygon (5, 0.6f));
+}
+
+// ...under the phrase plan, whose parts thin the field's notes.
+void plannedField (OrvelProcessor& p)
+{
+    drawnField (p);
+    setPlain (p, "phrasePlan", 1.0f);
+    setPlain (p, "planAmount", 1.0f);
 }
 
 void drawTriangle (OrvelProcessor& p, int done, int length)
@@ -176,6 +184,7 @@ TEST (LayerEdges, StateCarriedAcrossStillBlockEdgesKeepsTheBitsOfThePlainPath)
         { "chords each bar, the bass's tone and the key written", -1, barChords, 4.0, -1.0, -1.0, moveToneAndKey },
         { "a bass tone an LFO moves", -1, modulatedBassTone, 4.0, 57.0, -1.0 },
         { "a field drawn anew", -1, drawnField, 2.0, -1.0, -1.0, drawTriangle },
+        { "a field into the plan's next part", -1, plannedField, 3.0, 60.5, -1.0 },
     };
     for (const auto& c : cases)
     {
