@@ -284,7 +284,8 @@ void BedEngine::setSettings (const Settings& s) noexcept
     // The record arrives every block: only what changed is derived again.
     catchUpRun();
     catchUpPad();
-    if (padDerived && s.padType < 6 && ! s.voiceLead && std::memcmp (&s, &settings, sizeof (Settings)) == 0)
+    // A listener that knows its record unchanged hands the engine its own: nothing to compare.
+    if (padDerived && s.padType < 6 && ! s.voiceLead && (&s == &settings || std::memcmp (&s, &settings, sizeof (Settings)) == 0))
     {
         // The very record again, for a timbre that stands and notes that follow from the record
         // alone: coefficients, weights, notes, pitches and steps come out as they are. Only
@@ -410,7 +411,7 @@ void BedEngine::updatePadSteps() noexcept
 void BedEngine::setTextureSettings (const Settings& s) noexcept
 {
     catchUpRun();
-    if (textureDerived && std::memcmp (&s, &settings, sizeof (Settings)) == 0)
+    if (textureDerived && (&s == &settings || std::memcmp (&s, &settings, sizeof (Settings)) == 0))
     {
         repeatTextureRecord (s);
         return;

@@ -113,7 +113,13 @@ void OrvelProcessor::evolutionBlockSetUp()
     if (! stretchGoesOn)
         return;
     atmosphereClockSample (first);
-    deliverBedChordsSample();
+    // Inside the stretch the first sample's records are those the engines hold (no chord, voicing
+    // or texture step moved them): each engine takes its own again, which costs it no comparison
+    // and moves what the moment decides alone, as the full hand-over would.
+    h.firstSample = false;
+    padEngine.setSettings (padEngine.settings);
+    atmosphereBEngine.setTextureSettings (atmosphereBEngine.settings);
+    bedBlock.aheadLength = 0;   // the bed's stretch read the engines as they were
     glueQuiet.padVoicingLevel = harmonyNow.padVoicingLevel;
     glueQuiet.on = true;
 }

@@ -57,6 +57,18 @@ void evolvingLayers (OrvelProcessor& p)
     setPlain (p, "drumsOn", 1.0f);
 }
 
+// Both atmospheres heard, B on the texture that reads its motion phase: B's records, handed
+// again at each block's start, fold that phase there.
+void motionTextureB (OrvelProcessor& p)
+{
+    setPlain (p, "textureOn", 1.0f);
+    setPlain (p, "textureBOn", 1.0f);
+    setPlain (p, "textureTypeB", 4.0f);
+    setPlain (p, "textureBlend", 0.5f);
+    setPlain (p, "textureMotionB", 0.9f);
+    setPlain (p, "textureVolume", 0.8f);
+}
+
 AsterismEngine::Outline polygon (int corners, float radius)
 {
     AsterismEngine::Outline outline;
@@ -185,6 +197,7 @@ TEST (LayerEdges, StateCarriedAcrossStillBlockEdgesKeepsTheBitsOfThePlainPath)
         { "a bass tone an LFO moves", -1, modulatedBassTone, 4.0, 57.0, -1.0 },
         { "a field drawn anew", -1, drawnField, 2.0, -1.0, -1.0, drawTriangle },
         { "a field into the plan's next part", -1, plannedField, 3.0, 60.5, -1.0 },
+        { "atmosphere B on a texture of the motion phase", -1, motionTextureB, 4.0, -1.0, -1.0 },
     };
     for (const auto& c : cases)
     {
