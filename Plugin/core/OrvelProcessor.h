@@ -561,7 +561,6 @@ public:
     };
     GlueQuiet glueQuiet;
     void findGlueQuiet();
-    inline void quietGlueSample();
     void noteGrainInputs();
 
     // Collision instrument (audio thread). The wall parameters are resolved once: the block reads
@@ -965,8 +964,6 @@ private:
     uint64_t collisionImpacts() const;
     // The per-sample loop and its forms, each decided once per block (AudioCallback.cpp).
     struct SampleLoop;
-    // Inline: only the sample loop calls them, once per sample.
-    inline void glueSample (double beatBefore);
     void afterLoopStages (juce::AudioBuffer<float>&, int numSamples);
     // A block whose every part rests from sample `first` to its end, and that rest taken at once.
     bool restsThroughBlockFrom (int first, const float* const* input, int numInputChannels) const noexcept;

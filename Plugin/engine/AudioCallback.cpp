@@ -141,7 +141,7 @@ struct OrvelProcessor::SampleLoop
     __attribute__ ((always_inline)) static inline void sample (OrvelProcessor&, const float* const* input, int numInputChannels,
                                                                float* left, float* right, int n);
 
-    // The glue's step (glueSample) and its quiet form. A sample that leaves the quiet stretch on
+    // The glue's step and its quiet form. A sample that leaves the quiet stretch on
     // has noted the grains' notes (on entering it, or in its quiet form): with no note since,
     // the next quiet sample need not compare them (`notesNoted`). `landed`: the tape speed is on
     // its target and the grains have it.
