@@ -33,11 +33,13 @@ struct DialOnCard : juce::Component
 
     juce::Image drawDirectly()
     {
-        auto* kept = dial.getCachedComponentImage();
+        // Dropping the picture frees it, so a new one may well reuse its address: check that
+        // the draw ran with no picture at all rather than comparing pointers.
         dial.setCachedComponentImage (nullptr);
+        EXPECT_EQ (dial.getCachedComponentImage(), nullptr);
         auto image = draw();
         TrimmedPicture::keep (dial);
-        EXPECT_NE (dial.getCachedComponentImage(), kept);  // a fresh picture, made from scratch
+        EXPECT_NE (dynamic_cast<TrimmedPicture*> (dial.getCachedComponentImage()), nullptr);
         return image;
     }
 
