@@ -807,6 +807,9 @@ void OrvelProcessor::StillBlocks::keepGrainOffset (OrvelProcessor& p) noexcept
     // sample note: only these last three are set per block.
     auto& h = p.harmonyBlock;
     auto* still = p.stillBlocks.get();
+    // A still block sets none of the three: they are as last compared.
+    if (still != nullptr && SilenceShortcuts::enabled && keepsGrainOffset && still->grainKeyed && p.block.still)
+        return;
     uint32_t sampleNote;
     std::memcpy (&sampleNote, &h.sampleNote, sizeof (sampleNote));
     if (still != nullptr && SilenceShortcuts::enabled && keepsGrainOffset && still->grainKeyed && h.root == still->grainRoot
