@@ -2,7 +2,9 @@
 // least 128 samples, from the stretch's last block. With every layer moving (evolution energies
 // and voicings, drums stepping, the collision field turning, chords changing), each publishing
 // block shows exactly what a processor that publishes every block shows after that block, the
-// blocks between hold what was shown last, and the sound is the same bits.
+// blocks between hold what was shown last, and the sound is the same bits. A publishing block in
+// which the LFOs only step their phases shows the LFOs and routes (the routes reading LFOs and
+// moving followers) as when the LFO and route stages run.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -10,7 +12,9 @@
 #include "engine/StillBlocks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -37,6 +41,16 @@ std::vector<uint32_t> readouts (const OrvelProcessor& p)
     for (uint64_t count : { p.noteCount.load(), p.bounceCount.load() })
         s.push_back ((uint32_t) count);
     return s;
+}
+
+// The six LFOs' and routes' readouts, as the interface reads them.
+void noteModulation (const OrvelProcessor& p, std::vector<uint32_t>& s)
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        s.push_back (bitsOf (p.lfoValues[i].load()));
+        s.push_back (bitsOf (p.routeValues[i].load()));
+    }
 }
 
 // `everyBlock`: the processor keeps no record of its blocks, so every block publishes (and runs
@@ -112,5 +126,53 @@ TEST (ReadoutStretches, ShortBlocksShowWhatEveryBlockWouldAtEachStretchEnd)
         EXPECT_GE (publications, samples / 256);
         EXPECT_LE (publications, samples / 128 + 1u);
         EXPECT_GT (changes, publications / 4);
+    }
+}
+
+TEST (ReadoutStretches, PhaseStepsAloneShowTheLfosAndRoutesOfAFullRun)
+{
+    // `stepsAlone`: blocks whose LFOs only step their phases pass over the LFO and route stages
+    // (they ride with the still blocks' switch).
+    const auto render = [] (const std::vector<int>& lengths, bool stepsAlone)
+    {
+        auto processor = testing_support::playingProcessor (-1, true);
+        SilenceShortcuts::stillBlocks = stepsAlone;
+        auto& p = *processor;
+        // Free sines, one with a phase offset past a turn; the routes keep their defaults: each
+        // shows its source (the three followers, then LFOs 1 to 3) and moves nothing.
+        const float rates[6] = { 2.7f, 0.05f, 7.5f, 0.31f, 8.0f, 1.0f };
+        for (int i = 0; i < 6; ++i)
+            setPlain (p, OrvelProcessor::lfoIds[i][0], rates[i]);
+        setPlain (p, OrvelProcessor::indexedId ("lfoPhase", 1, 0), 300.0f);
+        setPlain (p, "gravity", 90.0f);
+        p.prepareToPlay (48000.0, *std::max_element (lengths.begin(), lengths.end()));
+        std::pair<std::vector<uint32_t>, std::vector<uint32_t>> s;
+        // A tone at the input for half a second moves the input envelope up, then lets it fall.
+        const auto input = [] (juce::AudioBuffer<float>& block, int done)
+        {
+            for (int n = 0; n < block.getNumSamples() && done + n < 24000; ++n)
+                for (int ch = 0; ch < block.getNumChannels(); ++ch)
+                    block.setSample (ch, n, 0.3f * std::sin (0.05f * (float) (done + n)));
+        };
+        testing_support::playSession (p, lengths, 1.5, s.first, {}, input, [&] { noteModulation (p, s.second); });
+        SilenceShortcuts::stillBlocks = true;
+        return s;
+    };
+    for (const auto& lengths : std::vector<std::vector<int>> { { 16 }, { 1 }, { 37 }, { 16, 1, 100, 128, 7, 64, 33 } })
+    {
+        SCOPED_TRACE ("blocks of " + std::to_string (lengths.front()) + (lengths.size() > 1 ? " and others" : ""));
+        const auto full = render (lengths, false);
+        const auto alone = render (lengths, true);
+        ASSERT_EQ (alone.first.size(), full.first.size());
+        EXPECT_EQ (firstDifference (alone.first, full.first), full.first.size());
+        ASSERT_EQ (alone.second.size(), full.second.size());
+        const auto value = firstDifference (alone.second, full.second);
+        EXPECT_EQ (value, full.second.size()) << "first readout difference in block " << value / 12 << ", value " << value % 12;
+        // The input envelope's route (route 3) shows it rise and fall.
+        std::vector<uint32_t> envelope;
+        for (size_t at = 5; at < full.second.size(); at += 12)
+            if (envelope.empty() || envelope.back() != full.second[at])
+                envelope.push_back (full.second[at]);
+        EXPECT_GT (envelope.size(), 20u);
     }
 }
