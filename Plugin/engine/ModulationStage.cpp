@@ -61,27 +61,10 @@ void storePairs (double* to, const Double2 (&pairs)[Modulation::numLfos / 2]) no
         std::memcpy (to + 2 * k, pairs + k, sizeof (pairs[k]));
 }
 
+// `shown`: also each phase as the interface is shown it (the stepped phase plus its offset, taken
+// the same way), with every sine left to its reader, as runLfos leaves them.
+template <bool shown>
 bool stepPhasesAlone (Modulation& m) noexcept
-{
-    Double2 next[Modulation::numLfos / 2];
-    Bits2 sums {};
-    for (int i = 0; i < Modulation::numLfos; i += 2)
-    {
-        Double2 phase;
-        std::memcpy (&phase, m.phases + i, sizeof (phase));
-        const Double2 q = phase + Double2 { m.derived[i].increment, m.derived[i + 1].increment };
-        next[i / 2] = fraction (q);
-        sums |= (Bits2) q;
-    }
-    if ((uint64_t) (sums[0] | sums[1]) >= twoBits)
-        return false;
-    storePairs (m.phases, next);
-    return true;
-}
-
-// The same, and each phase as the interface is shown it (the stepped phase plus its offset,
-// taken the same way), with every sine left to its reader, as runLfos leaves them.
-bool stepAndReadPhasesAlone (Modulation& m) noexcept
 {
     Double2 next[Modulation::numLfos / 2], read[Modulation::numLfos / 2];
     Bits2 sums {};
@@ -91,30 +74,37 @@ bool stepAndReadPhasesAlone (Modulation& m) noexcept
         std::memcpy (&phase, m.phases + i, sizeof (phase));
         const Double2 q = phase + Double2 { m.derived[i].increment, m.derived[i + 1].increment };
         next[i / 2] = fraction (q);
-        const Double2 r = next[i / 2] + Double2 { m.derived[i].phaseOffset, m.derived[i + 1].phaseOffset };
-        read[i / 2] = fraction (r);
-        sums |= (Bits2) q | (Bits2) r;
+        sums |= (Bits2) q;
+        if (shown)
+        {
+            const Double2 r = next[i / 2] + Double2 { m.derived[i].phaseOffset, m.derived[i + 1].phaseOffset };
+            read[i / 2] = fraction (r);
+            sums |= (Bits2) r;
+        }
     }
     if ((uint64_t) (sums[0] | sums[1]) >= twoBits)
         return false;
     storePairs (m.phases, next);
-    storePairs (m.readPhases, read);
-    for (int i = 0; i < Modulation::numLfos; ++i)
+    if (shown)
     {
-        m.deferred[i] = true;
-        m.lfoValues[i] = 0.0f;
+        storePairs (m.readPhases, read);
+        for (int i = 0; i < Modulation::numLfos; ++i)
+        {
+            m.deferred[i] = true;
+            m.lfoValues[i] = 0.0f;
+        }
     }
     return true;
 }
 
 // A block that publishes, with the LFOs only stepping their phases: those steps, and the readouts
-// the LFO and route stages would store (false, and nothing changed, as stepAndReadPhasesAlone).
+// the LFO and route stages would store (false, and nothing changed, as stepPhasesAlone).
 // Every LFO is a sine left to its reader, so each shows its phase, and so does each route reading
 // one; a route reading a follower shows the follower, as no route moves an offset.
 __attribute__ ((noinline)) bool stepAndShowPhasesAlone (OrvelProcessor& p) noexcept
 {
     auto& m = p.modulation;
-    if (! stepAndReadPhasesAlone (m))
+    if (! stepPhasesAlone<true> (m))
         return false;
     const auto& routeSettings = p.routeSettings;
     auto& lfoValues = p.lfoValues;
@@ -153,7 +143,7 @@ bool OrvelProcessor::StillBlocks::stepLfoPhasesAlone (OrvelProcessor& p) noexcep
            && ! m.lfosMoveOffsets && ! m.routesMoveOffsets && m.numTouched == 0 && p.callbackCache.heldNumActive == 0
            && p.block.numSamples == m.derivedSamples && p.preparedSampleRate == m.derivedRate))
         return false;
-    if (! (s->publishes ? stepAndShowPhasesAlone (p) : stepPhasesAlone (m)))
+    if (! (s->publishes ? stepAndShowPhasesAlone (p) : stepPhasesAlone<false> (m)))
         return false;
     m.wasPlaying = p.block.preReadPlaying;
     m.numActive = 0;
