@@ -760,17 +760,19 @@ void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numS
     responseFollowerStage (numSamples);
 
     takeFrameStage();
-    publishEvolution();
-    publishDrums();
     publishMeters (numSamples);
     outputPeakLeft = block.outputPeakLeft;
     outputPeakRight = block.outputPeakRight;
     inputPeak = block.inputPeak;
-    publishAsterism();
     publishParticles();
 
+    // The readouts below show where the layers stand, not what a block gathered: a stretch's
+    // last block shows them for the whole stretch.
     if (! StillBlocks::publishing (*this))
         return;
+    publishEvolution();
+    publishDrums();
+    publishAsterism();
     publishHarmony();
     {
         // The live input's read position is a look-back over the whole ring, not a place in the region.
@@ -805,6 +807,9 @@ void OrvelProcessor::StillBlocks::keepGrainOffset (OrvelProcessor& p) noexcept
     // sample note: only these last three are set per block.
     auto& h = p.harmonyBlock;
     auto* still = p.stillBlocks.get();
+    // A still block sets none of the three: they are as last compared.
+    if (still != nullptr && SilenceShortcuts::enabled && keepsGrainOffset && still->grainKeyed && p.block.still)
+        return;
     uint32_t sampleNote;
     std::memcpy (&sampleNote, &h.sampleNote, sizeof (sampleNote));
     if (still != nullptr && SilenceShortcuts::enabled && keepsGrainOffset && still->grainKeyed && h.root == still->grainRoot

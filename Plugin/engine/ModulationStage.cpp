@@ -42,28 +42,89 @@ const ModulationIds& modulationIds()
 // stepped as runLfos steps them, bit for bit: a phase plus its step in [+0, 2) less 0 or 1. False,
 // and nothing changed, when a sum lies elsewhere (a negative, a NaN, 2 or more): runLfos then
 // takes the whole way.
+typedef double Double2 __attribute__ ((vector_size (16)));
+typedef int64_t Bits2 __attribute__ ((vector_size (16)));
+static_assert (Modulation::numLfos % 2 == 0);
+constexpr uint64_t twoBits = 0x4000000000000000ull;   // below it lie exactly the doubles in [+0, 2)
+
+// x less 1 where x >= 1, lane by lane: a phase in [+0, 1) less +0 is itself, so this is the
+// step's own choice.
+Double2 fraction (Double2 x) noexcept
+{
+    return x - (Double2) ((Bits2) (x >= 1.0) & (Bits2) Double2 { 1.0, 1.0 });
+}
+
+// Pair by pair: one copy of the whole may become a string move.
+void storePairs (double* to, const Double2 (&pairs)[Modulation::numLfos / 2]) noexcept
+{
+    for (int k = 0; k < Modulation::numLfos / 2; ++k)
+        std::memcpy (to + 2 * k, pairs + k, sizeof (pairs[k]));
+}
+
+// `shown`: also each phase as the interface is shown it (the stepped phase plus its offset, taken
+// the same way), with every sine left to its reader, as runLfos leaves them.
+template <bool shown>
 bool stepPhasesAlone (Modulation& m) noexcept
 {
-    // Two phases a step: a phase in [+0, 1) less +0 is itself, so q - (q >= 1 ? 1 : 0) is the
-    // step's own choice, lane by lane.
-    typedef double Double2 __attribute__ ((vector_size (16)));
-    typedef int64_t Bits2 __attribute__ ((vector_size (16)));
-    static_assert (Modulation::numLfos % 2 == 0);
-    constexpr uint64_t twoBits = 0x4000000000000000ull;   // below it lie exactly the doubles in [+0, 2)
-    Double2 next[Modulation::numLfos / 2];
+    Double2 next[Modulation::numLfos / 2], read[Modulation::numLfos / 2];
     Bits2 sums {};
     for (int i = 0; i < Modulation::numLfos; i += 2)
     {
         Double2 phase;
         std::memcpy (&phase, m.phases + i, sizeof (phase));
         const Double2 q = phase + Double2 { m.derived[i].increment, m.derived[i + 1].increment };
-        const Bits2 wraps = q >= 1.0;
-        next[i / 2] = q - (Double2) (wraps & (Bits2) Double2 { 1.0, 1.0 });
+        next[i / 2] = fraction (q);
         sums |= (Bits2) q;
+        if (shown)
+        {
+            const Double2 r = next[i / 2] + Double2 { m.derived[i].phaseOffset, m.derived[i + 1].phaseOffset };
+            read[i / 2] = fraction (r);
+            sums |= (Bits2) r;
+        }
     }
     if ((uint64_t) (sums[0] | sums[1]) >= twoBits)
         return false;
-    std::memcpy (m.phases, next, sizeof (next));
+    storePairs (m.phases, next);
+    if (shown)
+    {
+        storePairs (m.readPhases, read);
+        for (int i = 0; i < Modulation::numLfos; ++i)
+        {
+            m.deferred[i] = true;
+            m.lfoValues[i] = 0.0f;
+        }
+    }
+    return true;
+}
+
+// A block that publishes, with the LFOs only stepping their phases: those steps, and the readouts
+// the LFO and route stages would store (false, and nothing changed, as stepPhasesAlone).
+// Every LFO is a sine left to its reader, so each shows its phase, and so does each route reading
+// one; a route reading a follower shows the follower, as no route moves an offset.
+__attribute__ ((noinline)) bool stepAndShowPhasesAlone (OrvelProcessor& p) noexcept
+{
+    auto& m = p.modulation;
+    if (! stepPhasesAlone<true> (m))
+        return false;
+    const auto& routeSettings = p.routeSettings;
+    auto& lfoValues = p.lfoValues;
+    auto& routeValues = p.routeValues;
+    for (int i = 0; i < Modulation::numLfos; ++i)
+        lfoValues[i].storeSinePhase (m.readPhases[i], std::memory_order_relaxed);
+    for (int i = 0; i < Modulation::numRoutes; ++i)
+    {
+        const int source = std::clamp (routeSettings[i].source, 0, Modulation::firstLfoSource + Modulation::numLfos - 1);
+        if (routeSettings[i].source >= Modulation::firstLfoSource)
+        {
+            m.routeValues[i] = 0.0f;
+            routeValues[i].storeSinePhase (m.readPhases[source - Modulation::firstLfoSource], std::memory_order_relaxed);
+        }
+        else
+        {
+            m.routeValues[i] = m.followers[source];
+            routeValues[i].store (m.routeValues[i], std::memory_order_relaxed);
+        }
+    }
     return true;
 }
 }
@@ -71,15 +132,18 @@ bool stepPhasesAlone (Modulation& m) noexcept
 bool OrvelProcessor::StillBlocks::stepLfoPhasesAlone (OrvelProcessor& p) noexcept
 {
     // Held settings (as the LFO stage finds them) under which the LFOs only step free sines'
-    // phases and nothing moves an offset, in a block that publishes nothing: no one reads their
-    // values, read phases or deferrals before a block that works them out again, and the route
-    // stage would only clear the moved destinations.
+    // phases and nothing moves an offset: the route stage would only clear the moved
+    // destinations. In a block that publishes nothing, no one reads the LFOs' values, read
+    // phases or deferrals before a block that works them out again; one that publishes takes
+    // them as the LFO stage would and shows what the two stages would show.
     auto& m = p.modulation;
     const auto* s = p.stillBlocks.get();
-    if (! (SilenceShortcuts::enabled && SilenceShortcuts::stillBlocks && s != nullptr && ! s->publishes
+    if (! (SilenceShortcuts::enabled && SilenceShortcuts::stillBlocks && s != nullptr
            && p.stageKeys[settledLfos].writes == p.blockWrites && p.stageKeys[settledRoutes].writes == p.blockWrites && m.phasesAlone
            && ! m.lfosMoveOffsets && ! m.routesMoveOffsets && m.numTouched == 0 && p.callbackCache.heldNumActive == 0
-           && p.block.numSamples == m.derivedSamples && p.preparedSampleRate == m.derivedRate && stepPhasesAlone (m)))
+           && p.block.numSamples == m.derivedSamples && p.preparedSampleRate == m.derivedRate))
+        return false;
+    if (! (s->publishes ? stepAndShowPhasesAlone (p) : stepPhasesAlone<false> (m)))
         return false;
     m.wasPlaying = p.block.preReadPlaying;
     m.numActive = 0;
