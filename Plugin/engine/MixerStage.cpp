@@ -399,6 +399,16 @@ struct OrvelProcessor::MixStage
 
     static void clip (const float* mixLeft, const float* mixRight, const float* gains, float* outLeft, float* outRight, int from,
                       int count) noexcept;
+    static void clipHeld (const float* mixLeft, const float* mixRight, float gain, float* outLeft, float* outRight, int from, int count) noexcept;
+
+    // A step of the glide gain += (target - gain) c leaves `gain` bit for bit where it is: so
+    // does every later step (the same operations on the same values), landed on its target or
+    // stuck short of it where a step rounds to nothing.
+    static bool heldGain (float gain, float target, float coefficient) noexcept
+    {
+        const float next = gain + (target - gain) * coefficient;
+        return std::memcmp (&next, &gain, sizeof (gain)) == 0;
+    }
     static void turnQueued (const float* queued, float* const* to, int first, int count) noexcept;
 
     // Every waiting sample through the mix, the master and the outputs.
@@ -472,19 +482,32 @@ struct OrvelProcessor::MixStage
         float* const gains = at (laneGain);
         float gain = p.masterGain;
         const float target = p.masterGainTarget, coefficient = p.masterGainCoefficient;
-        for (int i = 0; i < count; ++i)
+        if (heldGain (gain, target, coefficient))
         {
-            gain += (target - gain) * coefficient;
-            gains[i] = gain;
+            // A landed gain steps onto itself every sample: one value for the whole stretch.
+            for (int i = 0; i < first; ++i)
+            {
+                outLeft[i] = mixLeft[i] * gain;
+                outRight[i] = mixRight[i] * gain;
+            }
+            clipHeld (mixLeft, mixRight, gain, outLeft, outRight, first, count);
         }
-        p.masterGain = gain;
-        // The silence that leads the stretch is exact zeros, which the clip passes as they are.
-        for (int i = 0; i < first; ++i)
+        else
         {
-            outLeft[i] = mixLeft[i] * gains[i];
-            outRight[i] = mixRight[i] * gains[i];
+            for (int i = 0; i < count; ++i)
+            {
+                gain += (target - gain) * coefficient;
+                gains[i] = gain;
+            }
+            p.masterGain = gain;
+            // The silence that leads the stretch is exact zeros, which the clip passes as they are.
+            for (int i = 0; i < first; ++i)
+            {
+                outLeft[i] = mixLeft[i] * gains[i];
+                outRight[i] = mixRight[i] * gains[i];
+            }
+            clip (mixLeft, mixRight, gains, outLeft, outRight, first, count);
         }
-        clip (mixLeft, mixRight, gains, outLeft, outRight, first, count);
 
         // L23: the output (a lone output channel is both sides: it keeps the right, as before).
         if (left != nullptr)
@@ -562,22 +585,42 @@ struct OrvelProcessor::MixStage
 // The master's saturation of samples [from, count), each side's gained samples eight a step where
 // the build has wide vectors (the shared tanh is lane by lane, and tanh of 0 is the 0 the
 // sample-wise clip passes on), the rest a pair of sides at a time.
-ORVEL_WIDE_VECTORS void OrvelProcessor::MixStage::clip (const float* mixLeft, const float* mixRight, const float* gains, float* outLeft,
-                                                        float* outRight, int from, int count) noexcept
+namespace
+{
+// The clip's loops, with each sample's gain from `gainAt (i)` (eight samples' from `gainsAt (i)`).
+template <typename Gains, typename Gain>
+[[gnu::always_inline]] inline void clipWith (const float* mixLeft, const float* mixRight, Gains gainsAt, Gain gainAt, float* outLeft, float* outRight,
+                                             int from, int count) noexcept
 {
     int i = from;
     for (; i + 8 <= count; i += 8)
     {
-        const Float8 gain = Vector8::load (gains + i);
+        const Float8 gain = gainsAt (i);
         Vector8::store (outLeft + i, Vector8::tanh (Vector8::load (mixLeft + i) * gain));
         Vector8::store (outRight + i, Vector8::tanh (Vector8::load (mixRight + i) * gain));
     }
     for (; i < count; ++i)
     {
-        const auto out = softClip (mixLeft[i] * gains[i], mixRight[i] * gains[i]);
+        const auto out = softClip (mixLeft[i] * gainAt (i), mixRight[i] * gainAt (i));
         outLeft[i] = out.left;
         outRight[i] = out.right;
     }
+}
+}
+
+ORVEL_WIDE_VECTORS void OrvelProcessor::MixStage::clip (const float* mixLeft, const float* mixRight, const float* gains, float* outLeft,
+                                                        float* outRight, int from, int count) noexcept
+{
+    clipWith (mixLeft, mixRight, [gains] (int i) { return Vector8::load (gains + i); }, [gains] (int i) { return gains[i]; }, outLeft, outRight, from,
+              count);
+}
+
+// The clip with one gain for every sample.
+ORVEL_WIDE_VECTORS void OrvelProcessor::MixStage::clipHeld (const float* mixLeft, const float* mixRight, float gain, float* outLeft, float* outRight,
+                                                            int from, int count) noexcept
+{
+    const Float8 gains = Float8 {} + gain;
+    clipWith (mixLeft, mixRight, [gains] (int) { return gains; }, [gain] (int) { return gain; }, outLeft, outRight, from, count);
 }
 
 void OrvelProcessor::mixerSettingsStage()

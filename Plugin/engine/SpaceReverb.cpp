@@ -660,18 +660,24 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         // go through all four stages at once, held in registers between the stages: each
         // all-pass reads only what was stored before the stretch, so the order of the stages'
         // samples does not show.
-        const float* reads[8];
-        float* writes[8];
-        bool unwrapped = writesStraight;
-        for (int ring = 0; ring < 8; ++ring)
-        {
-            const int readAt = (written - r.diffusionLengths[ring / 2 + 4 * (ring & 1)]) & mask;
-            unwrapped &= readAt + n <= size;
-            reads[ring] = r.diffusion.data() + (size_t) ring * (size_t) size + readAt;
-            writes[ring] = r.diffusion.data() + (size_t) ring * (size_t) size + written;
-        }
+        // Every ring's read and write offsets into `diffusion` at once, one ring a lane (ring k
+        // holds left stage k / 2 for even k, right stage k / 2 for odd).
+        Int4 leftLengths, rightLengths;
+        std::memcpy (&leftLengths, r.diffusionLengths, sizeof (leftLengths));
+        std::memcpy (&rightLengths, r.diffusionLengths + 4, sizeof (rightLengths));
+        const Int8 readAt = (written - __builtin_shufflevector (leftLengths, rightLengths, 0, 4, 1, 5, 2, 6, 3, 7)) & mask;
+        const Int8 wraps = (readAt + n) > size;
+        const Int4 wrapHalves = __builtin_shufflevector (wraps, wraps, 0, 1, 2, 3) | __builtin_shufflevector (wraps, wraps, 4, 5, 6, 7);
+        const bool unwrapped = writesStraight && (wrapHalves[0] | wrapHalves[1] | wrapHalves[2] | wrapHalves[3]) == 0;
         if (unwrapped)
         {
+            const Int8 ringStarts = Int8 { 0, 1, 2, 3, 4, 5, 6, 7 } * size;
+            alignas (32) int32_t readOffsets[8], writeOffsets[8];
+            std::memcpy (readOffsets, &(const Int8&) (ringStarts + readAt), sizeof (readOffsets));
+            std::memcpy (writeOffsets, &(const Int8&) (ringStarts + written), sizeof (writeOffsets));
+            float* const rings = r.diffusion.data();
+            const auto reads = [rings, &readOffsets] (int ring) -> const float* { return rings + readOffsets[ring]; };
+            const auto writes = [rings, &writeOffsets] (int ring) { return rings + writeOffsets[ring]; };
             int j = 0;
             for (; j + 8 <= n; j += 8)
             {
@@ -681,8 +687,8 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
                 for (int ring = 0; ring < 8; ++ring)
                 {
                     Float8& x = d[ring & 1];
-                    const Float8 v = load8 (reads[ring] + j) - 0.6f * x;
-                    store8 (writes[ring] + j, Vector8::flush (0.6f * v + x));
+                    const Float8 v = load8 (reads (ring) + j) - 0.6f * x;
+                    store8 (writes (ring) + j, Vector8::flush (0.6f * v + x));
                     x = v;
                     c |= (Int8) v;
                 }
@@ -696,8 +702,8 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
                 for (int ring = 0; ring < 8; ++ring)
                 {
                     const Float4 x { d[ring & 1], 0.0f, 0.0f, 0.0f };
-                    const Float4 v = Float4 { reads[ring][j], 0.0f, 0.0f, 0.0f } - 0.6f * x;
-                    writes[ring][j] = Vector4::flush (0.6f * v + x)[0];
+                    const Float4 v = Float4 { reads (ring)[j], 0.0f, 0.0f, 0.0f } - 0.6f * x;
+                    writes (ring)[j] = Vector4::flush (0.6f * v + x)[0];
                     d[ring & 1] = v[0];
                     chain[j] |= ((Int4) v)[0];
                 }
