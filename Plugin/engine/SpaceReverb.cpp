@@ -671,13 +671,23 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         const bool unwrapped = writesStraight && (wrapHalves[0] | wrapHalves[1] | wrapHalves[2] | wrapHalves[3]) == 0;
         if (unwrapped)
         {
+            // The rings' pointers, four a vector: the buffer's address plus each offset in bytes.
             const Int8 ringStarts = Int8 { 0, 1, 2, 3, 4, 5, 6, 7 } * size;
-            alignas (32) int32_t readOffsets[8], writeOffsets[8];
-            std::memcpy (readOffsets, &(const Int8&) (ringStarts + readAt), sizeof (readOffsets));
-            std::memcpy (writeOffsets, &(const Int8&) (ringStarts + written), sizeof (writeOffsets));
-            float* const rings = r.diffusion.data();
-            const auto reads = [rings, &readOffsets] (int ring) -> const float* { return rings + readOffsets[ring]; };
-            const auto writes = [rings, &writeOffsets] (int ring) { return rings + writeOffsets[ring]; };
+            const Long4 base = Long4 {} + (int64_t) (intptr_t) r.diffusion.data();
+            const auto pointers = [base] (Int8 offsets, void* to)
+            {
+                const Long4 low = base + __builtin_convertvector (__builtin_shufflevector (offsets, offsets, 0, 1, 2, 3), Long4) * (int64_t) sizeof (float);
+                const Long4 high = base + __builtin_convertvector (__builtin_shufflevector (offsets, offsets, 4, 5, 6, 7), Long4) * (int64_t) sizeof (float);
+                std::memcpy (to, &low, sizeof (low));
+                std::memcpy (static_cast<char*> (to) + sizeof (low), &high, sizeof (high));
+            };
+            const float* readPointers[8];
+            float* writePointers[8];
+            static_assert (sizeof (readPointers) == 2 * sizeof (Long4) && sizeof (intptr_t) == sizeof (int64_t));
+            pointers (ringStarts + readAt, readPointers);
+            pointers (ringStarts + written, writePointers);
+            const auto reads = [&readPointers] (int ring) { return readPointers[ring]; };
+            const auto writes = [&writePointers] (int ring) { return writePointers[ring]; };
             int j = 0;
             for (; j + 8 <= n; j += 8)
             {
