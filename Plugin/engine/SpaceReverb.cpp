@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #if defined(__GNUC__) && defined(__x86_64__)
  #include <immintrin.h>
@@ -515,17 +516,38 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
     const Float8 heldLengths = roomLengths (r, scale);
     const Float8 modSin = load8 (r.modSin), modCos = load8 (r.modCos);
     const float swing = r.swing;
-    for (int j = 0; j < n; j += 4)
+    // A held room's lengths move with the swing by at most 2 |swing| (each of the two products is
+    // at most 1 in size, and every rounding keeps its order): lengths that far and a sample more
+    // inside the range keep every sample's delays inside, so none of them needs the test.
+    bool surelyInside = false;
+    if (! roomGlides)
     {
-        Float4 sines, cosines;
-        sineCosine (Vector4::load (angles + j), sines, cosines);
-        for (int k = 0; k < 4 && j + k < n; ++k)
-        {
-            const Float8 delay = lineDelays (roomGlides ? roomLengths (r, scales[j + k]) : heldLengths, modSin, modCos, swing, sines[k], cosines[k]);
-            inside &= (delay >= (float) n) & (delay < longest);
-            store8 (lines[j + k], delay);
-        }
+        const Float4 lower = Vector8::low (heldLengths) < Vector8::high (heldLengths) ? Vector8::low (heldLengths) : Vector8::high (heldLengths);
+        const Float4 upper = Vector8::low (heldLengths) < Vector8::high (heldLengths) ? Vector8::high (heldLengths) : Vector8::low (heldLengths);
+        const float least = std::min (std::min (lower[0], lower[1]), std::min (lower[2], lower[3]));
+        const float most = std::max (std::max (upper[0], upper[1]), std::max (upper[2], upper[3]));
+        const float reach = 2.0f * std::abs (swing) + 1.0f;
+        surelyInside = least - reach >= (float) n && most + reach < longest;
     }
+    const auto delays = [&] (auto tests)
+    {
+        for (int j = 0; j < n; j += 4)
+        {
+            Float4 sines, cosines;
+            sineCosine (Vector4::load (angles + j), sines, cosines);
+            for (int k = 0; k < 4 && j + k < n; ++k)
+            {
+                const Float8 delay = lineDelays (roomGlides ? roomLengths (r, scales[j + k]) : heldLengths, modSin, modCos, swing, sines[k], cosines[k]);
+                if (decltype (tests)::value)
+                    inside &= (delay >= (float) n) & (delay < longest);
+                store8 (lines[j + k], delay);
+            }
+        }
+    };
+    if (surelyInside)
+        delays (std::false_type {});
+    else
+        delays (std::true_type {});
     const Int4 insideHalves = __builtin_shufflevector (inside, inside, 0, 1, 2, 3) & __builtin_shufflevector (inside, inside, 4, 5, 6, 7);
     reachable &= (insideHalves[0] & insideHalves[1] & insideHalves[2] & insideHalves[3]) != 0;
     if (! reachable)
