@@ -687,8 +687,8 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         Int4 leftLengths, rightLengths;
         std::memcpy (&leftLengths, r.diffusionLengths, sizeof (leftLengths));
         std::memcpy (&rightLengths, r.diffusionLengths + 4, sizeof (rightLengths));
-        const Int8 readAt = (written - __builtin_shufflevector (leftLengths, rightLengths, 0, 4, 1, 5, 2, 6, 3, 7)) & mask;
-        const Int8 wraps = (readAt + n) > size;
+        const Int8 readsAt = (written - __builtin_shufflevector (leftLengths, rightLengths, 0, 4, 1, 5, 2, 6, 3, 7)) & mask;
+        const Int8 wraps = (readsAt + n) > size;
         const Int4 wrapHalves = __builtin_shufflevector (wraps, wraps, 0, 1, 2, 3) | __builtin_shufflevector (wraps, wraps, 4, 5, 6, 7);
         const bool unwrapped = writesStraight && (wrapHalves[0] | wrapHalves[1] | wrapHalves[2] | wrapHalves[3]) == 0;
         if (unwrapped)
@@ -706,7 +706,7 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
             const float* readPointers[8];
             float* writePointers[8];
             static_assert (sizeof (readPointers) == 2 * sizeof (Long4) && sizeof (intptr_t) == sizeof (int64_t));
-            pointers (ringStarts + readAt, readPointers);
+            pointers (ringStarts + readsAt, readPointers);
             pointers (ringStarts + written, writePointers);
             const auto reads = [&readPointers] (int ring) { return readPointers[ring]; };
             const auto writes = [&writePointers] (int ring) { return writePointers[ring]; };
@@ -866,8 +866,29 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         rr += c[7];
         s += c[7];
         const Float8 outL = 0.35f * l, outR = 0.35f * rr;
+        // feedOf for each of the eight samples, with what it works out from the sums and the
+        // inputs (each lane's own operation) taken for all eight at once: the mix-downs, and the
+        // scaled inputs as right-left pairs, each sample's pair then loaded into every lane pair.
+        alignas (32) float mixDowns[8], inputPairs[16];
+        store8 (mixDowns, 0.25f * s);
+        {
+            const Float8 inL = 0.23f * load8 (xL + j), inR = 0.23f * load8 (xR + j);
+            store8 (inputPairs, __builtin_shufflevector (inR, inL, 0, 8, 1, 9, 2, 10, 3, 11));
+            store8 (inputPairs + 8, __builtin_shufflevector (inR, inL, 4, 12, 5, 13, 6, 14, 7, 15));
+        }
+        const Float8 gains = load8 (r.cappedGains);
         for (int k = 0; k < 8; ++k)
-            feed (j + k, s[k]);
+        {
+            double pair;
+            std::memcpy (&pair, inputPairs + 2 * k, sizeof (pair));
+            const Double4 pairs { pair, pair, pair, pair };
+            Float8 input;
+            std::memcpy (&input, &pairs, sizeof (input));
+            const float m = mixDowns[k];
+            const Float8 mixDown { m, m, m, m, m, m, m, m };
+            store8 (network + (size_t) row * numLines, Vector8::flush (Vector8::tanh (input + gains * (load8 (lines[j + k]) - mixDown))));
+            row = row + 1 == networkLength ? 0 : row + 1;
+        }
         if (amount == amountTarget)
         {
             store8 (wetLeft + j, outL * amount);
