@@ -22,10 +22,14 @@ StereoSample softClip (float left, float right)
     return { y[0], y[1] };
 }
 
-// Lanes of the queue: the fourteen source sides first, then the stage's own.
+// Lanes of the queue: the queued samples first (each its fourteen source sides in a row, taking
+// fourteen lanes), so a sample's row lies at the lanes' start plus its index alone; then the
+// fourteen source sides, then the stage's own.
 enum MixLane
 {
-    laneMix = 2 * StereoMixer::numSources, // the dry mix, then the mix
+    laneQueued = 0,
+    laneSources = laneQueued + 2 * StereoMixer::numSources,
+    laneMix = laneSources + 2 * StereoMixer::numSources, // the dry mix, then the mix
     laneBus = laneMix + 2,                 // the reverb send bus
     laneSends = laneBus + 2,               // delay, shimmer and space sends, each left then right
     laneSpaceWet = laneSends + 6,          // the space-send unit's echoes and shimmer
@@ -33,8 +37,7 @@ enum MixLane
     laneEcho = laneReverb + 2,             // the echo unit's wet output
     laneGain = laneEcho + 2,               // the master gain of each sample
     laneOut = laneGain + 1,                // the output before it goes to the host's channels
-    laneQueued = laneOut + 2,              // the queued samples, each its fourteen source sides in a row
-    numMixLanes = laneQueued + 2 * StereoMixer::numSources
+    numMixLanes = laneOut + 2
 };
 
 constexpr int inputSource = 4;  // the live input among the sources
@@ -712,7 +715,7 @@ void OrvelProcessor::prepareMixQueue (int maximumBlockSize)
     q.capacity = juce::jlimit (16, longestStretch, maximumBlockSize);
     q.lanes.assign ((size_t) numMixLanes * (size_t) q.capacity, 0.0f);
     for (int k = 0; k < 2 * StereoMixer::numSources; ++k)
-        q.sourceLanes[k] = MixStage::lane (*this, k);
+        q.sourceLanes[k] = MixStage::lane (*this, laneSources + k);
     for (int k = 0; k < 6; ++k)
         q.sendLanes[k] = MixStage::lane (*this, laneSends + k);
     q.clock.assign ((size_t) q.capacity, 0.0);
@@ -736,7 +739,8 @@ void OrvelProcessor::queueMix (const StereoMixer::Stereo (&sources)[StereoMixer:
         q.start = n;
     const int i = q.count;
     static_assert (sizeof (sources) == 2 * StereoMixer::numSources * sizeof (float));
-    std::memcpy (q.lanes.data() + (size_t) laneQueued * (size_t) q.capacity + (size_t) i * 2 * StereoMixer::numSources, sources, sizeof (sources));
+    static_assert (laneQueued == 0);
+    std::memcpy (q.lanes.data() + (size_t) i * 2 * StereoMixer::numSources, sources, sizeof (sources));
     if (returnEffects.tremolo > 0.0f)
         q.clock[(size_t) i] = clockBeats;
     if (++q.count == q.capacity)
