@@ -525,10 +525,16 @@ struct OrvelProcessor::MixStage
         // largest is the same whatever order they are taken in.
         Float4 peaksLeft = Vector4::splat (p.block.outputPeakLeft), peaksRight = Vector4::splat (p.block.outputPeakRight);
         float inputPeak = p.block.inputPeak;
+        // a < b ? b : a lane by lane: the processor's max takes a where they are equal or either
+        // is a NaN, just as the select does.
         const auto larger = [] (Float4 a, Float4 b)
         {
+#if defined(__SSE__)
+            return (Float4) __builtin_ia32_maxps (b, a);
+#else
             const Int4 takeB = a < b;
             return (Float4) (((Int4) b & takeB) | ((Int4) a & ~takeB));
+#endif
         };
         const auto magnitude = [] (Float4 x) { return (Float4) ((Int4) x & 0x7fffffff); };
         int step = 0;
