@@ -242,7 +242,12 @@ struct VoiceFilter::RunKernel
     // `driveGlides` false when the drive had.
     struct Glides
     {
-        alignas (16) float g[stretch], k[stretch], a1[stretch], a2[stretch], drive[stretch], mix[stretch];
+        // Eight past the stretch: the rows below are built eight samples a step from j = 1.
+        static constexpr int padded = stretch + 8;
+        alignas (16) float g[padded], k[padded], a1[padded], a2[padded], drive[padded], mix[stretch];
+        // Sample j's vectors of the filtering loop (stage A at j in lanes 0 to 3, B and C at j - 1
+        // in lanes 4 to 7), for j from 1: built ahead eight a step rather than lane by lane there.
+        alignas (32) Float8 gRow[padded], dampingRow[padded], aRow[padded];
         bool gliding = false, driveGlides = false;
     };
 
@@ -278,9 +283,10 @@ struct VoiceFilter::RunKernel
         glide (f.mix, f.settings.mix, gl.mix);
         f.glidesLanded = f.g == f.gTarget && f.k == f.kTarget && f.driveGain == f.driveGainTarget && f.mix == f.settings.mix;
 
-        // The padding lanes (to a whole step of eight) repeat the last sample's values, so every
-        // lane stays finite.
-        for (int i = n; i < (n + 7) / 8 * 8; ++i)
+        // The padding lanes (to a whole step of eight, and one step more for the rows) repeat the
+        // last sample's values, so every lane stays finite.
+        const int end = (n + 7) / 8 * 8 + 8;
+        for (int i = n; i < end; ++i)
         {
             gl.g[i] = gl.g[n - 1];
             gl.k[i] = gl.k[n - 1];
@@ -288,7 +294,7 @@ struct VoiceFilter::RunKernel
         }
         using namespace Vector4;
         const Float4 one = splat (1.0f), damping = splat (butterworthDamping);
-        for (int i = 0; i < n; i += 4)
+        for (int i = 0; i < end; i += 4)
         {
             const Float4 g = load (gl.g + i), k = load (gl.k + i);
             store (gl.a1 + i, one / (g * (g + k) + one));
@@ -296,6 +302,30 @@ struct VoiceFilter::RunKernel
         }
         f.a1 = gl.a1[n - 1];
         f.a2 = gl.a2[n - 1];
+
+        // Rows j to j + 7 from the values at j and at j - 1: each half of a row is one lane of a
+        // half-vector spread over it, the same float the loop's splat would give.
+        const Float8 damping8 = Float8 {} + butterworthDamping;
+        const auto spread = [] (Float8 now, Float8 before, Float8* rows) __attribute__ ((always_inline))
+        {
+            const Float8 early = __builtin_shufflevector (now, before, 0, 1, 2, 3, 8, 9, 10, 11);
+            const Float8 late = __builtin_shufflevector (now, before, 4, 5, 6, 7, 12, 13, 14, 15);
+            rows[0] = __builtin_shufflevector (early, early, 0, 0, 0, 0, 4, 4, 4, 4);
+            rows[1] = __builtin_shufflevector (early, early, 1, 1, 1, 1, 5, 5, 5, 5);
+            rows[2] = __builtin_shufflevector (early, early, 2, 2, 2, 2, 6, 6, 6, 6);
+            rows[3] = __builtin_shufflevector (early, early, 3, 3, 3, 3, 7, 7, 7, 7);
+            rows[4] = __builtin_shufflevector (late, late, 0, 0, 0, 0, 4, 4, 4, 4);
+            rows[5] = __builtin_shufflevector (late, late, 1, 1, 1, 1, 5, 5, 5, 5);
+            rows[6] = __builtin_shufflevector (late, late, 2, 2, 2, 2, 6, 6, 6, 6);
+            rows[7] = __builtin_shufflevector (late, late, 3, 3, 3, 3, 7, 7, 7, 7);
+        };
+        for (int j = 1; j < n; j += 8)
+        {
+            const Float8 g = Vector8::load (gl.g + j), gBefore = Vector8::load (gl.g + j - 1);
+            spread (g, gBefore, gl.gRow + j);
+            spread (g + Vector8::load (gl.k + j), gBefore + damping8, gl.dampingRow + j);
+            spread (Vector8::load (gl.a1 + j), Vector8::load (gl.a2 + j - 1), gl.aRow + j);
+        }
     }
 
     // The drive of one side: tanh (x gain) / gain where the gain passes 1.0001, else x. Eight
@@ -370,9 +400,9 @@ struct VoiceFilter::RunKernel
         for (int j = 1; j < n; ++j)
         {
             const Float8 in = Vector8::join (Float4 { drivenLeft[j], drivenRight[j], 0.0f, 0.0f }, __builtin_shufflevector (lp, hp, 0, 1, 4, 5));
-            const Float8 g8 = gliding ? Vector8::join (splat (gl.g[j]), splat (gl.g[j - 1])) : heldG;
-            const Float8 damping8 = gliding ? Vector8::join (splat (gl.g[j] + gl.k[j]), splat (gl.g[j - 1] + butterworthDamping)) : heldDamping;
-            const Float8 a8 = gliding ? Vector8::join (splat (gl.a1[j]), splat (gl.a2[j - 1])) : heldA;
+            const Float8 g8 = gliding ? gl.gRow[j] : heldG;
+            const Float8 damping8 = gliding ? gl.dampingRow[j] : heldDamping;
+            const Float8 a8 = gliding ? gl.aRow[j] : heldA;
             Float8 bp8, lp8;
             const Float8 hp8 = stage (in, s1, s2, g8, damping8, a8, bp8, lp8);
             if (fromBC)
