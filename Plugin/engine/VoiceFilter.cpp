@@ -579,7 +579,7 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
         const Float4 hi = first == 0 ? __builtin_shufflevector (s2, s3, 0, 1, 4, 5) : __builtin_shufflevector (s2, s3, 2, 3, 6, 7);
         return (Float8) ((Int8) Vector8::join (lo, hi) & used);
     };
-    bool gGlides = false, kGlides = false, driveGlides = false, mixGlides = false, driven = false, lowPassesOnly = true;
+    bool gGlides = false, kGlides = false, driveGlides = false, mixGlides = false, driven = false, lowPassesOnly = true, lowPassesOnly12 = true;
     for (int filter = 0; filter < count; ++filter)
     {
         const VoiceFilter& v = *f[filter];
@@ -590,7 +590,12 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
         mixGlides |= v.mix != v.settings.mix;
         driven |= v.driveGain > 1.0001f || v.driveGain != v.driveGainTarget;
         lowPassesOnly &= v.settings.mode <= 2;
+        lowPassesOnly12 &= v.settings.mode == 1;
     }
+    // Lanes of no filter hold filter 0's values: every lane is driven when the four are.
+    bool everyLaneDriven = ! driveGlides;
+    for (const VoiceFilter* v : fs)
+        everyLaneDriven &= v->driveGain > 1.0001f;
     const auto lanes = [&held] (int row) __attribute__ ((always_inline)) { return held[row]; };
     const Float8 c = lanes (rate), one = Float8 {} + 1.0f, damping = Float8 {} + butterworthDamping;
 
@@ -631,7 +636,7 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
         Float8 sA1 = states (&VoiceFilter::stateA1, 0), sA2 = states (&VoiceFilter::stateA2, 0), sB1 = states (&VoiceFilter::stateBC1, 0),
                sB2 = states (&VoiceFilter::stateBC2, 0), sC1 = states (&VoiceFilter::stateBC1, 2), sC2 = states (&VoiceFilter::stateBC2, 2);
         // What moves decides the loop: glides 0 none, 1 the cutoff alone, 2 any (resonance or
-        // blend among them, each asked per sample); drive 0 none, 1 held, 2 gliding.
+        // blend among them, each asked per sample); drive 0 none, 1 held, 2 gliding, 3 held on every lane.
         const auto stages = [&] (auto tapOf, auto glides, auto drives) __attribute__ ((always_inline))
         {
             constexpr int glide = decltype (glides)::value, drive8 = decltype (drives)::value;
@@ -660,7 +665,8 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
                 {
                     if (drive8 == 2)
                         follow (drive, driveTarget, c);
-                    x = drive > 1.0001f ? Vector8::tanh (x * drive) / drive : x;
+                    // Every lane driven: none passes its input, so no lane is chosen.
+                    x = drive8 == 3 ? Vector8::tanh (x * drive) / drive : drive > 1.0001f ? Vector8::tanh (x * drive) / drive : x;
                 }
                 Float8 bpA, lpA, bpB, lpB, bpC, lpC;
                 const Float8 hpA = stage (x, sA1, sA2, g, gk, a1, bpA, lpA);
@@ -673,6 +679,8 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
         {
             if (driveGlides)
                 stages (tapOf, glides, std::integral_constant<int, 2> {});
+            else if (everyLaneDriven)
+                stages (tapOf, glides, std::integral_constant<int, 3> {});
             else if (driven)
                 stages (tapOf, glides, std::integral_constant<int, 1> {});
             else
@@ -687,7 +695,9 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
             else
                 withDrive (tapOf, std::integral_constant<int, 0> {});
         };
-        if (lowPassesOnly)
+        if (lowPassesOnly12)
+            chosen ([] (Float8, Float8, Float8 lpA, Float8, Float8) __attribute__ ((always_inline)) { return lpA; });
+        else if (lowPassesOnly)
         {
             const Int8 is2 = modes == 2.0f;
             chosen ([is2] (Float8, Float8, Float8 lpA, Float8 lpB, Float8) __attribute__ ((always_inline)) { return is2 ? lpB : lpA; });
