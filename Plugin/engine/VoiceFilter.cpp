@@ -333,11 +333,26 @@ struct VoiceFilter::RunKernel
     // padded with zeros, so every lane stays finite and nothing past the run is read.
     [[gnu::always_inline]] static void driveStretch (const Glides& gl, float driveGain, const float* x, float* driven, int n) noexcept
     {
+        // A held gain is past 1.0001 (the caller drives only then), so no sample passes as it is.
+        if (gl.driveGlides)
+            driveSteps<true> (gl, driveGain, x, driven, n);
+        else
+            driveSteps<false> (gl, driveGain, x, driven, n);
+    }
+
+    template <bool gainGlides>
+    [[gnu::always_inline]] static void driveSteps (const Glides& gl, float driveGain, const float* x, float* driven, int n) noexcept
+    {
         const auto eight = [&gl, driveGain] (const float* in8, int i, float* out8)
         {
             const Float8 in = Vector8::load (in8);
-            const Float8 gain = gl.driveGlides ? Vector8::load (gl.drive + i) : Float8 {} + driveGain;
+            const Float8 gain = gainGlides ? Vector8::load (gl.drive + i) : Float8 {} + driveGain;
             const Float8 out = Vector8::tanh (in * gain) / gain;
+            if (! gainGlides)
+            {
+                Vector8::store (out8, out);
+                return;
+            }
             const Int8 on = gain > 1.0001f;
             Vector8::store (out8, (Float8) (((Int8) out & on) | ((Int8) in & ~on)));
         };
