@@ -22,10 +22,14 @@ StereoSample softClip (float left, float right)
     return { y[0], y[1] };
 }
 
-// Lanes of the queue: the fourteen source sides first, then the stage's own.
+// Lanes of the queue: the queued samples first (each its fourteen source sides in a row, taking
+// fourteen lanes), so a sample's row lies at the lanes' start plus its index alone; then the
+// fourteen source sides, then the stage's own.
 enum MixLane
 {
-    laneMix = 2 * StereoMixer::numSources, // the dry mix, then the mix
+    laneQueued = 0,
+    laneSources = laneQueued + 2 * StereoMixer::numSources,
+    laneMix = laneSources + 2 * StereoMixer::numSources, // the dry mix, then the mix
     laneBus = laneMix + 2,                 // the reverb send bus
     laneSends = laneBus + 2,               // delay, shimmer and space sends, each left then right
     laneSpaceWet = laneSends + 6,          // the space-send unit's echoes and shimmer
@@ -33,8 +37,7 @@ enum MixLane
     laneEcho = laneReverb + 2,             // the echo unit's wet output
     laneGain = laneEcho + 2,               // the master gain of each sample
     laneOut = laneGain + 1,                // the output before it goes to the host's channels
-    laneQueued = laneOut + 2,              // the queued samples, each its fourteen source sides in a row
-    numMixLanes = laneQueued + 2 * StereoMixer::numSources
+    numMixLanes = laneOut + 2
 };
 
 constexpr int inputSource = 4;  // the live input among the sources
@@ -399,6 +402,16 @@ struct OrvelProcessor::MixStage
 
     static void clip (const float* mixLeft, const float* mixRight, const float* gains, float* outLeft, float* outRight, int from,
                       int count) noexcept;
+    static void clipHeld (const float* mixLeft, const float* mixRight, float gain, float* outLeft, float* outRight, int from, int count) noexcept;
+
+    // A step of the glide gain += (target - gain) c leaves `gain` bit for bit where it is: so
+    // does every later step (the same operations on the same values), landed on its target or
+    // stuck short of it where a step rounds to nothing.
+    static bool heldGain (float gain, float target, float coefficient) noexcept
+    {
+        const float next = gain + (target - gain) * coefficient;
+        return std::memcmp (&next, &gain, sizeof (gain)) == 0;
+    }
     static void turnQueued (const float* queued, float* const* to, int first, int count) noexcept;
 
     // Every waiting sample through the mix, the master and the outputs.
@@ -472,19 +485,32 @@ struct OrvelProcessor::MixStage
         float* const gains = at (laneGain);
         float gain = p.masterGain;
         const float target = p.masterGainTarget, coefficient = p.masterGainCoefficient;
-        for (int i = 0; i < count; ++i)
+        if (heldGain (gain, target, coefficient))
         {
-            gain += (target - gain) * coefficient;
-            gains[i] = gain;
+            // A landed gain steps onto itself every sample: one value for the whole stretch.
+            for (int i = 0; i < first; ++i)
+            {
+                outLeft[i] = mixLeft[i] * gain;
+                outRight[i] = mixRight[i] * gain;
+            }
+            clipHeld (mixLeft, mixRight, gain, outLeft, outRight, first, count);
         }
-        p.masterGain = gain;
-        // The silence that leads the stretch is exact zeros, which the clip passes as they are.
-        for (int i = 0; i < first; ++i)
+        else
         {
-            outLeft[i] = mixLeft[i] * gains[i];
-            outRight[i] = mixRight[i] * gains[i];
+            for (int i = 0; i < count; ++i)
+            {
+                gain += (target - gain) * coefficient;
+                gains[i] = gain;
+            }
+            p.masterGain = gain;
+            // The silence that leads the stretch is exact zeros, which the clip passes as they are.
+            for (int i = 0; i < first; ++i)
+            {
+                outLeft[i] = mixLeft[i] * gains[i];
+                outRight[i] = mixRight[i] * gains[i];
+            }
+            clip (mixLeft, mixRight, gains, outLeft, outRight, first, count);
         }
-        clip (mixLeft, mixRight, gains, outLeft, outRight, first, count);
 
         // L23: the output (a lone output channel is both sides: it keeps the right, as before).
         if (left != nullptr)
@@ -499,10 +525,16 @@ struct OrvelProcessor::MixStage
         // largest is the same whatever order they are taken in.
         Float4 peaksLeft = Vector4::splat (p.block.outputPeakLeft), peaksRight = Vector4::splat (p.block.outputPeakRight);
         float inputPeak = p.block.inputPeak;
+        // a < b ? b : a lane by lane: the processor's max takes a where they are equal or either
+        // is a NaN, just as the select does.
         const auto larger = [] (Float4 a, Float4 b)
         {
+#if defined(__SSE__)
+            return (Float4) __builtin_ia32_maxps (b, a);
+#else
             const Int4 takeB = a < b;
             return (Float4) (((Int4) b & takeB) | ((Int4) a & ~takeB));
+#endif
         };
         const auto magnitude = [] (Float4 x) { return (Float4) ((Int4) x & 0x7fffffff); };
         int step = 0;
@@ -562,22 +594,42 @@ struct OrvelProcessor::MixStage
 // The master's saturation of samples [from, count), each side's gained samples eight a step where
 // the build has wide vectors (the shared tanh is lane by lane, and tanh of 0 is the 0 the
 // sample-wise clip passes on), the rest a pair of sides at a time.
-ORVEL_WIDE_VECTORS void OrvelProcessor::MixStage::clip (const float* mixLeft, const float* mixRight, const float* gains, float* outLeft,
-                                                        float* outRight, int from, int count) noexcept
+namespace
+{
+// The clip's loops, with each sample's gain from `gainAt (i)` (eight samples' from `gainsAt (i)`).
+template <typename Gains, typename Gain>
+[[gnu::always_inline]] inline void clipWith (const float* mixLeft, const float* mixRight, Gains gainsAt, Gain gainAt, float* outLeft, float* outRight,
+                                             int from, int count) noexcept
 {
     int i = from;
     for (; i + 8 <= count; i += 8)
     {
-        const Float8 gain = Vector8::load (gains + i);
+        const Float8 gain = gainsAt (i);
         Vector8::store (outLeft + i, Vector8::tanh (Vector8::load (mixLeft + i) * gain));
         Vector8::store (outRight + i, Vector8::tanh (Vector8::load (mixRight + i) * gain));
     }
     for (; i < count; ++i)
     {
-        const auto out = softClip (mixLeft[i] * gains[i], mixRight[i] * gains[i]);
+        const auto out = softClip (mixLeft[i] * gainAt (i), mixRight[i] * gainAt (i));
         outLeft[i] = out.left;
         outRight[i] = out.right;
     }
+}
+}
+
+ORVEL_WIDE_VECTORS void OrvelProcessor::MixStage::clip (const float* mixLeft, const float* mixRight, const float* gains, float* outLeft,
+                                                        float* outRight, int from, int count) noexcept
+{
+    clipWith (mixLeft, mixRight, [gains] (int i) { return Vector8::load (gains + i); }, [gains] (int i) { return gains[i]; }, outLeft, outRight, from,
+              count);
+}
+
+// The clip with one gain for every sample.
+ORVEL_WIDE_VECTORS void OrvelProcessor::MixStage::clipHeld (const float* mixLeft, const float* mixRight, float gain, float* outLeft, float* outRight,
+                                                            int from, int count) noexcept
+{
+    const Float8 gains = Float8 {} + gain;
+    clipWith (mixLeft, mixRight, [gains] (int) { return gains; }, [gain] (int) { return gain; }, outLeft, outRight, from, count);
 }
 
 void OrvelProcessor::mixerSettingsStage()
@@ -669,7 +721,7 @@ void OrvelProcessor::prepareMixQueue (int maximumBlockSize)
     q.capacity = juce::jlimit (16, longestStretch, maximumBlockSize);
     q.lanes.assign ((size_t) numMixLanes * (size_t) q.capacity, 0.0f);
     for (int k = 0; k < 2 * StereoMixer::numSources; ++k)
-        q.sourceLanes[k] = MixStage::lane (*this, k);
+        q.sourceLanes[k] = MixStage::lane (*this, laneSources + k);
     for (int k = 0; k < 6; ++k)
         q.sendLanes[k] = MixStage::lane (*this, laneSends + k);
     q.clock.assign ((size_t) q.capacity, 0.0);
@@ -693,7 +745,8 @@ void OrvelProcessor::queueMix (const StereoMixer::Stereo (&sources)[StereoMixer:
         q.start = n;
     const int i = q.count;
     static_assert (sizeof (sources) == 2 * StereoMixer::numSources * sizeof (float));
-    std::memcpy (q.lanes.data() + (size_t) laneQueued * (size_t) q.capacity + (size_t) i * 2 * StereoMixer::numSources, sources, sizeof (sources));
+    static_assert (laneQueued == 0);
+    std::memcpy (q.lanes.data() + (size_t) i * 2 * StereoMixer::numSources, sources, sizeof (sources));
     if (returnEffects.tremolo > 0.0f)
         q.clock[(size_t) i] = clockBeats;
     if (++q.count == q.capacity)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #if defined(__GNUC__) && defined(__x86_64__)
  #include <immintrin.h>
@@ -515,17 +516,38 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
     const Float8 heldLengths = roomLengths (r, scale);
     const Float8 modSin = load8 (r.modSin), modCos = load8 (r.modCos);
     const float swing = r.swing;
-    for (int j = 0; j < n; j += 4)
+    // A held room's lengths move with the swing by at most 2 |swing| (each of the two products is
+    // at most 1 in size, and every rounding keeps its order): lengths that far and a sample more
+    // inside the range keep every sample's delays inside, so none of them needs the test.
+    bool surelyInside = false;
+    if (! roomGlides)
     {
-        Float4 sines, cosines;
-        sineCosine (Vector4::load (angles + j), sines, cosines);
-        for (int k = 0; k < 4 && j + k < n; ++k)
-        {
-            const Float8 delay = lineDelays (roomGlides ? roomLengths (r, scales[j + k]) : heldLengths, modSin, modCos, swing, sines[k], cosines[k]);
-            inside &= (delay >= (float) n) & (delay < longest);
-            store8 (lines[j + k], delay);
-        }
+        const Float4 lower = Vector8::low (heldLengths) < Vector8::high (heldLengths) ? Vector8::low (heldLengths) : Vector8::high (heldLengths);
+        const Float4 upper = Vector8::low (heldLengths) < Vector8::high (heldLengths) ? Vector8::high (heldLengths) : Vector8::low (heldLengths);
+        const float least = std::min (std::min (lower[0], lower[1]), std::min (lower[2], lower[3]));
+        const float most = std::max (std::max (upper[0], upper[1]), std::max (upper[2], upper[3]));
+        const float reach = 2.0f * std::abs (swing) + 1.0f;
+        surelyInside = least - reach >= (float) n && most + reach < longest;
     }
+    const auto delays = [&] (auto tests)
+    {
+        for (int j = 0; j < n; j += 4)
+        {
+            Float4 sines, cosines;
+            sineCosine (Vector4::load (angles + j), sines, cosines);
+            for (int k = 0; k < 4 && j + k < n; ++k)
+            {
+                const Float8 delay = lineDelays (roomGlides ? roomLengths (r, scales[j + k]) : heldLengths, modSin, modCos, swing, sines[k], cosines[k]);
+                if (decltype (tests)::value)
+                    inside &= (delay >= (float) n) & (delay < longest);
+                store8 (lines[j + k], delay);
+            }
+        }
+    };
+    if (surelyInside)
+        delays (std::false_type {});
+    else
+        delays (std::true_type {});
     const Int4 insideHalves = __builtin_shufflevector (inside, inside, 0, 1, 2, 3) & __builtin_shufflevector (inside, inside, 4, 5, 6, 7);
     reachable &= (insideHalves[0] & insideHalves[1] & insideHalves[2] & insideHalves[3]) != 0;
     if (! reachable)
@@ -660,18 +682,34 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         // go through all four stages at once, held in registers between the stages: each
         // all-pass reads only what was stored before the stretch, so the order of the stages'
         // samples does not show.
-        const float* reads[8];
-        float* writes[8];
-        bool unwrapped = writesStraight;
-        for (int ring = 0; ring < 8; ++ring)
-        {
-            const int readAt = (written - r.diffusionLengths[ring / 2 + 4 * (ring & 1)]) & mask;
-            unwrapped &= readAt + n <= size;
-            reads[ring] = r.diffusion.data() + (size_t) ring * (size_t) size + readAt;
-            writes[ring] = r.diffusion.data() + (size_t) ring * (size_t) size + written;
-        }
+        // Every ring's read and write offsets into `diffusion` at once, one ring a lane (ring k
+        // holds left stage k / 2 for even k, right stage k / 2 for odd).
+        Int4 leftLengths, rightLengths;
+        std::memcpy (&leftLengths, r.diffusionLengths, sizeof (leftLengths));
+        std::memcpy (&rightLengths, r.diffusionLengths + 4, sizeof (rightLengths));
+        const Int8 readsAt = (written - __builtin_shufflevector (leftLengths, rightLengths, 0, 4, 1, 5, 2, 6, 3, 7)) & mask;
+        const Int8 wraps = (readsAt + n) > size;
+        const Int4 wrapHalves = __builtin_shufflevector (wraps, wraps, 0, 1, 2, 3) | __builtin_shufflevector (wraps, wraps, 4, 5, 6, 7);
+        const bool unwrapped = writesStraight && (wrapHalves[0] | wrapHalves[1] | wrapHalves[2] | wrapHalves[3]) == 0;
         if (unwrapped)
         {
+            // The rings' pointers, four a vector: the buffer's address plus each offset in bytes.
+            const Int8 ringStarts = Int8 { 0, 1, 2, 3, 4, 5, 6, 7 } * size;
+            const Long4 base = Long4 {} + (int64_t) (intptr_t) r.diffusion.data();
+            const auto pointers = [base] (Int8 offsets, void* to)
+            {
+                const Long4 low = base + __builtin_convertvector (__builtin_shufflevector (offsets, offsets, 0, 1, 2, 3), Long4) * (int64_t) sizeof (float);
+                const Long4 high = base + __builtin_convertvector (__builtin_shufflevector (offsets, offsets, 4, 5, 6, 7), Long4) * (int64_t) sizeof (float);
+                std::memcpy (to, &low, sizeof (low));
+                std::memcpy (static_cast<char*> (to) + sizeof (low), &high, sizeof (high));
+            };
+            const float* readPointers[8];
+            float* writePointers[8];
+            static_assert (sizeof (readPointers) == 2 * sizeof (Long4) && sizeof (intptr_t) == sizeof (int64_t));
+            pointers (ringStarts + readsAt, readPointers);
+            pointers (ringStarts + written, writePointers);
+            const auto reads = [&readPointers] (int ring) { return readPointers[ring]; };
+            const auto writes = [&writePointers] (int ring) { return writePointers[ring]; };
             int j = 0;
             for (; j + 8 <= n; j += 8)
             {
@@ -681,8 +719,8 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
                 for (int ring = 0; ring < 8; ++ring)
                 {
                     Float8& x = d[ring & 1];
-                    const Float8 v = load8 (reads[ring] + j) - 0.6f * x;
-                    store8 (writes[ring] + j, Vector8::flush (0.6f * v + x));
+                    const Float8 v = load8 (reads (ring) + j) - 0.6f * x;
+                    store8 (writes (ring) + j, Vector8::flush (0.6f * v + x));
                     x = v;
                     c |= (Int8) v;
                 }
@@ -696,8 +734,8 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
                 for (int ring = 0; ring < 8; ++ring)
                 {
                     const Float4 x { d[ring & 1], 0.0f, 0.0f, 0.0f };
-                    const Float4 v = Float4 { reads[ring][j], 0.0f, 0.0f, 0.0f } - 0.6f * x;
-                    writes[ring][j] = Vector4::flush (0.6f * v + x)[0];
+                    const Float4 v = Float4 { reads (ring)[j], 0.0f, 0.0f, 0.0f } - 0.6f * x;
+                    writes (ring)[j] = Vector4::flush (0.6f * v + x)[0];
                     d[ring & 1] = v[0];
                     chain[j] |= ((Int4) v)[0];
                 }
@@ -828,8 +866,29 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         rr += c[7];
         s += c[7];
         const Float8 outL = 0.35f * l, outR = 0.35f * rr;
+        // feedOf for each of the eight samples, with what it works out from the sums and the
+        // inputs (each lane's own operation) taken for all eight at once: the mix-downs, and the
+        // scaled inputs as right-left pairs, each sample's pair then loaded into every lane pair.
+        alignas (32) float mixDowns[8], inputPairs[16];
+        store8 (mixDowns, 0.25f * s);
+        {
+            const Float8 inL = 0.23f * load8 (xL + j), inR = 0.23f * load8 (xR + j);
+            store8 (inputPairs, __builtin_shufflevector (inR, inL, 0, 8, 1, 9, 2, 10, 3, 11));
+            store8 (inputPairs + 8, __builtin_shufflevector (inR, inL, 4, 12, 5, 13, 6, 14, 7, 15));
+        }
+        const Float8 gains = load8 (r.cappedGains);
         for (int k = 0; k < 8; ++k)
-            feed (j + k, s[k]);
+        {
+            double pair;
+            std::memcpy (&pair, inputPairs + 2 * k, sizeof (pair));
+            const Double4 pairs { pair, pair, pair, pair };
+            Float8 input;
+            std::memcpy (&input, &pairs, sizeof (input));
+            const float m = mixDowns[k];
+            const Float8 mixDown { m, m, m, m, m, m, m, m };
+            store8 (network + (size_t) row * numLines, Vector8::flush (Vector8::tanh (input + gains * (load8 (lines[j + k]) - mixDown))));
+            row = row + 1 == networkLength ? 0 : row + 1;
+        }
         if (amount == amountTarget)
         {
             store8 (wetLeft + j, outL * amount);

@@ -334,8 +334,14 @@ typedef double Double4 __attribute__ ((vector_size (32)));
 // Lane by lane what std::max (a, b) gives: b where a < b, else a.
 [[gnu::always_inline]] inline Float4 larger (Float4 a, Float4 b) noexcept
 {
+#if defined(__SSE__)
+    // The processor's max is b > a ? b : a, lane by lane: a where they are equal or either is
+    // a NaN, just as the select below, in one instruction.
+    return __builtin_ia32_maxps (b, a);
+#else
     const Int4 takeB = a < b;
     return (Float4) (((Int4) b & takeB) | ((Int4) a & ~takeB));
+#endif
 }
 
 // The meters of four samples of both sides: the peak lane by lane (the largest of magnitudes,

@@ -242,7 +242,12 @@ struct VoiceFilter::RunKernel
     // `driveGlides` false when the drive had.
     struct Glides
     {
-        alignas (16) float g[stretch], k[stretch], a1[stretch], a2[stretch], drive[stretch], mix[stretch];
+        // Eight past the stretch: the rows below are built eight samples a step from j = 1.
+        static constexpr int padded = stretch + 8;
+        alignas (16) float g[padded], k[padded], a1[padded], a2[padded], drive[padded], mix[stretch];
+        // Sample j's vectors of the filtering loop (stage A at j in lanes 0 to 3, B and C at j - 1
+        // in lanes 4 to 7), for j from 1: built ahead eight a step rather than lane by lane there.
+        alignas (32) Float8 gRow[padded], dampingRow[padded], aRow[padded];
         bool gliding = false, driveGlides = false;
     };
 
@@ -278,9 +283,10 @@ struct VoiceFilter::RunKernel
         glide (f.mix, f.settings.mix, gl.mix);
         f.glidesLanded = f.g == f.gTarget && f.k == f.kTarget && f.driveGain == f.driveGainTarget && f.mix == f.settings.mix;
 
-        // The padding lanes (to a whole step of eight) repeat the last sample's values, so every
-        // lane stays finite.
-        for (int i = n; i < (n + 7) / 8 * 8; ++i)
+        // The padding lanes (to a whole step of eight, and one step more for the rows) repeat the
+        // last sample's values, so every lane stays finite.
+        const int end = (n + 7) / 8 * 8 + 8;
+        for (int i = n; i < end; ++i)
         {
             gl.g[i] = gl.g[n - 1];
             gl.k[i] = gl.k[n - 1];
@@ -288,7 +294,7 @@ struct VoiceFilter::RunKernel
         }
         using namespace Vector4;
         const Float4 one = splat (1.0f), damping = splat (butterworthDamping);
-        for (int i = 0; i < n; i += 4)
+        for (int i = 0; i < end; i += 4)
         {
             const Float4 g = load (gl.g + i), k = load (gl.k + i);
             store (gl.a1 + i, one / (g * (g + k) + one));
@@ -296,6 +302,30 @@ struct VoiceFilter::RunKernel
         }
         f.a1 = gl.a1[n - 1];
         f.a2 = gl.a2[n - 1];
+
+        // Rows j to j + 7 from the values at j and at j - 1: each half of a row is one lane of a
+        // half-vector spread over it, the same float the loop's splat would give.
+        const Float8 damping8 = Float8 {} + butterworthDamping;
+        const auto spread = [] (Float8 now, Float8 before, Float8* rows) __attribute__ ((always_inline))
+        {
+            const Float8 early = __builtin_shufflevector (now, before, 0, 1, 2, 3, 8, 9, 10, 11);
+            const Float8 late = __builtin_shufflevector (now, before, 4, 5, 6, 7, 12, 13, 14, 15);
+            rows[0] = __builtin_shufflevector (early, early, 0, 0, 0, 0, 4, 4, 4, 4);
+            rows[1] = __builtin_shufflevector (early, early, 1, 1, 1, 1, 5, 5, 5, 5);
+            rows[2] = __builtin_shufflevector (early, early, 2, 2, 2, 2, 6, 6, 6, 6);
+            rows[3] = __builtin_shufflevector (early, early, 3, 3, 3, 3, 7, 7, 7, 7);
+            rows[4] = __builtin_shufflevector (late, late, 0, 0, 0, 0, 4, 4, 4, 4);
+            rows[5] = __builtin_shufflevector (late, late, 1, 1, 1, 1, 5, 5, 5, 5);
+            rows[6] = __builtin_shufflevector (late, late, 2, 2, 2, 2, 6, 6, 6, 6);
+            rows[7] = __builtin_shufflevector (late, late, 3, 3, 3, 3, 7, 7, 7, 7);
+        };
+        for (int j = 1; j < n; j += 8)
+        {
+            const Float8 g = Vector8::load (gl.g + j), gBefore = Vector8::load (gl.g + j - 1);
+            spread (g, gBefore, gl.gRow + j);
+            spread (g + Vector8::load (gl.k + j), gBefore + damping8, gl.dampingRow + j);
+            spread (Vector8::load (gl.a1 + j), Vector8::load (gl.a2 + j - 1), gl.aRow + j);
+        }
     }
 
     // The drive of one side: tanh (x gain) / gain where the gain passes 1.0001, else x. Eight
@@ -303,11 +333,26 @@ struct VoiceFilter::RunKernel
     // padded with zeros, so every lane stays finite and nothing past the run is read.
     [[gnu::always_inline]] static void driveStretch (const Glides& gl, float driveGain, const float* x, float* driven, int n) noexcept
     {
+        // A held gain is past 1.0001 (the caller drives only then), so no sample passes as it is.
+        if (gl.driveGlides)
+            driveSteps<true> (gl, driveGain, x, driven, n);
+        else
+            driveSteps<false> (gl, driveGain, x, driven, n);
+    }
+
+    template <bool gainGlides>
+    [[gnu::always_inline]] static void driveSteps (const Glides& gl, float driveGain, const float* x, float* driven, int n) noexcept
+    {
         const auto eight = [&gl, driveGain] (const float* in8, int i, float* out8)
         {
             const Float8 in = Vector8::load (in8);
-            const Float8 gain = gl.driveGlides ? Vector8::load (gl.drive + i) : Float8 {} + driveGain;
+            const Float8 gain = gainGlides ? Vector8::load (gl.drive + i) : Float8 {} + driveGain;
             const Float8 out = Vector8::tanh (in * gain) / gain;
+            if (! gainGlides)
+            {
+                Vector8::store (out8, out);
+                return;
+            }
             const Int8 on = gain > 1.0001f;
             Vector8::store (out8, (Float8) (((Int8) out & on) | ((Int8) in & ~on)));
         };
@@ -370,9 +415,9 @@ struct VoiceFilter::RunKernel
         for (int j = 1; j < n; ++j)
         {
             const Float8 in = Vector8::join (Float4 { drivenLeft[j], drivenRight[j], 0.0f, 0.0f }, __builtin_shufflevector (lp, hp, 0, 1, 4, 5));
-            const Float8 g8 = gliding ? Vector8::join (splat (gl.g[j]), splat (gl.g[j - 1])) : heldG;
-            const Float8 damping8 = gliding ? Vector8::join (splat (gl.g[j] + gl.k[j]), splat (gl.g[j - 1] + butterworthDamping)) : heldDamping;
-            const Float8 a8 = gliding ? Vector8::join (splat (gl.a1[j]), splat (gl.a2[j - 1])) : heldA;
+            const Float8 g8 = gliding ? gl.gRow[j] : heldG;
+            const Float8 damping8 = gliding ? gl.dampingRow[j] : heldDamping;
+            const Float8 a8 = gliding ? gl.aRow[j] : heldA;
             Float8 bp8, lp8;
             const Float8 hp8 = stage (in, s1, s2, g8, damping8, a8, bp8, lp8);
             if (fromBC)
@@ -549,7 +594,7 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
         const Float4 hi = first == 0 ? __builtin_shufflevector (s2, s3, 0, 1, 4, 5) : __builtin_shufflevector (s2, s3, 2, 3, 6, 7);
         return (Float8) ((Int8) Vector8::join (lo, hi) & used);
     };
-    bool gGlides = false, kGlides = false, driveGlides = false, mixGlides = false, driven = false, lowPassesOnly = true;
+    bool gGlides = false, kGlides = false, driveGlides = false, mixGlides = false, driven = false, lowPassesOnly = true, lowPassesOnly12 = true;
     for (int filter = 0; filter < count; ++filter)
     {
         const VoiceFilter& v = *f[filter];
@@ -560,7 +605,12 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
         mixGlides |= v.mix != v.settings.mix;
         driven |= v.driveGain > 1.0001f || v.driveGain != v.driveGainTarget;
         lowPassesOnly &= v.settings.mode <= 2;
+        lowPassesOnly12 &= v.settings.mode == 1;
     }
+    // Lanes of no filter hold filter 0's values: every lane is driven when the four are.
+    bool everyLaneDriven = ! driveGlides;
+    for (const VoiceFilter* v : fs)
+        everyLaneDriven &= v->driveGain > 1.0001f;
     const auto lanes = [&held] (int row) __attribute__ ((always_inline)) { return held[row]; };
     const Float8 c = lanes (rate), one = Float8 {} + 1.0f, damping = Float8 {} + butterworthDamping;
 
@@ -601,7 +651,7 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
         Float8 sA1 = states (&VoiceFilter::stateA1, 0), sA2 = states (&VoiceFilter::stateA2, 0), sB1 = states (&VoiceFilter::stateBC1, 0),
                sB2 = states (&VoiceFilter::stateBC2, 0), sC1 = states (&VoiceFilter::stateBC1, 2), sC2 = states (&VoiceFilter::stateBC2, 2);
         // What moves decides the loop: glides 0 none, 1 the cutoff alone, 2 any (resonance or
-        // blend among them, each asked per sample); drive 0 none, 1 held, 2 gliding.
+        // blend among them, each asked per sample); drive 0 none, 1 held, 2 gliding, 3 held on every lane.
         const auto stages = [&] (auto tapOf, auto glides, auto drives) __attribute__ ((always_inline))
         {
             constexpr int glide = decltype (glides)::value, drive8 = decltype (drives)::value;
@@ -630,7 +680,8 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
                 {
                     if (drive8 == 2)
                         follow (drive, driveTarget, c);
-                    x = drive > 1.0001f ? Vector8::tanh (x * drive) / drive : x;
+                    // Every lane driven: none passes its input, so no lane is chosen.
+                    x = drive8 == 3 ? Vector8::tanh (x * drive) / drive : drive > 1.0001f ? Vector8::tanh (x * drive) / drive : x;
                 }
                 Float8 bpA, lpA, bpB, lpB, bpC, lpC;
                 const Float8 hpA = stage (x, sA1, sA2, g, gk, a1, bpA, lpA);
@@ -643,6 +694,8 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
         {
             if (driveGlides)
                 stages (tapOf, glides, std::integral_constant<int, 2> {});
+            else if (everyLaneDriven)
+                stages (tapOf, glides, std::integral_constant<int, 3> {});
             else if (driven)
                 stages (tapOf, glides, std::integral_constant<int, 1> {});
             else
@@ -657,7 +710,9 @@ ORVEL_WIDE_VECTORS void VoiceFilter::LaneKernel::run (VoiceFilter* const* f, flo
             else
                 withDrive (tapOf, std::integral_constant<int, 0> {});
         };
-        if (lowPassesOnly)
+        if (lowPassesOnly12)
+            chosen ([] (Float8, Float8, Float8 lpA, Float8, Float8) __attribute__ ((always_inline)) { return lpA; });
+        else if (lowPassesOnly)
         {
             const Int8 is2 = modes == 2.0f;
             chosen ([is2] (Float8, Float8, Float8 lpA, Float8 lpB, Float8) __attribute__ ((always_inline)) { return is2 ? lpB : lpA; });
