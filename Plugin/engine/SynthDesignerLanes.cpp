@@ -43,9 +43,34 @@ constexpr uint64_t eachRecord = 1ull | 1ull << 11 | 1ull << 22 | 1ull << 33;
 constexpr uint64_t structuralFields = (1ull << shapeAt | 1ull << bankAt | 1ull << pitchAt | 1ull << ratioAt | 1ull << detuneAt) * eachRecord;
 
 // The runtime's values still off their targets (bit for bit, as its advance tells them), bit j
-// for float j of the four records.
+// for float j of the four records: DesignerRuns::differing, eight floats to a comparison where
+// the processor has AVX2 (asked at every run and every held-run check).
+#if DESIGNER_LANES_WIDE
+__attribute__ ((target ("avx2"))) uint64_t differingWide (const SynthDesigner::Oscillator* current, const SynthDesigner::Oscillator* target) noexcept
+{
+    constexpr int count = SynthDesigner::numOscillators * recordFields;
+    static_assert (count == 44);
+    const auto* c = reinterpret_cast<const float*> (current);
+    const auto* t = reinterpret_cast<const float*> (target);
+    uint64_t fields = 0;
+    for (int j = 0; j < 40; j += 8)
+    {
+        const __m256i same = _mm256_cmpeq_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (c + j)),
+                                                 _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (t + j)));
+        fields |= (uint64_t) (~(unsigned) _mm256_movemask_ps (_mm256_castsi256_ps (same)) & 0xffu) << j;
+    }
+    const __m128i last = _mm_cmpeq_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (c + 40)),
+                                          _mm_loadu_si128 (reinterpret_cast<const __m128i*> (t + 40)));
+    return fields | (uint64_t) (~(unsigned) _mm_movemask_ps (_mm_castsi128_ps (last)) & 0xfu) << 40;
+}
+#endif
+
 uint64_t glidingFields (const SynthDesigner::Runtime& r) noexcept
 {
+#if DESIGNER_LANES_WIDE
+    if (SynthDesigner::wideVoices)
+        return differingWide (r.current, r.target);
+#endif
     return DesignerRuns::differing (r.current, r.target);
 }
 
