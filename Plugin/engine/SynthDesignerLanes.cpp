@@ -245,6 +245,25 @@ public:
         // everything else.
         bool anyMorph = false, anyMove = false;
         int count = 0;
+        if (gliding == 0)
+        {
+            // Only the scan moves: the loop below with no value gliding, where only a reader's
+            // position moves.
+            for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+            {
+                auto& a = ahead.oscillators[i];
+                const bool positionMoves = scanning && reads (r.current[i].shape, SynthDesigner::wavetable);
+                a.positionMoves = a.morphMoves = positionMoves;
+                a.widthMoves = a.warpMoves = a.levelMoves = a.panMoves = false;
+                anyMorph = anyMorph || positionMoves;
+                positionHeld[i] = true;
+                position[i] = r.modulatedPosition[i];
+            }
+            numTracks = 0;
+            ahead.morphMoves = anyMorph;
+            moving = anyMorph;
+            return;
+        }
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
             const auto own = (unsigned) (gliding >> (i * recordFields));
