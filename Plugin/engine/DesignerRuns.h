@@ -23,6 +23,11 @@ struct DesignerRuns
     // Whether the impact voices work a run's envelopes and sums out ahead (Impacts::render)
     // instead of sample by sample; the same bits either way.
     static inline bool impactRows = true;
+    // Whether voices whose oscillators are all centred work out one of their two equal sums
+    // (without the pans' multiplies by 1) and copy it, and whether a sine reads a phase the run
+    // stepped into [0, 1) without wrapping it again; the same bits either way.
+    static inline bool centredPans = true;
+    static inline bool steppedSines = true;
 
     // The runtime's voices render in runs until it is configured again: every value that sets
     // their shapes and phase steps has landed, so what still glides (levels, pans, widths, warps,

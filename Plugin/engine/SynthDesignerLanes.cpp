@@ -43,9 +43,34 @@ constexpr uint64_t eachRecord = 1ull | 1ull << 11 | 1ull << 22 | 1ull << 33;
 constexpr uint64_t structuralFields = (1ull << shapeAt | 1ull << bankAt | 1ull << pitchAt | 1ull << ratioAt | 1ull << detuneAt) * eachRecord;
 
 // The runtime's values still off their targets (bit for bit, as its advance tells them), bit j
-// for float j of the four records.
+// for float j of the four records: DesignerRuns::differing, eight floats to a comparison where
+// the processor has AVX2 (asked at every run and every held-run check).
+#if DESIGNER_LANES_WIDE
+__attribute__ ((target ("avx2"))) uint64_t differingWide (const SynthDesigner::Oscillator* current, const SynthDesigner::Oscillator* target) noexcept
+{
+    constexpr int count = SynthDesigner::numOscillators * recordFields;
+    static_assert (count == 44);
+    const auto* c = reinterpret_cast<const float*> (current);
+    const auto* t = reinterpret_cast<const float*> (target);
+    uint64_t fields = 0;
+    for (int j = 0; j < 40; j += 8)
+    {
+        const __m256i same = _mm256_cmpeq_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (c + j)),
+                                                 _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (t + j)));
+        fields |= (uint64_t) (~(unsigned) _mm256_movemask_ps (_mm256_castsi256_ps (same)) & 0xffu) << j;
+    }
+    const __m128i last = _mm_cmpeq_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (c + 40)),
+                                          _mm_loadu_si128 (reinterpret_cast<const __m128i*> (t + 40)));
+    return fields | (uint64_t) (~(unsigned) _mm_movemask_ps (_mm_castsi128_ps (last)) & 0xfu) << 40;
+}
+#endif
+
 uint64_t glidingFields (const SynthDesigner::Runtime& r) noexcept
 {
+#if DESIGNER_LANES_WIDE
+    if (SynthDesigner::wideVoices)
+        return differingWide (r.current, r.target);
+#endif
     return DesignerRuns::differing (r.current, r.target);
 }
 
@@ -153,6 +178,15 @@ WIDE __m256 sine (const Tables& t, __m256 phase, __m256i active) noexcept
     return _mm256_div_ps (interpolate (t.samples[5][0][0], p.index, p.fraction), splat (0.95f));
 }
 
+// sine() of a phase a run stepped into [0, 1) (x + step - floor(x + step), never -0): wrapping it
+// again leaves it as it is and its index needs no bound, so only the read is left. Lanes that do
+// not sound read a valid index whose value is masked out.
+WIDE __m256 steppedSine (const Tables& t, __m256 phase) noexcept
+{
+    const auto p = steppedPosition (phase);
+    return _mm256_div_ps (interpolate (t.samples[5][0][0], p.index, p.fraction), splat (0.95f));
+}
+
 // One oscillator's values through a run where they move, sample k at [k]: the position it reads
 // (the runtime's modulatedPosition), its pulse width, warp, level and pans. A value that holds
 // is the runtime's own. Eight samples to a vector may read up to the next multiple of eight.
@@ -211,6 +245,25 @@ public:
         // everything else.
         bool anyMorph = false, anyMove = false;
         int count = 0;
+        if (gliding == 0)
+        {
+            // Only the scan moves: the loop below with no value gliding, where only a reader's
+            // position moves.
+            for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+            {
+                auto& a = ahead.oscillators[i];
+                const bool positionMoves = scanning && reads (r.current[i].shape, SynthDesigner::wavetable);
+                a.positionMoves = a.morphMoves = positionMoves;
+                a.widthMoves = a.warpMoves = a.levelMoves = a.panMoves = false;
+                anyMorph = anyMorph || positionMoves;
+                positionHeld[i] = true;
+                position[i] = r.modulatedPosition[i];
+            }
+            numTracks = 0;
+            ahead.morphMoves = anyMorph;
+            moving = anyMorph;
+            return;
+        }
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
             const auto own = (unsigned) (gliding >> (i * recordFields));
@@ -682,8 +735,12 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRo
             return;
         }
         case SynthDesigner::sine:
-            for (int k = 0; k < count; ++k)
-                out[k] = _mm256_mul_ps (splat (0.95f), sine (t, v.phase[k], active));
+            if (DesignerRuns::steppedSines)
+                for (int k = 0; k < count; ++k)
+                    out[k] = _mm256_mul_ps (splat (0.95f), steppedSine (t, v.phase[k]));
+            else
+                for (int k = 0; k < count; ++k)
+                    out[k] = _mm256_mul_ps (splat (0.95f), sine (t, v.phase[k], active));
             return;
         case SynthDesigner::wavetable:
         {
@@ -744,12 +801,14 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRo
         {
             const __m256 secondGain = _mm256_mul_ps (splat (0.5f), fade (_mm256_mul_ps (splat (2.0f), inc)));
             const __m256 fourthGain = _mm256_mul_ps (splat (0.25f), fade (_mm256_mul_ps (splat (4.0f), inc)));
+            const bool stepped = DesignerRuns::steppedSines;
             for (int k = 0; k < count; ++k)
             {
                 const __m256 p = v.phase[k];
                 const __m256 second = _mm256_mul_ps (secondGain, sine (t, _mm256_mul_ps (splat (2.0f), p), active));
                 const __m256 fourth = _mm256_mul_ps (fourthGain, sine (t, _mm256_mul_ps (splat (4.0f), p), active));
-                out[k] = _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (sine (t, p, active), second), fourth), splat (1.75f));
+                const __m256 first = stepped ? steppedSine (t, p) : sine (t, p, active);
+                out[k] = _mm256_div_ps (_mm256_add_ps (_mm256_add_ps (first, second), fourth), splat (1.75f));
             }
             return;
         }
@@ -914,45 +973,97 @@ WIDE void shapeRunAcross (int shape, const SynthDesigner::Oscillator& o, const P
 namespace
 {
 // An oscillator's share of a run's sums, held back so that the sums of several oscillators are
-// added in one pass over the run, each sample's sums kept in registers meanwhile.
+// added in one pass over the run, each sample's sums kept in registers meanwhile. `sounding`
+// masks the lanes that add (every lane where the shares are not masked).
 struct HeldSum
 {
     __m256 gain, sounding, panLeft, panRight;
     const __m256* value;
+    float left, right;  // the pans as floats, to compare
 };
+
+// How the held shares reach the two sums. Where every share so far came centred (both pans
+// exactly 1, as a pan of 0 gives them), the sums are equal: the left one is worked out alone,
+// without the pan's multiply (x times 1 is x), and copied.
+enum class Pans { apart, unit };
+
+// Both pans exactly 1 (bits, not values).
+inline bool centred (float panLeft, float panRight) noexcept
+{
+    uint32_t l, r;
+    std::memcpy (&l, &panLeft, sizeof (l));
+    std::memcpy (&r, &panRight, sizeof (r));
+    return l == 0x3f800000u && r == 0x3f800000u;
+}
 
 // The held oscillators' shares, in their order, added to each sample's sums as each
 // oscillator's own pass would add them.
-template <int n>
+template <int n, bool masked, Pans pans>
 __attribute__ ((target ("avx2"), always_inline)) inline void addHeldOf (const HeldSum* held, int count, __m256* outLeft, __m256* outRight) noexcept
 {
+    // Copies no store to the sums can reach, so they stay in registers.
+    constexpr auto size = (std::size_t) n;
+    __m256 gain[size], sounding[size], panLeft[size], panRight[size];
+    const __m256* value[size];
+#pragma GCC unroll 4
+    for (int c = 0; c < n; ++c)
+    {
+        gain[c] = held[c].gain;
+        sounding[c] = held[c].sounding;
+        panLeft[c] = held[c].panLeft;
+        panRight[c] = held[c].panRight;
+        value[c] = held[c].value;
+    }
     for (int k = 0; k < count; ++k)
     {
-        __m256 left = outLeft[k], right = outRight[k];
+        __m256 left = outLeft[k], right = pans == Pans::apart ? outRight[k] : left;
 #pragma GCC unroll 4
         for (int c = 0; c < n; ++c)
         {
-            const __m256 g = _mm256_and_ps (_mm256_mul_ps (held[c].gain, held[c].value[k]), held[c].sounding);
-            left = _mm256_add_ps (left, _mm256_mul_ps (g, held[c].panLeft));
-            right = _mm256_add_ps (right, _mm256_mul_ps (g, held[c].panRight));
+            __m256 g = _mm256_mul_ps (gain[c], value[c][k]);
+            if constexpr (masked)
+                g = _mm256_and_ps (g, sounding[c]);
+            if constexpr (pans == Pans::unit)
+                left = _mm256_add_ps (left, g);
+            else
+            {
+                left = _mm256_add_ps (left, _mm256_mul_ps (g, panLeft[c]));
+                right = _mm256_add_ps (right, _mm256_mul_ps (g, panRight[c]));
+            }
         }
         outLeft[k] = left;
-        outRight[k] = right;
+        outRight[k] = pans == Pans::apart ? right : left;
     }
 }
 
-// Kept out of line: the caller's own loops keep their registers.
-[[gnu::noinline]] __attribute__ ((target ("avx2"))) void addHeld (const HeldSum* held, int numHeld, int count, __m256* outLeft,
-                                                                  __m256* outRight) noexcept
+template <bool masked, Pans pans>
+__attribute__ ((target ("avx2"), always_inline)) inline void addHeldAs (const HeldSum* held, int numHeld, int count, __m256* outLeft,
+                                                                         __m256* outRight) noexcept
 {
     switch (numHeld)
     {
-        case 1: addHeldOf<1> (held, count, outLeft, outRight); break;
-        case 2: addHeldOf<2> (held, count, outLeft, outRight); break;
-        case 3: addHeldOf<3> (held, count, outLeft, outRight); break;
-        case 4: addHeldOf<4> (held, count, outLeft, outRight); break;
+        case 1: addHeldOf<1, masked, pans> (held, count, outLeft, outRight); break;
+        case 2: addHeldOf<2, masked, pans> (held, count, outLeft, outRight); break;
+        case 3: addHeldOf<3, masked, pans> (held, count, outLeft, outRight); break;
+        case 4: addHeldOf<4, masked, pans> (held, count, outLeft, outRight); break;
         default: break;
     }
+}
+
+// Adds the held shares and forgets them; `equalSums` tells (and keeps) whether the two sums are
+// equal, as they start. Kept out of line: the caller's own loops keep their registers.
+template <bool masked>
+[[gnu::noinline]] __attribute__ ((target ("avx2"))) void addHeld (const HeldSum* held, int numHeld, int count, __m256* outLeft,
+                                                                  __m256* outRight, bool& equalSums) noexcept
+{
+    bool unit = equalSums && DesignerRuns::centredPans;
+    for (int c = 0; c < numHeld; ++c)
+        unit = unit && centred (held[c].left, held[c].right);
+    equalSums = unit;
+    if (unit)
+        addHeldAs<masked, Pans::unit> (held, numHeld, count, outLeft, outRight);
+    else
+        addHeldAs<masked, Pans::apart> (held, numHeld, count, outLeft, outRight);
 }
 }
 
@@ -988,10 +1099,11 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
         // The plain shares held back, added before any other share and at the end.
         HeldSum held[SynthDesigner::numOscillators];
         int numHeld = 0;
+        bool equalSums = true;  // every share so far reached both sums alike
         const auto addHeldSums = [&] () __attribute__ ((target ("avx2")))
         {
             if (numHeld != 0)
-                addHeld (held, numHeld, count, outLeft, outRight);
+                addHeld<true> (held, numHeld, count, outLeft, outRight, equalSums);
             numHeld = 0;
         };
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
@@ -1040,6 +1152,7 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
                     _mm256_maskstore_ps (columns[1], active, q);
                     _mm256_maskstore_ps (columns[2], active, d);
                     _mm256_maskstore_ps (columns[3], active, u);
+                    equalSums = equalSums && centred (o.panLeft, o.panRight);
                     continue;
                 }
             }
@@ -1111,10 +1224,11 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
                     outLeft[k] = _mm256_add_ps (outLeft[k], _mm256_mul_ps (g, _mm256_set1_ps (a->panMoves ? a->panLeft[k] : o.panLeft)));
                     outRight[k] = _mm256_add_ps (outRight[k], _mm256_mul_ps (g, _mm256_set1_ps (a->panMoves ? a->panRight[k] : o.panRight)));
                 }
+                equalSums = equalSums && ! a->panMoves && centred (o.panLeft, o.panRight);
                 continue;
             }
             held[numHeld++] = { _mm256_mul_ps (fade (inc), _mm256_set1_ps (o.level)), _mm256_castsi256_ps (sounding), _mm256_set1_ps (o.panLeft),
-                                _mm256_set1_ps (o.panRight), value };
+                                _mm256_set1_ps (o.panRight), value, o.panLeft, o.panRight };
         }
         addHeldSums();
     }
@@ -1426,16 +1540,38 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
         }
         for (int f = 0; f < numFields; ++f)
             start[f] = phases[f * stride];
+        // The detuned phases (the second vector) are kept row by row only where a sounding
+        // SUPERSAW reads them; they step all the same.
+        bool detunedRead = false;
+        for (int i = 0; i < SynthDesigner::numOscillators; ++i)
+        {
+            const auto& o = runtime.current[i];
+            const bool sounds = ahead == nullptr ? o.level >= 0.000001f : ahead->oscillators[i].sounds;
+            detunedRead = detunedRead || (sounds && increments[i] < 0.45f && reads (o.shape, SynthDesigner::supersaw));
+        }
         {
             __m256 first = _mm256_load_ps (start), second = _mm256_load_ps (start + 8);
             const __m256 firstStep = _mm256_load_ps (steps), secondStep = _mm256_load_ps (steps + 8);
-#pragma GCC unroll 4
-            for (int k = 0; k < count; ++k)
+            if (detunedRead)
             {
-                first = wrap (_mm256_add_ps (first, firstStep));
-                second = wrap (_mm256_add_ps (second, secondStep));
-                _mm256_store_ps (rows[k], first);
-                _mm256_store_ps (rows[k] + 8, second);
+#pragma GCC unroll 4
+                for (int k = 0; k < count; ++k)
+                {
+                    first = wrap (_mm256_add_ps (first, firstStep));
+                    second = wrap (_mm256_add_ps (second, secondStep));
+                    _mm256_store_ps (rows[k], first);
+                    _mm256_store_ps (rows[k] + 8, second);
+                }
+            }
+            else
+            {
+#pragma GCC unroll 4
+                for (int k = 0; k < count; ++k)
+                {
+                    first = wrap (_mm256_add_ps (first, firstStep));
+                    second = wrap (_mm256_add_ps (second, secondStep));
+                    _mm256_store_ps (rows[k], first);
+                }
             }
             _mm256_store_ps (start, first);
             _mm256_store_ps (start + 8, second);

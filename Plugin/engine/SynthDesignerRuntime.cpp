@@ -112,6 +112,44 @@ inline bool worksAhead (uint64_t moving) noexcept
         std::memcpy (row + j, &v, sizeof (v));
 }
 
+// The scan's phase after each of `count` steps (PhaseRun::steps with the runtime's wrap), each run
+// of equal increments written eight samples at a time: phase + (m + 1) x increment, the same two
+// operations on each.
+[[gnu::noinline]] ORVEL_WIDE_VECTORS float scanPhases (float phase, float step, int count, float* out) noexcept
+{
+    using Float8 = float __attribute__ ((vector_size (32)));
+    int k = 0;
+    while (k < count)
+    {
+        float increment = 0.0f;
+        const int steps = PhaseRun::run (phase, step, count - k, increment);
+        if (steps <= 0)
+        {
+            phase += step;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+            out[k++] = phase;
+            continue;
+        }
+        const Float8 start = { phase, phase, phase, phase, phase, phase, phase, phase };
+        const Float8 by = { increment, increment, increment, increment, increment, increment, increment, increment };
+        Float8 m = { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f };
+        const Float8 eight = { 8.0f, 8.0f, 8.0f, 8.0f, 8.0f, 8.0f, 8.0f, 8.0f };
+        int j = 0;
+        for (; j + 8 <= steps; j += 8)
+        {
+            const Float8 v = start + m * by;
+            std::memcpy (out + k + j, &v, sizeof (v));
+            m += eight;
+        }
+        for (; j < steps; ++j)
+            out[k + j] = phase + (float) (j + 1) * increment;
+        phase = out[k + steps - 1];
+        k += steps;
+    }
+    return phase;
+}
+
 // Shapes and banks land exactly, so a finished change stops morphing.
 inline void landShapeOrBank (float& value, float target) noexcept
 {
@@ -457,11 +495,7 @@ void SynthDesigner::Runtime::workAhead() noexcept
     for (int i = 0; i < numOscillators; ++i)
         position[i] = current[i].position;
     // The phase in runs of equal increments, each sample with the bits of its own step.
-    PhaseRun::steps (motionPhase, phaseStep, n, aheadPhase, [phaseStep] (float phase) noexcept
-    {
-        phase += phaseStep;
-        return phase >= 1.0f ? phase - 1.0f : phase;
-    });
+    scanPhases (motionPhase, phaseStep, n, aheadPhase);
     const auto glides = [positionsMoving] (int i) { return (positionsMoving & (uint64_t (1) << (i * fieldsPerOscillator + 2))) != 0; };
     // The positions are taken from the rows only while one glides: each gliding one through the
     // run on its own (a landed position glides onto itself), the others held.
