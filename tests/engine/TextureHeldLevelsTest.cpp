@@ -60,6 +60,17 @@ TEST (TextureHeldLevels, ShortBlocksKeepTheTickBitsWhileLevelsLandAndFormsFlip)
         int prepareAt;  // block at which both units are prepared again at 44.1 kHz (0: never)
         bool rests = false;  // the unit comes to rest in the long silences
     };
+    // Echoes drawn up to the given feedback and loop feedback, with delay times from `shortest`.
+    const auto echoes = [] (float feedback, float loop, float shortest, float span) -> Edit
+    {
+        return [=] (TextureFX::Settings& s, Dice& d)
+        {
+            s.feedback = feedback * d.unit();
+            s.shimmerFeedback = loop * d.unit();
+            s.cutoff = 200.0f + 19000.0f * d.unit();
+            s.delayTime = shortest + span * d.unit();
+        };
+    };
     const Case cases[] = {
         // Levels glide (for over a second, to within 1e-9) and land inside blocks of 16: the
         // held levels must be the landed ones.
@@ -99,24 +110,8 @@ TEST (TextureHeldLevels, ShortBlocksKeepTheTickBitsWhileLevelsLandAndFormsFlip)
           },
           0, 4000 },
         // Short echoes that die away in the long silences.
-        { "send, waking and resting", TextureFX::Role::send, false,
-          [] (TextureFX::Settings& s, Dice& d)
-          {
-              s.feedback = 0.25f * d.unit();
-              s.shimmerFeedback = 0.1f * d.unit();
-              s.cutoff = 200.0f + 19000.0f * d.unit();
-              s.delayTime = 5.0f + 60.0f * d.unit();
-          },
-          9000, 0, true },
-        { "send, long echoes", TextureFX::Role::send, false,
-          [] (TextureFX::Settings& s, Dice& d)
-          {
-              s.feedback = 0.8f * d.unit();
-              s.shimmerFeedback = 0.7f * d.unit();
-              s.cutoff = 200.0f + 19000.0f * d.unit();
-              s.delayTime = 20.0f + 600.0f * d.unit();
-          },
-          500, 0 },
+        { "send, waking and resting", TextureFX::Role::send, false, echoes (0.25f, 0.1f, 5.0f, 60.0f), 9000, 0, true },
+        { "send, long echoes", TextureFX::Role::send, false, echoes (0.8f, 0.7f, 20.0f, 600.0f), 500, 0 },
         { "send, own shimmer input, prepared again", TextureFX::Role::send, true,
           [] (TextureFX::Settings& s, Dice& d) { s.diffusion = d.unit(); }, 700, 3000 },
     };
