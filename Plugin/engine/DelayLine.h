@@ -62,6 +62,9 @@ public:
     int writeIndex() const noexcept { return index; }
     void advance (int count) noexcept { index = index + count >= length ? index + count - length : index + count; }
 
+    // Puts the write index at `at` (0 <= at < length), for loops that kept it moving themselves.
+    void setWriteIndex (int at) noexcept { index = at; }
+
     // All-pass on the line: v = buf - a x is passed on, a v + x is stored.
     float allpass (float x, float a) noexcept
     {
@@ -168,6 +171,7 @@ public:
     float* data() noexcept { return buffer.data(); }
     int writeIndex() const noexcept { return index; }
     void advance (int count) noexcept { index = index + count >= length ? index + count - length : index + count; }
+    void setWriteIndex (int at) noexcept { index = at; }
 
 private:
     std::vector<float> buffer;

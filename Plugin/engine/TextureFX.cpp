@@ -352,6 +352,8 @@ void TextureFX::deriveGlideDependents() noexcept
 {
     saturationDrive = 5.0f * glide[saturationLevel] + 1.0f;
     saturationNorm = 1.0f / std::sqrt (saturationDrive);
+    if (! glidesMoving)
+        holdLevels();
 }
 
 void TextureFX::prepare (double newSampleRate)
@@ -467,6 +469,8 @@ void TextureFX::deriveCoefficients() noexcept
     glideTarget[midGainLevel] = midGain;
     glideTarget[highGainLevel] = highGain;
     glidesMoving = ! glidesLanded();
+    if (! glidesMoving)
+        holdLevels();
 }
 
 bool TextureFX::glidesLanded() const noexcept
@@ -825,6 +829,9 @@ struct TextureFX::BlockKernel
 
     // The insert's per-sample levels: the glides it reads, then the saturation's drive and norm.
     enum Level { tapeOn, hiss, bit8, low, mid, high, compression, crinkle, dropout, drive, norm, numLevels };
+    static constexpr Glide heldSlots[drive] = { tapeOnLevel, hissLevel, bit8Level, lowGainLevel, midGainLevel, highGainLevel,
+                                                compressionLevel, crinkleLevel, dropoutLevel };
+    static_assert (numLevels == numHeldLevels);
 
     // Samples [0, count) of a grain insert that is not resting, count <= insertStretch, with the
     // arithmetic of `process` in passes: the glides, then the tape modulation, the tape line in
@@ -840,22 +847,17 @@ struct TextureFX::BlockKernel
             u.deriveDelaySamples();
         }
 
-        const Glide slots[] = { tapeOnLevel, hissLevel, bit8Level, lowGainLevel, midGainLevel, highGainLevel,
-                                compressionLevel, crinkleLevel, dropoutLevel };
         if (! u.glidesMoving)
         {
-            float held[numLevels];
-            for (int k = 0; k < drive; ++k)
-                held[k] = u.glide[slots[k]];
-            held[drive] = u.saturationDrive;
-            held[norm] = u.saturationNorm;
 #if TEXTURE_GATHERS
-            if (held[tapeOn] != 0.0f && held[bit8] == 0.0f && held[crinkle] == 0.0f && held[dropout] == 0.0f && WideLoads::use())
+            if (u.plainTapeHeld && WideLoads::use())
             {
-                insertEights (u, left, right, count, held);
+                insertEights (u, left, right, count, u.heldLevels);
                 return;
             }
 #endif
+            float held[numLevels];
+            std::copy (std::begin (u.heldLevels), std::end (u.heldLevels), held);
             insertWork (u, left, right, count, true, [&held] (int k, int) { return held[k]; });
             return;
         }
@@ -871,7 +873,7 @@ struct TextureFX::BlockKernel
                 u.deriveGlideDependents();
             }
             for (int k = 0; k < drive; ++k)
-                level[k][n] = u.glide[slots[k]];
+                level[k][n] = u.glide[heldSlots[k]];
             level[drive][n] = u.saturationDrive;
             level[norm][n] = u.saturationNorm;
         }
@@ -1000,6 +1002,22 @@ struct TextureFX::BlockKernel
             envelope = FxMath::flush (k * envelope + (1.0f - k) * peak);
             return envelope;
         }
+
+#if TEXTURE_GATHERS
+        // The states as filterEight's chain lays them out, and back.
+        [[gnu::always_inline]] inline __attribute__ ((target ("avx2"))) Float8 chain() const noexcept
+        {
+            return Vector8::join (__builtin_shufflevector (lowpassState, highpassState, 0, 1, 4, 5), splits);
+        }
+
+        [[gnu::always_inline]] inline __attribute__ ((target ("avx2"))) void takeChain (Float8 chain) noexcept
+        {
+            const Float4 states = Vector8::low (chain), zero {};
+            lowpassState = __builtin_shufflevector (states, zero, 0, 1, 4, 5);
+            highpassState = __builtin_shufflevector (states, zero, 2, 3, 4, 5);
+            splits = Vector8::high (chain);
+        }
+#endif
 
         void keep (TextureFX& u) const noexcept
         {
@@ -1260,13 +1278,63 @@ struct TextureFX::BlockKernel
     }
 
 #if TEXTURE_GATHERS
+    // Filters::filter for eight samples (sample k in lane k of `left` and `right`) as one chain
+    // of eight lanes: the high cut's state (the band) in lanes 0 and 1, the low cut's in 2 and 3,
+    // the band splits in 4 to 7. Step t takes the low cut of sample t, the high cut of sample
+    // t - 1 and the splits of sample t - 2, each lane with its own filter's arithmetic, so one
+    // step does the work of three dependent ones; the steps at either end leave the lanes of
+    // samples outside the eight as they are. `rows` come out as the band's sides (0 and 1) and the
+    // splits' (4 to 7) per sample, sample k in lane k.
+    [[gnu::always_inline]] static inline __attribute__ ((target ("avx2"))) void filterEight (Float8& chain, Float8 coefficients, Float8 left,
+                                                                                        Float8 right, Float8 (&rows)[8]) noexcept
+    {
+        // Sample k's pair at 2 + 2k, so that the values from 2t are samples t - 1 and t (and
+        // later ones, in lanes that take the band instead), zeros around the eight.
+        alignas (32) float pairs[32];
+        const Float8 zero {};
+        const Float8 low = __builtin_shufflevector (left, right, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Float8 high = __builtin_shufflevector (left, right, 2, 10, 3, 11, 6, 14, 7, 15);
+        Vector8::store (pairs, zero);
+        Vector8::store (pairs + 2, __builtin_shufflevector (low, high, 0, 1, 2, 3, 8, 9, 10, 11));
+        Vector8::store (pairs + 10, __builtin_shufflevector (low, high, 4, 5, 6, 7, 12, 13, 14, 15));
+        Vector8::store (pairs + 18, zero);
+        Float8 after[10];  // the chain after each step
+#pragma GCC unroll 10
+        for (int t = 0; t < 10; ++t)
+        {
+            // The high cut takes its sample less the low cut's state after it, the low cut its
+            // sample less an exact zero, the splits the band.
+            const Float8 states = __builtin_shufflevector (chain, zero, 2, 3, 8, 9, 0, 1, 0, 1);
+            const Float8 differences = Vector8::load (pairs + 2 * t) - states;
+            const Float8 in = __builtin_shufflevector (differences, states, 0, 1, 2, 3, 12, 13, 14, 15);
+            Float8 next = Vector8::flush (chain + (in - chain) * coefficients);
+            if (t == 0)
+                next = __builtin_shufflevector (chain, next, 0, 1, 10, 11, 4, 5, 6, 7);
+            else if (t == 1)
+                next = __builtin_shufflevector (chain, next, 8, 9, 10, 11, 4, 5, 6, 7);
+            else if (t == 8)
+                next = __builtin_shufflevector (chain, next, 8, 9, 2, 3, 12, 13, 14, 15);
+            else if (t == 9)
+                next = __builtin_shufflevector (chain, next, 0, 1, 2, 3, 12, 13, 14, 15);
+            chain = next;
+            after[t] = next;
+        }
+        // Sample k's band after step k + 1 and its splits after step k + 2, then turned.
+        for (int k = 0; k < 8; ++k)
+            rows[k] = __builtin_shufflevector (after[k + 1], after[k + 2], 0, 1, 2, 3, 12, 13, 14, 15);
+        Vector8::transpose (rows);
+    }
+
     // insertWork's held stretch for a tape that is on without crinkle, dropout or 8-bit, in one
     // pass over eights of samples: each eight's tape writes, taps and gathered reads,
     // saturation, mix, filters and envelope, then compressor. The same arithmetic on each value
     // as there, without a loop per step: the steps that cost per call at short blocks.
     __attribute__ ((target ("avx2"))) static void insertEights (TextureFX& u, float* left, float* right, int count,
-                                                               const float (&held)[numLevels]) noexcept
+                                                               const float (&heldLevels)[numLevels]) noexcept
     {
+        // Copied: the stores into the samples could otherwise be taken to reach the unit's levels.
+        float held[numLevels];
+        std::copy (std::begin (heldLevels), std::end (heldLevels), held);
         const auto& s = u.settings;
         const float* const ahead = u.ahead.data();
         const int used = u.aheadUsed;
@@ -1281,6 +1349,10 @@ struct TextureFX::BlockKernel
         const bool anyHiss = held[hiss] != 0.0f;
         const Int8 lanes { 0, 1, 2, 3, 4, 5, 6, 7 };
         Filters filters (u);
+        Float8 chain = filters.chain();
+        const Float8 chainCoefficients { filters.lowpassCoefficient, filters.lowpassCoefficient, filters.highpassCoefficient,
+                                         filters.highpassCoefficient, u.lowSplitCoefficient, u.lowSplitCoefficient,
+                                         u.highSplitCoefficient, u.highSplitCoefficient };
         float compressorGain = u.compressorGain;
         int lastLoud = 0;  // one past the last sample with sound in; 0 for none
         // Eight samples from `base`, or the last `m` (the lanes past them take zeros, read from a
@@ -1365,29 +1437,40 @@ struct TextureFX::BlockKernel
             }
             const Float8 tapeL = xl + (yl - xl) * held[tapeOn], tapeR = xr + (yr - xr) * held[tapeOn];
 
-            // Filters.step in three passes: the filters in order, each sample's band and splits
-            // kept two samples to a vector (as transposeFours lays them out); the EQ and the
-            // envelope's peaks eight at a time; the envelope in order. The lanes past `m` hold
-            // zeros and are not used.
-            alignas (32) float out[2][8], bands[32], splits[32], envelopes[8] {};
-            Vector8::store (out[0], tapeL);
-            Vector8::store (out[1], tapeR);
-            if (m < 8)
-            {
-                std::fill (std::begin (bands), std::end (bands), 0.0f);
-                std::fill (std::begin (splits), std::end (splits), 0.0f);
-            }
-#pragma GCC unroll 8
-            for (int k = 0; k < m; ++k)
-            {
-                filters.filter (Float4 { out[0][k], out[1][k], 0.0f, 0.0f });
-                Vector4::store (bands + 8 * (k % 4) + 4 * (k / 4), filters.lowpassState);
-                Vector4::store (splits + 8 * (k % 4) + 4 * (k / 4), filters.splits);
-            }
-            // Each side's band (lanes 0 and 1), low split (0 and 1) and high split (2 and 3).
+            // Filters.step in three passes: the filters (a whole eight as one chain, fewer
+            // samples in order with each sample's band and splits kept two samples to a vector,
+            // as transposeFours lays them out); the EQ and the envelope's peaks eight at a time;
+            // the envelope in order. The lanes past `m` hold zeros and are not used.
+            alignas (32) float envelopes[8] {};
+            // Each side's band, low split and high split.
             Float8 band[4], split[4];
-            transposeFours (Vector8::load (bands), Vector8::load (bands + 8), Vector8::load (bands + 16), Vector8::load (bands + 24), band);
-            transposeFours (Vector8::load (splits), Vector8::load (splits + 8), Vector8::load (splits + 16), Vector8::load (splits + 24), split);
+            if (m == 8)
+            {
+                Float8 rows[8];
+                filterEight (chain, chainCoefficients, tapeL, tapeR, rows);
+                band[0] = rows[0];
+                band[1] = rows[1];
+                split[0] = rows[4];
+                split[1] = rows[5];
+                split[2] = rows[6];
+                split[3] = rows[7];
+            }
+            else
+            {
+                alignas (32) float out[2][8], bands[32] {}, splits[32] {};
+                Vector8::store (out[0], tapeL);
+                Vector8::store (out[1], tapeR);
+                filters.takeChain (chain);
+                for (int k = 0; k < m; ++k)
+                {
+                    filters.filter (Float4 { out[0][k], out[1][k], 0.0f, 0.0f });
+                    Vector4::store (bands + 8 * (k % 4) + 4 * (k / 4), filters.lowpassState);
+                    Vector4::store (splits + 8 * (k % 4) + 4 * (k / 4), filters.splits);
+                }
+                chain = filters.chain();
+                transposeFours (Vector8::load (bands), Vector8::load (bands + 8), Vector8::load (bands + 16), Vector8::load (bands + 24), band);
+                transposeFours (Vector8::load (splits), Vector8::load (splits + 8), Vector8::load (splits + 16), Vector8::load (splits + 24), split);
+            }
             const Float8 eqL = split[0] * held[low] + (split[2] - split[0]) * held[mid] + (band[0] - split[2]) * held[high];
             const Float8 eqR = split[1] * held[low] + (split[3] - split[1]) * held[mid] + (band[1] - split[3]) * held[high];
             const Float8 absL = (Float8) ((Int8) eqL & 0x7fffffff), absR = (Float8) ((Int8) eqR & 0x7fffffff);
@@ -1396,17 +1479,25 @@ struct TextureFX::BlockKernel
 #pragma GCC unroll 8
             for (int k = 0; k < m; ++k)
                 envelopes[k] = filters.follow (peaks[k]);
-            alignas (32) float gains[8];
-            Vector8::store (gains, compressorTargets (u, Vector8::load (envelopes)));
-            // The gain's glide in order, then the scaling eight at a time.
-#pragma GCC unroll 8
-            for (int k = 0; k < m; ++k)
+            // With every envelope at or below the threshold every target is 1, and a gain resting
+            // at 1 stays there: the scale is exactly 1 and the compressor changes nothing.
+            Float8 scaledL = eqL, scaledR = eqR;
+            const Float8 e = Vector8::load (envelopes);
+            if (compressorGain != 1.0f || _mm256_movemask_ps ((__m256) (e > u.thresholdGain)) != 0)
             {
-                FxMath::follow (compressorGain, gains[k], 0.002f);
-                gains[k] = compressorGain;
+                alignas (32) float gains[8];
+                Vector8::store (gains, compressorTargets (u, e));
+                // The gain's glide in order, then the scaling eight at a time.
+#pragma GCC unroll 8
+                for (int k = 0; k < m; ++k)
+                {
+                    FxMath::follow (compressorGain, gains[k], 0.002f);
+                    gains[k] = compressorGain;
+                }
+                const Float8 scale = 1.0f + (Vector8::load (gains) - 1.0f) * held[compression];
+                scaledL = eqL * scale;
+                scaledR = eqR * scale;
             }
-            const Float8 scale = 1.0f + (Vector8::load (gains) - 1.0f) * held[compression];
-            const Float8 scaledL = eqL * scale, scaledR = eqR * scale;
             if (m == 8)
             {
                 Vector8::store (left + base, scaledL);
@@ -1424,6 +1515,7 @@ struct TextureFX::BlockKernel
             eight (base, 8);
         if (base < count)
             eight (base, count - base);
+        filters.takeChain (chain);
         filters.keep (u);
         u.compressorGain = compressorGain;
         u.wetOut = {};
@@ -1988,15 +2080,17 @@ struct TextureFX::BlockKernel
         const float* const ahead = u.ahead.data() + u.aheadUsed;
         const float a = 0.7f * s.diffusion;
         const Int4 pairLanes { -1, -1, 0, 0 };
-        Float4 filters = __builtin_shufflevector (u.dampState, u.shimmerFeedbackState, 0, 1, 4, 5);
-        Float4 shimmerDcState = __builtin_shufflevector (u.shimmerDcState, u.shimmerDcState, 0, 1, 0, 1);
-        const Float4 filterCoefficients { u.cutoffCoefficient, u.cutoffCoefficient, 0.15f, 0.15f };
+        // The damping in lanes 0 and 1 beside the loop's low-pass in 2 and 3, then the loop's DC
+        // blocker (its lanes 4 and 5 follow the damping unused).
+        Float8 chain = Vector8::join (__builtin_shufflevector (u.dampState, u.shimmerFeedbackState, 0, 1, 4, 5),
+                                      __builtin_shufflevector (u.shimmerDcState, u.shimmerDcState, 0, 1, 0, 1));
         const float dcBlock = u.dcBlockCoefficient, shimmerGain = u.shimmerFeedbackGain;
+        const Float8 chainCoefficients { u.cutoffCoefficient, u.cutoffCoefficient, 0.15f, 0.15f, dcBlock, dcBlock, dcBlock, dcBlock };
         int lastLoud = 0;  // one past the last sample that put sound in; 0 for none
 
         // Every line's samples, length and write index held here for the stretch: the stores
-        // into the lines would otherwise make each index be read again. The lines move on at
-        // the end, by the whole stretch.
+        // into the lines would otherwise make each index be read again. The lines take the
+        // indices back at the end.
         struct Ring
         {
             float* data;
@@ -2082,15 +2176,28 @@ struct TextureFX::BlockKernel
             // states after each sample kept in the same layout.
             Float8 reads[4];
             transposeFours (echoL, echoR, diffusedL, diffusedR, reads);
-            alignas (32) float filtered[32], blocked[32];
-#pragma GCC unroll 8
-            for (int k = 0; k < 8; ++k)
+            // Both filters as one chain of eight lanes: step t takes the filters of sample t and
+            // the DC blocker of sample t - 1, each lane with its own arithmetic; the steps at
+            // either end leave the lanes of samples outside the eight as they are.
+            Float8 after[9];  // the chain after each step
+#pragma GCC unroll 9
+            for (int t = 0; t < 9; ++t)
             {
-                const Float4 read = k < 4 ? Vector8::low (reads[k % 4]) : Vector8::high (reads[k % 4]);
-                filters = Vector4::flush (filters + (read - filters) * filterCoefficients);
-                shimmerDcState = Vector4::flush (shimmerDcState + (filters - shimmerDcState) * dcBlock);
-                Vector4::store (filtered + 8 * (k % 4) + 4 * (k / 4), filters);
-                Vector4::store (blocked + 8 * (k % 4) + 4 * (k / 4), shimmerDcState);
+                const Float4 read = t == 8 ? Float4 {} : t < 4 ? Vector8::low (reads[t % 4]) : Vector8::high (reads[t % 4]);
+                Float8 next = Vector8::flush (chain + (Vector8::join (read, Vector8::low (chain)) - chain) * chainCoefficients);
+                if (t == 0)
+                    next = __builtin_shufflevector (next, chain, 0, 1, 2, 3, 12, 13, 14, 15);
+                else if (t == 8)
+                    next = __builtin_shufflevector (chain, next, 0, 1, 2, 3, 12, 13, 14, 15);
+                chain = next;
+                after[t] = next;
+            }
+            // Each sample's filters and blocker, two samples to a vector as the reads are laid out.
+            Float8 filtered[4], blocked[4];
+            for (int j = 0; j < 4; ++j)
+            {
+                filtered[j] = Vector8::join (Vector8::low (after[j]), Vector8::low (after[j + 4]));
+                blocked[j] = Vector8::join (Vector8::high (after[j + 1]), Vector8::high (after[j + 5]));
             }
 
             // The line inputs from the states: the damped echo crossed to the other side times
@@ -2105,8 +2212,8 @@ struct TextureFX::BlockKernel
             Float8 saturated[4];
             for (int j = 0; j < 4; ++j)
             {
-                const Float8 f = Vector8::load (filtered + 8 * j);
-                const Float8 echoes = f * feedback, loop = (f - Vector8::load (blocked + 8 * j)) * shimmerGain;
+                const Float8 f = filtered[j];
+                const Float8 echoes = f * feedback, loop = (f - blocked[j]) * shimmerGain;
                 const Float8 crossed = __builtin_shufflevector (echoes, loop, 1, 0, 11, 10, 5, 4, 15, 14);
                 saturated[j] = Vector8::flush (Vector8::tanh (crossed + inputs[j]));
             }
@@ -2140,10 +2247,11 @@ struct TextureFX::BlockKernel
             if (loud != 0)
                 lastLoud = base + 32 - __builtin_clz (loud);
         }
-        for (auto* line : { &u.diffusers[0], &u.diffusers[1], &u.diffusers[2], &u.diffusers[3] })
-            line->advance (count);
-        u.delayLine.advance (count);
-        u.shimmerLine.advance (count);
+        for (int i = 0; i < 4; ++i)
+            u.diffusers[i].setWriteIndex (diffuser[i].at);
+        u.delayLine.setWriteIndex (echo.at);
+        u.shimmerLine.setWriteIndex (shimmer.at);
+        const Float4 filters = Vector8::low (chain), shimmerDcState = Vector8::high (chain);
         u.dampState = (Float4) ((Int4) filters & pairLanes);
         u.shimmerFeedbackState = (Float4) ((Int4) __builtin_shufflevector (filters, filters, 2, 3, 2, 3) & pairLanes);
         u.shimmerDcState = (Float4) ((Int4) __builtin_shufflevector (shimmerDcState, shimmerDcState, 2, 3, 2, 3) & pairLanes);
@@ -2197,6 +2305,15 @@ struct TextureFX::BlockKernel
     }
 };
 
+void TextureFX::holdLevels() noexcept
+{
+    for (int k = 0; k < BlockKernel::drive; ++k)
+        heldLevels[k] = glide[BlockKernel::heldSlots[k]];
+    heldLevels[BlockKernel::drive] = saturationDrive;
+    heldLevels[BlockKernel::norm] = saturationNorm;
+    plainTapeHeld = glide[tapeOnLevel] != 0.0f && glide[bit8Level] == 0.0f && glide[crinkleLevel] == 0.0f && glide[dropoutLevel] == 0.0f;
+}
+
 ORVEL_WIDE_VECTORS [[gnu::flatten]] void TextureFX::tickBlock (float* left, float* right, int numSamples) noexcept
 {
     if (delayLine.isEmpty())
@@ -2228,6 +2345,16 @@ ORVEL_WIDE_VECTORS [[gnu::flatten]] void TextureFX::wetBlock (const float* left,
     // Settings that held since the last call let the shimmer be worked out ahead of this one.
     const bool far = ! settingsMoved;
     settingsMoved = false;
+#if TEXTURE_GATHERS
+    // A sounding unit with held levels and delay time whose whole block is one stretch of whole
+    // eights (the usual block) goes straight to them: what the loop below would do, without it.
+    if (! resting && ! glidesMoving && numSamples >= 8 && (numSamples & 7) == 0 && delayTimeSmoothed == (double) settings.delayTime && WideLoads::use()
+        && BlockKernel::echoStretchLength (*this, numSamples, far) == numSamples)
+    {
+        BlockKernel::echoEights (*this, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight, numSamples);
+        return;
+    }
+#endif
     const auto stretch = [this, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight, far] (int i, int count) __attribute__ ((always_inline))
     {
         const int n = BlockKernel::echoStretchLength (*this, count, far);

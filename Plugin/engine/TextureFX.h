@@ -155,6 +155,13 @@ private:
     // What the glides decide, worked out again only when they move.
     float delaySamples = 0;                // the smoothed delay time in samples
     float saturationDrive = 1, saturationNorm = 1;
+    // The levels the insert reads while no glide moves, gathered once when the glides come to
+    // rest instead of at every block: the glides it reads, then the saturation's drive and norm;
+    // and whether they leave the tape its plain form (on, without 8-bit, crinkle or dropout).
+    static constexpr int numHeldLevels = 11;
+    float heldLevels[numHeldLevels] {};
+    bool plainTapeHeld = false;
+    void holdLevels() noexcept;
 
     // Stereo pairs in vector lanes 0 and 1 (left, right), so both sides run as one.
     StereoDelayLine delayLine, shimmerLine, tapeLine;
