@@ -433,7 +433,7 @@ void GrainEngine::startVoiceRun (const Settings& s) noexcept
     {
         voiceRunCount = 0;
         voiceRunPosition = -1;
-        const int length = std::min (SynthDesigner::runLength, s.blockSamples - sample);
+        const int length = std::min (maxRun, s.blockSamples - sample);
         if (length >= 2 && designer->mixTarget > 0.0f && DesignerRuns::holds (*designer))
         {
             voiceRunCount = length;
@@ -457,7 +457,7 @@ void renderVoiceRuns (GrainEngine::Slots& sl, int first, int lanes, int row, int
     if (starting == 0)
         return;
     SynthDesigner::renderLanes (&sl.voicePhases[0][first], GrainEngine::maxGrains, sl.frequency + first, starting, designer, count - row,
-                                &sl.voiceRunLeft[row][first], &sl.voiceRunRight[row][first], GrainEngine::maxGrains, &sl.voiceLevels[0][first]);
+                                sl.voiceRunLeft[first / 8][row], sl.voiceRunRight[first / 8][row], 8, &sl.voiceLevels[0][first]);
     for (int lane = 0; lane < 8; ++lane)
         if ((starting & (1 << lane)) != 0)
             sl.voiceReady[first + lane] = 1;
@@ -538,7 +538,7 @@ bool GrainEngine::renderSlot (int slot, const float* const sources[2][2], const 
         {
             // Inside a run (eight at a time fell back to this path): the voice from it.
             renderVoiceRuns (sl, slot & ~7, 1 << (slot & 7), voiceRunPosition, voiceRunCount, *designer);
-            d = { sl.voiceRunLeft[voiceRunPosition][slot], sl.voiceRunRight[voiceRunPosition][slot] };
+            d = { sl.voiceRunLeft[slot / 8][voiceRunPosition][slot % 8], sl.voiceRunRight[slot / 8][voiceRunPosition][slot % 8] };
         }
         else
         {
@@ -626,8 +626,8 @@ void GrainEngine::renderAhead (int slot, const float* const sources[2][2], const
         runGroups |= group;
         for (int t = runRead; t < runCount; ++t)
         {
-            std::fill (runLeft[t] + first, runLeft[t] + first + 8, 0.0f);
-            std::fill (runRight[t] + first, runRight[t] + first + 8, 0.0f);
+            std::fill (std::begin (runLeft[first / 8][t]), std::end (runLeft[first / 8][t]), 0.0f);
+            std::fill (std::begin (runRight[first / 8][t]), std::end (runRight[first / 8][t]), 0.0f);
         }
     }
     // Sample t of the run takes its designer voice from the voices' row t samples on.
@@ -643,8 +643,8 @@ void GrainEngine::renderAhead (int slot, const float* const sources[2][2], const
             if (slots.active[slot] == 0)
                 freeFrom[slot] = ticks + (t - runRead) + 1;
         }
-        runLeft[t][slot] = left;
-        runRight[t][slot] = right;
+        runLeft[slot / 8][t][slot % 8] = left;
+        runRight[slot / 8][t][slot % 8] = right;
     }
     voiceRunPosition = voiceRow;
 }
@@ -667,15 +667,15 @@ __attribute__ ((target ("avx2")))
 void GrainEngine::sumAhead (int from) noexcept
 {
 #if GRAIN_ENGINE_WIDE
-    const auto sumRows = [this] (const float (*rows)[maxGrains], int first, float* sums) __attribute__ ((target ("avx2"), always_inline))
+    const auto sumRows = [this] (const float (*rows)[maxRun][8], int first, float* sums) __attribute__ ((target ("avx2"), always_inline))
     {
         __m256 sum = _mm256_setzero_ps();
-        for (uint32_t groups = runGroups; groups != 0; groups &= groups - 1)
+        for (uint32_t rendered = runGroups; rendered != 0; rendered &= rendered - 1)
         {
-            const int slot = 8 * __builtin_ctz (groups);
+            const auto* group = rows[__builtin_ctz (rendered)];
             __m256 r[8];
             for (int k = 0; k < 8; ++k)
-                r[k] = _mm256_load_ps (rows[first + k] + slot);
+                r[k] = _mm256_load_ps (group[first + k]);
             const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
             const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
             const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
@@ -708,13 +708,13 @@ void GrainEngine::sumAhead (int from) noexcept
     for (int t = from; t < runCount; ++t)
     {
         float l = 0.0f, r = 0.0f;
-        for (uint32_t groups = runGroups; groups != 0; groups &= groups - 1)
+        for (uint32_t rendered = runGroups; rendered != 0; rendered &= rendered - 1)
         {
-            const int first = 8 * __builtin_ctz (groups);
-            for (int k = first; k < first + 8; ++k)
+            const int group = __builtin_ctz (rendered);
+            for (int k = 0; k < 8; ++k)
             {
-                l += runLeft[t][k];
-                r += runRight[t][k];
+                l += runLeft[group][t][k];
+                r += runRight[group][t][k];
             }
         }
         runSumLeft[t] = l;
@@ -1075,8 +1075,8 @@ __attribute__ ((target ("avx2"), always_inline)) inline void GrainEngine::render
         {
             // Idle lanes read what their slot last rendered: finite, and masked out below.
             renderVoiceRuns (sl, first, lanes, voiceRunPosition, voiceRunCount, *designer);
-            fromLeft = sl.voiceRunLeft[voiceRunPosition] + first;
-            fromRight = sl.voiceRunRight[voiceRunPosition] + first;
+            fromLeft = sl.voiceRunLeft[first / 8][voiceRunPosition];
+            fromRight = sl.voiceRunRight[first / 8][voiceRunPosition];
         }
         else
         {
@@ -1247,8 +1247,8 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
                 if constexpr (decltype (blended)::value || decltype (alone)::value)
                 {
                     // Idle lanes read what their slot last rendered: finite, and masked out below.
-                    const __m256 voiceLeft = _mm256_mul_ps (share, _mm256_load_ps (sl.voiceRunLeft[voiceRow + t] + first));
-                    const __m256 voiceRight = _mm256_mul_ps (share, _mm256_load_ps (sl.voiceRunRight[voiceRow + t] + first));
+                    const __m256 voiceLeft = _mm256_mul_ps (share, _mm256_load_ps (sl.voiceRunLeft[first / 8][voiceRow + t]));
+                    const __m256 voiceRight = _mm256_mul_ps (share, _mm256_load_ps (sl.voiceRunRight[first / 8][voiceRow + t]));
                     if constexpr (decltype (alone)::value)
                     {
                         soundLeft = voiceLeft;
@@ -1260,8 +1260,8 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
                         soundRight = _mm256_add_ps (soundRight, _mm256_mul_ps (mix, _mm256_sub_ps (voiceRight, soundRight)));
                     }
                 }
-                _mm256_store_ps (runLeft[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundLeft), gainLeft), active));
-                _mm256_store_ps (runRight[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundRight), gainRight), active));
+                _mm256_store_ps (runLeft[first / 8][t], _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundLeft), gainLeft), active));
+                _mm256_store_ps (runRight[first / 8][t], _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundRight), gainRight), active));
 
                 p0 = _mm256_add_pd (p0, moving0);
                 p1 = _mm256_add_pd (p1, moving1);
@@ -1291,8 +1291,8 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
             rows (std::true_type {}, std::false_type {});
         for (; t < count; ++t)
         {
-            _mm256_store_ps (runLeft[t] + first, _mm256_setzero_ps());
-            _mm256_store_ps (runRight[t] + first, _mm256_setzero_ps());
+            _mm256_store_ps (runLeft[first / 8][t], _mm256_setzero_ps());
+            _mm256_store_ps (runRight[first / 8][t], _mm256_setzero_ps());
         }
         _mm256_store_pd (sl.position + first, p0);
         _mm256_store_pd (sl.position + first + 4, p1);

@@ -33,7 +33,8 @@ bool motionAlone (const OrvelProcessor& p) noexcept
     }
     GrainRoam::motionAhead (g.motionClock, g.motionPhase, count, g.roamMode, g.roamRange, g.wander + 0.5f * g.drift,
                             g.position, g.motion);
-    if (motionAlone (p))
+    g.motionGlided = motionAlone (p);
+    if (g.motionGlided)
     {
         // The energy's term is +0 or -0 (a finite energy weighed by 0), and the target comes out
         // the same for either. Each entry becomes the position its sample glides to.
@@ -61,6 +62,31 @@ inline bool motionHeldAhead (OrvelProcessor& p) noexcept
     if (g.motionAt < g.motionCount && g.motionClock[g.motionAt] == p.roamClock && g.motionPhase[g.motionAt] == p.roamPhase)
         return true;
     return workMotionAhead (p);
+}
+
+// The read position's glide toward its target from `moved` (position + roam + wander), with the
+// jump and the evolution's pull; the evolution's energy moves the density too.
+inline void glideFrom (OrvelProcessor& p, float moved) noexcept
+{
+    auto& g = p.grainBlock;
+    // The jump holds through each step of its clock: worked out again when a step begins.
+    float jump = 0.0f;
+    if (! (g.jump <= 0.0f))
+    {
+        const double step = std::floor (p.roamClock * (30.0 + 40.0 * g.chaos));
+        if (! (SilenceShortcuts::enabled && step == g.jumpStep))
+        {
+            g.jumpOffset = GrainRoam::jump (p.roamClock, g.chaos, g.jump);
+            g.jumpStep = step;
+        }
+        jump = g.jumpOffset;
+    }
+    const float evolveWeight = p.harmonyBlock.evolutionActive ? p.harmonyBlock.evolveGrains : 0.0f;
+    const float energy = (p.grainEnergySmooth - 0.35f) * evolveWeight;
+    const float target = GrainRoam::target (moved, jump, energy);
+    p.grainSettings.density = std::min (100.0f, (1.0f + 0.75f * energy) * p.grainDensityBase);
+    p.grainPosition += (target - p.grainPosition) * p.grainPositionCoefficient;
+    p.grainSettings.position = p.grainPosition;
 }
 }
 
@@ -169,7 +195,31 @@ void OrvelProcessor::grainPositionSample()
     auto& s = grainSettings;
     auto& g = grainBlock;
 
-    if (block.playing)
+    // Inside a stretch of motion worked out ahead (roaming and not scrubbing with no hold, which
+    // hold to the block's end), while playing at the speed the step was worked out for: the clock
+    // and phase take the step, and where they reach the entry's, the entry stands for roam and
+    // wander (or, glided, for the read position itself).
+    if (g.motionAt < g.motionCount && block.playing && playbackSpeedValue == g.incrementSpeed)
+    {
+        roamClock += g.increment;
+        roamPhase += g.increment;
+        if (g.motionClock[g.motionAt] == roamClock && g.motionPhase[g.motionAt] == roamPhase)
+        {
+            if (! g.motionGlided)
+            {
+                glideFrom (*this, g.motion[g.motionAt++]);
+                return;
+            }
+            if (std::isfinite (grainEnergySmooth))
+            {
+                grainPosition = g.motion[g.motionAt++];
+                s.position = grainPosition;
+                s.density = std::min (100.0f, grainDensityBase);
+                return;
+            }
+        }
+    }
+    else if (block.playing)
     {
         // The step follows the tape speed alone within a block: it is worked out when that moves.
         auto& step = grainBlock;
@@ -183,7 +233,6 @@ void OrvelProcessor::grainPositionSample()
     }
 
     // While scrubbing the block's density holds; otherwise evolution energy moves it per sample.
-    float target = grainScrubPoint;
     if (! scrubbing)
     {
         // position + roam + wander, summed left to right as the target sums it (both 0 unless
@@ -199,7 +248,7 @@ void OrvelProcessor::grainPositionSample()
         {
             moved = roamed();
         }
-        else if (! motionAlone (*this))
+        else if (! g.motionGlided)
         {
             moved = g.motion[g.motionAt++];
         }
@@ -216,24 +265,10 @@ void OrvelProcessor::grainPositionSample()
             g.motionCount = 0;
             moved = roamed();
         }
-        // The jump holds through each step of its clock: worked out again when a step begins.
-        float jump = 0.0f;
-        if (! (g.jump <= 0.0f))
-        {
-            const double step = std::floor (roamClock * (30.0 + 40.0 * g.chaos));
-            if (! (SilenceShortcuts::enabled && step == g.jumpStep))
-            {
-                g.jumpOffset = GrainRoam::jump (roamClock, g.chaos, g.jump);
-                g.jumpStep = step;
-            }
-            jump = g.jumpOffset;
-        }
-        const float evolveWeight = harmonyBlock.evolutionActive ? harmonyBlock.evolveGrains : 0.0f;
-        const float energy = (grainEnergySmooth - 0.35f) * evolveWeight;
-        target = GrainRoam::target (moved, jump, energy);
-        s.density = std::min (100.0f, (1.0f + 0.75f * energy) * grainDensityBase);
+        glideFrom (*this, moved);
+        return;
     }
-    grainPosition += (target - grainPosition) * grainPositionCoefficient;
+    grainPosition += (grainScrubPoint - grainPosition) * grainPositionCoefficient;
     s.position = grainPosition;
 }
 
