@@ -313,60 +313,126 @@ void GrainEngine::recordBlock (const float* left, const float* right, int numSam
 
 void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outRight, const Settings& s) noexcept
 {
-    if (liveLeft.empty())
+    // The ring records whether or not grains use it; a non-finite input would poison every
+    // grain that reads it, so it is recorded as silence.
+    // (The steps take what they use as arguments: nothing is captured, so the common path below
+    // builds nothing for the full way.)
+    static constexpr auto record = [] (GrainEngine& e, float inLeft, float inRight, const Settings& s) __attribute__ ((always_inline))
     {
-        outLeft = outRight = 0.0f;
+        if (s.freeze)
+            return;
+        e.liveLeft[e.liveWrite] = std::isfinite (inLeft) ? inLeft : 0.0f;
+        e.liveRight[e.liveWrite] = std::isfinite (inRight) ? inRight : 0.0f;
+        const auto ringLength = (uint64_t) e.liveLeft.size();
+        e.liveWrite = e.liveWrite + 1 == ringLength ? 0 : e.liveWrite + 1;
+        if (e.liveFilled < ringLength)
+            ++e.liveFilled;
+    };
+    // The designer voices' run moves on a row where this sample is the one it expects.
+    static constexpr auto rowMovesOn = [] (const GrainEngine& e, const Settings& s) __attribute__ ((always_inline))
+    {
+        return e.voiceRunCount > 0 && s.sampleInBlock != nullptr && *s.sampleInBlock == e.voiceRunNext
+               && e.voiceRunPosition + 1 < e.voiceRunCount && wideRendering && DesignerRuns::enabled;
+    };
+    // The gain's glide step is left out while it holds and its settings stay: their bits
+    // compared at once (equal bits are equal values, NaN aside, and a NaN setting leaves the
+    // held gain as it is either way); anything else goes through the full comparison.
+    static constexpr auto gainStays = [] (const GrainEngine& e, const Settings& s) __attribute__ ((always_inline))
+    {
+        static_assert (offsetof (Settings, density) == offsetof (Settings, size) + sizeof (float));
+        uint64_t sizeAndDensity, densityAndSize;
+        std::memcpy (&sizeAndDensity, reinterpret_cast<const char*> (&s) + offsetof (Settings, size), sizeof (sizeAndDensity));
+        std::memcpy (&densityAndSize, &e.gainTargetFor[1], sizeof (densityAndSize));
+        uint32_t gainBits, targetBits;
+        std::memcpy (&gainBits, &s.gain, sizeof (gainBits));
+        std::memcpy (&targetBits, &e.gainTargetFor[0], sizeof (targetBits));
+        return e.gainHeld && ((sizeAndDensity << 32) | (sizeAndDensity >> 32)) == densityAndSize && gainBits == targetBits
+               && s.envelope == e.gainTargetEnvelope;
+    };
+    // The sum under the gain, with the declick's offset decaying away.
+    static constexpr auto sound = [] (GrainEngine& e, StereoSample sum, float& outLeft, float& outRight) __attribute__ ((always_inline))
+    {
+        ++e.ticks;
+        e.blockRemaining -= e.blockRemaining > 0 ? 1 : 0;
+        const float left = sum.left * e.gain + e.declick[0];
+        const float right = sum.right * e.gain + e.declick[1];
+        if (offsetSounds (e.declick))
+        {
+            e.declick[0] = flushTiny (e.declick[0] * 0.995f);
+            e.declick[1] = flushTiny (e.declick[1] * 0.995f);
+        }
+        e.lastOutput[0] = outLeft = left;
+        e.lastOutput[1] = outRight = right;
+    };
+
+    // Inside a run rendered ahead, a sample that starts no grain, finds the designer voices as
+    // the last sample left them (their run moving on a row) and the gain holding takes its sum
+    // from the run with nothing to call: the same steps as the full way below, which takes the rest.
+    const SynthDesigner::Runtime* voices = s.designer != nullptr && s.designer->mix > 0.0f ? s.designer : nullptr;
+    if (runRead < runCount && voices == designer && ! (s.gate && spawnCountdown - 1.0 <= 0.0) && gainStays (*this, s)
+        && (voices == nullptr || rowMovesOn (*this, s)))
+    {
+        record (*this, inLeft, inRight, s);
+        if (voices == nullptr)
+        {
+            voiceRunCount = 0;
+            voiceRunPosition = -1;
+        }
+        else
+        {
+            ++voiceRunPosition;
+            ++voiceRunNext;
+        }
+        if (s.gate)
+            spawnCountdown -= 1.0;
+        StereoSample sum;
+        addAhead (sum.left, sum.right);
+        sound (*this, sum, outLeft, outRight);
         return;
     }
 
-    // The ring records whether or not grains use it; a non-finite input would poison every
-    // grain that reads it, so it is recorded as silence.
-    if (! s.freeze)
+    outOfLine ([this, inLeft, inRight, &outLeft, &outRight, &s, voices] () __attribute__ ((always_inline))
     {
-        liveLeft[liveWrite] = std::isfinite (inLeft) ? inLeft : 0.0f;
-        liveRight[liveWrite] = std::isfinite (inRight) ? inRight : 0.0f;
-        const auto ringLength = (uint64_t) liveLeft.size();
-        liveWrite = liveWrite + 1 == ringLength ? 0 : liveWrite + 1;
-        if (liveFilled < ringLength)
-            ++liveFilled;
-    }
-
-    designer = s.designer != nullptr && s.designer->mix > 0.0f ? s.designer : nullptr;
-    // The voices' row first: a grain starting inside a run renders its voice ahead from it.
-    // Inside a run, at the sample expected, it only moves on a row.
-    if (designer == nullptr)
-    {
-        voiceRunCount = 0;
-        voiceRunPosition = -1;
-    }
-    else if (voiceRunCount > 0 && s.sampleInBlock != nullptr && *s.sampleInBlock == voiceRunNext
-             && voiceRunPosition + 1 < voiceRunCount && wideRendering && DesignerRuns::enabled)
-    {
-        ++voiceRunPosition;
-        ++voiceRunNext;
-    }
-    else
-    {
-        startVoiceRun (s);
-    }
-
-    // A closed gate holds the countdown; the fraction is not carried over.
-    if (s.gate)
-    {
-        spawnCountdown -= 1.0;
-        if (spawnCountdown <= 0.0)
+        if (liveLeft.empty())
         {
-            spawn (s);
-            spawnCountdown = std::max (1.0, outputRate / std::max (s.density, 1.0f));
+            outLeft = outRight = 0.0f;
+            return;
         }
-    }
+        record (*this, inLeft, inRight, s);
 
-    // A run rendered ahead hands out its next sample; without one the sounding grains render
-    // now, as a run or as this sample alone.
-    StereoSample sum { 0.0f, 0.0f };
-    if (runRead == runCount && activeEnd > 0)
-    {
-        sum = outOfLine ([this, &s] () __attribute__ ((always_inline))
+        designer = voices;
+        // The voices' row first: a grain starting inside a run renders its voice ahead from it.
+        // Inside a run, at the sample expected, it only moves on a row.
+        if (designer == nullptr)
+        {
+            voiceRunCount = 0;
+            voiceRunPosition = -1;
+        }
+        else if (rowMovesOn (*this, s))
+        {
+            ++voiceRunPosition;
+            ++voiceRunNext;
+        }
+        else
+        {
+            startVoiceRun (s);
+        }
+
+        // A closed gate holds the countdown; the fraction is not carried over.
+        if (s.gate)
+        {
+            spawnCountdown -= 1.0;
+            if (spawnCountdown <= 0.0)
+            {
+                spawn (s);
+                spawnCountdown = std::max (1.0, outputRate / std::max (s.density, 1.0f));
+            }
+        }
+
+        // A run rendered ahead hands out its next sample; without one the sounding grains render
+        // now, as a run or as this sample alone.
+        StereoSample sum { 0.0f, 0.0f };
+        if (runRead == runCount && activeEnd > 0)
         {
             float sumLeft = 0.0f, sumRight = 0.0f;
             const Sources sources (*this);
@@ -380,37 +446,15 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
 
             while (activeEnd > 0 && slots.active[activeEnd - 1] == 0)
                 --activeEnd;
-            return StereoSample { sumLeft, sumRight };
-        });
-    }
-    if (runRead < runCount)
-        addAhead (sum.left, sum.right);
-    ++ticks;
-    blockRemaining -= blockRemaining > 0 ? 1 : 0;
+            sum = { sumLeft, sumRight };
+        }
+        if (runRead < runCount)
+            addAhead (sum.left, sum.right);
 
-    // The gain's glide step is left out while it holds and its settings stay: their bits
-    // compared at once (equal bits are equal values, NaN aside, and a NaN setting leaves the
-    // held gain as it is either way); anything else goes through the full comparison.
-    static_assert (offsetof (Settings, density) == offsetof (Settings, size) + sizeof (float));
-    uint64_t sizeAndDensity, densityAndSize;
-    std::memcpy (&sizeAndDensity, reinterpret_cast<const char*> (&s) + offsetof (Settings, size), sizeof (sizeAndDensity));
-    std::memcpy (&densityAndSize, &gainTargetFor[1], sizeof (densityAndSize));
-    uint32_t gainBits, targetBits;
-    std::memcpy (&gainBits, &s.gain, sizeof (gainBits));
-    std::memcpy (&targetBits, &gainTargetFor[0], sizeof (targetBits));
-    if (! (gainHeld && ((sizeAndDensity << 32) | (sizeAndDensity >> 32)) == densityAndSize && gainBits == targetBits
-           && s.envelope == gainTargetEnvelope))
-        followGain (s);
-
-    const float left = sum.left * gain + declick[0];
-    const float right = sum.right * gain + declick[1];
-    if (offsetSounds (declick))
-    {
-        declick[0] = flushTiny (declick[0] * 0.995f);
-        declick[1] = flushTiny (declick[1] * 0.995f);
-    }
-    lastOutput[0] = outLeft = left;
-    lastOutput[1] = outRight = right;
+        if (! gainStays (*this, s))
+            followGain (s);
+        sound (*this, sum, outLeft, outRight);
+    });
 }
 
 // The designer voices render ahead to the block's end while the layer's runtime holds still
