@@ -281,6 +281,15 @@ void OrvelProcessor::grainPositionSample()
         }
         stepped = true;
     }
+    else if (! g.roamOn && ! scrubbing && block.playing && ! (g.hold > 0.0f) && playbackSpeedValue == g.incrementSpeed)
+    {
+        // Not roaming, with no hold, at the speed the step was worked out for: the clock and
+        // phase take the step, and the position glides toward where it is set.
+        roamClock += g.increment;
+        roamPhase += g.increment;
+        glideFrom (*this, g.position + 0.0f + 0.0f, harmonyBlock.evolutionActive ? harmonyBlock.evolveGrains : 0.0f);
+        return;
+    }
     positionInFull (*this, stepped);
 }
 

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "engine/DesignerRuns.h"
 #include "engine/GrainRoam.h"
+#include "engine/SilenceShortcuts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -92,4 +93,40 @@ TEST (GrainRuns, MotionAheadKeepsTheBitsInEveryQuarterOfTheTurn)
             }
         }
     }
+}
+
+// The read position's step while the position does not roam, taken with the engine's shortcuts
+// on and off: the roam clock and phase move on all the same, so roaming switched on later picks
+// up the same phase, and a hold, a jump and the brake come and go.
+TEST (GrainRuns, PositionStepsWithoutRoamKeepTheBitsOfThePlainPath)
+{
+    const auto session = [] (bool shortcuts)
+    {
+        auto processor = testing_support::playingProcessor (-1, shortcuts);
+        auto& p = *processor;
+        for (const auto& [id, value] : { std::pair { "grainOn", 1.0f }, { "drone", 1.0f }, { "roamOn", 0.0f }, { "roamSpeed", 3.0f },
+                                         { "roamRange", 0.9f }, { "motionOn", 1.0f }, { "wander", 0.5f } })
+            testing_support::setPlain (p, id, value);
+        p.prepareToPlay (48000.0, 128);
+        const std::vector<testing_support::TimedMove> moves { { 0.8, "hold", 0.5f }, { 1.2, "hold", 0.0f }, { 1.5, "jump", 0.6f },
+                                                              { 1.9, "jump", 0.0f }, { 2.5, "roamOn", 1.0f } };
+        std::vector<uint32_t> bits;
+        std::vector<float> positions;
+        int block = 0;
+        testing_support::playSession (p, { 128, 37, 16, 200 }, 3.0, bits, moves, {}, [&]
+        {
+            positions.push_back (p.grainPosition);
+            ++block;
+            p.brake = block >= 100 && block < 140;
+        });
+        SilenceShortcuts::enabled = true;
+        return std::pair { bits, positions };
+    };
+    const auto plain = session (false);
+    const auto quick = session (true);
+    EXPECT_TRUE (plain.first == quick.first);
+    EXPECT_TRUE (plain.second == quick.second);
+    // The position did move once roaming: the session is not one standing still.
+    const auto [lowest, highest] = std::minmax_element (plain.second.begin(), plain.second.end());
+    EXPECT_GT (*highest - *lowest, 0.2f);
 }
