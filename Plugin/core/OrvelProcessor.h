@@ -630,10 +630,11 @@ public:
         // The position with roam and wander added, worked out ahead for the samples to come
         // while the roam step holds: entry k for the clock and phase the entry keeps, which the
         // sample's own steps must reach. Forgotten at every block's start.
-        static constexpr int motionAhead = 32;
+        static constexpr int motionAhead = 128;
         alignas (32) double motionClock[motionAhead] {}, motionPhase[motionAhead] {};
         alignas (32) float motion[motionAhead] {};
         int motionAt = 0, motionCount = 0;
+        bool motionGlided = false;  // the entries are the glided read positions (no jump, no evolution pull)
     };
     GrainBlock grainBlock;
 

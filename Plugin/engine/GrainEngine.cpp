@@ -313,60 +313,126 @@ void GrainEngine::recordBlock (const float* left, const float* right, int numSam
 
 void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outRight, const Settings& s) noexcept
 {
-    if (liveLeft.empty())
+    // The ring records whether or not grains use it; a non-finite input would poison every
+    // grain that reads it, so it is recorded as silence.
+    // (The steps take what they use as arguments: nothing is captured, so the common path below
+    // builds nothing for the full way.)
+    static constexpr auto record = [] (GrainEngine& e, float inLeft, float inRight, const Settings& s) __attribute__ ((always_inline))
     {
-        outLeft = outRight = 0.0f;
+        if (s.freeze)
+            return;
+        e.liveLeft[e.liveWrite] = std::isfinite (inLeft) ? inLeft : 0.0f;
+        e.liveRight[e.liveWrite] = std::isfinite (inRight) ? inRight : 0.0f;
+        const auto ringLength = (uint64_t) e.liveLeft.size();
+        e.liveWrite = e.liveWrite + 1 == ringLength ? 0 : e.liveWrite + 1;
+        if (e.liveFilled < ringLength)
+            ++e.liveFilled;
+    };
+    // The designer voices' run moves on a row where this sample is the one it expects.
+    static constexpr auto rowMovesOn = [] (const GrainEngine& e, const Settings& s) __attribute__ ((always_inline))
+    {
+        return e.voiceRunCount > 0 && s.sampleInBlock != nullptr && *s.sampleInBlock == e.voiceRunNext
+               && e.voiceRunPosition + 1 < e.voiceRunCount && wideRendering && DesignerRuns::enabled;
+    };
+    // The gain's glide step is left out while it holds and its settings stay: their bits
+    // compared at once (equal bits are equal values, NaN aside, and a NaN setting leaves the
+    // held gain as it is either way); anything else goes through the full comparison.
+    static constexpr auto gainStays = [] (const GrainEngine& e, const Settings& s) __attribute__ ((always_inline))
+    {
+        static_assert (offsetof (Settings, density) == offsetof (Settings, size) + sizeof (float));
+        uint64_t sizeAndDensity, densityAndSize;
+        std::memcpy (&sizeAndDensity, reinterpret_cast<const char*> (&s) + offsetof (Settings, size), sizeof (sizeAndDensity));
+        std::memcpy (&densityAndSize, &e.gainTargetFor[1], sizeof (densityAndSize));
+        uint32_t gainBits, targetBits;
+        std::memcpy (&gainBits, &s.gain, sizeof (gainBits));
+        std::memcpy (&targetBits, &e.gainTargetFor[0], sizeof (targetBits));
+        return e.gainHeld && ((sizeAndDensity << 32) | (sizeAndDensity >> 32)) == densityAndSize && gainBits == targetBits
+               && s.envelope == e.gainTargetEnvelope;
+    };
+    // The sum under the gain, with the declick's offset decaying away.
+    static constexpr auto sound = [] (GrainEngine& e, StereoSample sum, float& outLeft, float& outRight) __attribute__ ((always_inline))
+    {
+        ++e.ticks;
+        e.blockRemaining -= e.blockRemaining > 0 ? 1 : 0;
+        const float left = sum.left * e.gain + e.declick[0];
+        const float right = sum.right * e.gain + e.declick[1];
+        if (offsetSounds (e.declick))
+        {
+            e.declick[0] = flushTiny (e.declick[0] * 0.995f);
+            e.declick[1] = flushTiny (e.declick[1] * 0.995f);
+        }
+        e.lastOutput[0] = outLeft = left;
+        e.lastOutput[1] = outRight = right;
+    };
+
+    // Inside a run rendered ahead, a sample that starts no grain, finds the designer voices as
+    // the last sample left them (their run moving on a row) and the gain holding takes its sum
+    // from the run with nothing to call: the same steps as the full way below, which takes the rest.
+    const SynthDesigner::Runtime* voices = s.designer != nullptr && s.designer->mix > 0.0f ? s.designer : nullptr;
+    if (runRead < runCount && voices == designer && ! (s.gate && spawnCountdown - 1.0 <= 0.0) && gainStays (*this, s)
+        && (voices == nullptr || rowMovesOn (*this, s)))
+    {
+        record (*this, inLeft, inRight, s);
+        if (voices == nullptr)
+        {
+            voiceRunCount = 0;
+            voiceRunPosition = -1;
+        }
+        else
+        {
+            ++voiceRunPosition;
+            ++voiceRunNext;
+        }
+        if (s.gate)
+            spawnCountdown -= 1.0;
+        StereoSample sum;
+        addAhead (sum.left, sum.right);
+        sound (*this, sum, outLeft, outRight);
         return;
     }
 
-    // The ring records whether or not grains use it; a non-finite input would poison every
-    // grain that reads it, so it is recorded as silence.
-    if (! s.freeze)
+    outOfLine ([this, inLeft, inRight, &outLeft, &outRight, &s, voices] () __attribute__ ((always_inline))
     {
-        liveLeft[liveWrite] = std::isfinite (inLeft) ? inLeft : 0.0f;
-        liveRight[liveWrite] = std::isfinite (inRight) ? inRight : 0.0f;
-        const auto ringLength = (uint64_t) liveLeft.size();
-        liveWrite = liveWrite + 1 == ringLength ? 0 : liveWrite + 1;
-        if (liveFilled < ringLength)
-            ++liveFilled;
-    }
-
-    designer = s.designer != nullptr && s.designer->mix > 0.0f ? s.designer : nullptr;
-    // The voices' row first: a grain starting inside a run renders its voice ahead from it.
-    // Inside a run, at the sample expected, it only moves on a row.
-    if (designer == nullptr)
-    {
-        voiceRunCount = 0;
-        voiceRunPosition = -1;
-    }
-    else if (voiceRunCount > 0 && s.sampleInBlock != nullptr && *s.sampleInBlock == voiceRunNext
-             && voiceRunPosition + 1 < voiceRunCount && wideRendering && DesignerRuns::enabled)
-    {
-        ++voiceRunPosition;
-        ++voiceRunNext;
-    }
-    else
-    {
-        startVoiceRun (s);
-    }
-
-    // A closed gate holds the countdown; the fraction is not carried over.
-    if (s.gate)
-    {
-        spawnCountdown -= 1.0;
-        if (spawnCountdown <= 0.0)
+        if (liveLeft.empty())
         {
-            spawn (s);
-            spawnCountdown = std::max (1.0, outputRate / std::max (s.density, 1.0f));
+            outLeft = outRight = 0.0f;
+            return;
         }
-    }
+        record (*this, inLeft, inRight, s);
 
-    // A run rendered ahead hands out its next sample; without one the sounding grains render
-    // now, as a run or as this sample alone.
-    StereoSample sum { 0.0f, 0.0f };
-    if (runRead == runCount && activeEnd > 0)
-    {
-        sum = outOfLine ([this, &s] () __attribute__ ((always_inline))
+        designer = voices;
+        // The voices' row first: a grain starting inside a run renders its voice ahead from it.
+        // Inside a run, at the sample expected, it only moves on a row.
+        if (designer == nullptr)
+        {
+            voiceRunCount = 0;
+            voiceRunPosition = -1;
+        }
+        else if (rowMovesOn (*this, s))
+        {
+            ++voiceRunPosition;
+            ++voiceRunNext;
+        }
+        else
+        {
+            startVoiceRun (s);
+        }
+
+        // A closed gate holds the countdown; the fraction is not carried over.
+        if (s.gate)
+        {
+            spawnCountdown -= 1.0;
+            if (spawnCountdown <= 0.0)
+            {
+                spawn (s);
+                spawnCountdown = std::max (1.0, outputRate / std::max (s.density, 1.0f));
+            }
+        }
+
+        // A run rendered ahead hands out its next sample; without one the sounding grains render
+        // now, as a run or as this sample alone.
+        StereoSample sum { 0.0f, 0.0f };
+        if (runRead == runCount && activeEnd > 0)
         {
             float sumLeft = 0.0f, sumRight = 0.0f;
             const Sources sources (*this);
@@ -380,37 +446,15 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
 
             while (activeEnd > 0 && slots.active[activeEnd - 1] == 0)
                 --activeEnd;
-            return StereoSample { sumLeft, sumRight };
-        });
-    }
-    if (runRead < runCount)
-        addAhead (sum.left, sum.right);
-    ++ticks;
-    blockRemaining -= blockRemaining > 0 ? 1 : 0;
+            sum = { sumLeft, sumRight };
+        }
+        if (runRead < runCount)
+            addAhead (sum.left, sum.right);
 
-    // The gain's glide step is left out while it holds and its settings stay: their bits
-    // compared at once (equal bits are equal values, NaN aside, and a NaN setting leaves the
-    // held gain as it is either way); anything else goes through the full comparison.
-    static_assert (offsetof (Settings, density) == offsetof (Settings, size) + sizeof (float));
-    uint64_t sizeAndDensity, densityAndSize;
-    std::memcpy (&sizeAndDensity, reinterpret_cast<const char*> (&s) + offsetof (Settings, size), sizeof (sizeAndDensity));
-    std::memcpy (&densityAndSize, &gainTargetFor[1], sizeof (densityAndSize));
-    uint32_t gainBits, targetBits;
-    std::memcpy (&gainBits, &s.gain, sizeof (gainBits));
-    std::memcpy (&targetBits, &gainTargetFor[0], sizeof (targetBits));
-    if (! (gainHeld && ((sizeAndDensity << 32) | (sizeAndDensity >> 32)) == densityAndSize && gainBits == targetBits
-           && s.envelope == gainTargetEnvelope))
-        followGain (s);
-
-    const float left = sum.left * gain + declick[0];
-    const float right = sum.right * gain + declick[1];
-    if (offsetSounds (declick))
-    {
-        declick[0] = flushTiny (declick[0] * 0.995f);
-        declick[1] = flushTiny (declick[1] * 0.995f);
-    }
-    lastOutput[0] = outLeft = left;
-    lastOutput[1] = outRight = right;
+        if (! gainStays (*this, s))
+            followGain (s);
+        sound (*this, sum, outLeft, outRight);
+    });
 }
 
 // The designer voices render ahead to the block's end while the layer's runtime holds still
@@ -433,7 +477,7 @@ void GrainEngine::startVoiceRun (const Settings& s) noexcept
     {
         voiceRunCount = 0;
         voiceRunPosition = -1;
-        const int length = std::min (SynthDesigner::runLength, s.blockSamples - sample);
+        const int length = std::min (maxRun, s.blockSamples - sample);
         if (length >= 2 && designer->mixTarget > 0.0f && DesignerRuns::holds (*designer))
         {
             voiceRunCount = length;
@@ -457,7 +501,7 @@ void renderVoiceRuns (GrainEngine::Slots& sl, int first, int lanes, int row, int
     if (starting == 0)
         return;
     SynthDesigner::renderLanes (&sl.voicePhases[0][first], GrainEngine::maxGrains, sl.frequency + first, starting, designer, count - row,
-                                &sl.voiceRunLeft[row][first], &sl.voiceRunRight[row][first], GrainEngine::maxGrains, &sl.voiceLevels[0][first]);
+                                sl.voiceRunLeft[first / 8][row], sl.voiceRunRight[first / 8][row], 8, &sl.voiceLevels[0][first]);
     for (int lane = 0; lane < 8; ++lane)
         if ((starting & (1 << lane)) != 0)
             sl.voiceReady[first + lane] = 1;
@@ -538,7 +582,7 @@ bool GrainEngine::renderSlot (int slot, const float* const sources[2][2], const 
         {
             // Inside a run (eight at a time fell back to this path): the voice from it.
             renderVoiceRuns (sl, slot & ~7, 1 << (slot & 7), voiceRunPosition, voiceRunCount, *designer);
-            d = { sl.voiceRunLeft[voiceRunPosition][slot], sl.voiceRunRight[voiceRunPosition][slot] };
+            d = { sl.voiceRunLeft[slot / 8][voiceRunPosition][slot % 8], sl.voiceRunRight[slot / 8][voiceRunPosition][slot % 8] };
         }
         else
         {
@@ -626,8 +670,8 @@ void GrainEngine::renderAhead (int slot, const float* const sources[2][2], const
         runGroups |= group;
         for (int t = runRead; t < runCount; ++t)
         {
-            std::fill (runLeft[t] + first, runLeft[t] + first + 8, 0.0f);
-            std::fill (runRight[t] + first, runRight[t] + first + 8, 0.0f);
+            std::fill (std::begin (runLeft[first / 8][t]), std::end (runLeft[first / 8][t]), 0.0f);
+            std::fill (std::begin (runRight[first / 8][t]), std::end (runRight[first / 8][t]), 0.0f);
         }
     }
     // Sample t of the run takes its designer voice from the voices' row t samples on.
@@ -643,8 +687,8 @@ void GrainEngine::renderAhead (int slot, const float* const sources[2][2], const
             if (slots.active[slot] == 0)
                 freeFrom[slot] = ticks + (t - runRead) + 1;
         }
-        runLeft[t][slot] = left;
-        runRight[t][slot] = right;
+        runLeft[slot / 8][t][slot % 8] = left;
+        runRight[slot / 8][t][slot % 8] = right;
     }
     voiceRunPosition = voiceRow;
 }
@@ -667,15 +711,15 @@ __attribute__ ((target ("avx2")))
 void GrainEngine::sumAhead (int from) noexcept
 {
 #if GRAIN_ENGINE_WIDE
-    const auto sumRows = [this] (const float (*rows)[maxGrains], int first, float* sums) __attribute__ ((target ("avx2"), always_inline))
+    const auto sumRows = [this] (const float (*rows)[maxRun][8], int first, float* sums) __attribute__ ((target ("avx2"), always_inline))
     {
         __m256 sum = _mm256_setzero_ps();
-        for (uint32_t groups = runGroups; groups != 0; groups &= groups - 1)
+        for (uint32_t rendered = runGroups; rendered != 0; rendered &= rendered - 1)
         {
-            const int slot = 8 * __builtin_ctz (groups);
+            const auto* group = rows[__builtin_ctz (rendered)];
             __m256 r[8];
             for (int k = 0; k < 8; ++k)
-                r[k] = _mm256_load_ps (rows[first + k] + slot);
+                r[k] = _mm256_load_ps (group[first + k]);
             const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
             const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
             const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
@@ -708,13 +752,13 @@ void GrainEngine::sumAhead (int from) noexcept
     for (int t = from; t < runCount; ++t)
     {
         float l = 0.0f, r = 0.0f;
-        for (uint32_t groups = runGroups; groups != 0; groups &= groups - 1)
+        for (uint32_t rendered = runGroups; rendered != 0; rendered &= rendered - 1)
         {
-            const int first = 8 * __builtin_ctz (groups);
-            for (int k = first; k < first + 8; ++k)
+            const int group = __builtin_ctz (rendered);
+            for (int k = 0; k < 8; ++k)
             {
-                l += runLeft[t][k];
-                r += runRight[t][k];
+                l += runLeft[group][t][k];
+                r += runRight[group][t][k];
             }
         }
         runSumLeft[t] = l;
@@ -1075,8 +1119,8 @@ __attribute__ ((target ("avx2"), always_inline)) inline void GrainEngine::render
         {
             // Idle lanes read what their slot last rendered: finite, and masked out below.
             renderVoiceRuns (sl, first, lanes, voiceRunPosition, voiceRunCount, *designer);
-            fromLeft = sl.voiceRunLeft[voiceRunPosition] + first;
-            fromRight = sl.voiceRunRight[voiceRunPosition] + first;
+            fromLeft = sl.voiceRunLeft[first / 8][voiceRunPosition];
+            fromRight = sl.voiceRunRight[first / 8][voiceRunPosition];
         }
         else
         {
@@ -1247,8 +1291,8 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
                 if constexpr (decltype (blended)::value || decltype (alone)::value)
                 {
                     // Idle lanes read what their slot last rendered: finite, and masked out below.
-                    const __m256 voiceLeft = _mm256_mul_ps (share, _mm256_load_ps (sl.voiceRunLeft[voiceRow + t] + first));
-                    const __m256 voiceRight = _mm256_mul_ps (share, _mm256_load_ps (sl.voiceRunRight[voiceRow + t] + first));
+                    const __m256 voiceLeft = _mm256_mul_ps (share, _mm256_load_ps (sl.voiceRunLeft[first / 8][voiceRow + t]));
+                    const __m256 voiceRight = _mm256_mul_ps (share, _mm256_load_ps (sl.voiceRunRight[first / 8][voiceRow + t]));
                     if constexpr (decltype (alone)::value)
                     {
                         soundLeft = voiceLeft;
@@ -1260,8 +1304,8 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
                         soundRight = _mm256_add_ps (soundRight, _mm256_mul_ps (mix, _mm256_sub_ps (voiceRight, soundRight)));
                     }
                 }
-                _mm256_store_ps (runLeft[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundLeft), gainLeft), active));
-                _mm256_store_ps (runRight[t] + first, _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundRight), gainRight), active));
+                _mm256_store_ps (runLeft[first / 8][t], _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundLeft), gainLeft), active));
+                _mm256_store_ps (runRight[first / 8][t], _mm256_and_ps (_mm256_mul_ps (_mm256_mul_ps (env, soundRight), gainRight), active));
 
                 p0 = _mm256_add_pd (p0, moving0);
                 p1 = _mm256_add_pd (p1, moving1);
@@ -1291,8 +1335,8 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
             rows (std::true_type {}, std::false_type {});
         for (; t < count; ++t)
         {
-            _mm256_store_ps (runLeft[t] + first, _mm256_setzero_ps());
-            _mm256_store_ps (runRight[t] + first, _mm256_setzero_ps());
+            _mm256_store_ps (runLeft[first / 8][t], _mm256_setzero_ps());
+            _mm256_store_ps (runRight[first / 8][t], _mm256_setzero_ps());
         }
         _mm256_store_pd (sl.position + first, p0);
         _mm256_store_pd (sl.position + first + 4, p1);

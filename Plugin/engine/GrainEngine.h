@@ -15,7 +15,10 @@ public:
     static constexpr int envelopeSize = 2048;   // table steps; each table holds envelopeSize + 1 values
     static constexpr int liveSeconds = 12;
     static constexpr int minLiveFrames = 64;    // a live grain needs this much recorded input
-    static constexpr int maxRun = 32;           // samples the grains are rendered ahead at most
+    // Samples the grains (and their designer voices) are rendered ahead at most: a usual block in
+    // one run, so a run's set-up comes about once a block.
+    static constexpr int maxRun = 128;
+    static constexpr int groups = maxGrains / 8; // slots go eight to a vector
 
     // Filled once per block by the callback; position, density, gate, velocity, speed and
     // pitch are overwritten every sample.
@@ -96,9 +99,10 @@ public:
         // The designer voices' sixteen phases, field by field (SynthDesigner::tickLanes).
         alignas (32) float voicePhases[4 * SynthDesigner::numOscillators][maxGrains];
         alignas (32) float voiceLevels[SynthDesigner::levelFields][maxGrains];
-        // The designer voices rendered ahead: sample k of the run for slot s at voiceRunLeft[k][s].
-        alignas (32) float voiceRunLeft[SynthDesigner::runLength][maxGrains];
-        alignas (32) float voiceRunRight[SynthDesigner::runLength][maxGrains];
+        // The designer voices rendered ahead: sample k of the run for slot s at
+        // voiceRunLeft[s / 8][k][s % 8], each group's run in one piece of memory.
+        alignas (32) float voiceRunLeft[groups][maxRun][8];
+        alignas (32) float voiceRunRight[groups][maxRun][8];
         alignas (32) uint8_t voiceReady[maxGrains];  // the slot's run holds from its start or the slot's
     };
 
@@ -215,10 +219,11 @@ private:
 
     int activeEnd = 0;  // no slot at or above this index is active; spares the scan of idle slots
 
-    // Each slot's output over the run rendered ahead, sample by sample; samples [runRead,
-    // runCount) are still to be summed, from the groups of eight slots whose bit is in runGroups.
-    alignas (32) float runLeft[maxRun][maxGrains] {};
-    alignas (32) float runRight[maxRun][maxGrains] {};
+    // Each slot's output over the run rendered ahead, sample by sample (slot s's sample t at
+    // runLeft[s / 8][t][s % 8]); samples [runRead, runCount) are still to be summed, from the
+    // groups of eight slots whose bit is in runGroups.
+    alignas (32) float runLeft[groups][maxRun][8] {};
+    alignas (32) float runRight[groups][maxRun][8] {};
     // Each sample's sum over the rendered groups, as addAhead hands it out (sumAhead).
     alignas (32) float runSumLeft[maxRun] {};
     alignas (32) float runSumRight[maxRun] {};

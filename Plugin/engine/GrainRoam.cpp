@@ -53,22 +53,31 @@ __attribute__ ((target ("avx2"), always_inline)) inline int fourAhead (const dou
                                       _mm256_mul_pd (kd, _mm256_set1_pd (2.02226624871116645580e-21)));
     const __m256d z = _mm256_mul_pd (r, r);
     const auto c = [] (double v) __attribute__ ((target ("avx2"), always_inline)) { return _mm256_set1_pd (v); };
-    __m256d sp = _mm256_add_pd (c (2.75573137070700676789e-06),
-                                _mm256_mul_pd (z, _mm256_add_pd (c (-2.50507602534068634195e-08), _mm256_mul_pd (z, c (1.58969099521155010221e-10)))));
-    sp = _mm256_add_pd (c (-1.66666666666666324348e-01),
-                        _mm256_mul_pd (z, _mm256_add_pd (c (8.33333333332248946124e-03),
-                                                         _mm256_mul_pd (z, _mm256_add_pd (c (-1.98412698298579493134e-04), _mm256_mul_pd (z, sp))))));
-    const __m256d sine = _mm256_add_pd (r, _mm256_mul_pd (_mm256_mul_pd (r, z), sp));
-    __m256d cp = _mm256_add_pd (c (-2.75573143513906633035e-07),
-                                _mm256_mul_pd (z, _mm256_add_pd (c (2.08757232129817482790e-09), _mm256_mul_pd (z, c (-1.13596475577881948265e-11)))));
-    cp = _mm256_add_pd (c (4.16666666666666019037e-02),
-                        _mm256_mul_pd (z, _mm256_add_pd (c (-1.38888888888741095749e-03),
-                                                         _mm256_mul_pd (z, _mm256_add_pd (c (2.48015872894767294178e-05), _mm256_mul_pd (z, cp))))));
-    const __m256d cosine = _mm256_add_pd (_mm256_sub_pd (one, _mm256_mul_pd (c (0.5), z)), _mm256_mul_pd (_mm256_mul_pd (z, z), cp));
+    const auto sinePolynomial = [&] () __attribute__ ((target ("avx2"), always_inline))
+    {
+        __m256d sp = _mm256_add_pd (c (2.75573137070700676789e-06),
+                                    _mm256_mul_pd (z, _mm256_add_pd (c (-2.50507602534068634195e-08), _mm256_mul_pd (z, c (1.58969099521155010221e-10)))));
+        sp = _mm256_add_pd (c (-1.66666666666666324348e-01),
+                            _mm256_mul_pd (z, _mm256_add_pd (c (8.33333333332248946124e-03),
+                                                             _mm256_mul_pd (z, _mm256_add_pd (c (-1.98412698298579493134e-04), _mm256_mul_pd (z, sp))))));
+        return _mm256_add_pd (r, _mm256_mul_pd (_mm256_mul_pd (r, z), sp));
+    };
+    const auto cosinePolynomial = [&] () __attribute__ ((target ("avx2"), always_inline))
+    {
+        __m256d cp = _mm256_add_pd (c (-2.75573143513906633035e-07),
+                                    _mm256_mul_pd (z, _mm256_add_pd (c (2.08757232129817482790e-09), _mm256_mul_pd (z, c (-1.13596475577881948265e-11)))));
+        cp = _mm256_add_pd (c (4.16666666666666019037e-02),
+                            _mm256_mul_pd (z, _mm256_add_pd (c (-1.38888888888741095749e-03),
+                                                             _mm256_mul_pd (z, _mm256_add_pd (c (2.48015872894767294178e-05), _mm256_mul_pd (z, cp))))));
+        return _mm256_add_pd (_mm256_sub_pd (one, _mm256_mul_pd (c (0.5), z)), _mm256_mul_pd (_mm256_mul_pd (z, z), cp));
+    };
     const __m256i bit0 = _mm256_set1_epi64x (1), bit1 = _mm256_set1_epi64x (2);
     const __m256d odd = _mm256_castsi256_pd (_mm256_cmpeq_epi64 (_mm256_and_si256 (k, bit0), bit0));
     const __m256d negative = _mm256_castsi256_pd (_mm256_cmpeq_epi64 (_mm256_and_si256 (k, bit1), bit1));
-    __m256d m = _mm256_blendv_pd (sine, cosine, odd);
+    // The clock moves a tiny step per sample: four samples nearly always share their quarter of
+    // the turn, and then only its polynomial is worked out.
+    const int odds = _mm256_movemask_pd (odd);
+    __m256d m = odds == 0 ? sinePolynomial() : odds == 0xf ? cosinePolynomial() : _mm256_blendv_pd (sinePolynomial(), cosinePolynomial(), odd);
     m = _mm256_xor_pd (m, _mm256_and_pd (negative, _mm256_set1_pd (-0.0)));
 
     // The lanes sineAsFloat hands to the library: a large or NaN argument, a small sine, or a

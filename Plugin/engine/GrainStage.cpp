@@ -33,7 +33,9 @@ bool motionAlone (const OrvelProcessor& p) noexcept
     }
     GrainRoam::motionAhead (g.motionClock, g.motionPhase, count, g.roamMode, g.roamRange, g.wander + 0.5f * g.drift,
                             g.position, g.motion);
-    if (motionAlone (p))
+    g.motionGlided = motionAlone (p);
+    g.energyWeight = p.harmonyBlock.evolutionActive ? p.harmonyBlock.evolveGrains : 0.0f;
+    if (g.motionGlided)
     {
         // The energy's term is +0 or -0 (a finite energy weighed by 0), and the target comes out
         // the same for either. Each entry becomes the position its sample glides to.
@@ -61,6 +63,90 @@ inline bool motionHeldAhead (OrvelProcessor& p) noexcept
     if (g.motionAt < g.motionCount && g.motionClock[g.motionAt] == p.roamClock && g.motionPhase[g.motionAt] == p.roamPhase)
         return true;
     return workMotionAhead (p);
+}
+
+// The jump holds through each step of its clock: worked out again when a step begins. Out of
+// line, so the common path (no jump) saves no registers for its calls.
+[[gnu::noinline]] float jumpOffset (OrvelProcessor& p) noexcept
+{
+    auto& g = p.grainBlock;
+    const double step = std::floor (p.roamClock * (30.0 + 40.0 * g.chaos));
+    if (! (SilenceShortcuts::enabled && step == g.jumpStep))
+    {
+        g.jumpOffset = GrainRoam::jump (p.roamClock, g.chaos, g.jump);
+        g.jumpStep = step;
+    }
+    return g.jumpOffset;
+}
+
+// The read position's glide toward its target from `moved` (position + roam + wander), with the
+// jump and the evolution's pull by `evolveWeight`; the evolution's energy moves the density too.
+inline void glideFrom (OrvelProcessor& p, float moved, float evolveWeight) noexcept
+{
+    const float jump = p.grainBlock.jump <= 0.0f ? 0.0f : jumpOffset (p);
+    const float energy = (p.grainEnergySmooth - 0.35f) * evolveWeight;
+    const float target = GrainRoam::target (moved, jump, energy);
+    p.grainSettings.density = std::min (100.0f, (1.0f + 0.75f * energy) * p.grainDensityBase);
+    p.grainPosition += (target - p.grainPosition) * p.grainPositionCoefficient;
+    p.grainSettings.position = p.grainPosition;
+}
+
+// The sample's step and read position the long way, `stepped` when the clock and phase have
+// taken this sample's step already.
+[[gnu::noinline]] void positionInFull (OrvelProcessor& p, bool stepped) noexcept
+{
+    auto& s = p.grainSettings;
+    auto& g = p.grainBlock;
+    if (! stepped && p.block.playing)
+    {
+        // The step follows the tape speed alone within a block: it is worked out when that moves.
+        if (p.playbackSpeedValue != g.incrementSpeed)
+        {
+            g.increment = GrainRoam::increment (p.playbackSpeedValue, g.roamSpeed, g.elastic, p.preparedSampleRate);
+            if (SilenceShortcuts::enabled)
+                g.incrementSpeed = p.playbackSpeedValue;
+        }
+        GrainRoam::advance (p.roamClock, p.roamPhase, g.increment, g.hold);
+    }
+
+    // While scrubbing the block's density holds; otherwise evolution energy moves it per sample.
+    if (! p.scrubbing)
+    {
+        // position + roam + wander, summed left to right as the target sums it (both 0 unless
+        // the position roams).
+        const auto roamed = [&p, &g]
+        { return g.position + GrainRoam::roam (p.roamPhase, g.roamMode, g.roamRange) + GrainRoam::wander (p.roamClock, g.wander + 0.5f * g.drift); };
+        float moved;
+        if (! g.roamOn)
+        {
+            moved = g.position + 0.0f + 0.0f;
+        }
+        else if (! motionHeldAhead (p))
+        {
+            moved = roamed();
+        }
+        else if (! g.motionGlided)
+        {
+            moved = g.motion[g.motionAt++];
+        }
+        else if (std::isfinite (p.grainEnergySmooth))
+        {
+            p.grainPosition = g.motion[g.motionAt++];
+            s.position = p.grainPosition;
+            s.density = std::min (100.0f, p.grainDensityBase);
+            return;
+        }
+        else
+        {
+            // An energy that is not finite reaches the target: the stretch is left.
+            g.motionCount = 0;
+            moved = roamed();
+        }
+        glideFrom (p, moved, p.harmonyBlock.evolutionActive ? p.harmonyBlock.evolveGrains : 0.0f);
+        return;
+    }
+    p.grainPosition += (p.grainScrubPoint - p.grainPosition) * p.grainPositionCoefficient;
+    s.position = p.grainPosition;
 }
 }
 
@@ -169,72 +255,42 @@ void OrvelProcessor::grainPositionSample()
     auto& s = grainSettings;
     auto& g = grainBlock;
 
-    if (block.playing)
+    // Inside a stretch of motion worked out ahead (roaming and not scrubbing with no hold, which
+    // hold to the block's end, and the evolution's pull as it was), while playing at the speed
+    // the step was worked out for: the clock and phase take the step, and where they reach the
+    // entry's, the entry stands for roam and wander (or, glided, for the read position itself).
+    bool stepped = false;
+    if (g.motionAt < g.motionCount && block.playing && playbackSpeedValue == g.incrementSpeed)
     {
-        // The step follows the tape speed alone within a block: it is worked out when that moves.
-        auto& step = grainBlock;
-        if (playbackSpeedValue != step.incrementSpeed)
+        roamClock += g.increment;
+        roamPhase += g.increment;
+        if (g.motionClock[g.motionAt] == roamClock && g.motionPhase[g.motionAt] == roamPhase)
         {
-            step.increment = GrainRoam::increment (playbackSpeedValue, g.roamSpeed, g.elastic, preparedSampleRate);
-            if (SilenceShortcuts::enabled)
-                step.incrementSpeed = playbackSpeedValue;
-        }
-        GrainRoam::advance (roamClock, roamPhase, step.increment, g.hold);
-    }
-
-    // While scrubbing the block's density holds; otherwise evolution energy moves it per sample.
-    float target = grainScrubPoint;
-    if (! scrubbing)
-    {
-        // position + roam + wander, summed left to right as the target sums it (both 0 unless
-        // the position roams).
-        const auto roamed = [this, &g]
-        { return g.position + GrainRoam::roam (roamPhase, g.roamMode, g.roamRange) + GrainRoam::wander (roamClock, g.wander + 0.5f * g.drift); };
-        float moved;
-        if (! g.roamOn)
-        {
-            moved = g.position + 0.0f + 0.0f;
-        }
-        else if (! motionHeldAhead (*this))
-        {
-            moved = roamed();
-        }
-        else if (! motionAlone (*this))
-        {
-            moved = g.motion[g.motionAt++];
-        }
-        else if (std::isfinite (grainEnergySmooth))
-        {
-            grainPosition = g.motion[g.motionAt++];
-            s.position = grainPosition;
-            s.density = std::min (100.0f, grainDensityBase);
-            return;
-        }
-        else
-        {
-            // An energy that is not finite reaches the target: the stretch is left.
-            g.motionCount = 0;
-            moved = roamed();
-        }
-        // The jump holds through each step of its clock: worked out again when a step begins.
-        float jump = 0.0f;
-        if (! (g.jump <= 0.0f))
-        {
-            const double step = std::floor (roamClock * (30.0 + 40.0 * g.chaos));
-            if (! (SilenceShortcuts::enabled && step == g.jumpStep))
+            if (! g.motionGlided)
             {
-                g.jumpOffset = GrainRoam::jump (roamClock, g.chaos, g.jump);
-                g.jumpStep = step;
+                glideFrom (*this, g.motion[g.motionAt++], g.energyWeight);
+                return;
             }
-            jump = g.jumpOffset;
+            if (std::isfinite (grainEnergySmooth))
+            {
+                grainPosition = g.motion[g.motionAt++];
+                s.position = grainPosition;
+                s.density = std::min (100.0f, grainDensityBase);
+                return;
+            }
         }
-        const float evolveWeight = harmonyBlock.evolutionActive ? harmonyBlock.evolveGrains : 0.0f;
-        const float energy = (grainEnergySmooth - 0.35f) * evolveWeight;
-        target = GrainRoam::target (moved, jump, energy);
-        s.density = std::min (100.0f, (1.0f + 0.75f * energy) * grainDensityBase);
+        stepped = true;
     }
-    grainPosition += (target - grainPosition) * grainPositionCoefficient;
-    s.position = grainPosition;
+    else if (! g.roamOn && ! scrubbing && block.playing && ! (g.hold > 0.0f) && playbackSpeedValue == g.incrementSpeed)
+    {
+        // Not roaming, with no hold, at the speed the step was worked out for: the clock and
+        // phase take the step, and the position glides toward where it is set.
+        roamClock += g.increment;
+        roamPhase += g.increment;
+        glideFrom (*this, g.position + 0.0f + 0.0f, harmonyBlock.evolutionActive ? harmonyBlock.evolveGrains : 0.0f);
+        return;
+    }
+    positionInFull (*this, stepped);
 }
 
 void OrvelProcessor::grainGateSample()
