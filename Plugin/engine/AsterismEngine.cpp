@@ -111,7 +111,7 @@ void AsterismEngine::prepare (double newSampleRate) noexcept
     for (int v = 0; v < numVoices; ++v)
         silenceVoice (v);
     declick[0] = declick[1] = 0.0f;
-    aheadCount = aheadRead = aheadVoiced = blockRemaining = 0;
+    aheadCount = aheadRead = aheadVoiced = blockRemaining = quietEnd = 0;
     runCrosses = false;
     reset (seed);
     gainSmoothing = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.03)));
@@ -122,6 +122,7 @@ void AsterismEngine::reset (uint32_t newSeed) noexcept
 {
     catchUp();
     cutVoicesIntoDeclick();
+    quietEnd = 0;   // the cut moved the declick offset
 
     seed = newSeed;
     random = newSeed == 0 ? 1u : newSeed;
@@ -148,8 +149,9 @@ void AsterismEngine::reset (uint32_t newSeed) noexcept
     }
 }
 
-void AsterismEngine::tick (float& left, float& right, const Settings& s) noexcept
+void AsterismEngine::tickInFull (float& left, float& right, const Settings& s) noexcept
 {
+    quietEnd = 0;
     impactCount = 0;
     noteEventCount = 0;
     impactLevel = 0.0f;
@@ -223,6 +225,34 @@ void AsterismEngine::tick (float& left, float& right, const Settings& s) noexcep
     gain += (s.gain - gain) * gainSmoothing;
     left = l * gain * 0.14f;
     right = r * gain * 0.14f;
+    if (blockShortcuts && aheadRead < aheadCount)
+        armQuietRun (s);
+}
+
+void AsterismEngine::armQuietRun (const Settings& s) noexcept
+{
+    // The ticks after this one clear no event, release no pending note (none waits) and move
+    // no declick offset; with the gain landed each one's output is the sample's own as below.
+    if (impactCount != 0 || noteEventCount != 0 || impactLevel != 0.0f || pulse != 0.0f || offsetSounds (declick)
+        || gain + (s.gain - gain) * gainSmoothing != gain)
+        return;
+    for (const float strength : pending)
+        if (strength > 0.0f)
+            return;
+    const float l = declick[0], r = declick[1];
+    const int voiced = std::max (aheadRead, aheadVoiced);
+    for (int j = aheadRead; j < voiced; ++j)
+    {
+        quietLeft[j] = (l + aheadLeft[j]) * gain * 0.14f;
+        quietRight[j] = (r + aheadRight[j]) * gain * 0.14f;
+    }
+    for (int j = voiced; j < aheadCount; ++j)
+    {
+        quietLeft[j] = l * gain * 0.14f;
+        quietRight[j] = r * gain * 0.14f;
+    }
+    quietEnd = aheadCount;
+    quietGain = s.gain;
 }
 
 void AsterismEngine::restBlock (float& left, float& right) noexcept

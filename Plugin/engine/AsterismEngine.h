@@ -172,7 +172,24 @@ public:
     void reset (uint32_t newSeed) noexcept;
 
     // One output sample: the physics step when due, deferred notes at a step boundary, the voices.
-    void tick (float& left, float& right, const Settings& s) noexcept;
+    // A sample inside a quiet run (see quietEnd) takes its output as worked out at the run's
+    // start and steps only the rhythm and the physics clock: what the full tick would do there.
+    void tick (float& left, float& right, const Settings& s) noexcept
+    {
+        if (aheadRead < quietEnd && s.gain == quietGain && (! s.active || physicsCountdown > 1.0))
+        {
+            followStep (s.stepIndex);
+            if (s.active)
+                physicsCountdown -= 1.0;
+            left = quietLeft[aheadRead];
+            right = quietRight[aheadRead];
+            ++aheadRead;
+            if (blockRemaining > 0)
+                --blockRemaining;
+            return;
+        }
+        tickInFull (left, right, s);
+    }
 
     // The caller's block: its next `numSamples` ticks come with the same settings, and nothing
     // else touches the engine before they are done. Between two physics steps (and with no note
@@ -228,6 +245,8 @@ private:
     friend class VoiceGroups;
     VoiceGroup voices[numGroups];    // what `groups` shows; the engine itself works on these
 
+    void tickInFull (float& left, float& right, const Settings& s) noexcept;
+    void armQuietRun (const Settings& s) noexcept;
     int startVoice() noexcept;
     void silenceVoice (int index) noexcept;
     void cutVoicesIntoDeclick() noexcept;
@@ -249,7 +268,7 @@ private:
     int blockRemaining = 0;          // ticks left in the caller's block, this one included
     int soundingVoices = 0;          // active voices, counted as they start and end
 
-    // A run that goes on past its block's end (every voice rings on through it, none ends):
+    // A run that goes on past its block's end (no voice ends in it):
     // where its groups started, so the voices can be brought to any sample inside it, and
     // then the rest of the run left to be rendered anew.
     struct RunStart
@@ -261,4 +280,12 @@ private:
     RunStart runStart[numGroups];
     bool runCrosses = false;
     void catchUp() noexcept;
+
+    // A quiet run: the samples [aheadRead, quietEnd) of the voices rendered ahead come with no
+    // event left to clear, nothing pending, no declick offset and the gain landed at quietGain,
+    // so each one's output is known when the run starts. Every full tick ends the run (and may
+    // start one), and so does anything that moves the voices or the run from outside.
+    float quietLeft[maxRun] {}, quietRight[maxRun] {};
+    int quietEnd = 0;
+    float quietGain = 0.0f;
 };

@@ -167,7 +167,7 @@ template <bool firstPass, bool amplitudes>
     store (m[2].amplitude, amplitude2);
 }
 
-// What a run changes in a group that rings through it, kept at its start (the partials as
+// What a run changes in a group that goes on past a block's end, kept at its start (the partials as
 // partialsRun loads them, the rest here) and put back.
 template <typename RunStart>
 [[gnu::always_inline]] inline void keepStart (RunStart& start, const AsterismEngine::VoiceGroup& group) noexcept
@@ -285,21 +285,23 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderVoices (float& left, float& rig
 
 namespace
 {
-// A group whose voices all ring freely through `count` samples from here: no ADSR envelope, no
-// attack ramp left (each lane's ramp is at 1 after the first sample) and no voice past the age
-// limit by then. Such a group's envelopes are 1 all through the run.
-[[gnu::always_inline]] inline bool ringsThrough (const AsterismEngine::VoiceGroup& group, int count, int32_t maxAge) noexcept
+// A group none of whose voices times out in the `count` samples from here: none passes the age
+// limit or the end of its ADSR release by then. Its envelopes then follow from the ages and
+// ramps alone all through the run.
+[[gnu::always_inline]] inline bool endsNowhere (const AsterismEngine::VoiceGroup& group, int count, int32_t maxAge) noexcept
 {
-    const Float8 one = Float8 {} + 1.0f;
     const Int8 running = laneMask (group.active);
-    return group.adsr == 0 && ! any (load (group.fade) + load (group.fadeStep) < one)
-           && ! any (running & (load (group.age) + (running & count) > maxAge));
+    const Int8 ageAtEnd = load (group.age) + (running & count);
+    Int8 out = running & (ageAtEnd > maxAge);
+    if (group.adsr != 0)
+        out |= laneMask (group.adsr) & (ageAtEnd >= load (group.holdEnd) + load (group.attack) + load (group.release));
+    return ! any (out);
 }
 }
 
 ASTERISM_WIDE_VECTORS int AsterismEngine::runLength (const Settings& s) const noexcept
 {
-    // Inside a block a run may go on past its end where every group rings through it (checked
+    // Inside a block a run may go on past its end where no voice times out in it (checked
     // below): the voices can then be brought to any sample inside it.
     const bool mayCross = blockShortcuts && blockRemaining > 0;
     int limit = mayCross ? maxRun : std::min (blockRemaining, maxRun);
@@ -330,7 +332,7 @@ ASTERISM_WIDE_VECTORS int AsterismEngine::runLength (const Settings& s) const no
         room = fewer (room, __builtin_shufflevector (room, room, 2, 3, 0, 1, 6, 7, 4, 5));
         room = fewer (room, __builtin_shufflevector (room, room, 1, 0, 3, 2, 5, 4, 7, 6));
         limit = std::min (limit, room[0]);
-        if (mayCross && limit > blockRemaining && ! ringsThrough (group, limit, (int32_t) (90.0 * sampleRate)))
+        if (mayCross && limit > blockRemaining && ! endsNowhere (group, limit, (int32_t) (90.0 * sampleRate)))
             limit = blockRemaining;
         if (group.ramping != 0)
         {
@@ -359,7 +361,7 @@ ASTERISM_WIDE_VECTORS int AsterismEngine::runLength (const Settings& s) const no
 // sounds its last sample, then its lane gives the exact zeros of a silenced lane, and it is
 // silenced at the run's end.
 //
-// A run past the block's end (runLength asks for one only where every group rings through it)
+// A run past the block's end (runLength asks for one only where no voice times out in it)
 // keeps where each group started: catchUp brings the voices from there to any sample inside it.
 // Should a voice turn out to fade out in it after all, the run stops at the block's end instead,
 // rendered again from the same start.
@@ -455,7 +457,7 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
             for (const auto& mode : group.modes)
                 last = last + load (mode.amplitude);
             const bool mayFade = any (running & (negative | ~(last >= 0.0001f)));
-            if (runCrosses && (mayFade || ! level))
+            if (runCrosses && (mayFade || mayTimeOut))
             {
                 for (uint32_t started = activeGroups & ((2u << g) - 1); started != 0; started &= started - 1)
                     backToStart (runStart[__builtin_ctz (started)], voices[__builtin_ctz (started)]);
@@ -583,17 +585,19 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
 }
 
 // The voices as the ticks so far left them, inside a run that goes on past a block's end: each
-// group from its start through the samples handed out, as the run renders it (every voice rings
-// through, so the envelopes are 1 and only the partials move). The rest of the run is rendered
-// anew by the next tick.
+// group from its start through the samples handed out, as the run renders it (no voice ends in
+// it: the partials, ages and ramps move, and the last output is the envelope at the last of
+// them). The rest of the run is rendered anew by the next tick.
 void AsterismEngine::catchUp() noexcept
 {
     if (! runCrosses)
         return;
     runCrosses = false;
+    quietEnd = 0;
     if (aheadRead >= aheadCount)
         return;
     const int done = aheadRead;
+    const Float8 one = Float8 {} + 1.0f;
     for (uint32_t pendingGroups = activeGroups; pendingGroups != 0; pendingGroups &= pendingGroups - 1)
     {
         const int g = __builtin_ctz (pendingGroups);
@@ -604,9 +608,19 @@ void AsterismEngine::catchUp() noexcept
         Float8 c[maxRun], a[maxRun];
         partialsRun<true, false> (group.modes, done, c, a);
         partialsRun<false, false> (group.modes + 3, done, c, a);
-        store (group.age, load (group.age) + (laneMask (group.active) & done));
-        store (group.fade, Float8 {} + 1.0f);
-        store (group.output, c[done - 1]);
+        const Int8 age = load (group.age) + (laneMask (group.active) & done);
+        const Float8 fadeStep = load (group.fadeStep);
+        Float8 fade = load (group.fade);
+        for (int j = 0; j < done; ++j)
+        {
+            const Float8 ramp = fade + fadeStep;
+            fade = ramp < one ? ramp : one;
+        }
+        // A group of freely ringing voices has envelopes of 1, and 1 x c is c.
+        Int8 ended;
+        store (group.age, age);
+        store (group.fade, fade);
+        store (group.output, envelopeOf (group, age, fade, ended) * c[done - 1]);
     }
     aheadCount = aheadRead;
 }

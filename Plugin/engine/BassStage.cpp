@@ -217,8 +217,9 @@ namespace
 {
 // The voice handed to the mixer from the internal voice's sample: the designer voice at the
 // gliding bass pitch moves each side toward 0.35 x envelope x voice by the layer's share (a
-// silent envelope needs no tick), then the presence fade.
-[[gnu::noinline]] StereoMixer::Stereo presentVoice (OrvelProcessor& p, float voice)
+// silent envelope needs no tick), then the presence fade. Taken in place by the resting sample,
+// the common one.
+[[gnu::always_inline]] inline StereoMixer::Stereo presentInPlace (OrvelProcessor& p, float voice)
 {
     auto& bass = p.bass;
     StereoMixer::Stereo out { voice, voice };
@@ -248,6 +249,11 @@ namespace
         out.right += runtime.mix * (gain * v.right - out.right);
     }
     return bass.present (out);
+}
+
+[[gnu::noinline]] StereoMixer::Stereo presentVoice (OrvelProcessor& p, float voice)
+{
+    return presentInPlace (p, voice);
 }
 
 // A sample that is no rest: the voice in full, and whether the next may rest.
@@ -288,7 +294,7 @@ StereoMixer::Stereo OrvelProcessor::bassSample()
     if ((bassRest.ready || bassRest.sounding) && (bassRest.now || block.glueRests))
     {
         bass.restSample();
-        return bassRest.sounding ? presentVoice (*this, bass.restingVoice (bassAudible)) : StereoMixer::Stereo {};
+        return bassRest.sounding ? presentInPlace (*this, bass.restingVoice (bassAudible)) : StereoMixer::Stereo {};
     }
     return bassInFull (*this);
 }

@@ -325,38 +325,24 @@ void BassVoice::pulse (float strength) noexcept
     pulsed = true;
 }
 
-struct BassVoice::Synth
+// Out of line: the common sample under the designer voice takes only the check before it.
+[[gnu::noinline]] float BassVoice::timbreSines() const noexcept
 {
-    // The four timbres at the phase, each by its crossfade weight; a faded one costs nothing.
-    static float timbres (const BassVoice& v) noexcept
-    {
-        // Under the designer voice every weight heads for 0, and once none moves any more each is
-        // far below the floor (a weight above it still moves by its glide): the sum stays 0
-        // without the sine.
-        if (v.timbreSettled && (v.voice < 0 || v.voice >= numTimbres))
-            return 0.0f;
-        return sines (v);
-    }
-
-    // Out of line: the common sample under the designer voice takes only the check above.
-    [[gnu::noinline]] static float sines (const BassVoice& v) noexcept
-    {
-        constexpr float weightFloor = 1.0e-5f;  // a fading timbre counts until it is this small
-        const float t = v.toneSmooth, phase = v.phase;
-        const auto& weights = v.voiceWeights;
-        const float s1 = std::sin (phase);
-        float sum = 0.0f;
-        if (weights[0] > weightFloor)
-            sum += weights[0] * (s1 + 0.35f * t * std::sin (2.0f * phase));
-        if (weights[1] > weightFloor)
-            sum += weights[1] * (0.7f * std::sin ((1.8f * t + 1.15f) * s1) + 0.2f * s1);
-        if (weights[2] > weightFloor)
-            sum += weights[2] * (0.86f * s1 + t * (0.25f * std::sin (3.0f * phase) + 0.07f * std::sin (5.0f * phase)));
-        if (weights[3] > weightFloor)
-            sum += weights[3] * (0.8f * s1 + t * (0.27f * std::sin (2.0f * phase) + 0.15f * std::sin (3.0f * phase)));
-        return sum;
-    }
-};
+    constexpr float weightFloor = 1.0e-5f;  // a fading timbre counts until it is this small
+    const float t = toneSmooth;
+    const auto& weights = voiceWeights;
+    const float s1 = std::sin (phase);
+    float sum = 0.0f;
+    if (weights[0] > weightFloor)
+        sum += weights[0] * (s1 + 0.35f * t * std::sin (2.0f * phase));
+    if (weights[1] > weightFloor)
+        sum += weights[1] * (0.7f * std::sin ((1.8f * t + 1.15f) * s1) + 0.2f * s1);
+    if (weights[2] > weightFloor)
+        sum += weights[2] * (0.86f * s1 + t * (0.25f * std::sin (3.0f * phase) + 0.07f * std::sin (5.0f * phase)));
+    if (weights[3] > weightFloor)
+        sum += weights[3] * (0.8f * s1 + t * (0.27f * std::sin (2.0f * phase) + 0.15f * std::sin (3.0f * phase)));
+    return sum;
+}
 
 float BassVoice::synthesise (bool playing, bool planSilent, bool audible) noexcept
 {
@@ -405,23 +391,5 @@ float BassVoice::synthesise (bool playing, bool planSilent, bool audible) noexce
     }
     steady = timbreWasSettled && accentWasOver && ! restruck;
 
-    if (! audible || ! (envelope > 1.0e-6f))
-        return 0.0f;
-
-    return 0.35f * envelope * Synth::timbres (*this);
-}
-
-float BassVoice::restingVoice (bool audible) const noexcept
-{
-    if (! audible || ! (envelope > 1.0e-6f))
-        return 0.0f;
-    return 0.35f * envelope * Synth::timbres (*this);
-}
-
-StereoSample BassVoice::present (StereoSample voiceOut) noexcept
-{
-    const float before = onSmooth;
-    onSmooth += ((targetFrequency > 0.0f ? 1.0f : 0.0f) - onSmooth) * onCoefficient;
-    steady = steady && onSmooth == before;
-    return { voiceOut.left * onSmooth, voiceOut.right * onSmooth };
+    return restingVoice (audible);
 }

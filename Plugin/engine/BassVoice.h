@@ -85,8 +85,15 @@ public:
     // would be, and the output is 0.
     float synthesise (bool playing, bool planSilent, bool audible = true) noexcept;
 
-    // The note-presence fade: the bass source handed to the mixer.
-    StereoSample present (StereoSample voice) noexcept;
+    // The note-presence fade: the bass source handed to the mixer. Here, so that the sample's
+    // hand-over takes it without a call.
+    StereoSample present (StereoSample voiceOut) noexcept
+    {
+        const float before = onSmooth;
+        onSmooth += ((targetFrequency > 0.0f ? 1.0f : 0.0f) - onSmooth) * onCoefficient;
+        steady = steady && onSmooth == before;
+        return { voiceOut.left * onSmooth, voiceOut.right * onSmooth };
+    }
 
     //==============================================================================
     // Set-up that held since the last block is not worked through again. Set once at start-up;
@@ -156,7 +163,12 @@ public:
 
     // What synthesise gives for a steady sample, whose steps restSample takes: the timbres at
     // the envelope, 0 unless `audible`.
-    float restingVoice (bool audible) const noexcept;
+    float restingVoice (bool audible) const noexcept
+    {
+        if (! audible || ! (envelope > 1.0e-6f))
+            return 0.0f;
+        return 0.35f * envelope * (settledUnderDesigner() ? 0.0f : timbreSines());
+    }
 
     // Steady, silent and landed: a restSample then moves nothing but the phase, and the voice
     // gives exact zeros while its note inputs hold.
@@ -169,7 +181,12 @@ public:
     }
 
 private:
-    struct Synth;   // the sound's helpers, in BassVoice.cpp
+    // Under the designer voice every weight heads for 0, and once none moves any more each is
+    // far below the floor (a weight above it still moves by its glide): the timbres' sum is 0
+    // without the sine.
+    bool settledUnderDesigner() const noexcept { return timbreSettled && (voice < 0 || voice >= numTimbres); }
+    // The four timbres at the phase, each by its crossfade weight; a faded one costs nothing.
+    float timbreSines() const noexcept;
     static constexpr float twoPi = 6.283185307179586f;
 
     void glide() noexcept
