@@ -1,13 +1,17 @@
-// The bed's cheap path while it is not heard keeps its bits: an unheard pad over a sleeping
-// texture moves its gate, its clocks and atmosphere A's presence exactly as the per-sample
-// path does.
+// The bed's cheap paths while it is not heard, or stands still, keep their bits: an unheard pad
+// over a sleeping texture moves its gate, its clocks and atmosphere A's presence exactly as
+// the per-sample path does, and a pad whose gate stands renders its runs ahead with the bits
+// and gates of single ticks.
 #include "engine/BedEngine.h"
 #include "engine/SilenceShortcuts.h"
+#include "engine/Xorshift.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,5 +63,76 @@ TEST (BedQuiet, AnUnheardBedMovesAsThePerSamplePathDoes)
         SilenceShortcuts::enabled = true;
         EXPECT_TRUE (testing_support::sameBits (output[0], output[1]));
         EXPECT_TRUE (testing_support::sameBits (state[0], state[1])) << "the bed's state after a block";
+    }
+}
+
+// A pad whose gate stands (shut, or as near its target as its step brings it), heard,
+// replaced, unheard or closed, of standing and moving types, through chords whose notes glide
+// in: runs rendered ahead at any sample and for any length give the bits, gates and phases of
+// single ticks.
+TEST (BedPadRuns, AStandingPadsRunsGiveTheBitsOfSingleTicks)
+{
+    struct Case
+    {
+        const char* name;
+        int padType;
+        bool heard, replaced, open;
+    };
+    const Case cases[] = {
+        { "heard", 0, true, false, true },       { "replaced", 0, true, true, true },   { "unheard", 3, false, false, true },
+        { "closed", 0, true, false, false },     { "closed unheard", 3, false, true, false },
+        { "moving type heard", 7, true, false, true }, { "moving type replaced", 7, true, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BedEngine engines[2];
+        for (auto& engine : engines)
+        {
+            engine.prepare (48000.0);
+            engine.reseed (77u);
+            engine.rendersInRuns = true;
+        }
+        BedEngine::Settings s;
+        s.scale = 2;
+        s.padOn = c.open;
+        s.padAttack = 0.01f;
+        s.padRelease = 0.02f;
+        s.padType = c.padType;
+        s.textureOn = true;
+        s.textureType = 3;
+
+        uint32_t draw = 99u;
+        const int blockLength = 500, total = 3 * 48000;
+        for (int sample = 0; sample < total;)
+        {
+            for (auto& engine : engines)
+            {
+                engine.beginBlock (blockLength);
+                engine.setHeard (c.heard, true);
+                engine.padReplaced = c.replaced;
+                engine.setSettings (s);
+            }
+            for (int n = 0; n < blockLength; ++n, ++sample)
+            {
+                const uint32_t x = Xorshift::next (draw);
+                if (sample % 40000 == 39999)
+                {
+                    // A new chord: the notes glide in, then stand again.
+                    s.chordDegree = (s.chordDegree + 3) % 7;
+                    for (auto& engine : engines)
+                        engine.setSettings (s);
+                }
+                // None in the last samples: every run is handed out by the end.
+                if ((x & 63u) == 0 && sample < total - 100)
+                    engines[1].padAhead (1 + (int) (x >> 16) % 70);
+                float out[2][4];
+                for (int e = 0; e < 2; ++e)
+                    engines[e].tick (out[e][0], out[e][1], out[e][2], out[e][3]);
+                ASSERT_EQ (std::memcmp (out[0], out[1], sizeof (out[0])), 0) << "sample " << sample;
+                ASSERT_EQ (bitsOf (engines[0].padGate), bitsOf (engines[1].padGate)) << "sample " << sample;
+            }
+        }
+        EXPECT_EQ (std::memcmp (engines[0].phases, engines[1].phases, sizeof (engines[0].phases)), 0);
     }
 }
