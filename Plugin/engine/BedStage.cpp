@@ -739,8 +739,9 @@ void OrvelProcessor::bedSettingsStage()
     const bool bOut = bed.blendHeld && ! bed.atmosphereBOn && ! (textureTrimBSmooth.value * bed.blendB > 0.0001f);
     bed.mayRest = SilenceShortcuts::enabled && ! a.padOn && (padEngine.padGate == 0.0f || ! padHeard) && bOut;
     // An unheard pad stays so all block (its channel may fall silent within a block, but not
-    // come back): with B out, a sample whose texture A sleeps gives silence.
-    bed.quiet = SilenceShortcuts::enabled && ! padHeard && bOut;
+    // come back): with B out, a sample whose texture A sleeps gives silence. Asked only where
+    // the texture sleeps at the start: an open one mostly stays open.
+    bed.quiet = SilenceShortcuts::enabled && ! padHeard && bOut && BedEngine::Ahead::asleep (padEngine);
     BedStretch::beginBlock (*this);
 }
 
