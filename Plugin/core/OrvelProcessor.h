@@ -671,6 +671,12 @@ public:
         // none): pad left, right, atmosphere left, right.
         alignas (32) float aheadOutput[4][maxAhead] {};
         int aheadRendered = 0;
+        // What bedSample's hand-out reads: the pad's mixer channel, and the stretch's flag for
+        // atmosphere B's engine counting its samples too.
+        static constexpr int padChannel = 2, aheadWithB = 1 << 6;
+        // The pad unheard and the textures asleep for the whole block: each sample gives
+        // silence and moves only the pad's gate and the clocks a tick would move.
+        bool quiet = false;
     };
     BedBlock bedBlock;
     // Works out and hands out the bed's stretches (BedStage.cpp).
@@ -983,7 +989,30 @@ private:
     void asterismRestEnd();
     void publishAsterism();
     void publishParticles();
-    void bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere);
+    // The bed's sample. A stretch rendered ahead hands its next one out here, inlined in the
+    // sample loop; everything else goes through bedSampleInFull (BedStage.cpp).
+    [[gnu::always_inline]] void bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere)
+    {
+        auto& b = bedBlock;
+        if (b.aheadRendered != 0 && b.aheadAt < b.aheadLength && designerSample == b.aheadSample
+            && mixer.isSilent (BedBlock::padChannel) == b.aheadPadSilent)
+        {
+            const int at = b.aheadAt++;
+            ++b.aheadSample;
+            padEngine.takeAhead();
+            if ((b.aheadRuns & BedBlock::aheadWithB) != 0)
+                atmosphereBEngine.takeAhead();
+            const float evolution = (padEnergySmooth - 0.52f) * harmonyBlock.evolvePad * 0.9f + 1.0f;
+            pad = { b.aheadOutput[0][at] * evolution, b.aheadOutput[1][at] * evolution };
+            atmosphere = { b.aheadOutput[2][at], b.aheadOutput[3][at] };
+            if (b.aheadAt == b.aheadLength)
+                bedStretchSettle();
+            return;
+        }
+        bedSampleInFull (pad, atmosphere);
+    }
+    void bedSampleInFull (StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere);
+    void bedStretchSettle() noexcept;
     void designerPadSample (float& left, float& right);
     void designerAtmosphereSample (int atmosphere, const BedEngine& engine, float& left, float& right);
     StereoMixer::Stereo drumSample (double beatBefore, double beatAfter);

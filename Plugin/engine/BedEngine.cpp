@@ -996,6 +996,23 @@ LANES_WIDE_CLONES int BedEngine::padAhead (int numSamples) noexcept
     const Float4 envelopes[2] { envelopeLevels[0], envelopeLevels[1] };
     uint32_t moveCount = padMoveCount;
     bool moving = padMoving;
+    // A sample the pad sounds: movePad's weight glide and count, the phases' step and the voices.
+    const auto sound = [&] (auto replaced, float& left, float& right) __attribute__ ((always_inline))
+    {
+        if (moving)
+        {
+            w = Lanes::follow (w, wTargets, weightStep);
+            if (++moveCount % 16 == 0)
+            {
+                const bool arrived = notesArrived (envelopes, envelopeTargets, frequencies, targetFrequencies);
+                padNotesLanded = arrived;
+                moving = ! (arrived && Lanes::equal (w, wTargets));
+            }
+        }
+        const Float8 at = stepPhases (phase, steps);
+        if constexpr (! decltype (replaced)::value)
+            padVoices (at, w, envelopes, gate, left, right);
+    };
     // Whether the pad is heard and replaced holds through the run: a loop for each answer
     // keeps the rest in registers.
     const auto render = [&] (auto heard, auto replaced) __attribute__ ((always_inline))
@@ -1009,28 +1026,40 @@ LANES_WIDE_CLONES int BedEngine::padAhead (int numSamples) noexcept
                 if (gateTarget == 0.0f && gate <= padSilence)
                     gate = 0.0f;
                 if (decltype (heard)::value && gate > padSilence)
-                {
-                    if (moving)
-                    {
-                        w = Lanes::follow (w, wTargets, weightStep);
-                        if (++moveCount % 16 == 0)
-                        {
-                            const bool arrived = notesArrived (envelopes, envelopeTargets, frequencies, targetFrequencies);
-                            padNotesLanded = arrived;
-                            moving = ! (arrived && Lanes::equal (w, wTargets));
-                        }
-                    }
-                    const Float8 at = stepPhases (phase, steps);
-                    if constexpr (! decltype (replaced)::value)
-                        padVoices (at, w, envelopes, gate, left, right);
-                }
+                    sound (replaced, left, right);
             }
             padRunOutput[0][n] = left;
             padRunOutput[1][n] = right;
             padRunGates[n] = gate;
         }
     };
-    if (! padHeard)
+    // A gate that stands: shut, or where its step gives it back (at its target, or as near as
+    // the step can bring it) and it does not snap shut. Each sample's step and checks then come
+    // out the same, so only what each sample computes remains.
+    const auto steady = [&] (auto heard, auto replaced) __attribute__ ((always_inline))
+    {
+        const bool sounds = ! (gate == 0.0f && gateTarget == 0.0f) && gate > padSilence;
+        for (int n = 0; n < length; ++n)
+        {
+            float left = 0.0f, right = 0.0f;
+            if (decltype (heard)::value && sounds)
+                sound (replaced, left, right);
+            padRunOutput[0][n] = left;
+            padRunOutput[1][n] = right;
+            padRunGates[n] = gate;
+        }
+    };
+    const float stepped = gate + (gateTarget - gate) * gateStep;
+    if ((gate == 0.0f && gateTarget == 0.0f) || (stepped == gate && ! (gateTarget == 0.0f && stepped <= padSilence)))
+    {
+        if (! padHeard)
+            steady (std::false_type {}, std::true_type {});
+        else if (padReplaced)
+            steady (std::true_type {}, std::true_type {});
+        else
+            steady (std::true_type {}, std::false_type {});
+    }
+    else if (! padHeard)
         render (std::false_type {}, std::true_type {});
     else if (padReplaced)
         render (std::true_type {}, std::true_type {});
@@ -1200,7 +1229,8 @@ struct BedEngine::Run
         Float4 noise { t.noiseFast[0], t.noiseFast[1], t.noiseSlow[0], t.noiseSlow[1] };
         const Float4 eventDecays { 0.9975f, 0.9975f, 0.98f, 0.98f }, noiseSteps { 0.1f, 0.1f, 0.003f, 0.003f };
         Float4 burst = t.burst, smoothNoise = t.smoothNoise, swayPhasor = t.swayPhasor;   // smoothNoise: lanes 0 and 1 kept
-        float swellPhase = t.swellPhase, pitchPhase = t.pitchPhase, texturePhase = t.texturePhase;
+        Float4 phases { t.swellPhase, t.pitchPhase, t.texturePhase, 0.0f };
+        const float swellIncrement = t.swellIncrement, textureIncrement = t.textureIncrement;
         uint32_t random = t.random;
         int fastSamples = t.fastSamples, motionSamples = t.motionSamples, fastBudget = t.fastBudget;
         float pitchStep = t.pitchFrequency, gate = t.textureGate, level = t.level;
@@ -1256,24 +1286,10 @@ struct BedEngine::Run
             }
             if constexpr (gliding)
                 k.gain[n] = gate * level;
-            if constexpr (extended)
-            {
-                swellPhase += t.swellIncrement;
-                if (swellPhase >= 1.0f)
-                    swellPhase -= 1.0f;
-            }
-            if constexpr (pitched)
-            {
-                pitchPhase += pitchStep / rate;
-                if (pitchPhase >= 1.0f)
-                    pitchPhase -= 1.0f;
-            }
-            if constexpr (textured)
-            {
-                texturePhase += t.textureIncrement;
-                if (texturePhase >= 1.0f)
-                    texturePhase -= 1.0f;
-            }
+            // The swell, pitched and texture phases side by side, each stepped and wrapped as
+            // it would be alone; a type keeps those it moves.
+            phases += Float4 { swellIncrement, pitchStep / rate, textureIncrement, 0.0f };
+            phases = Lanes::select (phases >= 1.0f, phases - 1.0f, phases);
 
             events *= eventDecays;
             if constexpr (extended)
@@ -1312,12 +1328,12 @@ struct BedEngine::Run
             {
                 keepPair (k.g, n, burst);
                 keepPair (k.Sn, n, smoothNoise);
-                keepOnce (k.q, n, swellPhase);
+                keepOnce (k.q, n, phases[0]);
             }
             if constexpr (textured)
-                keepOnce (k.p, n, texturePhase);
+                keepOnce (k.p, n, phases[2]);
             if constexpr (pitched)
-                keepOnce (k.h, n, pitchPhase);
+                keepOnce (k.h, n, phases[1]);
             if (type == 4)
             {
                 // The motion phase as currentMotionPhase works it out at this sample.
@@ -1333,9 +1349,12 @@ struct BedEngine::Run
         t.noiseSlow = pairOf (noise, 2);
         t.smoothNoise = pairOf (smoothNoise, 0);
         t.swayPhasor = swayPhasor;
-        t.swellPhase = swellPhase;
-        t.pitchPhase = pitchPhase;
-        t.texturePhase = texturePhase;
+        if constexpr (extended)
+            t.swellPhase = phases[0];
+        if constexpr (pitched)
+            t.pitchPhase = phases[1];
+        if constexpr (textured)
+            t.texturePhase = phases[2];
         t.random = stateAt ((plain < length ? taken : perSample * length) - 1);
         t.fastSamples = fastSamples;
         // The gate, level and pitch that listeners read stand at the run's start: each sample

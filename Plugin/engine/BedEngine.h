@@ -180,6 +180,26 @@ public:
         }
         restBlock (numSamples);
     }
+    // An unheard pad over a sleeping texture, with nothing rendered ahead: a tick gives silence,
+    // steps the pad's gate and counts the motion phase's samples. This is that tick without its
+    // zeros; false, with nothing moved, where the engine is not in that state.
+    bool unheardTick() noexcept
+    {
+        if (padHeard || ! textureAsleep || fastSamples > 0 || runAt < runLength || padRunAt < padRunLength)
+            return false;
+        if (! (padGate == 0.0f && padGateTarget == 0.0f))
+        {
+            padGate += (padGateTarget - padGate) * padGateStep;
+            if (padGateTarget == 0.0f && padGate <= padSilence)
+                padGate = 0.0f;
+        }
+        blockSamplesLeft = blockSamplesLeft > 0 ? blockSamplesLeft - 1 : 0;
+        motionSamples += fastBudget + 1;
+        fastBudget = fastSamples = 0;
+        if (motionSamples >= housekeepingPeriod)
+            foldMotion();
+        return true;
+    }
 
     // Runs: while the texture is settled and open it renders its samples ahead, up to the end
     // of the block, and hands them out one tick at a time with the same bits. Anything that

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr int padChannel = 2, atmosphereChannel = 3;
+constexpr int padChannel = OrvelProcessor::BedBlock::padChannel, atmosphereChannel = 3;
 constexpr int atmosphereAPresence = 4, atmosphereBPresence = 5;
 constexpr int padLayer = 2, atmosphereALayer = 4;   // designer layers
 
@@ -80,7 +80,7 @@ struct OrvelProcessor::BedStretch
 {
     static constexpr int minimum = 2;   // shorter stretches render sample by sample
     // What a stretch reads, in aheadRuns: the pad's voice lanes (bits 0..2), then these.
-    static constexpr int padVoices = 1 << 3, voiceA = 1 << 4, rowsA = 1 << 5, withB = 1 << 6, voiceB = 1 << 7, rowsB = 1 << 8;
+    static constexpr int padVoices = 1 << 3, voiceA = 1 << 4, rowsA = 1 << 5, withB = BedBlock::aheadWithB, voiceB = 1 << 7, rowsB = 1 << 8;
     // Kept through the block: a designer voice sounds in the bed and the blend holds, so a
     // stretch may be found at all. Without a designer voice in the bed the per-sample path is
     // as straight already.
@@ -517,6 +517,46 @@ struct OrvelProcessor::BedStretch
         return true;
     }
 
+    // A sample of a quiet block (the pad unheard, atmosphere B out, the blend held) while texture
+    // A sleeps: renderInFull's own steps and sums, where the engine's tick only steps the pad's
+    // gate and counts the motion and every sum comes to zero. False, with nothing moved, where
+    // the sample is not so (the texture awake, or a designer voice under an open gate).
+    static bool quietSample (OrvelProcessor& p, StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere) noexcept
+    {
+        auto& engine = p.padEngine;
+        const auto& designerA = p.designerRuntimes[atmosphereALayer];
+        const bool voiceA = designerA.mix > 0.0f;
+        if (! ((engine.textureGate == 0.0f || ! voiceA) && engine.unheardTick()))
+            return false;
+        if (voiceA && engine.textureNote >= 0 && engine.pitchFrequency > 0.0f)
+            p.designerAtmosphereFrequencies[0] = engine.pitchFrequency;
+        auto& presenceA = p.notePresence[atmosphereAPresence];
+        follow (presenceA, presenceTarget (p.padBedSettings, engine));
+        // The zeros times the gains, as the sums take them (their signs included).
+        const float evolution = (p.padEnergySmooth - 0.52f) * p.harmonyBlock.evolvePad * 0.9f + 1.0f;
+        pad = { 0.0f * evolution, 0.0f * evolution };
+        const float gainA = presenceA.value * p.textureTrimASmooth.value * p.bedBlock.blendA;
+        atmosphere = { 0.0f * gainA, 0.0f * gainA };
+        return true;
+    }
+
+    // A sample that is not quiet: the stretch's next one where one stands, else in full.
+    [[gnu::noinline]] static void sample (OrvelProcessor& p, StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere) noexcept
+    {
+        auto& b = p.bedBlock;
+        if (b.aheadAt < b.aheadLength)
+        {
+            if (b.aheadRendered != 0 ? handOutAhead (p, pad, atmosphere) : handOut (p, pad, atmosphere))
+                return;
+        }
+        else if (b.aheadRendered != 0)
+        {
+            // A record ended the stretch rendered ahead (deliverBedChordsSample): its rows move on.
+            settle (p);
+        }
+        renderInFull (p, pad, atmosphere);
+    }
+
     // The sample through the per-sample path (then a stretch after it is looked for). Out of
     // line: a sample handed out from a stretch takes none of its set-up.
     [[gnu::noinline]] static void renderInFull (OrvelProcessor& p, StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere) noexcept
@@ -696,8 +736,12 @@ void OrvelProcessor::bedSettingsStage()
 
     // The pad's gate stays shut, or closes unheard, through a block that keeps it off; B stays
     // out while it is off and its held gain is below the point where it runs.
-    bed.mayRest = SilenceShortcuts::enabled && ! a.padOn && (padEngine.padGate == 0.0f || ! padHeard) && bed.blendHeld && ! bed.atmosphereBOn
-                  && ! (textureTrimBSmooth.value * bed.blendB > 0.0001f);
+    const bool bOut = bed.blendHeld && ! bed.atmosphereBOn && ! (textureTrimBSmooth.value * bed.blendB > 0.0001f);
+    bed.mayRest = SilenceShortcuts::enabled && ! a.padOn && (padEngine.padGate == 0.0f || ! padHeard) && bOut;
+    // An unheard pad stays so all block (its channel may fall silent within a block, but not
+    // come back): with B out, a sample whose texture A sleeps gives silence. Asked only where
+    // the texture sleeps at the start: an open one mostly stays open.
+    bed.quiet = SilenceShortcuts::enabled && ! padHeard && bOut && BedEngine::Ahead::asleep (padEngine);
     BedStretch::beginBlock (*this);
 }
 
@@ -779,20 +823,19 @@ LANES_INLINE void OrvelProcessor::designerAtmosphereSample (int atmosphere, cons
     right += runtime.mix * (gain * v.right - right);
 }
 
-void OrvelProcessor::bedSample (StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere)
+void OrvelProcessor::bedSampleInFull (StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere)
 {
+    // A quiet sample with nothing of a stretch in hand takes its own few steps, and none of the
+    // set-up of the rest (out of line).
     auto& b = bedBlock;
-    if (b.aheadAt < b.aheadLength)
-    {
-        if (b.aheadRendered != 0 ? BedStretch::handOutAhead (*this, pad, atmosphere) : BedStretch::handOut (*this, pad, atmosphere))
-            return;
-    }
-    else if (b.aheadRendered != 0)
-    {
-        // A record ended the stretch rendered ahead (deliverBedChordsSample): its rows move on.
-        BedStretch::settle (*this);
-    }
-    BedStretch::renderInFull (*this, pad, atmosphere);
+    if (b.quiet && b.aheadAt >= b.aheadLength && b.aheadRendered == 0 && BedStretch::quietSample (*this, pad, atmosphere))
+        return;
+    BedStretch::sample (*this, pad, atmosphere);
+}
+
+void OrvelProcessor::bedStretchSettle() noexcept
+{
+    BedStretch::settle (*this);
 }
 
 bool OrvelProcessor::bedRestsThroughBlock() const noexcept
