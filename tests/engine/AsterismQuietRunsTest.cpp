@@ -157,13 +157,7 @@ Record render (const Case& c, bool shortcuts)
 
 TEST (AsterismQuietRuns, RunsHandedOutWholeAndCarriedAcrossBlocksKeepEveryBit)
 {
-    auto adsr = field();
-    adsr.orbAdsr = true;
-    adsr.orbAttack = 4.0f;
-    adsr.orbDecay = 250.0f;
-    adsr.orbHold = 400.0f;
-    adsr.orbSustain = 0.5f;
-    adsr.orbRelease = 1.2f;
+    const auto adsr = adsrField (4.0f, 250.0f, 400.0f, 0.5f, 1.2f);
     auto ramping = field();
     ramping.orbAttack = 60.0f;
     auto held = field();
