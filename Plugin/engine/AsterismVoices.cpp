@@ -78,6 +78,15 @@ typedef int32_t Int8 __attribute__ ((vector_size (32)));
     std::memcpy (sums, &sums8, sizeof (sums8));
 }
 
+// An ADSR envelope past its decay, `past` samples after its hold ends (0 or less while it holds).
+[[gnu::always_inline]] inline Float8 heldOf (Float8 sustain, Float8 past, Float8 release) noexcept
+{
+    const Float8 one = Float8 {} + 1.0f;
+    const Float8 zero = Float8 {};
+    const Float8 releasing = one - (past > zero ? past : zero) / release;
+    return sustain * (releasing > zero ? releasing : zero);
+}
+
 // A group's envelopes at `age` with the attack ramp at `fade`: the ramp itself for plain voices,
 // attack, decay, hold and release for ADSR voices; `adsrEnded` gets the ADSR voices whose release
 // is over.
@@ -87,7 +96,6 @@ typedef int32_t Int8 __attribute__ ((vector_size (32)));
     if (group.adsr == 0)
         return fade;
     const Float8 one = Float8 {} + 1.0f;
-    const Float8 zero = Float8 {};
     const Int8 adsr = laneMask (group.adsr);
     const Int8 attack = load (group.attack), decay = load (group.decay);
     const Int8 holdEnd = load (group.holdEnd), release = load (group.release);
@@ -95,9 +103,7 @@ typedef int32_t Int8 __attribute__ ((vector_size (32)));
     const Int8 t = age - attack;
     const Float8 tf = __builtin_convertvector (t, Float8);
     const Float8 falling = one - tf * (one - sustain) / __builtin_convertvector (decay, Float8);
-    const Float8 past = tf - __builtin_convertvector (holdEnd, Float8);
-    const Float8 releasing = one - (past > zero ? past : zero) / __builtin_convertvector (release, Float8);
-    const Float8 held = sustain * (releasing > zero ? releasing : zero);
+    const Float8 held = heldOf (sustain, tf - __builtin_convertvector (holdEnd, Float8), __builtin_convertvector (release, Float8));
     const Float8 shaped = t < 0 ? fade : (t < decay ? falling : held);
     adsrEnded = adsr & (age >= holdEnd + attack + release);
     return adsr ? shaped : fade;
@@ -410,23 +416,86 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
                 if (group.adsr != 0)
                     outAtEnd |= laneMask (group.adsr) & (ageAtEnd >= load (group.holdEnd) + load (group.attack) + load (group.release));
                 mayTimeOut = any (outAtEnd);
-                const auto envelopes = [&] (auto timing) __attribute__ ((always_inline))
+                // Ages only grow, so an ADSR phase that holds for every voice at the run's first
+                // and last samples holds all through it: voices all in their decay need the decay
+                // line alone; all past it, the release formula alone, and where none is past its
+                // hold by the run's last sample, one constant.
+                int phase = 0;  // 0: per sample; 1: past the decay; 2: holding; 3: decaying
+                Float8 holding = zero;
+                if (group.adsr != 0 && blockShortcuts)
                 {
+                    const Int8 adsr = laneMask (group.adsr);
+                    const Int8 attack = load (group.attack), decay = load (group.decay);
+                    const Int8 tFirst = age + (running & 1) - attack;
+                    const Int8 tLast = ageAtEnd - attack;
+                    if (! any (adsr & ((tFirst < 0) | (tLast >= decay))))
+                        phase = 3;
+                    else if (! any (adsr & ((tFirst < 0) | (tFirst < decay))))
+                    {
+                        const Float8 holdEnd = __builtin_convertvector (load (group.holdEnd), Float8);
+                        const Float8 pastAtEnd = __builtin_convertvector (ageAtEnd - attack, Float8) - holdEnd;
+                        phase = any (adsr & (pastAtEnd > zero)) ? 1 : 2;
+                        holding = heldOf (load (group.sustain), zero, __builtin_convertvector (load (group.release), Float8));
+                    }
+                }
+                const auto envelopes = [&] (auto timing, auto shape) __attribute__ ((always_inline))
+                {
+                    const Int8 adsr = laneMask (group.adsr);
+                    const Int8 attack = load (group.attack);
+                    const Int8 ends = load (group.holdEnd) + attack + load (group.release);
+                    const Float8 holdEnd = __builtin_convertvector (load (group.holdEnd), Float8);
+                    const Float8 release = __builtin_convertvector (load (group.release), Float8);
+                    const Float8 sustain = load (group.sustain);
+                    const Float8 fall = one - sustain;
+                    const Float8 decay = __builtin_convertvector (load (group.decay), Float8);
                     for (int j = 0; j < count; ++j)
                     {
                         age = age + (running & 1);
                         const Float8 ramp = fade + fadeStep;
                         fade = ramp < one ? ramp : one;
                         Int8 adsrEnded = Int8 {};
-                        envelope[j] = envelopeOf (group, age, fade, adsrEnded);
+                        if constexpr (decltype (shape)::value == 0)
+                            envelope[j] = envelopeOf (group, age, fade, adsrEnded);
+                        else
+                        {
+                            if constexpr (decltype (shape)::value == 1)
+                            {
+                                const Float8 tf = __builtin_convertvector (age - attack, Float8);
+                                envelope[j] = adsr ? heldOf (sustain, tf - holdEnd, release) : fade;
+                            }
+                            else if constexpr (decltype (shape)::value == 2)
+                                envelope[j] = adsr ? holding : fade;
+                            else
+                            {
+                                const Float8 tf = __builtin_convertvector (age - attack, Float8);
+                                envelope[j] = adsr ? one - tf * fall / decay : fade;
+                            }
+                            if constexpr (decltype (timing)::value)
+                                adsrEnded = adsr & (age >= ends);
+                        }
                         if constexpr (decltype (timing)::value)
                             timedOut[j] = adsrEnded | (age > maxAge);
                     }
                 };
+                using Shaped = std::integral_constant<int, 0>;
+                using Releasing = std::integral_constant<int, 1>;
+                using Holding = std::integral_constant<int, 2>;
+                using Decaying = std::integral_constant<int, 3>;
                 if (mayTimeOut)
-                    envelopes (std::true_type {});
+                {
+                    if (phase == 1)
+                        envelopes (std::true_type {}, Releasing {});
+                    else
+                        envelopes (std::true_type {}, Shaped {});
+                }
+                else if (phase == 2)
+                    envelopes (std::false_type {}, Holding {});
+                else if (phase == 1)
+                    envelopes (std::false_type {}, Releasing {});
+                else if (phase == 3)
+                    envelopes (std::false_type {}, Decaying {});
                 else
-                    envelopes (std::false_type {});
+                    envelopes (std::false_type {}, Shaped {});
             }
 
             // The amplitudes' sum, which ends a voice below 0.0001, is needed sample by sample only

@@ -40,6 +40,19 @@ Settings field()
     return s;
 }
 
+// A field of ADSR voices; times in ms, the release in seconds.
+Settings adsrField (float attack, float decay, float hold, float sustain, float release)
+{
+    auto s = field();
+    s.orbAdsr = true;
+    s.orbAttack = attack;
+    s.orbDecay = decay;
+    s.orbHold = hold;
+    s.orbSustain = sustain;
+    s.orbRelease = release;
+    return s;
+}
+
 struct Case
 {
     const char* name;
@@ -144,13 +157,7 @@ Record render (const Case& c, bool shortcuts)
 
 TEST (AsterismQuietRuns, RunsHandedOutWholeAndCarriedAcrossBlocksKeepEveryBit)
 {
-    auto adsr = field();
-    adsr.orbAdsr = true;
-    adsr.orbAttack = 4.0f;
-    adsr.orbDecay = 250.0f;
-    adsr.orbHold = 400.0f;
-    adsr.orbSustain = 0.5f;
-    adsr.orbRelease = 1.2f;
+    const auto adsr = adsrField (4.0f, 250.0f, 400.0f, 0.5f, 1.2f);
     auto ramping = field();
     ramping.orbAttack = 60.0f;
     auto held = field();
@@ -171,6 +178,18 @@ TEST (AsterismQuietRuns, RunsHandedOutWholeAndCarriedAcrossBlocksKeepEveryBit)
         { "notes held for short steps, the rhythm switched", 48000.0, field(), switchRhythm, 300.0 },
         { "bass walls' pulses", 44100.0, bassWalls },
         { "bass walls' pulses held for the step", 48000.0, heldBassWalls },
+        // Runs whose ADSR voices all sit in one phase take it whole; runs that cross from one
+        // phase into the next, or mix voices in different phases, go sample by sample.
+        { "ADSR voices holding their sustain", 48000.0, adsrField (1.0f, 3.0f, 2500.0f, 0.6f, 2.0f) },
+        { "ADSR voices releasing, read between blocks", 48000.0, adsrField (1.0f, 3.0f, 0.0f, 0.7f, 2.5f), readVoices },
+        { "ADSR voices in long decays", 44100.0, adsrField (1.0f, 1500.0f, 100.0f, 0.3f, 1.0f) },
+        { "ADSR decays and holds ending inside runs", 44100.0, adsrField (0.2f, 0.7f, 0.5f, 0.4f, 0.3f), readVoices },
+        { "ADSR voices ending inside runs", 48000.0, adsrField (0.5f, 1.0f, 20.0f, 0.8f, 0.02f) },
+        // Attack and decay of 24 + 2023 samples, attack and hold of 24 + 5094: decays end at, and
+        // holds one sample after, a run's last sample before the phasors' renormalisation (ages
+        // 1023 mod 1024). A low sustain, so the decay line and the sustain differ there.
+        { "ADSR decays ending at a run's last sample", 48000.0, adsrField (0.49f, 42.152f, 200.0f, 0.1f, 0.3f) },
+        { "ADSR holds ending a sample after a run", 48000.0, adsrField (0.49f, 1.0f, 105.13f, 0.1f, 0.05f) },
     };
     for (const auto& c : cases)
     {
