@@ -317,40 +317,40 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
     // grain that reads it, so it is recorded as silence.
     // (The steps take what they use as arguments: nothing is captured, so the common path below
     // builds nothing for the full way.)
-    static constexpr auto record = [] (GrainEngine& e, float inLeft, float inRight, const Settings& s) __attribute__ ((always_inline))
+    static constexpr auto record = [] (GrainEngine& e, float takenLeft, float takenRight, const Settings& set) __attribute__ ((always_inline))
     {
-        if (s.freeze)
+        if (set.freeze)
             return;
-        e.liveLeft[e.liveWrite] = std::isfinite (inLeft) ? inLeft : 0.0f;
-        e.liveRight[e.liveWrite] = std::isfinite (inRight) ? inRight : 0.0f;
+        e.liveLeft[e.liveWrite] = std::isfinite (takenLeft) ? takenLeft : 0.0f;
+        e.liveRight[e.liveWrite] = std::isfinite (takenRight) ? takenRight : 0.0f;
         const auto ringLength = (uint64_t) e.liveLeft.size();
         e.liveWrite = e.liveWrite + 1 == ringLength ? 0 : e.liveWrite + 1;
         if (e.liveFilled < ringLength)
             ++e.liveFilled;
     };
     // The designer voices' run moves on a row where this sample is the one it expects.
-    static constexpr auto rowMovesOn = [] (const GrainEngine& e, const Settings& s) __attribute__ ((always_inline))
+    static constexpr auto rowMovesOn = [] (const GrainEngine& e, const Settings& set) __attribute__ ((always_inline))
     {
-        return e.voiceRunCount > 0 && s.sampleInBlock != nullptr && *s.sampleInBlock == e.voiceRunNext
+        return e.voiceRunCount > 0 && set.sampleInBlock != nullptr && *set.sampleInBlock == e.voiceRunNext
                && e.voiceRunPosition + 1 < e.voiceRunCount && wideRendering && DesignerRuns::enabled;
     };
     // The gain's glide step is left out while it holds and its settings stay: their bits
     // compared at once (equal bits are equal values, NaN aside, and a NaN setting leaves the
     // held gain as it is either way); anything else goes through the full comparison.
-    static constexpr auto gainStays = [] (const GrainEngine& e, const Settings& s) __attribute__ ((always_inline))
+    static constexpr auto gainStays = [] (const GrainEngine& e, const Settings& set) __attribute__ ((always_inline))
     {
         static_assert (offsetof (Settings, density) == offsetof (Settings, size) + sizeof (float));
         uint64_t sizeAndDensity, densityAndSize;
-        std::memcpy (&sizeAndDensity, reinterpret_cast<const char*> (&s) + offsetof (Settings, size), sizeof (sizeAndDensity));
+        std::memcpy (&sizeAndDensity, reinterpret_cast<const char*> (&set) + offsetof (Settings, size), sizeof (sizeAndDensity));
         std::memcpy (&densityAndSize, &e.gainTargetFor[1], sizeof (densityAndSize));
         uint32_t gainBits, targetBits;
-        std::memcpy (&gainBits, &s.gain, sizeof (gainBits));
+        std::memcpy (&gainBits, &set.gain, sizeof (gainBits));
         std::memcpy (&targetBits, &e.gainTargetFor[0], sizeof (targetBits));
         return e.gainHeld && ((sizeAndDensity << 32) | (sizeAndDensity >> 32)) == densityAndSize && gainBits == targetBits
-               && s.envelope == e.gainTargetEnvelope;
+               && set.envelope == e.gainTargetEnvelope;
     };
     // The sum under the gain, with the declick's offset decaying away.
-    static constexpr auto sound = [] (GrainEngine& e, StereoSample sum, float& outLeft, float& outRight) __attribute__ ((always_inline))
+    static constexpr auto sound = [] (GrainEngine& e, StereoSample sum, float& toLeft, float& toRight) __attribute__ ((always_inline))
     {
         ++e.ticks;
         e.blockRemaining -= e.blockRemaining > 0 ? 1 : 0;
@@ -361,8 +361,8 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
             e.declick[0] = flushTiny (e.declick[0] * 0.995f);
             e.declick[1] = flushTiny (e.declick[1] * 0.995f);
         }
-        e.lastOutput[0] = outLeft = left;
-        e.lastOutput[1] = outRight = right;
+        e.lastOutput[0] = toLeft = left;
+        e.lastOutput[1] = toRight = right;
     };
 
     // Inside a run rendered ahead, a sample that starts no grain, finds the designer voices as
