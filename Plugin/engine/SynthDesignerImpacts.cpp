@@ -360,6 +360,37 @@ __attribute__ ((target ("avx2"))) int adsrRowsWide (const Slot& slot, int t, int
     return count;
 }
 
+// A run's rows from `from` on while the residual holds at `value` (+0 on both sides): its rows
+// through count (the next run's start reads row count) and the sums' through count - 1, which
+// start from it; eight to a store, the same value in every row either way.
+__attribute__ ((target ("avx2"))) void holdResidualWide (float* residualLeft, float* residualRight, float* sumLeft, float* sumRight,
+                                                          int from, int count, float value) noexcept
+{
+    const __m256 v = _mm256_set1_ps (value);
+    int k = from;
+    for (; k + 8 <= count; k += 8)
+    {
+        _mm256_storeu_ps (residualLeft + k, v);
+        _mm256_storeu_ps (residualRight + k, v);
+        _mm256_storeu_ps (sumLeft + k, v);
+        _mm256_storeu_ps (sumRight + k, v);
+    }
+    for (; k < count; ++k)
+        residualLeft[k] = residualRight[k] = sumLeft[k] = sumRight[k] = value;
+    residualLeft[count] = residualRight[count] = value;
+}
+
+// std::fill of a run's sounding slots, eight rows to a store.
+__attribute__ ((target ("avx2"))) void fillSoundingWide (int* rows, int from, int count, int sounding) noexcept
+{
+    const __m256i v = _mm256_set1_epi32 (sounding);
+    int k = from;
+    for (; k + 8 <= count; k += 8)
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (rows + k), v);
+    for (; k < count; ++k)
+        rows[k] = sounding;
+}
+
 // Slot s's outputs through rows [k, end), eight rows at a time: its gains (kept in `outLeft`)
 // times its voice's rows, each added to the row's sums, lane by lane the scalar operations.
 __attribute__ ((target ("avx2"))) void outputsWide (const float (*voiceLeft)[numSlots], const float (*voiceRight)[numSlots], int s, int k,
@@ -453,6 +484,11 @@ void SynthDesigner::Impacts::workAhead (const Runtime& runtime, int row) noexcep
         std::fill (aheadLevel[s] + end, aheadLevel[s] + count, 0.0f);
         sounds |= end > row ? 1 << s : 0;
     }
+#if DESIGNER_IMPACTS_WIDE
+    if (wideVoices)
+        fillSoundingWide (aheadSounding, row, count, sounding);
+    else
+#endif
     std::fill (aheadSounding + row, aheadSounding + count, sounding);
     for (int rest = sounding; rest != 0; rest &= rest - 1)
     {
@@ -477,24 +513,31 @@ void SynthDesigner::Impacts::workAhead (const Runtime& runtime, int row) noexcep
     StereoSample r = residual;
     uint64_t residualBits;
     std::memcpy (&residualBits, &r, sizeof (residualBits));
-    if (residualBits == 0)
-    {
-        std::fill (aheadResidualLeft + row, aheadResidualLeft + count + 1, r.left);
-        std::fill (aheadResidualRight + row, aheadResidualRight + count + 1, r.right);
-    }
+#if DESIGNER_IMPACTS_WIDE
+    if (residualBits == 0 && wideVoices)
+        holdResidualWide (aheadResidualLeft, aheadResidualRight, aheadSumLeft, aheadSumRight, row, count, r.left);
     else
+#endif
     {
-        for (int k = row; k < count; ++k)
+        if (residualBits == 0)
         {
-            aheadResidualLeft[k] = r.left;
-            aheadResidualRight[k] = r.right;
-            r = decayed (r);
+            std::fill (aheadResidualLeft + row, aheadResidualLeft + count + 1, r.left);
+            std::fill (aheadResidualRight + row, aheadResidualRight + count + 1, r.right);
         }
-        aheadResidualLeft[count] = r.left;
-        aheadResidualRight[count] = r.right;
+        else
+        {
+            for (int k = row; k < count; ++k)
+            {
+                aheadResidualLeft[k] = r.left;
+                aheadResidualRight[k] = r.right;
+                r = decayed (r);
+            }
+            aheadResidualLeft[count] = r.left;
+            aheadResidualRight[count] = r.right;
+        }
+        std::copy (aheadResidualLeft + row, aheadResidualLeft + count, aheadSumLeft + row);
+        std::copy (aheadResidualRight + row, aheadResidualRight + count, aheadSumRight + row);
     }
-    std::copy (aheadResidualLeft + row, aheadResidualLeft + count, aheadSumLeft + row);
-    std::copy (aheadResidualRight + row, aheadResidualRight + count, aheadSumRight + row);
     for (int rest = sounding; rest != 0; rest &= rest - 1)
     {
         const int s = __builtin_ctz ((unsigned) rest);
