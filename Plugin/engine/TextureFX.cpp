@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #if defined(__GNUC__) && defined(__x86_64__)
  #include <immintrin.h>
@@ -114,25 +115,49 @@ T raisedCosine (T p) noexcept
     return c * c;
 }
 
+// A vector of `c` in every lane, as a constant expression.
+template <typename T, typename S, size_t... lane>
+constexpr T splatOf (S c, std::index_sequence<lane...>) noexcept
+{
+    return T { ((void) lane, c)... };
+}
+
+// gainPower's constants, one vector each: a kernel that reads them through a pointer it
+// cannot see through has them as memory operands instead of setting each up at every use.
+template <typename V, typename I>
+struct PowerConstants
+{
+    static constexpr auto lanes = std::make_index_sequence<sizeof (V) / sizeof (float)> {};
+    I bias = splatOf<I> (127, lanes), mantissa = splatOf<I> (0x7fffff, lanes), oneBits = splatOf<I> (0x3f800000, lanes),
+      sqrtTwoBits = splatOf<I> (0x3fb504f3, lanes), exponentOne = splatOf<I> (0x00800000, lanes), lowestExponent = splatOf<I> (-125, lanes);
+    V one = splatOf<V> (1.0f, lanes), s1 = splatOf<V> (2.8853900817779268f, lanes), s3 = splatOf<V> (0.9617966939259756f, lanes),
+      s5 = splatOf<V> (0.5770780163555854f, lanes), s7 = splatOf<V> (0.41219858311113244f, lanes), s9 = splatOf<V> (0.3205988979753252f, lanes),
+      half = splatOf<V> (0.5f, lanes), lowest = splatOf<V> (-125.0f, lanes), ln2 = splatOf<V> (0.6931471805599453f, lanes),
+      e2 = splatOf<V> (0.5f, lanes), e3 = splatOf<V> (1.0f / 6.0f, lanes), e4 = splatOf<V> (1.0f / 24.0f, lanes),
+      e5 = splatOf<V> (1.0f / 120.0f, lanes), e6 = splatOf<V> (1.0f / 720.0f, lanes), e7 = splatOf<V> (1.0f / 5040.0f, lanes);
+};
+
+template <typename V, typename I>
+constexpr PowerConstants<V, I> powerConstants {};
+
 // x^e for x >= 1 and e in [-1, 0] (the compressor's gain over its threshold), on every lane:
 // 2^(e log2 x), log2 from the exponent and an odd series in (m - 1) / (m + 1) for a mantissa m
 // within [0.707, 1.414), 2^f for |f| <= 0.5 from its Taylor series to the 7th power. Within a
 // few units in the last place of the library's powf at a fraction of its cost, and plain
 // arithmetic only: the scalar compressor takes lane 0 of the same code, with the same bits.
 template <typename V, typename I>
-[[gnu::always_inline]] inline V gainPower (V x, float e) noexcept
+[[gnu::always_inline]] inline V gainPower (V x, float e, const PowerConstants<V, I>& c = powerConstants<V, I>) noexcept
 {
     const I bits = (I) x;
-    I exponent = (bits >> 23) - 127;
-    I mantissaBits = (bits & 0x7fffff) | 0x3f800000;
-    const I high = mantissaBits > 0x3fb504f3;  // above sqrt 2: halve the mantissa
-    mantissaBits -= high & 0x00800000;
+    I exponent = (bits >> 23) - c.bias;
+    I mantissaBits = (bits & c.mantissa) | c.oneBits;
+    const I high = mantissaBits > c.sqrtTwoBits;  // above sqrt 2: halve the mantissa
+    mantissaBits -= high & c.exponentOne;
     exponent -= high;
     const V m = (V) mantissaBits;
-    const V s = (m - 1.0f) / (m + 1.0f);
+    const V s = (m - c.one) / (m + c.one);
     const V s2 = s * s;
-    const V series = s * (2.8853900817779268f + s2 * (0.9617966939259756f + s2 * (0.5770780163555854f + s2 * (0.41219858311113244f
-                                                                                   + s2 * 0.3205988979753252f))));
+    const V series = s * (c.s1 + s2 * (c.s3 + s2 * (c.s5 + s2 * (c.s7 + s2 * c.s9))));
     // e splits into a head of 12 bits, whose product with the whole exponent is exact, and the
     // rest: the fraction left for 2^f keeps its precision however large the ratio.
     uint32_t headBits;
@@ -145,16 +170,16 @@ template <typename V, typename I>
     const V rest = (e - head) * whole + e * series;
     const V y = exact + rest;
     // k = floor (y + 0.5): the conversion truncates toward zero, one too high below zero.
-    const V shifted = y + 0.5f;
+    const V shifted = y + c.half;
     I k = __builtin_convertvector (shifted, I);
     k += (I) (__builtin_convertvector (k, V) > shifted);
     V f = (exact - __builtin_convertvector (k, V)) + rest;
     // Below 2^-125 (never a gain in practice) the result stays a normal number.
-    const I tiny = y < -125.0f;
-    k = (k & ~tiny) | ((I {} - 125) & tiny);
+    const I tiny = y < c.lowest;
+    k = (k & ~tiny) | (c.lowestExponent & tiny);
     f = (V) ((I) f & ~tiny);
-    const V z = f * 0.6931471805599453f;
-    const V p = 1.0f + z * (1.0f + z * (0.5f + z * (1.0f / 6.0f + z * (1.0f / 24.0f + z * (1.0f / 120.0f + z * (1.0f / 720.0f + z * (1.0f / 5040.0f)))))));
+    const V z = f * c.ln2;
+    const V p = c.one + z * (c.one + z * (c.e2 + z * (c.e3 + z * (c.e4 + z * (c.e5 + z * (c.e6 + z * c.e7))))));
     return (V) ((I) p + (k << 23));
 }
 
@@ -230,6 +255,55 @@ template <typename Newer, typename Older, typename Fraction>
 #if TEXTURE_GATHERS
 namespace
 {
+// The splat constants of the insert's eights. Written as constants in the loop they are set
+// up in registers ahead of it and spilled to the stack at every call; read through the
+// pointer opaque gives, each is a memory operand where it is used.
+struct EightConstants
+{
+    Float8 limit, negativeLimit, one, negativeOne, p0, p1, p2, p3, p4, q1, q2, q3, q4, q5, tiny, nine, milli;
+    Int8 magnitude;
+};
+
+constexpr Float8 splat8 (float c) noexcept { return Float8 { c, c, c, c, c, c, c, c }; }
+
+constexpr EightConstants eightTable {
+    splat8 (7.6224f), splat8 (-7.6224f), splat8 (1.0f), splat8 (-1.0f), splat8 (13749310575.0f), splat8 (1964187225.0f),
+    splat8 (64324260.0f), splat8 (675675.0f), splat8 (2145.0f), splat8 (6547290750.0f), splat8 (413513100.0f), splat8 (7567560.0f),
+    splat8 (45045.0f), splat8 (66.0f), splat8 (1.0e-15f), splat8 (9.0f), splat8 (0.001f),
+    Int8 { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff }
+};
+
+// A table behind a pointer the compiler cannot see through, taken anew in each pass of a loop
+// so that no load is hoisted out of it.
+template <typename Table>
+[[gnu::always_inline]] inline const Table& opaque (const Table& table) noexcept
+{
+    const Table* c = &table;
+    asm volatile ("" : "+r"(c));
+    return *c;
+}
+
+// Vector8::tanh and Vector8::flush with the table's constants: the same operations in the
+// same order.
+[[gnu::always_inline]] inline __attribute__ ((target ("avx2"))) Float8 tanhEight (Float8 x, const EightConstants& c) noexcept
+{
+    x = c.limit < x ? c.limit : x;
+    x = c.negativeLimit > x ? c.negativeLimit : x;
+    const Float8 y = x * x;
+    const Float8 p = c.p0 + y * (c.p1 + y * (c.p2 + y * (c.p3 + y * (c.p4 + y))));
+    const Float8 q = c.p0 + y * (c.q1 + y * (c.q2 + y * (c.q3 + y * (c.q4 + y * c.q5))));
+    Float8 t = x * p / q;
+    t = c.one < t ? c.one : t;
+    return c.negativeOne > t ? c.negativeOne : t;
+}
+
+[[gnu::always_inline]] inline __attribute__ ((target ("avx2"))) Float8 flushEight (Float8 v, const EightConstants& c) noexcept
+{
+    const Int8 magnitude = (Int8) v & c.magnitude;
+    const Int8 tiny = (Float8) magnitude < c.tiny;
+    return (Float8) ((Int8) v & ~tiny);
+}
+
 // The delay lines hold stereo pairs: element index 2i is sample i's left side. Each gather
 // below fetches eight samples' left or right sides at once, each lane exactly the stored value,
 // and the arithmetic that follows is the per-sample forms' own, lane by lane (samples in lanes).
@@ -1013,7 +1087,9 @@ struct TextureFX::BlockKernel
         [[gnu::always_inline]] inline __attribute__ ((target ("avx2"))) void takeChain (Float8 chain) noexcept
         {
             const Float4 states = Vector8::low (chain), zero {};
-            lowpassState = __builtin_shufflevector (states, zero, 0, 1, 4, 5);
+            // A mask rather than a shuffle with zeros, which can come out as a vmovq form that
+            // valgrind cannot decode: the cost measurements run under it.
+            lowpassState = (Float4) ((Int4) states & Int4 { -1, -1, 0, 0 });
             highpassState = __builtin_shufflevector (states, zero, 2, 3, 4, 5);
             splits = Vector8::high (chain);
         }
@@ -1032,12 +1108,13 @@ struct TextureFX::BlockKernel
 
     // The compressor's gain targets for eight envelopes: the power where an envelope is over
     // the threshold, else 1.
-    [[gnu::always_inline]] static inline Float8 compressorTargets (const TextureFX& u, Float8 e) noexcept
+    [[gnu::always_inline]] static inline Float8 compressorTargets (const TextureFX& u, Float8 e,
+                                                                   const PowerConstants<Float8, Int8>& c = powerConstants<Float8, Int8>) noexcept
     {
         const float threshold = u.thresholdGain, exponent = u.compressorExponent;
         const Int8 over = (e > threshold) & (Int8 {} + (exponent != 0.0f ? -1 : 0));
-        const Float8 power = gainPower<Float8, Int8> ((Float8) (((Int8) (e / threshold) & over) | ((Int8) (Float8 {} + 1.0f) & ~over)), exponent);
-        return (Float8) (((Int8) power & over) | ((Int8) (Float8 {} + 1.0f) & ~over));
+        const Float8 power = gainPower<Float8, Int8> ((Float8) (((Int8) (e / threshold) & over) | ((Int8) c.one & ~over)), exponent, c);
+        return (Float8) (((Int8) power & over) | ((Int8) c.one & ~over));
     }
 
     // The stretch's work past the glides: `level (k, n)` is level k at sample n, the same for
@@ -1286,7 +1363,8 @@ struct TextureFX::BlockKernel
     // samples outside the eight as they are. `rows` come out as the band's sides (0 and 1) and the
     // splits' (4 to 7) per sample, sample k in lane k.
     [[gnu::always_inline]] static inline __attribute__ ((target ("avx2"))) void filterEight (Float8& chain, Float8 coefficients, Float8 left,
-                                                                                        Float8 right, Float8 (&rows)[8]) noexcept
+                                                                                        Float8 right, Float8 (&rows)[8],
+                                                                                        const EightConstants& constants) noexcept
     {
         // Sample k's pair at 2 + 2k, so that the values from 2t are samples t - 1 and t (and
         // later ones, in lanes that take the band instead), zeros around the eight.
@@ -1307,7 +1385,7 @@ struct TextureFX::BlockKernel
             const Float8 states = __builtin_shufflevector (chain, zero, 2, 3, 8, 9, 0, 1, 0, 1);
             const Float8 differences = Vector8::load (pairs + 2 * t) - states;
             const Float8 in = __builtin_shufflevector (differences, states, 0, 1, 2, 3, 12, 13, 14, 15);
-            Float8 next = Vector8::flush (chain + (in - chain) * coefficients);
+            Float8 next = flushEight (chain + (in - chain) * coefficients, constants);
             if (t == 0)
                 next = __builtin_shufflevector (chain, next, 0, 1, 10, 11, 4, 5, 6, 7);
             else if (t == 1)
@@ -1359,6 +1437,7 @@ struct TextureFX::BlockKernel
         // zero delay, and are not used). Whole eights inline with m a constant.
         const auto eight = [&] (int base, int m) __attribute__ ((target ("avx2"), always_inline))
         {
+            const EightConstants& constants = opaque (eightTable);
             const Int8 inside = lanes < m;
             alignas (32) float x[2][8] {};
             if (m == 8)
@@ -1376,7 +1455,7 @@ struct TextureFX::BlockKernel
             if (const int loud = _mm256_movemask_ps ((__m256) (((((Int8) xl | (Int8) xr) & 0x7fffffff) != 0))); loud != 0)
                 lastLoud = base + 32 - __builtin_clz ((unsigned) loud);
 
-            Float8 delay = (9.0f + wowDepth * Vector8::load (wowShape + base) + flutterDepth * Vector8::load (flutterShape + base)) * sr * 0.001f;
+            Float8 delay = (constants.nine + wowDepth * Vector8::load (wowShape + base) + flutterDepth * Vector8::load (flutterShape + base)) * sr * constants.milli;
             delay = (Float8) ((Int8) delay & inside);
             Float8 readL, readR;
             const Int8 far = (Int8) (delay >= 0.0f) & (Int8) (delay < reach);
@@ -1428,7 +1507,7 @@ struct TextureFX::BlockKernel
             }
 
             // The tape's output over its input.
-            Float8 yl = Vector8::tanh (readL) * held[norm], yr = Vector8::tanh (readR) * held[norm];
+            Float8 yl = tanhEight (readL, constants) * held[norm], yr = tanhEight (readR, constants) * held[norm];
             if (anyHiss)
             {
                 const Float8 a = Vector8::load (hissNoise + 2 * base), b = Vector8::load (hissNoise + 2 * base + 8);
@@ -1447,7 +1526,7 @@ struct TextureFX::BlockKernel
             if (m == 8)
             {
                 Float8 rows[8];
-                filterEight (chain, chainCoefficients, tapeL, tapeR, rows);
+                filterEight (chain, chainCoefficients, tapeL, tapeR, rows, constants);
                 band[0] = rows[0];
                 band[1] = rows[1];
                 split[0] = rows[4];
@@ -1473,7 +1552,7 @@ struct TextureFX::BlockKernel
             }
             const Float8 eqL = split[0] * held[low] + (split[2] - split[0]) * held[mid] + (band[0] - split[2]) * held[high];
             const Float8 eqR = split[1] * held[low] + (split[3] - split[1]) * held[mid] + (band[1] - split[3]) * held[high];
-            const Float8 absL = (Float8) ((Int8) eqL & 0x7fffffff), absR = (Float8) ((Int8) eqR & 0x7fffffff);
+            const Float8 absL = (Float8) ((Int8) eqL & constants.magnitude), absR = (Float8) ((Int8) eqR & constants.magnitude);
             alignas (32) float peaks[8];
             Vector8::store (peaks, absL < absR ? absR : absL);  // std::max's choice, lane by lane
 #pragma GCC unroll 8
@@ -1486,7 +1565,7 @@ struct TextureFX::BlockKernel
             if (compressorGain != 1.0f || _mm256_movemask_ps ((__m256) (e > u.thresholdGain)) != 0)
             {
                 alignas (32) float gains[8];
-                Vector8::store (gains, compressorTargets (u, e));
+                Vector8::store (gains, compressorTargets (u, e, opaque (powerConstants<Float8, Int8>)));
                 // The gain's glide in order, then the scaling eight at a time.
 #pragma GCC unroll 8
                 for (int k = 0; k < m; ++k)
