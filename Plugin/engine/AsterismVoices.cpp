@@ -420,7 +420,7 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
                 // and last samples holds all through it: voices all in their decay need the decay
                 // line alone; all past it, the release formula alone, and where none is past its
                 // hold by the run's last sample, one constant.
-                int phase = 0;  // 0: per sample; 1: past the decay; 2: holding; 3: decaying
+                int phase = 0;  // 0: per sample; 1: past the decay; 2: holding; 3: decaying; 4: releasing
                 Float8 holding = zero;
                 if (group.adsr != 0 && blockShortcuts)
                 {
@@ -434,8 +434,16 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
                     {
                         const Float8 holdEnd = __builtin_convertvector (load (group.holdEnd), Float8);
                         const Float8 pastAtEnd = __builtin_convertvector (ageAtEnd - attack, Float8) - holdEnd;
+                        const Float8 release = __builtin_convertvector (load (group.release), Float8);
                         phase = any (adsr & (pastAtEnd > zero)) ? 1 : 2;
-                        holding = heldOf (load (group.sustain), zero, __builtin_convertvector (load (group.release), Float8));
+                        holding = heldOf (load (group.sustain), zero, release);
+                        // Past every hold at the first sample and short of every release's end at
+                        // the last, in the very float steps heldOf takes (each only grows or only
+                        // falls with the age, release above 0), neither of its clamps acts.
+                        const Float8 pastAtFirst = __builtin_convertvector (tFirst, Float8) - holdEnd;
+                        const Float8 releasingAtEnd = one - pastAtEnd / release;
+                        if (phase == 1 && ! any (adsr & ~((pastAtFirst >= zero) & (release > zero) & (releasingAtEnd >= zero))))
+                            phase = 4;
                     }
                 }
                 const auto envelopes = [&] (auto timing, auto shape) __attribute__ ((always_inline))
@@ -465,6 +473,11 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
                             }
                             else if constexpr (decltype (shape)::value == 2)
                                 envelope[j] = adsr ? holding : fade;
+                            else if constexpr (decltype (shape)::value == 4)
+                            {
+                                const Float8 tf = __builtin_convertvector (age - attack, Float8);
+                                envelope[j] = adsr ? sustain * (one - (tf - holdEnd) / release) : fade;
+                            }
                             else
                             {
                                 const Float8 tf = __builtin_convertvector (age - attack, Float8);
@@ -481,9 +494,12 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
                 using Releasing = std::integral_constant<int, 1>;
                 using Holding = std::integral_constant<int, 2>;
                 using Decaying = std::integral_constant<int, 3>;
+                using Released = std::integral_constant<int, 4>;
                 if (mayTimeOut)
                 {
-                    if (phase == 1)
+                    if (phase == 4)
+                        envelopes (std::true_type {}, Released {});
+                    else if (phase == 1)
                         envelopes (std::true_type {}, Releasing {});
                     else
                         envelopes (std::true_type {}, Shaped {});
@@ -492,6 +508,8 @@ ASTERISM_WIDE_VECTORS void AsterismEngine::renderRun (int count) noexcept
                     envelopes (std::false_type {}, Holding {});
                 else if (phase == 1)
                     envelopes (std::false_type {}, Releasing {});
+                else if (phase == 4)
+                    envelopes (std::false_type {}, Released {});
                 else if (phase == 3)
                     envelopes (std::false_type {}, Decaying {});
                 else

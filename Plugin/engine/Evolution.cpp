@@ -124,74 +124,93 @@ void OrvelProcessor::evolutionBlockSetUp()
     glueQuiet.on = true;
 }
 
+namespace
+{
+void followEnergies (OrvelProcessor& p, float grain, float pad) noexcept
+{
+    p.grainEnergySmooth += (grain - p.grainEnergySmooth) * p.energyCoefficient;
+    p.padEnergySmooth += (pad - p.padEnergySmooth) * p.energyCoefficient;
+}
+}
+
 void OrvelProcessor::evolutionSample (double beat)
 {
-    auto& h = harmonyBlock;
-    auto& now = harmonyNow;
-    // Off, with its choices at rest and both energies fallen to +0, a sample changes nothing.
-    if (SilenceShortcuts::enabled && ! h.evolutionActive && (bitsOf (grainEnergySmooth) | bitsOf (padEnergySmooth)) == 0
-        && now.grainStep == 0 && now.padVoicingLevel == 0 && ! now.bassFifth)
-        return;
-    const double b = std::max (beat, 0.0);
-    if (b >= h.evolutionQuietFrom && b < h.evolutionQuietUntil)
+    // Every motion returns at once: the choices below stand as the last full sample left them.
+    // Only an active evolution finds the stretch, from a clock position at or above 0 (so a beat
+    // inside it is its own clamp), and a block that turns the evolution off ends it. The two
+    // common samples come first, the rest out of line, so that they stay short.
+    const auto& setUp = harmonyBlock;
+    const auto& choices = harmonyNow;
+    if (beat < setUp.evolutionQuietUntil && beat >= setUp.evolutionQuietFrom)
     {
-        // Every motion returns at once: the choices below stand as the last full sample left them.
-        grainEnergySmooth += (grainMotion.intensity - grainEnergySmooth) * energyCoefficient;
-        padEnergySmooth += (padMotion.intensity - padEnergySmooth) * energyCoefficient;
+        followEnergies (*this, grainMotion.intensity, padMotion.intensity);
         return;
     }
-    float grainRawEnergy = 0.0f, padRawEnergy = 0.0f;
-    now.grainStep = 0;
-    now.padVoicingLevel = 0;
-    now.bassFifth = false;
-
-    if (h.evolutionActive)
+    // Off, with its choices at rest and both energies fallen to +0, a sample changes nothing.
+    if (SilenceShortcuts::enabled && ! setUp.evolutionActive && (bitsOf (grainEnergySmooth) | bitsOf (padEnergySmooth)) == 0
+        && choices.grainStep == 0 && choices.padVoicingLevel == 0 && ! choices.bassFifth)
+        return;
+    [this, beat]() __attribute__ ((noinline))
     {
-        grainMotion.tick (b, h.grainExponent, layerTrackers[0].current, h.root, h.scale, h.evolveResponse, false);
-        padMotion.tick (b, h.padExponent, layerTrackers[2].current, h.root, h.scale, h.evolveResponse, h.evolveAnswer);
-
-        const float g = h.evolveGrains;
-        const int move = grainMotion.move;
-        if (g <= 0.0f)
-            now.grainStep = 0;
-        else if (g < 0.35f)
-            now.grainStep = move != 0 ? 4 : 0;
-        else if (g < 0.65f)
-            now.grainStep = std::min (move, 4);
-        else
-            now.grainStep = move;
-
-        const float p = h.evolvePad;
-        const int level = padMotion.level;
-        if (p < 0.35f)
-            now.padVoicingLevel = 0;
-        else if (p < 0.65f)
-            now.padVoicingLevel = level == 3 ? 2 : level;
-        else
-            now.padVoicingLevel = level;
-
-        grainRawEnergy = grainMotion.intensity;
-        padRawEnergy = padMotion.intensity;
-
-        if (h.bassEvolutionActive)
+        auto& h = harmonyBlock;
+        auto& now = harmonyNow;
+        const double b = std::max (beat, 0.0);
+        if (b >= h.evolutionQuietFrom && b < h.evolutionQuietUntil)
         {
-            bassMotion.tick (b, h.bassRate - 1, layerTrackers[3].current, h.root, h.scale, h.evolveResponse, false);
-            now.bassFifth = bassMotion.move == 4 || bassMotion.move == 7;
+            followEnergies (*this, grainMotion.intensity, padMotion.intensity);
+            return;
+        }
+        float grainRawEnergy = 0.0f, padRawEnergy = 0.0f;
+        now.grainStep = 0;
+        now.padVoicingLevel = 0;
+        now.bassFifth = false;
+
+        if (h.evolutionActive)
+        {
+            grainMotion.tick (b, h.grainExponent, layerTrackers[0].current, h.root, h.scale, h.evolveResponse, false);
+            padMotion.tick (b, h.padExponent, layerTrackers[2].current, h.root, h.scale, h.evolveResponse, h.evolveAnswer);
+
+            const float g = h.evolveGrains;
+            const int move = grainMotion.move;
+            if (g <= 0.0f)
+                now.grainStep = 0;
+            else if (g < 0.35f)
+                now.grainStep = move != 0 ? 4 : 0;
+            else if (g < 0.65f)
+                now.grainStep = std::min (move, 4);
+            else
+                now.grainStep = move;
+
+            const float p = h.evolvePad;
+            const int level = padMotion.level;
+            if (p < 0.35f)
+                now.padVoicingLevel = 0;
+            else if (p < 0.65f)
+                now.padVoicingLevel = level == 3 ? 2 : level;
+            else
+                now.padVoicingLevel = level;
+
+            grainRawEnergy = grainMotion.intensity;
+            padRawEnergy = padMotion.intensity;
+
+            if (h.bassEvolutionActive)
+            {
+                bassMotion.tick (b, h.bassRate - 1, layerTrackers[3].current, h.root, h.scale, h.evolveResponse, false);
+                now.bassFifth = bassMotion.move == 4 || bassMotion.move == 7;
+            }
+
+            // Where the ticks just taken would all return at once again.
+            double from = b, until = b + 1.0e9;
+            bool quiet = SilenceShortcuts::enabled && grainMotion.narrowQuiet (h.grainExponent, false, from, until)
+                         && padMotion.narrowQuiet (h.padExponent, h.evolveAnswer, from, until);
+            if (h.bassEvolutionActive)
+                quiet = quiet && bassMotion.narrowQuiet (h.bassRate - 1, false, from, until);
+            h.evolutionQuietFrom = from;
+            h.evolutionQuietUntil = quiet ? until : -1.0;
         }
 
-        // Where the ticks just taken would all return at once again.
-        double from = b, until = b + 1.0e9;
-        bool quiet = SilenceShortcuts::enabled && grainMotion.narrowQuiet (h.grainExponent, false, from, until)
-                     && padMotion.narrowQuiet (h.padExponent, h.evolveAnswer, from, until);
-        if (h.bassEvolutionActive)
-            quiet = quiet && bassMotion.narrowQuiet (h.bassRate - 1, false, from, until);
-        h.evolutionQuietFrom = from;
-        h.evolutionQuietUntil = quiet ? until : -1.0;
-    }
-
-    grainEnergySmooth += (grainRawEnergy - grainEnergySmooth) * energyCoefficient;
-    padEnergySmooth += (padRawEnergy - padEnergySmooth) * energyCoefficient;
-
+        followEnergies (*this, grainRawEnergy, padRawEnergy);
+    }();
 }
 
 void OrvelProcessor::atmosphereClockSample (double beat)
