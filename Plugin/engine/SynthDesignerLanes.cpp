@@ -294,7 +294,7 @@ public:
             const float* to = &r.target[i].shape;
             const auto track = [&] (int field, float* row)
             {
-                tracks[count++] = { from[field], to[field], row, i * recordFields + field };
+                tracks[count++] = { from[field], to[field], row, i * recordFields + field, -1 };
             };
             if (positionMoves && positionGlides)
                 track (positionAt, rawPosition[i]);
@@ -342,14 +342,19 @@ public:
         sharedAt = r.aheadAt;
     }
 
-    // The next n samples; the first call's sample 0 is the runtime's present.
-    __attribute__ ((target ("avx2"))) void fill (int n, Ahead& ahead) noexcept
+    // The next n samples; the first call's sample 0 is the runtime's present. Chosen here, so
+    // that taking the runtime's rows skips the stepping's set-up.
+    void fill (int n, Ahead& ahead) noexcept
     {
         if (sharedAt >= 0)
-        {
             fillShared (n, ahead);
-            return;
-        }
+        else
+            fillAnew (n, ahead);
+    }
+
+private:
+    [[gnu::noinline]] __attribute__ ((target ("avx2"))) void fillAnew (int n, Ahead& ahead) noexcept
+    {
         const float k = runtime.smoothing;
         const int present = started ? -1 : 0;  // the sample that takes no step
         started = true;
@@ -439,7 +444,6 @@ public:
         }
     }
 
-private:
     struct Track
     {
         float value, target;
@@ -451,30 +455,35 @@ private:
     // fill() from the runtime's rows: sample j of the run is row sharedAt + j. No level glides
     // there (the runtime works ahead only while none does), so each oscillator sounds as its
     // level says, and a reader's position is the runtime's own.
-    __attribute__ ((target ("avx2"))) void fillShared (int n, Ahead& ahead) noexcept
+    [[gnu::noinline]] __attribute__ ((target ("avx2"))) void fillShared (int n, Ahead& ahead) noexcept
     {
         const auto& r = runtime;
-        const int end = (n + 7) & ~7;
         for (int q = 0; q < numTracks; ++q)
         {
             const auto& track = tracks[q];
-            if (track.column < 0)
-                continue;
-            std::memcpy (track.row, &r.aheadValues[track.column][sharedAt], (size_t) n * sizeof (float));
-            for (int j = n; j < end; ++j)
-                track.row[j] = track.row[n - 1];
+            if (track.column >= 0)
+                copyPadded (track.row, &r.aheadValues[track.column][sharedAt], n);
         }
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
             auto& a = ahead.oscillators[i];
             a.sounds = r.current[i].level >= 0.000001f;
-            if (! a.positionMoves)
-                continue;
-            std::memcpy (a.position, &r.aheadModulated[i][sharedAt], (size_t) n * sizeof (float));
-            for (int j = n; j < end; ++j)
-                a.position[j] = a.position[n - 1];
+            if (a.positionMoves)
+                copyPadded (a.position, &r.aheadModulated[i][sharedAt], n);
         }
         sharedAt += n;
+    }
+
+    // n samples of a row (n > 0), eight to a copy, then its last up to the next multiple of eight.
+    WIDE static void copyPadded (float* to, const float* from, int n) noexcept
+    {
+        int j = 0;
+        for (; j + 8 <= n; j += 8)
+            _mm256_storeu_ps (to + j, _mm256_loadu_ps (from + j));
+        for (; j < n; ++j)
+            to[j] = from[j];
+        for (const float last = to[n - 1]; (j & 7) != 0; ++j)
+            to[j] = last;
     }
 
     const SynthDesigner::Runtime& runtime;
