@@ -543,6 +543,8 @@ public:
         bool textureStepped[2] {};
     };
     HarmonyBlock harmonyBlock;
+    // The pad's level under the evolution's pad energy (1 where the pad does not evolve).
+    float padEvolutionGain() const noexcept { return (padEnergySmooth - 0.52f) * harmonyBlock.evolvePad * 0.9f + 1.0f; }
     HarmonyNow harmonyNow;
 
     // The glue's quiet stretch (audio thread): after a full glue sample, the clock beat before
@@ -1002,7 +1004,7 @@ private:
             padEngine.takeAhead();
             if ((b.aheadRuns & BedBlock::aheadWithB) != 0)
                 atmosphereBEngine.takeAhead();
-            const float evolution = (padEnergySmooth - 0.52f) * harmonyBlock.evolvePad * 0.9f + 1.0f;
+            const float evolution = padEvolutionGain();
             pad = { b.aheadOutput[0][at] * evolution, b.aheadOutput[1][at] * evolution };
             atmosphere = { b.aheadOutput[2][at], b.aheadOutput[3][at] };
             if (b.aheadAt == b.aheadLength)

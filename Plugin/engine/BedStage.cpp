@@ -405,7 +405,7 @@ struct OrvelProcessor::BedStretch
         p.padEngine.takeAhead();
         if ((b.aheadRuns & withB) != 0)
             p.atmosphereBEngine.takeAhead();
-        const float evolution = (p.padEnergySmooth - 0.52f) * p.harmonyBlock.evolvePad * 0.9f + 1.0f;
+        const float evolution = p.padEvolutionGain();
         padOut = { b.aheadOutput[0][at] * evolution, b.aheadOutput[1][at] * evolution };
         atmosphere = { b.aheadOutput[2][at], b.aheadOutput[3][at] };
         if (b.aheadAt == b.aheadLength)
@@ -495,7 +495,7 @@ struct OrvelProcessor::BedStretch
                 padRight += mix * (sum.right - padRight);
             }
         }
-        const float evolution = (p.padEnergySmooth - 0.52f) * p.harmonyBlock.evolvePad * 0.9f + 1.0f;
+        const float evolution = p.padEvolutionGain();
         padOut = { padLeft * evolution, padRight * evolution };
 
         if ((runs & voiceA) != 0)
@@ -533,7 +533,7 @@ struct OrvelProcessor::BedStretch
         auto& presenceA = p.notePresence[atmosphereAPresence];
         follow (presenceA, presenceTarget (p.padBedSettings, engine));
         // The zeros times the gains, as the sums take them (their signs included).
-        const float evolution = (p.padEnergySmooth - 0.52f) * p.harmonyBlock.evolvePad * 0.9f + 1.0f;
+        const float evolution = p.padEvolutionGain();
         pad = { 0.0f * evolution, 0.0f * evolution };
         const float gainA = presenceA.value * p.textureTrimASmooth.value * p.bedBlock.blendA;
         atmosphere = { 0.0f * gainA, 0.0f * gainA };
@@ -590,7 +590,7 @@ struct OrvelProcessor::BedStretch
         p.padEngine.tick (padLeft, padRight, left, right);
 
         p.designerPadSample (padLeft, padRight);
-        const float evolution = (p.padEnergySmooth - 0.52f) * p.harmonyBlock.evolvePad * 0.9f + 1.0f;
+        const float evolution = p.padEvolutionGain();
         pad = { padLeft * evolution, padRight * evolution };
 
         p.designerAtmosphereSample (0, p.padEngine, left, right);
