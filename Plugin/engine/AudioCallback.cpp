@@ -11,6 +11,9 @@
 #include <initializer_list>
 #include <iterator>
 
+#if defined(__SSE__)
+ #include <xmmintrin.h>
+#endif
 #if defined(__x86_64__) || defined(__i386__)
  #include <x86intrin.h>
  #define ORVEL_CYCLE_COUNTER 1
@@ -51,6 +54,19 @@ void followSteps (float& value, float target, float coefficient, int steps) noex
     }
 }
 
+// Flush-to-zero and denormals-are-zero for the callback, restored on the way out: the library's
+// guard takes two calls a block; the status register's own intrinsics are a few instructions.
+#if defined(__SSE__)
+struct CallbackNoDenormals
+{
+    const unsigned int saved = _mm_getcsr();
+    CallbackNoDenormals() noexcept { _mm_setcsr (saved | 0x8040u); }
+    ~CallbackNoDenormals() { _mm_setcsr (saved); }
+};
+#else
+using CallbackNoDenormals = juce::ScopedNoDenormals;
+#endif
+
 // Releases the render lock on every way out of a rendered block, exceptions included.
 struct RenderLockRelease
 {
@@ -89,7 +105,7 @@ bool OrvelProcessor::StillBlocks::beforeModulation (OrvelProcessor& p, const juc
     // No parameter written, no MIDI, the scenes, the outline and the replay count as they were,
     // no scene edit taken or overriding. (No controller value is pending either: only MIDI learn
     // sets one, and the last block's reads were the raw values.)
-    return follows && SilenceShortcuts::enabled && SilenceShortcuts::stillBlocks && p.blockWrites == s->writes && midi.isEmpty()
+    return follows && SilenceShortcuts::enabled && SilenceShortcuts::stillBlocks && p.blockWrites == s->writes && midi.data.isEmpty()
            && p.callbackCache.sceneVersion == s->sceneVersion && p.replayCounter.load() == p.appliedReplayCounter
            && p.sceneSnapshotValid.load() && p.sceneTakenMask.load() == 0 && p.sceneOverrideMask.load() == 0 && holdTransport (p);
 }
@@ -113,32 +129,33 @@ void OrvelProcessor::StillBlocks::noteFullRun (OrvelProcessor& p) noexcept
 struct OrvelProcessor::SampleLoop
 {
     // Samples `first` to `end`, in the quick form.
-    static void quickRun (OrvelProcessor& p, const float* const* input, int numInputChannels, float* left, float* right, int first, int end)
+    static void quickRun (OrvelProcessor& p, const float* inLeft, const float* inRight, float* left, float* right, int first, int end)
     {
         // A tape speed on its target stays there (its step adds +0), and the grains were handed
         // it: no step of the run moves it or hands it again.
         const auto& speed = p.grainSettings;
         if (SilenceShortcuts::enabled && p.playbackSpeedValue == p.block.speedTarget && speed.speed == p.playbackSpeedValue && speed.speedHolds)
-            quickRunAs<true> (p, input, numInputChannels, left, right, first, end);
+            quickRunAs<true> (p, inLeft, inRight, left, right, first, end);
         else
-            quickRunAs<false> (p, input, numInputChannels, left, right, first, end);
+            quickRunAs<false> (p, inLeft, inRight, left, right, first, end);
     }
 
     template <bool landed>
-    static void quickRunAs (OrvelProcessor& p, const float* const* input, int numInputChannels, float* left, float* right, int first, int end)
+    static void quickRunAs (OrvelProcessor& p, const float* inLeft, const float* inRight, float* left, float* right, int first, int end)
     {
         // No event is left: the notes the grains' pitch and gate follow hold, so after the first
         // sample they are what the glue last noted (see glue).
         if (first < end)
-            sample<true, false, landed> (p, input, numInputChannels, left, right, first);
+            sample<true, false, landed> (p, inLeft, inRight, left, right, first);
         for (int n = first + 1; n < end; ++n)
-            sample<true, true, landed> (p, input, numInputChannels, left, right, n);
+            sample<true, true, landed> (p, inLeft, inRight, left, right, n);
     }
 
     // One sample of every part. `quick`: the glue does not rest and the mix is queued but for a take.
-    // `notesNoted`, `landed`: see glue.
+    // `notesNoted`, `landed`: see glue. `inLeft`, `inRight`: the live input's pair (a mono input
+    // twice), or null without an input bus.
     template <bool quick, bool notesNoted = false, bool landed = false>
-    __attribute__ ((always_inline)) static inline void sample (OrvelProcessor&, const float* const* input, int numInputChannels,
+    __attribute__ ((always_inline)) static inline void sample (OrvelProcessor&, const float* inLeft, const float* inRight,
                                                                float* left, float* right, int n);
 
     // The glue's step and its quiet form. A sample that leaves the quiet stretch on
@@ -154,7 +171,7 @@ struct OrvelProcessor::SampleLoop
 void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const auto startTime = loadClock();
-    juce::ScopedNoDenormals noDenormals;
+    const CallbackNoDenormals noDenormals;
 
     if (! renderLock.tryEnter())
     {
@@ -184,10 +201,13 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     // runs the last block left unfinished give their phases back first.
     designerSample = -1;
     grainSettings.blockSamples = numSamples;
-    // (Run 0 holds the pad's three notes, field by field; runs 1 to 3 voices 3 to 5.)
-    DesignerRuns::close (designerHeldRuns[0], reinterpret_cast<float*> (designerVoices), BedEngine::numVoices);
+    // (Run 0 holds the pad's three notes, field by field; runs 1 to 3 voices 3 to 5.) A run with
+    // no sample left has nothing to give back.
+    if (designerHeldRuns[0].position < designerHeldRuns[0].count)
+        DesignerRuns::close (designerHeldRuns[0], reinterpret_cast<float*> (designerVoices), BedEngine::numVoices);
     for (int run = 1; run < 4; ++run)
-        DesignerRuns::close (designerHeldRuns[run], reinterpret_cast<float*> (&designerVoices[2 + run]), 1);
+        if (designerHeldRuns[run].position < designerHeldRuns[run].count)
+            DesignerRuns::close (designerHeldRuns[run], reinterpret_cast<float*> (&designerVoices[2 + run]), 1);
     blockWrites = parameterTable.writes();
     ++blockCount;
     readTargets = readTargetSink;
@@ -266,6 +286,8 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const float* const* input = buffer.getArrayOfReadPointers();
     float* left = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
+    const float* inLeft = numInputChannels > 0 ? input[0] : nullptr;
+    const float* inRight = numInputChannels > 1 ? input[1] : inLeft;
 
     // Grains off, or their gate shut all block (stopped, no scrub), with nothing sounding: no
     // grain can start this block, so nothing reads the live ring before the block ends and it
@@ -273,8 +295,7 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const bool grainGateShut = ! grainBlock.grainOn || (! block.playing && ! scrubbing);
     block.grainIdle = SilenceShortcuts::enabled && grainGateShut && grainEngine.isIdle();
     if (block.grainIdle)
-        grainEngine.recordBlock (numInputChannels > 0 ? input[0] : nullptr, numInputChannels > 1 ? input[1] : numInputChannels > 0 ? input[0] : nullptr,
-                                 numSamples, grainSettings);
+        grainEngine.recordBlock (inLeft, inRight, numSamples, grainSettings);
     block.grainFxRested = block.grainIdle && grainFx.isResting();
     if (block.grainFxRested)
         grainFx.restThroughSilence (numSamples);
@@ -339,16 +360,16 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
         if (quickAfterEvents && event == end)
         {
-            SampleLoop::quickRun (*this, input, numInputChannels, left, right, n, numSamples);
+            SampleLoop::quickRun (*this, inLeft, inRight, left, right, n, numSamples);
             break;
         }
         if (! glueMayRest || block.glueRests)
         {
-            SampleLoop::sample<false> (*this, input, numInputChannels, left, right, n);
+            SampleLoop::sample<false> (*this, inLeft, inRight, left, right, n);
             continue;
         }
         const auto before = glueLevels();
-        SampleLoop::sample<false> (*this, input, numInputChannels, left, right, n);
+        SampleLoop::sample<false> (*this, inLeft, inRight, left, right, n);
         // With the clock stopped every glue step of a later sample repeats this one's: what it
         // decides stays decided, and smoothers that did not move this sample will not move.
         block.glueRests = event == end && ! takeRecording.load()
@@ -374,7 +395,7 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     afterLoopStages (buffer, numSamples);
 
-    midi.clear();
+    midi.data.clearQuick();   // (MidiBuffer::clear, without the call)
 
     if (auto* s = stillBlocks.get())
     {
@@ -383,7 +404,18 @@ void OrvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         s->sceneVersion = callbackCache.sceneVersion;
     }
 
-    measureLoad (startTime, loadClock(), numSamples);
+    // Short of a stretch the load figure only gathers the block's time (see measureLoad).
+    const int64_t endTime = loadClock();
+    if (auto* gathering = stillBlocks.get();
+        gathering != nullptr && SilenceShortcuts::enabled && gathering->loadSamples + numSamples < StillBlocks::loadStretch)
+    {
+        gathering->loadCycles += std::max<int64_t> (endTime - startTime, 0);
+        gathering->loadSamples += numSamples;
+    }
+    else
+    {
+        measureLoad (startTime, endTime, numSamples);
+    }
 }
 
 void OrvelProcessor::measureLoad (int64_t startTime, int64_t endTime, int numSamples) noexcept
@@ -489,7 +521,7 @@ void OrvelProcessor::restThroughBlockFrom (int first, float* left, float* right)
 }
 
 template <bool quick, bool notesNoted, bool landed>
-void OrvelProcessor::SampleLoop::sample (OrvelProcessor& p, const float* const* input, int numInputChannels, float* left, float* right, int n)
+void OrvelProcessor::SampleLoop::sample (OrvelProcessor& p, const float* inLeft, const float* inRight, float* left, float* right, int n)
 {
     auto& block = p.block;
     // L2: tape speed and the musical clock; later steps find beat and bar boundaries between the
@@ -513,10 +545,10 @@ void OrvelProcessor::SampleLoop::sample (OrvelProcessor& p, const float* const* 
     auto& [grains, asterism, pad, atmosphere, in, bassVoice, drumKit] = sources;
 
     // L11: the live input pair; a mono input feeds both sides, no input bus reads silence.
-    if (numInputChannels > 0)
+    if (inLeft != nullptr)
     {
-        in.left = input[0][n];
-        in.right = numInputChannels > 1 ? input[1][n] : in.left;
+        in.left = inLeft[n];
+        in.right = inRight[n];
     }
 
     // L12: the six designer runtimes; only awake ones move.
@@ -756,7 +788,8 @@ void OrvelProcessor::loopSetUpStage()
 
 void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    mixWaveformPreview (buffer, block.outputPeakLeft, block.outputPeakRight);
+    if (previewPlaying.load())
+        mixWaveformPreview (buffer, block.outputPeakLeft, block.outputPeakRight);
     responseFollowerStage (numSamples);
 
     takeFrameStage();

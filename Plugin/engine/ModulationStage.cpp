@@ -137,14 +137,32 @@ bool OrvelProcessor::StillBlocks::stepLfoPhasesAlone (OrvelProcessor& p) noexcep
     // phases or deferrals before a block that works them out again; one that publishes takes
     // them as the LFO stage would and shows what the two stages would show.
     auto& m = p.modulation;
-    const auto* s = p.stillBlocks.get();
-    if (! (SilenceShortcuts::enabled && SilenceShortcuts::stillBlocks && s != nullptr
-           && p.stageKeys[settledLfos].writes == p.blockWrites && p.stageKeys[settledRoutes].writes == p.blockWrites && m.phasesAlone
-           && ! m.lfosMoveOffsets && ! m.routesMoveOffsets && m.numTouched == 0 && p.callbackCache.heldNumActive == 0
-           && p.block.numSamples == m.derivedSamples && p.preparedSampleRate == m.derivedRate))
+    auto* s = p.stillBlocks.get();
+    if (s == nullptr)
         return false;
+    if (! (SilenceShortcuts::enabled && SilenceShortcuts::stillBlocks))
+    {
+        s->lfoAloneWrites = ~uint64_t {};
+        return false;
+    }
+    // After a block that stepped the phases alone, only a write or another block length can end
+    // the run: the rest of what it checked moves only in the LFO and route stages and in
+    // preparation, which the run passes over or starts afresh.
+    const bool carried = s->lfoAloneWrites == p.blockWrites && p.block.numSamples == m.derivedSamples;
+    if (! carried
+        && ! (p.stageKeys[settledLfos].writes == p.blockWrites && p.stageKeys[settledRoutes].writes == p.blockWrites && m.phasesAlone
+              && ! m.lfosMoveOffsets && ! m.routesMoveOffsets && m.numTouched == 0 && p.callbackCache.heldNumActive == 0
+              && p.block.numSamples == m.derivedSamples && p.preparedSampleRate == m.derivedRate))
+    {
+        s->lfoAloneWrites = ~uint64_t {};
+        return false;
+    }
     if (! (s->publishes ? stepAndShowPhasesAlone (p) : stepPhasesAlone<false> (m)))
+    {
+        s->lfoAloneWrites = ~uint64_t {};
         return false;
+    }
+    s->lfoAloneWrites = p.blockWrites;
     m.wasPlaying = p.block.preReadPlaying;
     m.numActive = 0;
     p.block.modulationHeld = true;

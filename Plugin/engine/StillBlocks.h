@@ -28,6 +28,10 @@ struct OrvelProcessor::StillBlocks
     bool bassGenerated = false;    // no MIDI bass: its MIDI stage configures nothing while held
     bool planOff = false;          // no phrase plan: its stage writes what it wrote
 
+    // The write count the last block ran under if its LFOs only stepped their phases (all ones
+    // if it ran the LFO stage): see stepLfoPhasesAlone.
+    uint64_t lfoAloneWrites = ~uint64_t {};
+
     // The load figure, gathered over at least `loadStretch` samples; the interface's readouts
     // published once per `publishStretch` samples (see afterLoopStages).
     static constexpr int loadStretch = 128, publishStretch = 128;
