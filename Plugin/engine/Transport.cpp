@@ -112,45 +112,56 @@ void OrvelProcessor::tempoStage()
     }
 }
 
+namespace
+{
+// What the transport stages read beside the parameters.
+struct TransportReads
+{
+    double position, clock, tempo;
+    bool preReadPlaying, playing;
+};
+}
+
 bool OrvelProcessor::StillBlocks::holdTransport (OrvelProcessor& p) noexcept
 {
     const auto& s = *p.stillBlocks;
     // The pre-read's and the tempo stage's reads, as those stages take them, from the values
     // they read last and the host's position now.
-    double position = p.clockBeats, clock = p.clockBeats, tempo = s.tempo;
-    bool preReadPlaying = s.rawPlaying, playing = s.playingSwitch;
-    if (s.rawSync || s.modulatedSync)
+    TransportReads reads { p.clockBeats, p.clockBeats, s.tempo, s.rawPlaying, s.playingSwitch };
+    // The host's position, apart, so that a block without host sync sets up no position record.
+    const auto readHost = [] (const OrvelProcessor& q, bool rawSync, bool modulatedSync, TransportReads& r) __attribute__ ((noinline))
     {
         juce::AudioPlayHead::PositionInfo info;
-        if (p.hostPosition (info))
+        if (! q.hostPosition (info))
+            return;
+        const auto ppq = info.getPpqPosition();
+        if (rawSync)
         {
-            const auto ppq = info.getPpqPosition();
-            if (s.rawSync)
-            {
-                preReadPlaying = preReadPlaying && info.getIsPlaying();
-                if (ppq)
-                    position = *ppq;
-            }
-            if (s.modulatedSync)
-            {
-                if (auto bpm = info.getBpm())
-                    tempo = *bpm;
-                if (ppq)
-                    clock = *ppq;
-                playing = playing && info.getIsPlaying();
-            }
+            r.preReadPlaying = r.preReadPlaying && info.getIsPlaying();
+            if (ppq)
+                r.position = *ppq;
         }
-    }
+        if (modulatedSync)
+        {
+            if (auto bpm = info.getBpm())
+                r.tempo = *bpm;
+            if (ppq)
+                r.clock = *ppq;
+            r.playing = r.playing && info.getIsPlaying();
+        }
+    };
+    if (s.rawSync || s.modulatedSync)
+        readHost (p, s.rawSync, s.modulatedSync, reads);
     // A new tempo or play state moves what the stages read: the block runs in full.
-    if (std::memcmp (&tempo, &s.blockTempo, sizeof (tempo)) != 0 || playing != s.playing)
+    if (std::memcmp (&reads.tempo, &s.blockTempo, sizeof (reads.tempo)) != 0 || reads.playing != s.playing)
         return false;
     auto& b = p.block;
-    b.preReadPlaying = preReadPlaying;
-    b.preReadPosition = position;
+    b.preReadPlaying = reads.preReadPlaying;
+    b.preReadPosition = reads.position;
     b.tempo = s.blockTempo;
     b.playing = s.playing;
     b.beatsPerSample = s.beatsPerSample;
-    p.clockBeats = clock;
-    p.beatPosition = clock;
+    p.clockBeats = reads.clock;
+    p.beatPosition = reads.clock;
     return true;
 }
