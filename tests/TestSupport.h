@@ -220,4 +220,38 @@ public:
 private:
     juce::String previousHome, previousConfig;
 };
+// After a block, what the interface reads of the LFOs and routes (each LFO's value, then its
+// route's) and each LFO's phase (low word, then high word), as bits: every later block's
+// modulation follows from them.
+constexpr size_t modulationWords = 12 + 12;
+inline void noteModulationState (const OrvelProcessor& p, std::vector<uint32_t>& shown)
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        shown.push_back (bitsOf (p.lfoValues[i].load()));
+        shown.push_back (bitsOf (p.routeValues[i].load()));
+    }
+    for (double phase : p.modulation.phases)
+    {
+        uint64_t bits;
+        std::memcpy (&bits, &phase, sizeof (bits));
+        shown.push_back ((uint32_t) bits);
+        shown.push_back ((uint32_t) (bits >> 32));
+    }
+}
+
+// Two sessions give the same output bits (stereo at 48 kHz) and the same modulation after every
+// block (noteModulationState); else where they first part.
+inline void expectSameOutputAndModulation (const std::vector<uint32_t>& output, const std::vector<uint32_t>& shown,
+                                           const std::vector<uint32_t>& expectedOutput, const std::vector<uint32_t>& expectedShown)
+{
+    ASSERT_EQ (output.size(), expectedOutput.size());
+    const auto sample = firstDifference (output, expectedOutput);
+    EXPECT_EQ (sample, expectedOutput.size()) << "first output difference at " << (double) (sample / 2) / 48000.0 << " s";
+    ASSERT_EQ (shown.size(), expectedShown.size());
+    const auto value = firstDifference (shown, expectedShown);
+    const auto within = value % modulationWords;
+    EXPECT_EQ (value, expectedShown.size()) << "first difference in block " << value / modulationWords << ", "
+                                            << (within >= 12 ? "phase of LFO " : within % 2 ? "route " : "LFO ") << within % 12 / 2 + 1;
+}
 }

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,11 +24,9 @@ using testing_support::setPlain;
 struct Session
 {
     std::vector<uint32_t> output;
-    std::vector<uint32_t> shown;   // per block: the LFOs' and routes' readouts, then the LFOs' phases
+    std::vector<uint32_t> shown;   // per block: the modulation as noteModulationState records it
     int phasesAlone = 0;           // blocks whose LFOs only stepped their phases
 };
-
-constexpr size_t shownPerBlock = 12 + 12;
 
 // A move made before block `b` (which starts at sample `done`), its notes into `midi`.
 using Moves = std::function<void (OrvelProcessor&, juce::MidiBuffer& midi, int b, int done)>;
@@ -69,18 +66,7 @@ Session render (const std::vector<int>& lengths, double seconds, bool stillBlock
         for (int n = 0; n < length; ++n)
             for (int ch = 0; ch < 2; ++ch)
                 s.output.push_back (bitsOf (buffer.getSample (ch, n)));
-        for (int i = 0; i < 6; ++i)
-        {
-            s.shown.push_back (bitsOf (p.lfoValues[i].load()));
-            s.shown.push_back (bitsOf (p.routeValues[i].load()));
-        }
-        for (double phase : p.modulation.phases)
-        {
-            uint64_t bits;
-            std::memcpy (&bits, &phase, sizeof (bits));
-            s.shown.push_back ((uint32_t) bits);
-            s.shown.push_back ((uint32_t) (bits >> 32));
-        }
+        testing_support::noteModulationState (p, s.shown);
         done += length;
     }
     SilenceShortcuts::stillBlocks = true;
@@ -147,16 +133,8 @@ TEST (CallbackCarry, LfoPhasesStepAloneAcrossBlocksAsTheFullStagesStepThem)
         const auto full = render (lengths, 2.0, false, moves);
         const auto carried = render (lengths, 2.0, true, moves);
         EXPECT_EQ (full.phasesAlone, 0);
-        EXPECT_GE ((double) carried.phasesAlone, aloneAtLeast * (double) (carried.shown.size() / shownPerBlock));
-
-        ASSERT_EQ (carried.output.size(), full.output.size());
-        const auto sample = firstDifference (carried.output, full.output);
-        EXPECT_EQ (sample, full.output.size()) << "first output difference at " << (double) (sample / 2) / 48000.0 << " s";
-        ASSERT_EQ (carried.shown.size(), full.shown.size());
-        const auto value = firstDifference (carried.shown, full.shown);
-        const auto within = value % shownPerBlock;
-        EXPECT_EQ (value, full.shown.size()) << "first difference in block " << value / shownPerBlock << ", "
-                                             << (within >= 12 ? "phase of LFO " : within % 2 ? "route " : "LFO ") << within % 12 / 2 + 1;
+        EXPECT_GE ((double) carried.phasesAlone, aloneAtLeast * (double) (carried.shown.size() / testing_support::modulationWords));
+        testing_support::expectSameOutputAndModulation (carried.output, carried.shown, full.output, full.shown);
     }
 }
 

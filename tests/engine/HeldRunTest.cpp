@@ -18,7 +18,6 @@
 namespace
 {
 using testing_support::bitsOf;
-using testing_support::firstDifference;
 using testing_support::HostTransport;
 using testing_support::routeId;
 using testing_support::setPlain;
@@ -65,37 +64,16 @@ Session render (const Case& c, bool shortcuts)
         for (int n = 0; n < c.blockSize; ++n)
             for (int ch = 0; ch < 2; ++ch)
                 s.output.push_back (bitsOf (buffer.getSample (ch, n)));
-        for (int i = 0; i < 6; ++i)
-        {
-            s.shown.push_back (bitsOf (p.lfoValues[i].load()));
-            s.shown.push_back (bitsOf (p.routeValues[i].load()));
-        }
-        // Each LFO's phase, which every later block's value follows from.
-        for (double phase : p.modulation.phases)
-        {
-            uint64_t bits;
-            std::memcpy (&bits, &phase, sizeof (bits));
-            s.shown.push_back ((uint32_t) bits);
-            s.shown.push_back ((uint32_t) (bits >> 32));
-        }
+        testing_support::noteModulationState (p, s.shown);
     }
     p.setPlayHead (nullptr);
     SilenceShortcuts::enabled = true;
     return s;
 }
 
-constexpr size_t shownPerBlock = 12 + 12;
-
 void expectSameSessions (const Session& held, const Session& full)
 {
-    ASSERT_EQ (held.output.size(), full.output.size());
-    const auto sample = firstDifference (held.output, full.output);
-    EXPECT_EQ (sample, full.output.size()) << "first output difference at " << (double) (sample / 2) / 48000.0 << " s";
-    ASSERT_EQ (held.shown.size(), full.shown.size());
-    const auto value = firstDifference (held.shown, full.shown);
-    const auto within = value % shownPerBlock;
-    EXPECT_EQ (value, full.shown.size()) << "first difference in block " << value / shownPerBlock << ", "
-                                         << (within >= 12 ? "phase of LFO " : within % 2 ? "route " : "LFO ") << within % 12 / 2 + 1;
+    testing_support::expectSameOutputAndModulation (held.output, held.shown, full.output, full.shown);
 }
 
 // A case rendered with the shortcuts off and on: the full path never takes the shortcut counted
