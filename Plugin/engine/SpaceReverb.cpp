@@ -559,7 +559,9 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
             }
         }
     }
-    const auto delays = [&] (auto tests)
+    // Each form decided once for the stretch: whether the delays need the test, whether the room
+    // glides.
+    const auto delays = [&] (auto tests, auto glides)
     {
         for (int j = 0; j < n; j += 4)
         {
@@ -567,7 +569,8 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
             sineCosine (Vector4::load (angles + j), sines, cosines);
             for (int k = 0; k < 4 && j + k < n; ++k)
             {
-                const Float8 delay = lineDelays (roomGlides ? roomLengths (r, scales[j + k]) : heldLengths, modSin, modCos, swing, sines[k], cosines[k]);
+                const Float8 delay = lineDelays (decltype (glides)::value ? roomLengths (r, scales[j + k]) : heldLengths, modSin, modCos, swing, sines[k],
+                                                 cosines[k]);
                 if (decltype (tests)::value)
                     inside &= (delay >= (float) n) & (delay < longest);
                 store8 (lines[j + k], delay);
@@ -575,9 +578,11 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         }
     };
     if (surelyInside)
-        delays (std::false_type {});
+        delays (std::false_type {}, std::false_type {});
+    else if (! roomGlides)
+        delays (std::true_type {}, std::false_type {});
     else
-        delays (std::true_type {});
+        delays (std::true_type {}, std::true_type {});
     const Int4 insideHalves = __builtin_shufflevector (inside, inside, 0, 1, 2, 3) & __builtin_shufflevector (inside, inside, 4, 5, 6, 7);
     reachable &= (insideHalves[0] & insideHalves[1] & insideHalves[2] & insideHalves[3]) != 0;
     if (! reachable)
