@@ -3,20 +3,15 @@
 // switched between blocks, or a room that glides and lands somewhere new, must be seen: near
 // either end of the lines a stale reach would read taps the stretch has not written yet, or
 // past the line's end. Blocks of changing length give the bits of tick, sample by sample.
-#include "engine/SpaceReverb.h"
-
-#include "SignalProbe.h"
+#include "ReverbComparison.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace
 {
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (a)) == 0; }
-
 struct Case
 {
     const char* name;
@@ -41,7 +36,6 @@ TEST_P (ReverbHeldReach, BlocksKeepTheTickBits)
     const std::vector<int> lengths { 16, 1, 7, 33, 64, 5, 128, 31 };
     SignalProbe::Noise noise;
     const int total = 10 * 48000;
-    std::vector<float> left, right, expectedLeft, expectedRight;
     for (int b = 0, start = 0; start < total; ++b)
     {
         const int n = lengths[(size_t) b % lengths.size()];
@@ -56,23 +50,7 @@ TEST_P (ReverbHeldReach, BlocksKeepTheTickBits)
         inBlocks.setSettings (settings);
 
         // Noise throughout, so the lines always hold sound and no stretch rests.
-        left.resize ((size_t) n);
-        right.resize ((size_t) n);
-        expectedLeft.resize ((size_t) n);
-        expectedRight.resize ((size_t) n);
-        for (int i = 0; i < n; ++i)
-        {
-            left[(size_t) i] = 0.3f * noise.next();
-            right[(size_t) i] = 0.3f * noise.next();
-            float l = left[(size_t) i], r = right[(size_t) i];
-            perSample.tick (l, r);
-            expectedLeft[(size_t) i] = perSample.wet().left;
-            expectedRight[(size_t) i] = perSample.wet().right;
-        }
-        inBlocks.wetBlock (left.data(), right.data(), left.data(), right.data(), n);
-        for (int i = 0; i < n; ++i)
-            ASSERT_TRUE (sameBits (left[(size_t) i], expectedLeft[(size_t) i]) && sameBits (right[(size_t) i], expectedRight[(size_t) i]))
-                << "sample " << start + i;
+        ASSERT_TRUE (reverb_comparison::blockKeepsTheTickBits (perSample, inBlocks, noise, 0.3f, n, start));
         start += n;
     }
 }
