@@ -125,6 +125,11 @@ void SpaceReverb::setSettings (const Settings& newSettings) noexcept
 {
     settings = newSettings;
     deriveFromSettings();
+    // The reach kept for held stretches holds while it was worked out for the values the
+    // stretches take now and nothing glides away from them.
+    if (! (roomSmoothed == (double) settings.room && predelaySmoothed == predelayTarget && heldReach.room == roomSmoothed
+           && heldReach.predelay == predelaySamples && heldReach.swing == swing))
+        heldReach.inside = false;
     if (resting)
         resting = statesAtRest();
 }
@@ -174,6 +179,7 @@ void SpaceReverb::prepare (double newSampleRate)
     roomSmoothed = 0.7;
     predelaySmoothed = 20.0;
     predelaySamples = (float) (predelaySmoothed * 0.001 * sr);
+    heldReach = {};  // the lines' lengths and rate have changed
     wetOut = {};
     deriveFromSettings();
 #if SPACE_REVERB_GATHERS
@@ -474,7 +480,12 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
     double room = r.roomSmoothed, predelayMs = r.predelaySmoothed;
     const float step = 0.13f / sr;
     const float farthest = (float) (r.predelayLength - n - 2);
-    const bool predelayGlides = predelayMs != r.predelayTarget, roomGlides = room != (double) r.settings.room;
+    // A reach kept (setSettings drops it when the room, the predelay or the swing moves, so
+    // neither glides while it is kept): the lengths and the reach hold.
+    HeldReach& held = r.heldReach;
+    const bool heldAgain = held.inside;
+    const bool predelayGlides = ! heldAgain && predelayMs != r.predelayTarget;
+    const bool roomGlides = ! heldAgain && room != (double) r.settings.room;
     bool reachable = true;
     if (predelayGlides)
         for (int j = 0; j < n; ++j)
@@ -487,7 +498,7 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
             predelays[j] = predelay;
             reachable &= predelay >= 0.0f && predelay < farthest;
         }
-    else
+    else if (! heldAgain)
         reachable = predelay >= 0.0f && predelay < farthest;
 
     // Every lane of every sample inside [n, longest): folded into one mask, asked once.
@@ -512,24 +523,45 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
     }
     for (int j = n; j % 4 != 0; ++j)
         angles[j] = 0.0f;
-    // A room that holds gives every sample the same lengths before the swing.
-    const Float8 heldLengths = roomLengths (r, scale);
     const Float8 modSin = load8 (r.modSin), modCos = load8 (r.modCos);
     const float swing = r.swing;
-    // A held room's lengths move with the swing by at most 2 |swing| (each of the two products is
-    // at most 1 in size, and every rounding keeps its order): lengths that far and a sample more
-    // inside the range keep every sample's delays inside, so none of them needs the test.
+    // A room that holds gives every sample the same lengths before the swing. They move with the
+    // swing by at most 2 |swing| (each of the two products is at most 1 in size, and every
+    // rounding keeps its order): lengths that far and a sample more inside the range keep every
+    // sample's delays inside, so none of them needs the test.
+    Float8 heldLengths;
     bool surelyInside = false;
-    if (! roomGlides)
+    if (heldAgain)
     {
-        const Float4 lower = Vector8::low (heldLengths) < Vector8::high (heldLengths) ? Vector8::low (heldLengths) : Vector8::high (heldLengths);
-        const Float4 upper = Vector8::low (heldLengths) < Vector8::high (heldLengths) ? Vector8::high (heldLengths) : Vector8::low (heldLengths);
-        const float least = std::min (std::min (lower[0], lower[1]), std::min (lower[2], lower[3]));
-        const float most = std::max (std::max (upper[0], upper[1]), std::max (upper[2], upper[3]));
-        const float reach = 2.0f * std::abs (swing) + 1.0f;
-        surelyInside = least - reach >= (float) n && most + reach < longest;
+        heldLengths = load8 (held.lengths);
+        surelyInside = true;
     }
-    const auto delays = [&] (auto tests)
+    else
+    {
+        heldLengths = roomLengths (r, scale);
+        if (! roomGlides)
+        {
+            const Float4 lower = Vector8::low (heldLengths) < Vector8::high (heldLengths) ? Vector8::low (heldLengths) : Vector8::high (heldLengths);
+            const Float4 upper = Vector8::low (heldLengths) < Vector8::high (heldLengths) ? Vector8::high (heldLengths) : Vector8::low (heldLengths);
+            const float least = std::min (std::min (lower[0], lower[1]), std::min (lower[2], lower[3]));
+            const float most = std::max (std::max (upper[0], upper[1]), std::max (upper[2], upper[3]));
+            const float reach = 2.0f * std::abs (swing) + 1.0f;
+            surelyInside = least - reach >= (float) n && most + reach < longest;
+            if (! predelayGlides)
+            {
+                // Kept for the stretches that follow, the reach asked for the longest of them.
+                store8 (held.lengths, heldLengths);
+                held.room = room;
+                held.predelay = predelay;
+                held.swing = swing;
+                held.inside = least - reach >= (float) stretch && most + reach < longest && predelay >= 0.0f
+                              && predelay < (float) (r.predelayLength - stretch - 2);
+            }
+        }
+    }
+    // Each form decided once for the stretch: whether the delays need the test, whether the room
+    // glides.
+    const auto delays = [&] (auto tests, auto glides)
     {
         for (int j = 0; j < n; j += 4)
         {
@@ -537,7 +569,8 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
             sineCosine (Vector4::load (angles + j), sines, cosines);
             for (int k = 0; k < 4 && j + k < n; ++k)
             {
-                const Float8 delay = lineDelays (roomGlides ? roomLengths (r, scales[j + k]) : heldLengths, modSin, modCos, swing, sines[k], cosines[k]);
+                const Float8 delay = lineDelays (decltype (glides)::value ? roomLengths (r, scales[j + k]) : heldLengths, modSin, modCos, swing, sines[k],
+                                                 cosines[k]);
                 if (decltype (tests)::value)
                     inside &= (delay >= (float) n) & (delay < longest);
                 store8 (lines[j + k], delay);
@@ -545,9 +578,11 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         }
     };
     if (surelyInside)
-        delays (std::false_type {});
+        delays (std::false_type {}, std::false_type {});
+    else if (! roomGlides)
+        delays (std::true_type {}, std::false_type {});
     else
-        delays (std::true_type {});
+        delays (std::true_type {}, std::true_type {});
     const Int4 insideHalves = __builtin_shufflevector (inside, inside, 0, 1, 2, 3) & __builtin_shufflevector (inside, inside, 4, 5, 6, 7);
     reachable &= (insideHalves[0] & insideHalves[1] & insideHalves[2] & insideHalves[3]) != 0;
     if (! reachable)
@@ -908,16 +943,17 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
 
     // The last sample that held anything but zeros (input, all-passes or feedback) restarts
     // the count of quiet ticks; the stretch is taken only while that count stays short of rest.
+    // `row` has stepped past the stretch's last row: it is the next write index.
     int quiet = 0;
-    for (int k = n - 1; k >= 0; --k, ++quiet)
+    for (int k = n - 1, at = row; k >= 0; --k, ++quiet)
     {
-        const int at = (r.networkIndex + k) % networkLength;
+        at = at == 0 ? networkLength - 1 : at - 1;
         const uint32_t loud = (uint32_t) ((heard[k] | chain[k]) & 0x7fffffff) | anyNonzero8 (load8 (network + (size_t) at * numLines));
         if (loud != 0)
             break;
     }
     r.quietTicks = quiet == n ? r.quietTicks + n : quiet;
-    r.networkIndex = (r.networkIndex + n) % r.networkLength;
+    r.networkIndex = row;
 
     r.wetOut = { wetLeft[n - 1], wetRight[n - 1] };
     return true;

@@ -104,6 +104,17 @@ private:
     alignas (32) float lineSeconds[numLines] {};                   // lineTimes, aligned
     alignas (32) float cappedGains[numLines] {};
     float predelaySamples = 0.0f;  // the predelay tap, kept while the predelay glide rests
+    // While neither the room nor the predelay glides, a stretch's room lengths and whether all
+    // its line delays and its predelay tap surely stay inside their lines (asked for the longest
+    // stretch, so it holds for every shorter one): kept with the values they follow from.
+    struct HeldReach
+    {
+        alignas (32) float lengths[numLines] {};
+        double room = -1.0;
+        float predelay = -1.0f, swing = 0.0f;
+        bool inside = false;
+    };
+    HeldReach heldReach;
     bool gathers = false;          // the processor loads eight scattered floats at once
     float c30 = 0;
     double c100 = 0, c150 = 0;

@@ -32,6 +32,7 @@ void StereoMixer::prepare (double newSampleRate) noexcept
     anySolo = false;
     resting = restingWithSends = 0;
     landedStrips = fadingStrips = 0;
+    plan = {};
     channelsHeld = false;
     duck = duckTarget = 1.0f;
     gainSmoothing = FxMath::smoothing (0.020, sampleRate);
@@ -45,10 +46,14 @@ namespace
 // its target and nothing moved, the others stay as they were: no value they read has changed
 // (the high-pass's state is left alone wherever the decision that it is off is asked, which is
 // only with the low-pass open).
-template <typename Strip>
-void decideStates (Strip& strip, const VoiceFilter& filter, uint32_t bit, uint32_t& resting, uint32_t& restingWithSends) noexcept
+template <typename Strip, typename Plan>
+void decideStates (Strip& strip, const VoiceFilter& filter, uint32_t bit, uint32_t& resting, uint32_t& restingWithSends, Plan& plan) noexcept
 {
-    strip.filterBypassed = filter.isBypassed();
+    // The block plan follows the bypass; the rest bits are asked afresh by every block.
+    const bool bypassed = filter.isBypassed();
+    if (bypassed != strip.filterBypassed)
+        plan.valid = false;
+    strip.filterBypassed = bypassed;
     const bool rests = strip.glidesLanded && Vector4::anyNonzero ((Float4) ((Int4) strip.highpassState | (Int4) strip.lowpassState)) == 0
                        && filter.isAtRest();
     resting = rests ? resting | bit : resting & ~bit;
@@ -132,7 +137,7 @@ void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels], bool 
             const Strip& strip = strips[c];
             if (strip.filterBypassed && Vector4::anyNonzero ((Float4) ((Int4) strip.highpassState | (Int4) strip.lowpassState)) != 0)
                 continue;
-            decideStates (strips[c], filters[c], 1u << c, resting, restingWithSends);
+            decideStates (strips[c], filters[c], 1u << c, resting, restingWithSends, plan);
         }
     }
     else
@@ -143,7 +148,7 @@ void StereoMixer::beginBlock (const Channel (&blockChannels)[numChannels], bool 
             else if ((moved >> c & 1u) == 0 && strips[c].glidesLanded && strips[c].sendsLanded)
             {
                 if ((resting >> c & 1u) == 0)
-                    decideStates (strips[c], filters[c], 1u << c, resting, restingWithSends);
+                    decideStates (strips[c], filters[c], 1u << c, resting, restingWithSends, plan);
             }
             else if ((resting >> c & 1u) == 0 || (moved >> c & 1u) != 0)
                 decideBlock (c);
@@ -191,6 +196,7 @@ void StereoMixer::decideBlock (int c) noexcept
 {
     Strip& strip = strips[c];
     const Channel& channel = channels[c];
+    plan.valid = false;
     strip.gainLanded = strip.gain == strip.targetGain;
     strip.panLanded = strip.pan == channel.pan;
     strip.reverbSendLanded = c == returnChannel || strip.reverbSend == channel.reverbSend;
@@ -208,7 +214,7 @@ void StereoMixer::decideBlock (int c) noexcept
     const bool highpassQuiet = Vector4::anyNonzero (strip.highpassState) == 0;
     strip.highpassOff = strip.highpassTarget == 0.0f && strip.highpassCoefficient == 0.0f && highpassQuiet;
     strip.lowpassOpen = strip.lowpassTarget == 1.0f && strip.lowpassCoefficient == 1.0f;
-    decideStates (strip, filters[c], 1u << c, resting, restingWithSends);
+    decideStates (strip, filters[c], 1u << c, resting, restingWithSends, plan);
 }
 
 [[gnu::always_inline]] inline void StereoMixer::meter (int c, Float4 out) noexcept
@@ -897,56 +903,106 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
     }
 
     // Which strips play, from which sample; those with a voice filter that start with the block
-    // may run their filters together.
-    int firsts[numSources];
-    uint32_t plays = 0, filtered = 0, plainStrips = 0;
-    int numFiltered = 0;
-    // Strips whose one-poles hold their corners run them two strips a vector; with their voice
-    // filters run together, a stretch at a time like them.
-    uint32_t paired = 0;
-    int numPaired = 0;
-    for (uint32_t visit = ~quiet & ((1u << numSources) - 1); visit != 0; visit &= visit - 1)
+    // may run their filters together. Strips whose one-poles hold their corners run them two
+    // strips a vector; with their voice filters run together, a stretch at a time like them.
+    int firsts[numSources] {};
+    uint32_t plays = 0, filtered = 0, plainStrips = 0, paired = 0;
+    int numFiltered = 0, numPaired = 0;
+    if (carriesPlan)
     {
-        const int k = __builtin_ctz (visit);
-        const int c = sourceChannels[k];
-        const float* const xl = sources[2 * k];
-        const float* const xr = sources[2 * k + 1];
-        const uint32_t bit = 1u << c;
-
-        // A resting strip fed silence gives silence and stays as it is, up to its first sound.
-        int first = 0;
-        if ((restingBits & bit) != 0)
+        // What follows from the strips' decisions holds until one changes; only where each
+        // resting strip first sounds is the block's own.
+        const bool withSends = sends != nullptr;
+        if (! plan.valid || plan.withSends != withSends)
         {
-            first = BlockKernel::firstSound (xl, xr, 0, numSamples);
-            if (first == numSamples)
-                continue;
+            plan = {};
+            plan.valid = true;
+            plan.withSends = withSends;
+            for (int k = 0; k < numSources; ++k)
+            {
+                const Strip& strip = strips[sourceChannels[k]];
+                const uint32_t bit = 1u << k;
+                const bool plain = BlockKernel::plain (strip, sends);
+                plan.plain |= plain ? bit : 0u;
+                plan.silentPlain |= strip.targetGain == 0.0f && plain ? bit : 0u;
+                plan.filtered |= strip.filterBypassed ? 0u : bit;
+                plan.heldCorners |= ! plain && BlockKernel::heldCorners (strip) ? bit : 0u;
+            }
         }
-        resting &= ~bit;
-        restingWithSends &= ~bit;
+        // Source k plays on channel k below the return, on channel k + 1 above it.
+        const auto channelBits = [] (uint32_t sourceBits) { return (sourceBits & 0x1fu) | (sourceBits & 0x60u) << 1; };
+        uint32_t sounding = ~quiet & ((1u << numSources) - 1);
+        uint32_t late = 0;  // resting strips that first sound after the block's start
+        for (uint32_t visit = sounding & ((restingBits & 0x1fu) | (restingBits >> 1 & 0x60u)); visit != 0; visit &= visit - 1)
+        {
+            const int k = __builtin_ctz (visit);
+            const int first = BlockKernel::firstSound (sources[2 * k], sources[2 * k + 1], 0, numSamples);
+            if (first == numSamples)
+                sounding &= ~(1u << k);
+            else if (first != 0)
+            {
+                late |= 1u << k;
+                firsts[k] = first;
+            }
+        }
+        resting &= ~channelBits (sounding);
+        restingWithSends &= ~channelBits (sounding);
 
         // A strip landed at gain 0 with both one-poles out of the way and the voice filter
         // bypassed gives exact zeros; its open low-pass still follows the input.
-        Strip& strip = strips[c];
-        const bool plain = BlockKernel::plain (strip, sends);
-        if (strip.targetGain == 0.0f && plain)
+        for (uint32_t silent = sounding & plan.silentPlain; silent != 0; silent &= silent - 1)
         {
-            strip.lowpassState = toLanes ({ xl[numSamples - 1], xr[numSamples - 1] });
-            continue;
+            const int k = __builtin_ctz (silent);
+            strips[sourceChannels[k]].lowpassState = toLanes ({ sources[2 * k][numSamples - 1], sources[2 * k + 1][numSamples - 1] });
         }
-        firsts[k] = first;
-        plays |= 1u << k;
-        plainStrips |= plain ? 1u << k : 0u;
-        if (first == 0 && ! strip.filterBypassed)
-        {
-            filtered |= 1u << k;
-            ++numFiltered;
-        }
-        if (skipsHeldWork && first == 0 && ! plain && BlockKernel::heldCorners (strip))
-        {
-            paired |= 1u << k;
-            ++numPaired;
-        }
+        plays = sounding & ~plan.silentPlain;
+        plainStrips = plan.plain;
+        filtered = plays & ~late & plan.filtered;
+        numFiltered = __builtin_popcount (filtered);
+        paired = skipsHeldWork ? plays & ~late & plan.heldCorners : 0u;
+        numPaired = __builtin_popcount (paired);
     }
+    else
+        for (uint32_t visit = ~quiet & ((1u << numSources) - 1); visit != 0; visit &= visit - 1)
+        {
+            const int k = __builtin_ctz (visit);
+            const int c = sourceChannels[k];
+            const float* const xl = sources[2 * k];
+            const float* const xr = sources[2 * k + 1];
+            const uint32_t bit = 1u << c;
+
+            // A resting strip fed silence gives silence and stays as it is, up to its first sound.
+            int first = 0;
+            if ((restingBits & bit) != 0)
+            {
+                first = BlockKernel::firstSound (xl, xr, 0, numSamples);
+                if (first == numSamples)
+                    continue;
+            }
+            resting &= ~bit;
+            restingWithSends &= ~bit;
+
+            Strip& strip = strips[c];
+            const bool plain = BlockKernel::plain (strip, sends);
+            if (strip.targetGain == 0.0f && plain)
+            {
+                strip.lowpassState = toLanes ({ xl[numSamples - 1], xr[numSamples - 1] });
+                continue;
+            }
+            firsts[k] = first;
+            plays |= 1u << k;
+            plainStrips |= plain ? 1u << k : 0u;
+            if (first == 0 && ! strip.filterBypassed)
+            {
+                filtered |= 1u << k;
+                ++numFiltered;
+            }
+            if (skipsHeldWork && first == 0 && ! plain && BlockKernel::heldCorners (strip))
+            {
+                paired |= 1u << k;
+                ++numPaired;
+            }
+        }
     const bool filtersJoin = filtersTogether && numFiltered >= 3;
     if (numPaired < 2)
         paired = 0;

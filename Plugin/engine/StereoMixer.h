@@ -54,6 +54,10 @@ public:
     // and every strip adds its sends and duck even where they are held at zero or unity: the
     // plain forms of the short-block and held-value shortcuts (tests switch it off to compare).
     static inline bool skipsHeldWork = true;
+    // Off, each mixBlock works out afresh from the strips' decisions which strips give exact
+    // zeros, which play plain and which run their filters or paired one-poles; on, it keeps
+    // that plan across blocks until a decision changes (tests switch it off to compare).
+    static inline bool carriesPlan = true;
 
     // One sample of the seven sources (order: grains, asterism, pad, atmosphere, input,
     // bass, drums). Writes the reverb send bus; `stems` (eight, or null) gets each source
@@ -127,6 +131,20 @@ private:
     };
 
     struct BlockKernel;  // the strip loops of mixBlock
+
+    // What mixBlock works out from the strips' decisions alone, not from their input: one bit per
+    // source (k, not channel). Decisions change only at a block's start, so it holds until one
+    // does.
+    struct Plan
+    {
+        bool valid = false;
+        bool withSends = false;      // worked out for a mix that feeds the layer sends
+        uint32_t silentPlain = 0;    // landed at gain 0 and plain: exact zeros out
+        uint32_t plain = 0;          // balance and gain alone
+        uint32_t filtered = 0;       // the voice filter runs
+        uint32_t heldCorners = 0;    // both one-poles run on held corners
+    };
+    Plan plan;
 
     // High-pass, low-pass and voice filter, then balance and gain: the channel before the duck.
     Float4 channelOutput (int channel, Float4 x) noexcept;

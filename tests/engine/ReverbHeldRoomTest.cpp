@@ -2,19 +2,14 @@
 // inside [stretch, line end): only where the room's lengths keep clear of both ends by more than
 // the modulation can swing them. Rooms (outside the usual range) whose lengths sit within the
 // swing of either end must still give the bits of tick, sample by sample.
-#include "engine/SpaceReverb.h"
-
-#include "SignalProbe.h"
+#include "ReverbComparison.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <vector>
+#include <string>
 
 namespace
 {
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (a)) == 0; }
-
 struct Case
 {
     const char* name;
@@ -47,25 +42,9 @@ TEST_P (ReverbHeldRoom, BlocksKeepTheTickBits)
 
     SignalProbe::Noise noise;
     const int total = 6 * 48000;
-    std::vector<float> left ((size_t) c.blockSize), right ((size_t) c.blockSize);
     for (int start = 0; start < total; start += c.blockSize)
-    {
         // Noise throughout, so the lines always hold sound and no stretch rests.
-        std::vector<float> expectedLeft ((size_t) c.blockSize), expectedRight ((size_t) c.blockSize);
-        for (int i = 0; i < c.blockSize; ++i)
-        {
-            left[(size_t) i] = 0.3f * noise.next();
-            right[(size_t) i] = 0.3f * noise.next();
-            float l = left[(size_t) i], r = right[(size_t) i];
-            perSample.tick (l, r);
-            expectedLeft[(size_t) i] = perSample.wet().left;
-            expectedRight[(size_t) i] = perSample.wet().right;
-        }
-        inBlocks.wetBlock (left.data(), right.data(), left.data(), right.data(), c.blockSize);
-        for (int i = 0; i < c.blockSize; ++i)
-            ASSERT_TRUE (sameBits (left[(size_t) i], expectedLeft[(size_t) i]) && sameBits (right[(size_t) i], expectedRight[(size_t) i]))
-                << "sample " << start + i;
-    }
+        ASSERT_TRUE (reverb_comparison::blockKeepsTheTickBits (perSample, inBlocks, noise, 0.3f, c.blockSize, start));
 }
 
 // The shortest line at 1.7 room + 0.5 = 0.0617 of its length is 88 samples, the longest at 3.13

@@ -1,18 +1,8 @@
 // A predelay gliding within a sample of zero taps the pair its own sample has just written: the
 // block form must give each sample the bits tick gives it, whatever the block lengths.
-#include "engine/SpaceReverb.h"
-
-#include "SignalProbe.h"
+#include "ReverbComparison.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <vector>
-
-namespace
-{
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (a)) == 0; }
-}
 
 TEST (ReverbShortPredelay, AGlideNearZeroKeepsTheTickBits)
 {
@@ -33,20 +23,7 @@ TEST (ReverbShortPredelay, AGlideNearZeroKeepsTheTickBits)
         perSample.setSettings (settings);
         inBlocks.setSettings (settings);
 
-        std::vector<float> left ((size_t) n), right ((size_t) n), expectedLeft ((size_t) n), expectedRight ((size_t) n);
-        for (int i = 0; i < n; ++i)
-        {
-            left[(size_t) i] = 0.5f * noise.next();
-            right[(size_t) i] = 0.5f * noise.next();
-            float l = left[(size_t) i], r = right[(size_t) i];
-            perSample.tick (l, r);
-            expectedLeft[(size_t) i] = perSample.wet().left;
-            expectedRight[(size_t) i] = perSample.wet().right;
-        }
-        inBlocks.wetBlock (left.data(), right.data(), left.data(), right.data(), n);
-        for (int i = 0; i < n; ++i)
-            ASSERT_TRUE (sameBits (left[(size_t) i], expectedLeft[(size_t) i]) && sameBits (right[(size_t) i], expectedRight[(size_t) i]))
-                << "sample " << start + i << " (block of " << n << ")";
+        ASSERT_TRUE (reverb_comparison::blockKeepsTheTickBits (perSample, inBlocks, noise, 0.5f, n, start));
         start += n;
     }
 }
