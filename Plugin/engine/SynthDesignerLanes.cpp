@@ -191,21 +191,18 @@ WIDE __m256 steppedSine (const Tables& t, __m256 phase) noexcept
 // (the runtime's modulatedPosition), its pulse width, warp, level and pans. A value that holds
 // is the runtime's own. Eight samples to a vector may read up to the next multiple of eight,
 // where each row holds values of its kind too. Each value is read through its pointer: the
-// rows here, or the runtime's own rows where they serve.
+// rows here, or the runtime's own rows where they serve, set by the Glider for the values that
+// move (the others are not read).
 struct OscillatorAhead
 {
     float positionRow[longRun], widthRow[longRun], warpRow[longRun];
     float levelRow[longRun], panLeftRow[longRun], panRightRow[longRun];
-    const float* position = positionRow;
-    const float* width = widthRow;
-    const float* warp = warpRow;
-    const float* level = levelRow;
-    const float* panLeft = panLeftRow;
-    const float* panRight = panRightRow;
-
-    OscillatorAhead() = default;
-    OscillatorAhead (const OscillatorAhead&) = delete;  // the pointers name its own rows
-    OscillatorAhead& operator= (const OscillatorAhead&) = delete;
+    const float* position;
+    const float* width;
+    const float* warp;
+    const float* level;
+    const float* panLeft;
+    const float* panRight;
     bool positionMoves = false, widthMoves = false, warpMoves = false, levelMoves = false, panMoves = false;
     bool morphMoves = false;  // a value its shapes read moves (position, width or warp)
     bool sounds = true;       // its level reaches 0.000001 at some sample of the run
@@ -392,6 +389,8 @@ private:
         for (int q = 0; q < numTracks; ++q)
         {
             auto& track = tracks[q];
+            if (track.view != nullptr)
+                *track.view = track.row;
             float value = track.value;
             const float target = track.target;
             track.row[0] = value;
@@ -425,6 +424,7 @@ private:
             }
             if (! a.positionMoves)
                 continue;
+            a.position = a.positionRow;
             if (positionHeld[i])
                 std::fill (rawPosition[i], rawPosition[i] + end, runtime.current[i].position);
             if (! a.levelMoves)
