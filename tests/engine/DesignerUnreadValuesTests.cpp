@@ -4,24 +4,18 @@
 // glide sample by sample as they do without the shortcut.
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "engine/DesignerRuns.h"
 #include "engine/SilenceShortcuts.h"
 #include "engine/SynthDesigner.h"
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace
 {
 using SD = SynthDesigner;
-
-uint32_t bitsOf (float x)
-{
-    uint32_t b;
-    std::memcpy (&b, &x, sizeof (b));
-    return b;
-}
+using testing_support::bitsOf;
 
 struct Case
 {

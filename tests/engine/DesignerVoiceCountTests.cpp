@@ -4,11 +4,11 @@
 // ahead where it did, so rows left over from an earlier, different run lie past the run's end.
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "engine/DesignerRuns.h"
 #include "engine/SynthDesigner.h"
 
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -17,13 +17,7 @@
 namespace
 {
 using SD = SynthDesigner;
-
-uint32_t bitsOf (float x)
-{
-    uint32_t b;
-    std::memcpy (&b, &x, sizeof (b));
-    return b;
-}
+using testing_support::bitsOf;
 
 SD::OscillatorSettings oscillator (int shape, float level, float position = 0.45f)
 {
