@@ -189,11 +189,20 @@ WIDE __m256 steppedSine (const Tables& t, __m256 phase) noexcept
 
 // One oscillator's values through a run where they move, sample k at [k]: the position it reads
 // (the runtime's modulatedPosition), its pulse width, warp, level and pans. A value that holds
-// is the runtime's own. Eight samples to a vector may read up to the next multiple of eight.
+// is the runtime's own. Eight samples to a vector may read up to the next multiple of eight,
+// where each row holds values of its kind too. Each value is read through its pointer: the
+// rows here, or the runtime's own rows where they serve, set by the Glider for the values that
+// move (the others are not read).
 struct OscillatorAhead
 {
-    float position[longRun], width[longRun], warp[longRun];
-    float level[longRun], panLeft[longRun], panRight[longRun];
+    float positionRow[longRun], widthRow[longRun], warpRow[longRun];
+    float levelRow[longRun], panLeftRow[longRun], panRightRow[longRun];
+    const float* position;
+    const float* width;
+    const float* warp;
+    const float* level;
+    const float* panLeft;
+    const float* panRight;
     bool positionMoves = false, widthMoves = false, warpMoves = false, levelMoves = false, panMoves = false;
     bool morphMoves = false;  // a value its shapes read moves (position, width or warp)
     bool sounds = true;       // its level reaches 0.000001 at some sample of the run
@@ -292,22 +301,22 @@ public:
             // then moves them), the others straight into the run's values.
             const float* from = &o.shape;
             const float* to = &r.target[i].shape;
-            const auto track = [&] (int field, float* row)
+            const auto track = [&] (int field, float* row, const float** view)
             {
-                tracks[count++] = { from[field], to[field], row, i * recordFields + field, -1 };
+                tracks[count++] = { from[field], to[field], row, view, i * recordFields + field, -1 };
             };
             if (positionMoves && positionGlides)
-                track (positionAt, rawPosition[i]);
+                track (positionAt, rawPosition[i], nullptr);
             if (widthMoves)
-                track (widthAt, a.width);
+                track (widthAt, a.widthRow, &a.width);
             if (warpMoves)
-                track (warpAt, a.warp);
+                track (warpAt, a.warpRow, &a.warp);
             if (levelMoves)
-                track (levelAt, a.level);
+                track (levelAt, a.levelRow, &a.level);
             if (panGlides)
             {
-                track (panLeftAt, a.panLeft);
-                track (panRightAt, a.panRight);
+                track (panLeftAt, a.panLeftRow, &a.panLeft);
+                track (panRightAt, a.panRightRow, &a.panRight);
             }
             positionHeld[i] = ! positionGlides;
             position[i] = r.modulatedPosition[i];
@@ -380,6 +389,8 @@ private:
         for (int q = 0; q < numTracks; ++q)
         {
             auto& track = tracks[q];
+            if (track.view != nullptr)
+                *track.view = track.row;
             float value = track.value;
             const float target = track.target;
             track.row[0] = value;
@@ -413,17 +424,18 @@ private:
             }
             if (! a.positionMoves)
                 continue;
+            a.position = a.positionRow;
             if (positionHeld[i])
                 std::fill (rawPosition[i], rawPosition[i] + end, runtime.current[i].position);
             if (! a.levelMoves)
             {
                 // A reader all run (a silent one is never read): every sample follows the scan.
                 if (a.sounds)
-                    scanLanes (*runtime.tables, i, phases, depths, rawPosition[i], 0, end, a.position);
+                    scanLanes (*runtime.tables, i, phases, depths, rawPosition[i], 0, end, a.positionRow);
                 else
-                    std::fill (a.position, a.position + end, position[i]);
+                    std::fill (a.positionRow, a.positionRow + end, position[i]);
                 if (present == 0)
-                    a.position[0] = position[i];
+                    a.positionRow[0] = position[i];
             }
             else
             {
@@ -435,10 +447,10 @@ private:
                         const float scan = depths[j] == 0.0f ? 0.0f : runtime.tables->sine (phases[j] + 0.231f * (float) i) * depths[j] * 0.5f;
                         position[i] = std::clamp (rawPosition[i][j] + scan, 0.0f, 1.0f);
                     }
-                    a.position[j] = position[i];
+                    a.positionRow[j] = position[i];
                 }
                 for (int j = n; j < end; ++j)
-                    a.position[j] = position[i];
+                    a.positionRow[j] = position[i];
             }
             position[i] = a.position[n - 1];
         }
@@ -448,6 +460,7 @@ private:
     {
         float value, target;
         float* row;
+        const float** view;  // the pointer the renderers read the value through (none: a position)
         int field;   // the value's float among the runtime's four records
         int column;  // its column among the runtime's rows, when shared (-1: a position)
     };
@@ -458,18 +471,30 @@ private:
     [[gnu::noinline]] __attribute__ ((target ("avx2"))) void fillShared (int n, Ahead& ahead) noexcept
     {
         const auto& r = runtime;
+        // Read in place where the eight-sample reads stay inside the rows: past the run they
+        // hold what an earlier run or the start left there, values of the same kinds (finite
+        // positions, widths, warps and pans), which only the samples thrown away read. Else
+        // copied, the last sample repeated.
+        const bool inPlace = sharedAt + ((n + 7) & ~7) <= SynthDesigner::Runtime::aheadLength;
+        const auto take = [&] (const float* from, float* row) __attribute__ ((target ("avx2")))
+        {
+            if (inPlace)
+                return from;
+            copyPadded (row, from, n);
+            return static_cast<const float*> (row);
+        };
         for (int q = 0; q < numTracks; ++q)
         {
             const auto& track = tracks[q];
             if (track.column >= 0)
-                copyPadded (track.row, &r.aheadValues[track.column][sharedAt], n);
+                *track.view = take (&r.aheadValues[track.column][sharedAt], track.row);
         }
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
             auto& a = ahead.oscillators[i];
             a.sounds = r.current[i].level >= 0.000001f;
             if (a.positionMoves)
-                copyPadded (a.position, &r.aheadModulated[i][sharedAt], n);
+                a.position = take (&r.aheadModulated[i][sharedAt], a.positionRow);
         }
         sharedAt += n;
     }
@@ -1803,9 +1828,10 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
         const Ahead* moving = glider.movesAnything() ? &ahead : nullptr;
         if (moving != nullptr)
             glider.shareRows (count);
-        // Up to three voices cost less one by one, eight samples to a vector, than in eight
-        // lanes of which most idle.
-        const bool wide = DesignerRuns::moreBitsThan ((unsigned) lanes, 3);
+        // Up to six voices cost less one by one, eight samples to a vector in runs of 128, than
+        // in eight lanes of which some idle (a lone voice's run costs about a sixth of an
+        // eight-lane one, whose phase steps, sums and set-up come every 32 samples).
+        const bool wide = DesignerRuns::moreBitsThan ((unsigned) lanes, 6);
         const int chunk = wide ? runLength : longRun;
         for (int done = 0; done < count; done += chunk)
         {

@@ -53,12 +53,6 @@ unsigned positionReaders (const SynthDesigner::Oscillator* current) noexcept
     return readers;
 }
 
-// Whether an oscillator at `shape` reads shape `which` (itself or the neighbour it morphs toward).
-bool readsShape (float shape, int which) noexcept
-{
-    return SynthDesigner::neighbours (shape).reads (which);
-}
-
 // The values no voice reads while their oscillators keep their shapes: a position without
 // WAVETABLE, a width without PULSE, a warp without WAVEFOLD or FM.
 uint64_t unreadFields (const SynthDesigner::Oscillator* current, uint64_t moving) noexcept
@@ -71,12 +65,14 @@ uint64_t unreadFields (const SynthDesigner::Oscillator* current, uint64_t moving
         const int first = i * fieldsPerOscillator;
         if (((moving >> first) & 1) != 0)
             continue;  // a shape on its way reads whatever it passes
-        const float shape = current[i].shape;
-        if (! readsShape (shape, SynthDesigner::wavetable))
+        // The shapes read, as bits: the oscillator's own and the one it glides toward.
+        const auto shapes = SynthDesigner::neighbours (current[i].shape);
+        const unsigned read = 1u << shapes.s0 | (shapes.blends() ? 1u << shapes.s1 : 0u);
+        if ((read & 1u << SynthDesigner::wavetable) == 0)
             fields |= uint64_t (1) << (first + 2);
-        if (! readsShape (shape, SynthDesigner::pulse))
+        if ((read & 1u << SynthDesigner::pulse) == 0)
             fields |= uint64_t (1) << (first + 7);
-        if (! readsShape (shape, SynthDesigner::wavefold) && ! readsShape (shape, SynthDesigner::fm))
+        if ((read & (1u << SynthDesigner::wavefold | 1u << SynthDesigner::fm)) == 0)
             fields |= uint64_t (1) << (first + 9);
     }
     return fields;
