@@ -1049,8 +1049,30 @@ LANES_WIDE_CLONES int BedEngine::padAhead (int numSamples) noexcept
             padRunGates[n] = gate;
         }
     };
+    // A heard gate opening from above the silence point: each step takes it toward its target
+    // and never below where it was, so every sample sounds and only the step remains.
+    const auto opening = [&] (auto replaced) __attribute__ ((always_inline))
+    {
+        for (int n = 0; n < length; ++n)
+        {
+            float left = 0.0f, right = 0.0f;
+            gate += (gateTarget - gate) * gateStep;
+            sound (replaced, left, right);
+            padRunOutput[0][n] = left;
+            padRunOutput[1][n] = right;
+            padRunGates[n] = gate;
+        }
+    };
     const float stepped = gate + (gateTarget - gate) * gateStep;
-    if ((gate == 0.0f && gateTarget == 0.0f) || (stepped == gate && ! (gateTarget == 0.0f && stepped <= padSilence)))
+    if (padHeard && gateTarget != 0.0f && gateTarget >= gate && gate > padSilence && gateStep >= 0.0f && gateStep <= 1.0f
+        && ! (stepped == gate))
+    {
+        if (padReplaced)
+            opening (std::true_type {});
+        else
+            opening (std::false_type {});
+    }
+    else if ((gate == 0.0f && gateTarget == 0.0f) || (stepped == gate && ! (gateTarget == 0.0f && stepped <= padSilence)))
     {
         if (! padHeard)
             steady (std::false_type {}, std::true_type {});
