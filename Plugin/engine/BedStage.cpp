@@ -669,6 +669,72 @@ struct OrvelProcessor::BedStretch
         if ((p.bedBlock.aheadRuns & mayStretch) != 0)
             build (p);
     }
+
+    // The records from the parameters, the transport and the pad's chord (out of line: most
+    // blocks find them as they were).
+    [[gnu::noinline]] static void readRecords (OrvelProcessor& p)
+    {
+        auto& a = p.padBedSettings;
+        a = {};
+        a.padRangeOn = p.rawValue ("rangePadOn") > 0.5f;
+        a.padRangeLow = (int) p.rawValue ("rangePadLow");
+        a.padRangeHigh = (int) p.rawValue ("rangePadHigh");
+        a.textureRangeOn = p.rawValue ("rangeAtmosAOn") > 0.5f;
+        a.textureRangeLow = (int) p.rawValue ("rangeAtmosALow");
+        a.textureRangeHigh = (int) p.rawValue ("rangeAtmosAHigh");
+        a.padOn = p.modulatedValue ("padOn") > 0.5f && p.block.playing;
+        a.textureOn = p.modulatedValue ("textureOn") > 0.5f && p.block.playing;
+        a.textureEvolve = (int) p.rawValue ("evolveTextureRateA") > 0;
+        a.noise = p.modulatedValue ("noise");
+        a.noiseColor = p.modulatedValue ("noiseColor");
+        a.noisePulse = p.modulatedValue ("noisePulse");
+        a.noiseWidth = p.modulatedValue ("noiseWidth");
+        a.voicing = p.padChord.voicing;
+        a.inversion = p.padChord.inversion;
+        a.root = (int) p.modulatedValue ("root");
+        a.scale = (int) p.modulatedValue ("scale");
+        a.chordDegree = p.padChord.chordDegree;
+        a.padOctave = (int) p.modulatedValue ("padOctave");
+        a.padType = (int) p.modulatedValue ("padType");
+        a.textureType = (int) p.modulatedValue ("textureType");
+        a.padAttack = p.modulatedValue ("padAttack");
+        a.padRelease = p.modulatedValue ("padRelease") * (1.0f + p.modulatedValue ("bloom"));
+        a.padBrightness = p.modulatedValue ("padBrightness");
+        a.padDetune = p.modulatedValue ("padDetune");
+        a.textureTone = p.modulatedValue ("textureTone");
+        a.textureDensity = p.modulatedValue ("textureDensity");
+        a.textureMotion = std::min (1.0f, p.modulatedValue ("textureMotion") + 0.4f * p.modulatedValue ("drift"));
+        // Voice leading and the pad's chord glide belong to evolution.
+        if (p.modulatedValue ("evolveOn") > 0.5f)
+        {
+            a.voiceLead = p.modulatedValue ("harmonyVoiceLead") > 0.5f;
+            a.glide = p.modulatedValue ("harmonyGlide");
+        }
+
+        // Atmosphere B: a copy of A's record with its own texture.
+        const bool bOn = p.modulatedValue ("textureBOn") > 0.5f;
+        auto& b = p.atmosphereBSettings;
+        b = a;
+        b.textureRangeOn = p.rawValue ("rangeAtmosBOn") > 0.5f;
+        b.textureRangeLow = (int) p.rawValue ("rangeAtmosBLow");
+        b.textureRangeHigh = (int) p.rawValue ("rangeAtmosBHigh");
+        b.padOn = false;
+        b.textureOn = bOn && a.textureOn;
+        b.textureEvolve = bOn && (int) p.rawValue ("evolveTextureRateB") > 0;
+        b.textureType = (int) p.modulatedValue ("textureTypeB");
+        b.textureTone = p.modulatedValue ("textureToneB");
+        b.textureDensity = p.modulatedValue ("textureDensityB");
+        b.textureMotion = p.modulatedValue ("textureMotionB");
+        b.noise = p.modulatedValue ("noiseB");
+        b.noiseColor = p.modulatedValue ("noiseColorB");
+        b.noisePulse = p.modulatedValue ("noisePulseB");
+        b.noiseWidth = p.modulatedValue ("noiseWidthB");
+
+        p.bedBlock.atmosphereBOn = bOn;
+        p.bedBlock.blendTarget = bOn ? p.modulatedValue ("textureBlend") : 0.0f;
+        p.bedBlock.trimATarget = p.modulatedValue ("textureTrimA");
+        p.bedBlock.trimBTarget = p.modulatedValue ("textureTrimB");
+    }
 };
 
 void OrvelProcessor::bedSettingsStage()
@@ -676,69 +742,10 @@ void OrvelProcessor::bedSettingsStage()
     auto& a = padBedSettings;
     // The records follow the parameters, the transport and the pad's chord; the chord and
     // texture fields the samples change are set again by the block's first sample.
-    if (stageMoved (settledBed, { block.playing ? 1.0 : 0.0, (double) padChord.chordDegree, (double) padChord.inversion,
-                                  (double) padChord.voicing }))
-    {
-        a = {};
-        a.padRangeOn = rawValue ("rangePadOn") > 0.5f;
-        a.padRangeLow = (int) rawValue ("rangePadLow");
-        a.padRangeHigh = (int) rawValue ("rangePadHigh");
-        a.textureRangeOn = rawValue ("rangeAtmosAOn") > 0.5f;
-        a.textureRangeLow = (int) rawValue ("rangeAtmosALow");
-        a.textureRangeHigh = (int) rawValue ("rangeAtmosAHigh");
-        a.padOn = modulatedValue ("padOn") > 0.5f && block.playing;
-        a.textureOn = modulatedValue ("textureOn") > 0.5f && block.playing;
-        a.textureEvolve = (int) rawValue ("evolveTextureRateA") > 0;
-        a.noise = modulatedValue ("noise");
-        a.noiseColor = modulatedValue ("noiseColor");
-        a.noisePulse = modulatedValue ("noisePulse");
-        a.noiseWidth = modulatedValue ("noiseWidth");
-        a.voicing = padChord.voicing;
-        a.inversion = padChord.inversion;
-        a.root = (int) modulatedValue ("root");
-        a.scale = (int) modulatedValue ("scale");
-        a.chordDegree = padChord.chordDegree;
-        a.padOctave = (int) modulatedValue ("padOctave");
-        a.padType = (int) modulatedValue ("padType");
-        a.textureType = (int) modulatedValue ("textureType");
-        a.padAttack = modulatedValue ("padAttack");
-        a.padRelease = modulatedValue ("padRelease") * (1.0f + modulatedValue ("bloom"));
-        a.padBrightness = modulatedValue ("padBrightness");
-        a.padDetune = modulatedValue ("padDetune");
-        a.textureTone = modulatedValue ("textureTone");
-        a.textureDensity = modulatedValue ("textureDensity");
-        a.textureMotion = std::min (1.0f, modulatedValue ("textureMotion") + 0.4f * modulatedValue ("drift"));
-        // Voice leading and the pad's chord glide belong to evolution.
-        if (modulatedValue ("evolveOn") > 0.5f)
-        {
-            a.voiceLead = modulatedValue ("harmonyVoiceLead") > 0.5f;
-            a.glide = modulatedValue ("harmonyGlide");
-        }
-
-        // Atmosphere B: a copy of A's record with its own texture.
-        const bool bOn = modulatedValue ("textureBOn") > 0.5f;
-        auto& b = atmosphereBSettings;
-        b = a;
-        b.textureRangeOn = rawValue ("rangeAtmosBOn") > 0.5f;
-        b.textureRangeLow = (int) rawValue ("rangeAtmosBLow");
-        b.textureRangeHigh = (int) rawValue ("rangeAtmosBHigh");
-        b.padOn = false;
-        b.textureOn = bOn && a.textureOn;
-        b.textureEvolve = bOn && (int) rawValue ("evolveTextureRateB") > 0;
-        b.textureType = (int) modulatedValue ("textureTypeB");
-        b.textureTone = modulatedValue ("textureToneB");
-        b.textureDensity = modulatedValue ("textureDensityB");
-        b.textureMotion = modulatedValue ("textureMotionB");
-        b.noise = modulatedValue ("noiseB");
-        b.noiseColor = modulatedValue ("noiseColorB");
-        b.noisePulse = modulatedValue ("noisePulseB");
-        b.noiseWidth = modulatedValue ("noiseWidthB");
-
-        bedBlock.atmosphereBOn = bOn;
-        bedBlock.blendTarget = bOn ? modulatedValue ("textureBlend") : 0.0f;
-        bedBlock.trimATarget = modulatedValue ("textureTrimA");
-        bedBlock.trimBTarget = modulatedValue ("textureTrimB");
-    }
+    const bool moved = stageMoved (settledBed, { block.playing ? 1.0 : 0.0, (double) padChord.chordDegree, (double) padChord.inversion,
+                                                 (double) padChord.voicing });
+    if (moved)
+        BedStretch::readRecords (*this);
 
     // The records start at the chord root and full level; a running evolution clock steps them
     // at the first sample.
@@ -749,13 +756,19 @@ void OrvelProcessor::bedSettingsStage()
     }
 
     auto& bed = bedBlock;
-    bed.blendHeld = textureBlendSmooth.value == bed.blendTarget && landed (textureTrimASmooth, bed.trimATarget)
-                    && landed (textureTrimBSmooth, bed.trimBTarget);
-    // The held gains follow the blend alone: worked out again only when it moved.
-    if (bed.blendHeld && ! (SilenceShortcuts::enabled && textureBlendSmooth.value == bed.blendGainsAt))
+    // A blend held through the last block stays held, its gains as they were, while its targets
+    // stand: only a sample of a blend not held moves the smoothers (and preparation, which
+    // forgets the hold).
+    if (! (SilenceShortcuts::enabled && ! moved && bed.blendHeld))
     {
-        blendGains (textureBlendSmooth.value, bed.blendA, bed.blendB);
-        bed.blendGainsAt = textureBlendSmooth.value;
+        bed.blendHeld = textureBlendSmooth.value == bed.blendTarget && landed (textureTrimASmooth, bed.trimATarget)
+                        && landed (textureTrimBSmooth, bed.trimBTarget);
+        // The held gains follow the blend alone: worked out again only when it moved.
+        if (bed.blendHeld && ! (SilenceShortcuts::enabled && textureBlendSmooth.value == bed.blendGainsAt))
+        {
+            blendGains (textureBlendSmooth.value, bed.blendA, bed.blendB);
+            bed.blendGainsAt = textureBlendSmooth.value;
+        }
     }
 
     // Texture runs end with the block, where the next records arrive.
@@ -912,6 +925,7 @@ void OrvelProcessor::prepareBedEngines (double sampleRate)
 void OrvelProcessor::resetAtmosphereBlend()
 {
     const float c = smoothing (35.0f, preparedSampleRate);
+    bedBlock.blendHeld = false;   // the smoothers start again: the next block looks at them anew
     textureBlendSmooth = { 0.0f, c };
     textureTrimASmooth = { 1.0f, c };
     textureTrimBSmooth = { 1.0f, c };
