@@ -1114,6 +1114,18 @@ void BedEngine::stepPastAhead() noexcept
         blockSamplesLeft = std::max (blockSamplesLeft - count, 0);
         return;
     }
+    if (textureAsleep && fastSamples <= 0 && count > 0 && SilenceShortcuts::enabled)
+    {
+        // A sleeping texture's ticks (tick's sleeping sample) only count the motion: the first
+        // takes what is left of a fast stretch, the rest one sample each, as a rest would.
+        blockSamplesLeft = std::max (blockSamplesLeft - count, 0);
+        motionSamples += fastBudget + 1;
+        fastBudget = fastSamples = 0;
+        if (motionSamples >= housekeepingPeriod)
+            foldMotion();
+        restBlock (count - 1);
+        return;
+    }
     for (int n = 0; n < count; ++n)
     {
         float left, right;

@@ -79,11 +79,12 @@ int padVoiceNotes (const BedEngine& pad, float* frequency, float* gain) noexcept
 struct OrvelProcessor::BedStretch
 {
     static constexpr int minimum = 2;   // shorter stretches render sample by sample
+    static constexpr int plainBlock = 32;   // see mayStretch
     // What a stretch reads, in aheadRuns: the pad's voice lanes (bits 0..2), then these.
     static constexpr int padVoices = 1 << 3, voiceA = 1 << 4, rowsA = 1 << 5, withB = BedBlock::aheadWithB, voiceB = 1 << 7, rowsB = 1 << 8;
-    // Kept through the block: a designer voice sounds in the bed and the blend holds, so a
-    // stretch may be found at all. Without a designer voice in the bed the per-sample path is
-    // as straight already.
+    // Kept through the block: the blend holds, so a stretch may be found at all. Without a
+    // designer voice in the bed a short block's per-sample path costs less than a stretch's
+    // set-up.
     static constexpr int mayStretch = 1 << 9;
     // A stretch rendered ahead over a sleeping texture A, B.
     static constexpr int asleepA = 1 << 10, asleepB = 1 << 11;
@@ -98,7 +99,7 @@ struct OrvelProcessor::BedStretch
         if (b.aheadRendered != 0)
             settle (p);
         b.aheadAt = b.aheadLength = 0;
-        b.aheadRuns = SilenceShortcuts::enabled && voices && b.blendHeld && ! b.mayRest ? mayStretch : 0;
+        b.aheadRuns = SilenceShortcuts::enabled && (voices || p.block.numSamples >= plainBlock) && b.blendHeld && ! b.mayRest ? mayStretch : 0;
     }
 
     // The rows a designer held run has for the samples from `sample` on at these pitches, as
@@ -792,8 +793,10 @@ void OrvelProcessor::bedSettingsStage()
     // An unheard pad stays so all block (its channel may fall silent within a block, but not
     // come back): with B out, a sample whose texture A sleeps gives silence. Asked only where
     // the texture sleeps at the start: an open one mostly stays open.
-    bed.quiet = SilenceShortcuts::enabled && ! padHeard && bOut && BedEngine::Ahead::asleep (padEngine);
     BedStretch::beginBlock (*this);
+    // A block whose samples may be handed out in stretches takes those instead.
+    bed.quiet = SilenceShortcuts::enabled && ! padHeard && bOut && BedEngine::Ahead::asleep (padEngine)
+                && (bed.aheadRuns & BedStretch::mayStretch) == 0;
 }
 
 // The pad's three chord notes on the pad designer voices, each at its oscillator's pitch and
