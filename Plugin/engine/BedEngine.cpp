@@ -505,7 +505,7 @@ void BedEngine::setTextureSettings (const Settings& s) noexcept
 }
 
 // The record of every block, unchanged: only what the moment decides runs, as for a new one.
-void BedEngine::repeatTextureRecord (const Settings& s) noexcept
+LANES_INLINE void BedEngine::repeatTextureRecord (const Settings& s) noexcept
 {
     foldMotion();
     const bool wasAsleep = textureAsleep;
@@ -656,7 +656,7 @@ LANES_INLINE void BedEngine::movePad() noexcept
     padMoving = ! (arrived && Lanes::equal (weights, weightTargets));
 }
 
-void BedEngine::settleTexture() noexcept
+LANES_INLINE void BedEngine::settleTexture() noexcept
 {
     // Unheard, the gate is where the listener expects it when the texture is heard again.
     if (! textureHeard)
