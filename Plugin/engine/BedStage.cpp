@@ -879,10 +879,10 @@ LANES_INLINE void OrvelProcessor::designerAtmosphereSample (int atmosphere, cons
 
 void OrvelProcessor::bedSampleInFull (StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere)
 {
-    // A quiet sample with nothing of a stretch in hand takes its own few steps, and none of the
-    // set-up of the rest (out of line).
+    // A quiet sample takes its own few steps, and none of the set-up of the rest (out of line).
+    // A quiet block finds no stretch: none is left from the block before, and none is looked for.
     auto& b = bedBlock;
-    if (b.quiet && b.aheadAt >= b.aheadLength && b.aheadRendered == 0 && BedStretch::quietSample (*this, pad, atmosphere))
+    if (b.quiet && BedStretch::quietSample (*this, pad, atmosphere))
         return;
     BedStretch::sample (*this, pad, atmosphere);
 }
