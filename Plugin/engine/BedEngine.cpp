@@ -505,7 +505,7 @@ void BedEngine::setTextureSettings (const Settings& s) noexcept
 }
 
 // The record of every block, unchanged: only what the moment decides runs, as for a new one.
-void BedEngine::repeatTextureRecord (const Settings& s) noexcept
+LANES_INLINE void BedEngine::repeatTextureRecord (const Settings& s) noexcept
 {
     foldMotion();
     const bool wasAsleep = textureAsleep;
@@ -656,7 +656,7 @@ LANES_INLINE void BedEngine::movePad() noexcept
     padMoving = ! (arrived && Lanes::equal (weights, weightTargets));
 }
 
-void BedEngine::settleTexture() noexcept
+LANES_INLINE void BedEngine::settleTexture() noexcept
 {
     // Unheard, the gate is where the listener expects it when the texture is heard again.
     if (! textureHeard)
@@ -1049,8 +1049,30 @@ LANES_WIDE_CLONES int BedEngine::padAhead (int numSamples) noexcept
             padRunGates[n] = gate;
         }
     };
+    // A heard gate opening from above the silence point: each step takes it toward its target
+    // and never below where it was, so every sample sounds and only the step remains.
+    const auto opening = [&] (auto replaced) __attribute__ ((always_inline))
+    {
+        for (int n = 0; n < length; ++n)
+        {
+            float left = 0.0f, right = 0.0f;
+            gate += (gateTarget - gate) * gateStep;
+            sound (replaced, left, right);
+            padRunOutput[0][n] = left;
+            padRunOutput[1][n] = right;
+            padRunGates[n] = gate;
+        }
+    };
     const float stepped = gate + (gateTarget - gate) * gateStep;
-    if ((gate == 0.0f && gateTarget == 0.0f) || (stepped == gate && ! (gateTarget == 0.0f && stepped <= padSilence)))
+    if (padHeard && gateTarget != 0.0f && gateTarget >= gate && gate > padSilence && gateStep >= 0.0f && gateStep <= 1.0f
+        && ! (stepped == gate))
+    {
+        if (padReplaced)
+            opening (std::true_type {});
+        else
+            opening (std::false_type {});
+    }
+    else if ((gate == 0.0f && gateTarget == 0.0f) || (stepped == gate && ! (gateTarget == 0.0f && stepped <= padSilence)))
     {
         if (! padHeard)
             steady (std::false_type {}, std::true_type {});
@@ -1090,6 +1112,18 @@ void BedEngine::stepPastAhead() noexcept
     {
         runAt += count;
         blockSamplesLeft = std::max (blockSamplesLeft - count, 0);
+        return;
+    }
+    if (textureAsleep && fastSamples <= 0 && count > 0 && SilenceShortcuts::enabled)
+    {
+        // A sleeping texture's ticks (tick's sleeping sample) only count the motion: the first
+        // takes what is left of a fast stretch, the rest one sample each, as a rest would.
+        blockSamplesLeft = std::max (blockSamplesLeft - count, 0);
+        motionSamples += fastBudget + 1;
+        fastBudget = fastSamples = 0;
+        if (motionSamples >= housekeepingPeriod)
+            foldMotion();
+        restBlock (count - 1);
         return;
     }
     for (int n = 0; n < count; ++n)

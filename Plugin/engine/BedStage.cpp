@@ -79,11 +79,12 @@ int padVoiceNotes (const BedEngine& pad, float* frequency, float* gain) noexcept
 struct OrvelProcessor::BedStretch
 {
     static constexpr int minimum = 2;   // shorter stretches render sample by sample
+    static constexpr int plainBlock = 32;   // see mayStretch
     // What a stretch reads, in aheadRuns: the pad's voice lanes (bits 0..2), then these.
     static constexpr int padVoices = 1 << 3, voiceA = 1 << 4, rowsA = 1 << 5, withB = BedBlock::aheadWithB, voiceB = 1 << 7, rowsB = 1 << 8;
-    // Kept through the block: a designer voice sounds in the bed and the blend holds, so a
-    // stretch may be found at all. Without a designer voice in the bed the per-sample path is
-    // as straight already.
+    // Kept through the block: the blend holds, so a stretch may be found at all. Without a
+    // designer voice in the bed a short block's per-sample path costs less than a stretch's
+    // set-up.
     static constexpr int mayStretch = 1 << 9;
     // A stretch rendered ahead over a sleeping texture A, B.
     static constexpr int asleepA = 1 << 10, asleepB = 1 << 11;
@@ -98,7 +99,7 @@ struct OrvelProcessor::BedStretch
         if (b.aheadRendered != 0)
             settle (p);
         b.aheadAt = b.aheadLength = 0;
-        b.aheadRuns = SilenceShortcuts::enabled && voices && b.blendHeld && ! b.mayRest ? mayStretch : 0;
+        b.aheadRuns = SilenceShortcuts::enabled && (voices || p.block.numSamples >= plainBlock) && b.blendHeld && ! b.mayRest ? mayStretch : 0;
     }
 
     // The rows a designer held run has for the samples from `sample` on at these pitches, as
@@ -242,44 +243,8 @@ struct OrvelProcessor::BedStretch
         }
 
         // The atmospheres, each under its designer voice, by their blend gains.
-        float* left = b.aheadOutput[2];
-        float* right = b.aheadOutput[3];
-        texture (textureA, length, left, right);
-        if ((runs & voiceA) != 0)
-            voiceOverAhead (p, 0, pad, (runs & rowsA) != 0, length, left, right);
-        const float gainA = p.notePresence[atmosphereAPresence].value * p.textureTrimASmooth.value * b.blendA;
-        for (int n = 0; n < length; ++n)
-        {
-            left[n] *= gainA;
-            right[n] *= gainA;
-        }
-        if ((runs & withB) != 0)
-        {
-            alignas (32) float bLeft[BedBlock::maxAhead], bRight[BedBlock::maxAhead];
-            texture (textureB, length, bLeft, bRight);
-            if ((runs & voiceB) != 0)
-                voiceOverAhead (p, 1, p.atmosphereBEngine, (runs & rowsB) != 0, length, bLeft, bRight);
-            const float g = p.notePresence[atmosphereBPresence].value * (p.textureTrimBSmooth.value * b.blendB);
-            for (int n = 0; n < length; ++n)
-            {
-                left[n] += bLeft[n] * g;
-                right[n] += bRight[n] * g;
-            }
-        }
+        atmospheresAhead (p, textureA, textureB, length);
         b.aheadLength = b.aheadRendered = length;
-    }
-
-    // A texture's samples ahead, or the zeros of a sleeping one.
-    static void texture (const float* const (&samples)[2], int length, float* left, float* right) noexcept
-    {
-        if (samples[0] == nullptr)
-        {
-            std::fill (left, left + length, 0.0f);
-            std::fill (right, right + length, 0.0f);
-            return;
-        }
-        std::copy (samples[0], samples[0] + length, left);
-        std::copy (samples[1], samples[1] + length, right);
     }
 
     // The pad under its designer voices through the stretch: the envelopes stand, the gate moves
@@ -300,19 +265,22 @@ struct OrvelProcessor::BedStretch
         const float* padLeft = pad.padAheadSamples (0);
         const float* padRight = pad.padAheadSamples (1);
         Int8 zeros {};
-        int silent = 0;
-        int n = 0;
-        for (; n + 8 <= length; n += 8)
+        // Eight samples from `n` on, of which the first `count` are the stretch's: the gates and
+        // the pad's samples from where they stand, the rows from the run (past the stretch's end
+        // its last row again, whose lanes are dropped).
+        const auto eight = [&] (int n, int count, const float* gate8, const float* left8, const float* right8, float* outLeft,
+                                float* outRight) __attribute__ ((always_inline))
         {
             Float8 left[8], right[8];
             for (int i = 0; i < 8; ++i)
             {
-                left[i] = Vector8::load (run.left[first + n + i]);
-                right[i] = Vector8::load (run.right[first + n + i]);
+                const int row = first + n + std::min (i, count - 1);
+                left[i] = Vector8::load (run.left[row]);
+                right[i] = Vector8::load (run.right[row]);
             }
             Vector8::transpose (left);
             Vector8::transpose (right);
-            const Float8 gate = Vector8::load (gates + n) * 0.15f;
+            const Float8 gate = Vector8::load (gate8) * 0.15f;
             Float8 sumLeft {}, sumRight {};
             for (int k = 0; k < BedEngine::numVoices; ++k)
             {
@@ -323,46 +291,117 @@ struct OrvelProcessor::BedStretch
                 sumLeft += gain * left[k];
                 sumRight += gain * right[k];
             }
-            const Float8 x = Vector8::load (padLeft + n), y = Vector8::load (padRight + n);
-            Vector8::store (b.aheadOutput[0] + n, x + mix * (sumLeft - x));
-            Vector8::store (b.aheadOutput[1] + n, y + mix * (sumRight - y));
-        }
-        for (; n < length; ++n)
+            const Float8 x = Vector8::load (left8), y = Vector8::load (right8);
+            Vector8::store (outLeft, x + mix * (sumLeft - x));
+            Vector8::store (outRight, y + mix * (sumRight - y));
+        };
+        int n = 0;
+        for (; n + 8 <= length; n += 8)
+            eight (n, 8, gates + n, padLeft + n, padRight + n, b.aheadOutput[0] + n, b.aheadOutput[1] + n);
+        if (n < length)
         {
-            float sumLeft = 0.0f, sumRight = 0.0f;
-            for (int k = 0; k < BedEngine::numVoices; ++k)
-            {
-                if ((lanes & (1 << k)) == 0)
-                    continue;
-                const float gain = gates[n] * 0.15f * envelope[k];
-                silent |= gain == 0.0f;
-                sumLeft += gain * run.left[first + n][k];
-                sumRight += gain * run.right[first + n][k];
-            }
-            b.aheadOutput[0][n] = padLeft[n] + mix * (sumLeft - padLeft[n]);
-            b.aheadOutput[1][n] = padRight[n] + mix * (sumRight - padRight[n]);
+            // The last few samples through the same lanes: the gate's last value fills the rest
+            // (a lane it leaves at 0 is one of the stretch's already), the pad's samples 0.
+            const int count = length - n;
+            alignas (32) float gate8[8], left8[8] {}, right8[8] {}, outLeft[8], outRight[8];
+            for (int i = 0; i < 8; ++i)
+                gate8[i] = gates[n + std::min (i, count - 1)];
+            std::copy (padLeft + n, padLeft + length, left8);
+            std::copy (padRight + n, padRight + length, right8);
+            eight (n, count, gate8, left8, right8, outLeft, outRight);
+            std::copy (outLeft, outLeft + count, b.aheadOutput[0] + n);
+            std::copy (outRight, outRight + count, b.aheadOutput[1] + n);
         }
         int32_t zero[8];
         std::memcpy (zero, &zeros, sizeof (zero));
+        int silent = 0;
         for (int lane : zero)
             silent |= lane;
         return silent == 0;
     }
 
-    // voiceOver through the stretch, where the texture's gate and level stand.
-    LANES_WIDE_CLONES static void voiceOverAhead (OrvelProcessor& p, int atmosphere, const BedEngine& engine, bool rows, int length, float* left,
-                                                  float* right) noexcept
+    // One atmosphere's part of the stretch: its texture's samples ahead (none while it sleeps),
+    // and its designer voice over them where it sounds, each sample as voiceOver takes it.
+    struct AtmosphereAhead
     {
-        const float mix = p.designerRuntimes[atmosphereALayer + atmosphere].mix;
-        const float gain = engine.textureGate * engine.level * 0.16f;
-        const auto& run = p.designerHeldRuns[1 + atmosphere];
-        const int first = run.position;
-        for (int n = 0; n < length; ++n)
+        const float* texture[2];
+        bool voice, rows;
+        float mix, gain;
+        const float (*left)[8];
+        const float (*right)[8];
+
+        AtmosphereAhead (const OrvelProcessor& p, int atmosphere, const BedEngine& engine, const float* const (&samples)[2], int runs) noexcept
+            : texture { samples[0], samples[1] },
+              voice ((runs & (atmosphere == 0 ? voiceA : voiceB)) != 0),
+              rows ((runs & (atmosphere == 0 ? rowsA : rowsB)) != 0),
+              mix (p.designerRuntimes[atmosphereALayer + atmosphere].mix),
+              gain (engine.textureGate * engine.level * 0.16f),
+              left (p.designerHeldRuns[1 + atmosphere].left + p.designerHeldRuns[1 + atmosphere].position),
+              right (p.designerHeldRuns[1 + atmosphere].right + p.designerHeldRuns[1 + atmosphere].position)
         {
-            // Without rows the voice's gain is 0 and its sample too.
-            const float v = rows ? run.left[first + n][0] : 0.0f, w = rows ? run.right[first + n][0] : 0.0f;
-            left[n] += mix * (gain * v - left[n]);
-            right[n] += mix * (gain * w - right[n]);
+        }
+
+        // Samples n..n + 7 of one channel, of which the first `count` are the stretch's (the
+        // voice's rows hold it in lane 0; past the stretch's end its last row again, and the
+        // texture's samples from `samples`, which hold the eight).
+        LANES_INLINE Float8 eight (int channel, int n, int count, const float* samples) const noexcept
+        {
+            Float8 x = samples != nullptr ? Vector8::load (samples) : Float8 {};
+            if (voice)
+            {
+                Float8 v {};
+                if (rows)
+                {
+                    const float (*r)[8] = (channel == 0 ? left : right) + n;
+                    for (int i = 0; i < 8; ++i)
+                        v[i] = r[std::min (i, count - 1)][0];
+                }
+                x += mix * (gain * v - x);
+            }
+            return x;
+        }
+    };
+
+    // Both atmospheres through the stretch into the stretch's atmosphere output: A under its
+    // voice and gain, then B's share added, operation for operation as the per-sample path.
+    LANES_WIDE_CLONES static void atmospheresAhead (OrvelProcessor& p, const float* const (&textureA)[2], const float* const (&textureB)[2],
+                                                    int length) noexcept
+    {
+        auto& b = p.bedBlock;
+        const int runs = b.aheadRuns;
+        const AtmosphereAhead a (p, 0, p.padEngine, textureA, runs);
+        const AtmosphereAhead other (p, 1, p.atmosphereBEngine, textureB, runs);
+        const bool withOther = (runs & withB) != 0;
+        const float gainA = p.notePresence[atmosphereAPresence].value * p.textureTrimASmooth.value * b.blendA;
+        const float g = p.notePresence[atmosphereBPresence].value * (p.textureTrimBSmooth.value * b.blendB);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            float* out = b.aheadOutput[2 + channel];
+            const float* samplesA = a.texture[channel];
+            const float* samplesB = other.texture[channel];
+            int n = 0;
+            for (; n + 8 <= length; n += 8)
+            {
+                Float8 x = a.eight (channel, n, 8, samplesA != nullptr ? samplesA + n : nullptr) * gainA;
+                if (withOther)
+                    x += other.eight (channel, n, 8, samplesB != nullptr ? samplesB + n : nullptr) * g;
+                Vector8::store (out + n, x);
+            }
+            if (n < length)
+            {
+                // The last few samples through the same lanes, the textures' samples padded.
+                const int count = length - n;
+                alignas (32) float padA[8] {}, padB[8] {}, last[8];
+                if (samplesA != nullptr)
+                    std::copy (samplesA + n, samplesA + length, padA);
+                if (samplesB != nullptr)
+                    std::copy (samplesB + n, samplesB + length, padB);
+                Float8 x = a.eight (channel, n, count, samplesA != nullptr ? padA : nullptr) * gainA;
+                if (withOther)
+                    x += other.eight (channel, n, count, samplesB != nullptr ? padB : nullptr) * g;
+                Vector8::store (last, x);
+                std::copy (last, last + count, out + n);
+            }
         }
     }
 
@@ -631,6 +670,72 @@ struct OrvelProcessor::BedStretch
         if ((p.bedBlock.aheadRuns & mayStretch) != 0)
             build (p);
     }
+
+    // The records from the parameters, the transport and the pad's chord (out of line: most
+    // blocks find them as they were).
+    [[gnu::noinline]] static void readRecords (OrvelProcessor& p)
+    {
+        auto& a = p.padBedSettings;
+        a = {};
+        a.padRangeOn = p.rawValue ("rangePadOn") > 0.5f;
+        a.padRangeLow = (int) p.rawValue ("rangePadLow");
+        a.padRangeHigh = (int) p.rawValue ("rangePadHigh");
+        a.textureRangeOn = p.rawValue ("rangeAtmosAOn") > 0.5f;
+        a.textureRangeLow = (int) p.rawValue ("rangeAtmosALow");
+        a.textureRangeHigh = (int) p.rawValue ("rangeAtmosAHigh");
+        a.padOn = p.modulatedValue ("padOn") > 0.5f && p.block.playing;
+        a.textureOn = p.modulatedValue ("textureOn") > 0.5f && p.block.playing;
+        a.textureEvolve = (int) p.rawValue ("evolveTextureRateA") > 0;
+        a.noise = p.modulatedValue ("noise");
+        a.noiseColor = p.modulatedValue ("noiseColor");
+        a.noisePulse = p.modulatedValue ("noisePulse");
+        a.noiseWidth = p.modulatedValue ("noiseWidth");
+        a.voicing = p.padChord.voicing;
+        a.inversion = p.padChord.inversion;
+        a.root = (int) p.modulatedValue ("root");
+        a.scale = (int) p.modulatedValue ("scale");
+        a.chordDegree = p.padChord.chordDegree;
+        a.padOctave = (int) p.modulatedValue ("padOctave");
+        a.padType = (int) p.modulatedValue ("padType");
+        a.textureType = (int) p.modulatedValue ("textureType");
+        a.padAttack = p.modulatedValue ("padAttack");
+        a.padRelease = p.modulatedValue ("padRelease") * (1.0f + p.modulatedValue ("bloom"));
+        a.padBrightness = p.modulatedValue ("padBrightness");
+        a.padDetune = p.modulatedValue ("padDetune");
+        a.textureTone = p.modulatedValue ("textureTone");
+        a.textureDensity = p.modulatedValue ("textureDensity");
+        a.textureMotion = std::min (1.0f, p.modulatedValue ("textureMotion") + 0.4f * p.modulatedValue ("drift"));
+        // Voice leading and the pad's chord glide belong to evolution.
+        if (p.modulatedValue ("evolveOn") > 0.5f)
+        {
+            a.voiceLead = p.modulatedValue ("harmonyVoiceLead") > 0.5f;
+            a.glide = p.modulatedValue ("harmonyGlide");
+        }
+
+        // Atmosphere B: a copy of A's record with its own texture.
+        const bool bOn = p.modulatedValue ("textureBOn") > 0.5f;
+        auto& b = p.atmosphereBSettings;
+        b = a;
+        b.textureRangeOn = p.rawValue ("rangeAtmosBOn") > 0.5f;
+        b.textureRangeLow = (int) p.rawValue ("rangeAtmosBLow");
+        b.textureRangeHigh = (int) p.rawValue ("rangeAtmosBHigh");
+        b.padOn = false;
+        b.textureOn = bOn && a.textureOn;
+        b.textureEvolve = bOn && (int) p.rawValue ("evolveTextureRateB") > 0;
+        b.textureType = (int) p.modulatedValue ("textureTypeB");
+        b.textureTone = p.modulatedValue ("textureToneB");
+        b.textureDensity = p.modulatedValue ("textureDensityB");
+        b.textureMotion = p.modulatedValue ("textureMotionB");
+        b.noise = p.modulatedValue ("noiseB");
+        b.noiseColor = p.modulatedValue ("noiseColorB");
+        b.noisePulse = p.modulatedValue ("noisePulseB");
+        b.noiseWidth = p.modulatedValue ("noiseWidthB");
+
+        p.bedBlock.atmosphereBOn = bOn;
+        p.bedBlock.blendTarget = bOn ? p.modulatedValue ("textureBlend") : 0.0f;
+        p.bedBlock.trimATarget = p.modulatedValue ("textureTrimA");
+        p.bedBlock.trimBTarget = p.modulatedValue ("textureTrimB");
+    }
 };
 
 void OrvelProcessor::bedSettingsStage()
@@ -638,69 +743,10 @@ void OrvelProcessor::bedSettingsStage()
     auto& a = padBedSettings;
     // The records follow the parameters, the transport and the pad's chord; the chord and
     // texture fields the samples change are set again by the block's first sample.
-    if (stageMoved (settledBed, { block.playing ? 1.0 : 0.0, (double) padChord.chordDegree, (double) padChord.inversion,
-                                  (double) padChord.voicing }))
-    {
-        a = {};
-        a.padRangeOn = rawValue ("rangePadOn") > 0.5f;
-        a.padRangeLow = (int) rawValue ("rangePadLow");
-        a.padRangeHigh = (int) rawValue ("rangePadHigh");
-        a.textureRangeOn = rawValue ("rangeAtmosAOn") > 0.5f;
-        a.textureRangeLow = (int) rawValue ("rangeAtmosALow");
-        a.textureRangeHigh = (int) rawValue ("rangeAtmosAHigh");
-        a.padOn = modulatedValue ("padOn") > 0.5f && block.playing;
-        a.textureOn = modulatedValue ("textureOn") > 0.5f && block.playing;
-        a.textureEvolve = (int) rawValue ("evolveTextureRateA") > 0;
-        a.noise = modulatedValue ("noise");
-        a.noiseColor = modulatedValue ("noiseColor");
-        a.noisePulse = modulatedValue ("noisePulse");
-        a.noiseWidth = modulatedValue ("noiseWidth");
-        a.voicing = padChord.voicing;
-        a.inversion = padChord.inversion;
-        a.root = (int) modulatedValue ("root");
-        a.scale = (int) modulatedValue ("scale");
-        a.chordDegree = padChord.chordDegree;
-        a.padOctave = (int) modulatedValue ("padOctave");
-        a.padType = (int) modulatedValue ("padType");
-        a.textureType = (int) modulatedValue ("textureType");
-        a.padAttack = modulatedValue ("padAttack");
-        a.padRelease = modulatedValue ("padRelease") * (1.0f + modulatedValue ("bloom"));
-        a.padBrightness = modulatedValue ("padBrightness");
-        a.padDetune = modulatedValue ("padDetune");
-        a.textureTone = modulatedValue ("textureTone");
-        a.textureDensity = modulatedValue ("textureDensity");
-        a.textureMotion = std::min (1.0f, modulatedValue ("textureMotion") + 0.4f * modulatedValue ("drift"));
-        // Voice leading and the pad's chord glide belong to evolution.
-        if (modulatedValue ("evolveOn") > 0.5f)
-        {
-            a.voiceLead = modulatedValue ("harmonyVoiceLead") > 0.5f;
-            a.glide = modulatedValue ("harmonyGlide");
-        }
-
-        // Atmosphere B: a copy of A's record with its own texture.
-        const bool bOn = modulatedValue ("textureBOn") > 0.5f;
-        auto& b = atmosphereBSettings;
-        b = a;
-        b.textureRangeOn = rawValue ("rangeAtmosBOn") > 0.5f;
-        b.textureRangeLow = (int) rawValue ("rangeAtmosBLow");
-        b.textureRangeHigh = (int) rawValue ("rangeAtmosBHigh");
-        b.padOn = false;
-        b.textureOn = bOn && a.textureOn;
-        b.textureEvolve = bOn && (int) rawValue ("evolveTextureRateB") > 0;
-        b.textureType = (int) modulatedValue ("textureTypeB");
-        b.textureTone = modulatedValue ("textureToneB");
-        b.textureDensity = modulatedValue ("textureDensityB");
-        b.textureMotion = modulatedValue ("textureMotionB");
-        b.noise = modulatedValue ("noiseB");
-        b.noiseColor = modulatedValue ("noiseColorB");
-        b.noisePulse = modulatedValue ("noisePulseB");
-        b.noiseWidth = modulatedValue ("noiseWidthB");
-
-        bedBlock.atmosphereBOn = bOn;
-        bedBlock.blendTarget = bOn ? modulatedValue ("textureBlend") : 0.0f;
-        bedBlock.trimATarget = modulatedValue ("textureTrimA");
-        bedBlock.trimBTarget = modulatedValue ("textureTrimB");
-    }
+    const bool moved = stageMoved (settledBed, { block.playing ? 1.0 : 0.0, (double) padChord.chordDegree, (double) padChord.inversion,
+                                                 (double) padChord.voicing });
+    if (moved)
+        BedStretch::readRecords (*this);
 
     // The records start at the chord root and full level; a running evolution clock steps them
     // at the first sample.
@@ -711,13 +757,19 @@ void OrvelProcessor::bedSettingsStage()
     }
 
     auto& bed = bedBlock;
-    bed.blendHeld = textureBlendSmooth.value == bed.blendTarget && landed (textureTrimASmooth, bed.trimATarget)
-                    && landed (textureTrimBSmooth, bed.trimBTarget);
-    // The held gains follow the blend alone: worked out again only when it moved.
-    if (bed.blendHeld && ! (SilenceShortcuts::enabled && textureBlendSmooth.value == bed.blendGainsAt))
+    // A blend held through the last block stays held, its gains as they were, while its targets
+    // stand: only a sample of a blend not held moves the smoothers (and preparation, which
+    // forgets the hold).
+    if (! (SilenceShortcuts::enabled && ! moved && bed.blendHeld))
     {
-        blendGains (textureBlendSmooth.value, bed.blendA, bed.blendB);
-        bed.blendGainsAt = textureBlendSmooth.value;
+        bed.blendHeld = textureBlendSmooth.value == bed.blendTarget && landed (textureTrimASmooth, bed.trimATarget)
+                        && landed (textureTrimBSmooth, bed.trimBTarget);
+        // The held gains follow the blend alone: worked out again only when it moved.
+        if (bed.blendHeld && ! (SilenceShortcuts::enabled && textureBlendSmooth.value == bed.blendGainsAt))
+        {
+            blendGains (textureBlendSmooth.value, bed.blendA, bed.blendB);
+            bed.blendGainsAt = textureBlendSmooth.value;
+        }
     }
 
     // Texture runs end with the block, where the next records arrive.
@@ -741,8 +793,10 @@ void OrvelProcessor::bedSettingsStage()
     // An unheard pad stays so all block (its channel may fall silent within a block, but not
     // come back): with B out, a sample whose texture A sleeps gives silence. Asked only where
     // the texture sleeps at the start: an open one mostly stays open.
-    bed.quiet = SilenceShortcuts::enabled && ! padHeard && bOut && BedEngine::Ahead::asleep (padEngine);
     BedStretch::beginBlock (*this);
+    // A block whose samples may be handed out in stretches takes those instead.
+    bed.quiet = SilenceShortcuts::enabled && ! padHeard && bOut && BedEngine::Ahead::asleep (padEngine)
+                && (bed.aheadRuns & BedStretch::mayStretch) == 0;
 }
 
 // The pad's three chord notes on the pad designer voices, each at its oscillator's pitch and
@@ -825,10 +879,10 @@ LANES_INLINE void OrvelProcessor::designerAtmosphereSample (int atmosphere, cons
 
 void OrvelProcessor::bedSampleInFull (StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere)
 {
-    // A quiet sample with nothing of a stretch in hand takes its own few steps, and none of the
-    // set-up of the rest (out of line).
+    // A quiet sample takes its own few steps, and none of the set-up of the rest (out of line).
+    // A quiet block finds no stretch: none is left from the block before, and none is looked for.
     auto& b = bedBlock;
-    if (b.quiet && b.aheadAt >= b.aheadLength && b.aheadRendered == 0 && BedStretch::quietSample (*this, pad, atmosphere))
+    if (b.quiet && BedStretch::quietSample (*this, pad, atmosphere))
         return;
     BedStretch::sample (*this, pad, atmosphere);
 }
@@ -874,6 +928,7 @@ void OrvelProcessor::prepareBedEngines (double sampleRate)
 void OrvelProcessor::resetAtmosphereBlend()
 {
     const float c = smoothing (35.0f, preparedSampleRate);
+    bedBlock.blendHeld = false;   // the smoothers start again: the next block looks at them anew
     textureBlendSmooth = { 0.0f, c };
     textureTrimASmooth = { 1.0f, c };
     textureTrimBSmooth = { 1.0f, c };
