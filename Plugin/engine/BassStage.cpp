@@ -207,8 +207,8 @@ void OrvelProcessor::bassAccentSample()
     const float strength = collisionPulse();
     if (strength > 0.0f && (bassRest.ready || bassRest.sounding))
     {
-        bassAheadBack();
-        // The accent needs the full sample, from the note on (a resting glue has run none of it).
+        // The accent needs the full sample, from the note on (a resting glue has run none of it);
+        // a rest worked out ahead is given back by the note step.
         bassRest.ready = bassRest.sounding = false;
         if (bassRest.now)
             bassNoteSample (clockBeats);
@@ -266,14 +266,29 @@ namespace
 int restAhead (OrvelProcessor& p, int first, int most, float* left, float* right)
 {
     auto& bass = p.bass;
-    const auto& run = p.designerHeldRuns[3];
-    const bool voiced = p.designerRuntimes[bassLayer].mix > 0.0f && p.bassAudible;
+    auto& run = p.designerHeldRuns[3];
+    const float mix = p.designerRuntimes[bassLayer].mix;
+    const bool voiced = mix > 0.0f && p.bassAudible;
     int n = 0;
+    // The common rest under the designer voice: once a sample's steps leave the envelope and
+    // the presence fade where they were (each on its level, or short of it by less than a step
+    // can move), every later one does too; with every internal timbre faded the timbres' sum is
+    // 0, so the voice is +0. Each sample then steps the phase and takes the run's row, and its
+    // sound is the row at a fixed gain: the operations of presentInPlace on values that hold.
+    const auto landed = [&bass] (float envelope, float fade)
+    {
+        if (! (bass.envelope == envelope && bass.onSmooth == fade && bass.envelope > 1.0e-6f))
+            return false;
+        for (const float weight : bass.voiceWeights)
+            if (weight > 1.0e-5f)
+                return false;
+        return true;
+    };
     for (; n < most; ++n)
     {
-        // The pitch holds (see aheadOfRest), so the run's row serves if it is there.
         if (voiced && ! (run.position < run.count && first + n == run.next && run.lanes == 1 && bass.frequency == run.frequency[0]))
-            break;
+            return n;
+        const float envelope = bass.envelope, fade = bass.onSmooth;
         bass.restSample();
         const auto out = presentInPlace (p, bass.restingVoice (p.bassAudible), first + n);
         if (left != nullptr)
@@ -281,6 +296,30 @@ int restAhead (OrvelProcessor& p, int first, int most, float* left, float* right
             left[n] = out.left;
             right[n] = out.right;
         }
+        if (voiced && landed (envelope, fade))
+        {
+            ++n;
+            break;
+        }
+    }
+    if (n >= most)
+        return n;
+    const int end = std::min (most, n + std::max (run.count - run.position, 0));
+    const float gain = 0.35f * bass.envelope, fade = bass.onSmooth;
+    for (; n < end; ++n)
+    {
+        bass.restSample();
+        const int row = run.position++;
+        float l = 0.0f, r = 0.0f;
+        l += mix * (gain * run.left[row][0] - l);
+        r += mix * (gain * run.right[row][0] - r);
+        if (left != nullptr)
+        {
+            left[n] = l * fade;
+            right[n] = r * fade;
+        }
+        run.lastSample = first + n;
+        run.next = first + n + 1;
     }
     return n;
 }

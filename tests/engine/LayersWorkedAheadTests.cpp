@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -181,66 +183,106 @@ const std::vector<std::vector<int>>& sessionLengths()
 }
 
 // The collision layer alone (bed, grains, drums and bass off) playing the designer's impact
-// voices over its modal ones.
+// voices over its modal ones, its rhythm's steps a beat or more apart at a quick tempo.
 std::vector<testing_support::TimedMove> collisionAlone (float instrument, float rhythm)
 {
     return { { 0.0, "grainOn", 0.0f }, { 0.0, "padOn", 0.0f }, { 0.0, "textureOn", 0.0f }, { 0.0, "textureBOn", 0.0f },
              { 0.0, "drumsOn", 0.0f }, { 0.0, "bassLevel", 0.0f }, { 0.0, "orbOn", 1.0f }, { 0.0, "balls", 8.0f },
              { 0.0, "instrument", instrument }, { 0.0, "rhythm", rhythm }, { 0.0, "designAster1Shape", 3.0f },
-             { 0.0, "designAster1Level", 1.0f }, { 0.0, "orbRelease", 0.6f } };
+             { 0.0, "designAster1Level", 1.0f }, { 0.0, "orbRelease", 0.6f }, { 0.0, "tempo", 180.0f },
+             { 0.0, "euclidClock", 0.0f } };
 }
 
-std::vector<uint32_t> collisionSession (const SessionCase& c, const std::vector<int>& lengths, bool ahead, int& spans)
+// One layer's way of working ahead, switched by `shortcut`: what a block leaves to record, and
+// whether it worked samples out ahead.
+struct AheadForm
 {
-    AsterismEngine::blockShortcuts = ahead;
+    bool& shortcut;
+    double preRoll;  // seconds played before the session, unrecorded
+    std::function<void (const OrvelProcessor&, std::vector<uint32_t>&)> record;
+    std::function<bool (const OrvelProcessor&)> workedAhead;
+};
+
+std::vector<uint32_t> session (const SessionCase& c, const std::vector<int>& lengths, const AheadForm& form, bool ahead, int& worked)
+{
+    form.shortcut = ahead;
     auto processor = testing_support::playingProcessor (c.preset, true);
     auto& p = *processor;
     for (const auto& move : c.setUp)
         setPlain (p, move.id, move.value);
     p.prepareToPlay (48000.0, 1024);
     std::vector<uint32_t> bits;
-    spans = 0;
+    if (form.preRoll > 0.0)
+        testing_support::playSession (p, { 1024 }, form.preRoll, bits);
+    bits.clear();
+    worked = 0;
     testing_support::playSession (p, lengths, 3.0, bits, c.moves, {}, [&]
     {
-        const auto& e = p.asterismEngine;
-        spans += p.asterismBlock.spanCount > 0 ? 1 : 0;
-        pushPool (bits, p.impacts);
-        bits.push_back ((uint32_t) e.stepIndex);
-        bits.push_back (e.stepFired ? 1u : 0u);
-        pushDouble (bits, e.physicsCountdown);
-        bits.push_back ((uint32_t) e.notesStarted);
-        bits.push_back ((uint32_t) e.activeVoices());
+        worked += form.workedAhead (p) ? 1 : 0;
+        form.record (p, bits);
     });
-    AsterismEngine::blockShortcuts = true;
+    form.shortcut = true;
     return bits;
+}
+
+// Each case at each block pattern with the layer's shortcut off and on: the same bits, and blocks
+// worked out ahead where the case has them (a session of 16-sample blocks may have few).
+void compareSessions (const SessionCase* cases, size_t numCases, const AheadForm& form)
+{
+    for (size_t k = 0; k < numCases; ++k)
+        for (const auto& lengths : sessionLengths())
+        {
+            const auto& c = cases[k];
+            SCOPED_TRACE (std::string (c.name) + ", blocks from " + std::to_string (lengths[0]));
+            int plainWorked = 0, worked = 0;
+            const auto plain = session (c, lengths, form, false, plainWorked);
+            const auto ahead = session (c, lengths, form, true, worked);
+            ASSERT_EQ (ahead.size(), plain.size());
+            EXPECT_EQ (testing_support::firstDifference (ahead, plain), plain.size()) << "output, and the layer after each block";
+            EXPECT_EQ (plainWorked, 0);
+            if (! c.worksAhead)
+            {
+                EXPECT_EQ (worked, 0);
+            }
+            else if (lengths[0] != 16)
+            {
+                EXPECT_GT (worked, 10) << "blocks with samples worked out ahead";
+            }
+        }
 }
 }
 
 TEST (LayersWorkedAhead, CollisionSpansKeepEveryBitAndLeaveTheEngines)
 {
     const SessionCase cases[] = {
-        { "the designer's voices at a landed share", -1, collisionAlone (17.0f, 0.0f) },
+        { "the designer's voices at a landed share", -1, collisionAlone (17.0f, 0.0f), {} },
         { "the share gliding in and out", -1, collisionAlone (17.0f, 0.0f),
           { { 0.6, "instrument", 16.0f }, { 1.4, "instrument", 17.0f }, { 2.2, "instrument", 2.0f } } },
-        { "the modal voices alone", -1, collisionAlone (11.0f, 0.0f) },
-        { "notes held for the step", -1, collisionAlone (17.0f, 3.0f) },
-        { "a Euclidean gate", -1, collisionAlone (17.0f, 5.0f) },
-        { "preset 3", 3 },
+        { "the modal voices alone", -1, collisionAlone (11.0f, 0.0f), {} },
+        // Voices ringing on in runs while the field is off; switched on, its physics clock goes
+        // on from where it stood, inside a run.
+        { "the field switched off and on", -1, collisionAlone (11.0f, 0.0f),
+          { { 0.7, "orbOn", 0.0f }, { 1.1, "orbOn", 1.0f }, { 1.6, "orbOn", 0.0f }, { 1.7, "orbOn", 1.0f },
+            { 2.2, "orbOn", 0.0f }, { 2.25, "orbOn", 1.0f } } },
+        { "notes held for the step", -1, collisionAlone (17.0f, 3.0f), {} },
+        { "a Euclidean gate", -1, collisionAlone (17.0f, 5.0f), {} },
+        { "preset 3", 3, {}, {} },
     };
-    for (const auto& c : cases)
-        for (const auto& lengths : sessionLengths())
-        {
-            SCOPED_TRACE (std::string (c.name) + ", blocks from " + std::to_string (lengths[0]));
-            int plainSpans = 0, spans = 0;
-            const auto plain = collisionSession (c, lengths, false, plainSpans);
-            const auto ahead = collisionSession (c, lengths, true, spans);
-            ASSERT_EQ (ahead.size(), plain.size());
-            EXPECT_EQ (testing_support::firstDifference (ahead, plain), plain.size()) << "output, and the pool and engine after each block";
-            EXPECT_EQ (plainSpans, 0);
-            if (lengths[0] != 16)
-                EXPECT_GT (spans, 10) << "samples worked out ahead";
-        }
+    const AheadForm spans { AsterismEngine::blockShortcuts, 0.0,
+                            [] (const OrvelProcessor& p, std::vector<uint32_t>& bits)
+                            {
+                                const auto& e = p.asterismEngine;
+                                pushPool (bits, p.impacts);
+                                bits.push_back ((uint32_t) e.stepIndex);
+                                bits.push_back (e.stepFired ? 1u : 0u);
+                                pushDouble (bits, e.physicsCountdown);
+                                bits.push_back ((uint32_t) e.notesStarted);
+                                bits.push_back ((uint32_t) e.activeVoices());
+                            },
+                            [] (const OrvelProcessor& p) { return p.asterismBlock.spanCount > 0; } };
+    compareSessions (cases, std::size (cases), spans);
 }
+
 
 //==============================================================================
 namespace
@@ -251,33 +293,6 @@ std::vector<testing_support::TimedMove> designerBass (float voice)
              { 0.0, "designBass1Level", 1.0f }, { 0.0, "bassPattern", 0.0f } };
 }
 
-std::vector<uint32_t> bassSession (const SessionCase& c, const std::vector<int>& lengths, bool ahead, int& rests)
-{
-    BassVoice::blockShortcuts = ahead;
-    auto processor = testing_support::playingProcessor (c.preset, true);
-    auto& p = *processor;
-    for (const auto& move : c.setUp)
-        setPlain (p, move.id, move.value);
-    p.prepareToPlay (48000.0, 1024);
-    // The timbres' crossfade weights settle over seconds; only then does the voice rest.
-    std::vector<uint32_t> bits;
-    testing_support::playSession (p, { 1024 }, 4.0, bits);
-    bits.clear();
-    rests = 0;
-    testing_support::playSession (p, lengths, 3.0, bits, c.moves, {}, [&]
-    {
-        const auto& b = p.bass;
-        rests += p.bassRest.aheadCount > 0 ? 1 : 0;
-        for (float v : { b.phase, b.envelope, b.onSmooth, b.frequency })
-            bits.push_back (bitsOf (v));
-        bits.push_back (b.steady ? 1u : 0u);
-        const auto& run = p.designerHeldRuns[3];
-        bits.push_back ((uint32_t) run.position);
-        bits.push_back ((uint32_t) run.next);
-    });
-    BassVoice::blockShortcuts = true;
-    return bits;
-}
 }
 
 TEST (LayersWorkedAhead, BassRestsAheadKeepEveryBitAndGiveTheVoiceBack)
@@ -292,34 +307,37 @@ TEST (LayersWorkedAhead, BassRestsAheadKeepEveryBitAndGiveTheVoiceBack)
     for (const auto& id : wallIds)
         pulses.push_back ({ 0.0, id.c_str(), 5.0f });  // "BASS": pulse accents within rests
 
+    // Chords every bar: new notes where rests worked out ahead end.
     auto chords = designerBass (1.0f);
     chords.push_back ({ 0.0, "progression", 1.0f });
     chords.push_back ({ 0.0, "bars", 1.0f });
+    chords.push_back ({ 0.0, "tempo", 170.0f });
+    auto designerChords = chords;
+    designerChords[1].value = 4.0f;
     auto gliding = designerBass (4.0f);
     gliding.push_back ({ 0.0, "progression", 3.0f });
     gliding.push_back ({ 0.0, "bars", 1.0f });
     gliding.push_back ({ 0.0, "bassGlide", 250.0f });
 
     const SessionCase cases[] = {
-        { "preset 3", 3 },
-        { "the designer's bass", -1, designerBass (4.0f) },
-        { "pulse accents", -1, pulses },
-        { "an internal timbre, a chord every bar", -1, chords },
+        { "preset 3", 3, {}, {} },
+        { "the designer's bass", -1, designerBass (4.0f), {} },
+        { "pulse accents", -1, pulses, {} },
+        { "an internal timbre, a chord every bar", -1, chords, {} },
+        { "the designer's bass, a chord every bar", -1, designerChords, {} },
         { "a gliding designer bass", -1, gliding, { { 1.5, "bassVoice", 2.0f }, { 2.3, "bassLevel", 0.0f } }, false },
     };
-    for (const auto& c : cases)
-        for (const auto& lengths : sessionLengths())
-        {
-            SCOPED_TRACE (std::string (c.name) + ", blocks from " + std::to_string (lengths[0]));
-            int plainRests = 0, rests = 0;
-            const auto plain = bassSession (c, lengths, false, plainRests);
-            const auto ahead = bassSession (c, lengths, true, rests);
-            ASSERT_EQ (ahead.size(), plain.size());
-            EXPECT_EQ (testing_support::firstDifference (ahead, plain), plain.size()) << "output, and the voice after each block";
-            EXPECT_EQ (plainRests, 0);
-            if (! c.worksAhead)
-                EXPECT_EQ (rests, 0);
-            else if (lengths[0] != 16)
-                EXPECT_GT (rests, 10) << "rests worked out ahead";
-        }
+    // The timbres' crossfade weights settle over seconds; only then does the voice rest.
+    const AheadForm rests { BassVoice::blockShortcuts, 4.0,
+                            [] (const OrvelProcessor& p, std::vector<uint32_t>& bits)
+                            {
+                                const auto& b = p.bass;
+                                for (float v : { b.phase, b.envelope, b.onSmooth, b.frequency })
+                                    bits.push_back (bitsOf (v));
+                                bits.push_back (b.steady ? 1u : 0u);
+                                bits.push_back ((uint32_t) p.designerHeldRuns[3].position);
+                                bits.push_back ((uint32_t) p.designerHeldRuns[3].next);
+                            },
+                            [] (const OrvelProcessor& p) { return p.bassRest.aheadCount > 0; } };
+    compareSessions (cases, std::size (cases), rests);
 }
