@@ -461,6 +461,16 @@ public:
         // The phrase plan's last-bar silence as the last block's set-up found it: a block that
         // finds it moved runs its first sample in full.
         bool planSilent = false;
+        // A sounding rest worked out ahead within the block: its samples [aheadRead, aheadCount)
+        // are handed out one a sample while the rest holds. The voice, its presence fade and its
+        // designer run stand as after the last of them; where they stood before the first is
+        // kept, so that a sample that ends the rest finds them as the samples taken left them.
+        static constexpr int aheadMax = 64;
+        float aheadLeft[aheadMax] {}, aheadRight[aheadMax] {};
+        int aheadRead = 0, aheadCount = 0, startSample = 0;
+        float startPhase = 0.0f, startEnvelope = 0.0f, startOnSmooth = 0.0f;
+        bool startSteady = false;
+        int startRunPosition = 0, startRunNext = -1, startRunLastSample = -2;
     } bassRest;
 
     // Whether an evolution wall selection ("evolveGrainWalls" and its kin) takes wall `wall`.
@@ -579,6 +589,11 @@ public:
         // The scene version the settings' outline was last matched against the drawn one at:
         // the drawn copy only changes with it.
         uint32_t outlineVersion = ~0u;
+        // Samples worked out ahead within the block where the engine's quiet run and the impact
+        // voices' rows both serve: [spanRead, spanCount) are still to be handed out. The engine
+        // and the impact pool already stand as after the last of them.
+        float spanLeft[AsterismEngine::maxRun] {}, spanRight[AsterismEngine::maxRun] {};
+        int spanRead = 0, spanCount = 0;
     };
     AsterismBlock asterismBlock;
     const std::atomic<float>* wallValues[AsterismEngine::maxWalls][2] {};
@@ -984,10 +999,35 @@ private:
     bool bassMidiEvent (const uint8_t* data, int size);
     void bassNoteSample (double beat);
     void bassAccentSample();
-    StereoMixer::Stereo bassSample();
+    // The bass's sample: a sounding rest worked out ahead hands its next one out here.
+    StereoMixer::Stereo bassSample()
+    {
+        auto& r = bassRest;
+        if (r.aheadRead < r.aheadCount && (r.ready || r.sounding) && (r.now || block.glueRests))
+        {
+            const int i = r.aheadRead++;
+            return { r.aheadLeft[i], r.aheadRight[i] };
+        }
+        return bassSampleInFull();
+    }
+    StereoMixer::Stereo bassSampleInFull();
+    // Brings a bass rest worked out ahead back to the samples taken: before anything but the
+    // rest moves the voice.
+    void bassAheadBack() noexcept;
     void designerRuntimeSample();
     void euclideanGateSample (double beatBefore, double beatAfter);
-    StereoMixer::Stereo asterismSample();
+    // The collision layer's sample: a span worked out ahead hands its next one out here.
+    StereoMixer::Stereo asterismSample()
+    {
+        auto& a = asterismBlock;
+        if (a.spanRead < a.spanCount)
+        {
+            const int i = a.spanRead++;
+            return { a.spanLeft[i], a.spanRight[i] };
+        }
+        return asterismSampleInFull();
+    }
+    StereoMixer::Stereo asterismSampleInFull();
     void asterismRestEnd();
     void publishAsterism();
     void publishParticles();

@@ -255,6 +255,31 @@ void AsterismEngine::armQuietRun (const Settings& s) noexcept
     quietGain = s.gain;
 }
 
+int AsterismEngine::takeQuietRun (const Settings& s, int most, float* left, float* right) noexcept
+{
+    // The checks each tick would make, in its order: the run, the gain, then the physics clock,
+    // which every tick of an active field moves on by one.
+    if (! (aheadRead < quietEnd && s.gain == quietGain))
+        return 0;
+    int count = std::min (most, quietEnd - aheadRead);
+    if (s.active)
+    {
+        double countdown = physicsCountdown;
+        int quiet = 0;
+        for (; quiet < count && countdown > 1.0; ++quiet)
+            countdown -= 1.0;
+        count = quiet;
+        physicsCountdown = countdown;
+    }
+    if (count <= 0)
+        return 0;
+    std::copy (quietLeft + aheadRead, quietLeft + aheadRead + count, left);
+    std::copy (quietRight + aheadRead, quietRight + aheadRead + count, right);
+    aheadRead += count;
+    blockRemaining = std::max (blockRemaining - count, 0);
+    return count;
+}
+
 void AsterismEngine::restBlock (float& left, float& right) noexcept
 {
     impactCount = 0;

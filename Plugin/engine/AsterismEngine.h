@@ -207,6 +207,12 @@ public:
         return ! s.active && activeGroups == 0 && declick[0] == 0.0f && declick[1] == 0.0f
                && gain + (s.gain - gain) * gainSmoothing == gain;
     }
+    // The ticks after this one that would each hand out the quiet run's next sample under `s`,
+    // at most `most` of them, taken at once: their outputs into `left` and `right`, and the engine
+    // left as they would leave it but for the rhythm step, which the next tick (or followStep)
+    // takes. Returns how many.
+    int takeQuietRun (const Settings& s, int most, float* left, float* right) noexcept;
+
     // What those ticks leave behind, taken at the block's start: no events, nothing pending.
     // `left` and `right` get the output every one of them gives.
     void restBlock (float& left, float& right) noexcept;

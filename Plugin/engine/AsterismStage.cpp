@@ -134,6 +134,7 @@ void OrvelProcessor::asterismSettingsStage()
     // Off and silent with no designer share: the block's samples give one known output and
     // send no pulse to the bass; what their ticks leave behind is taken now and after the loop.
     asterismEngine.beginBlock (block.numSamples);
+    a.spanRead = a.spanCount = 0;   // a span never outlives its block
     block.asterismRests = SilenceShortcuts::enabled && asterismEngine.restsWhileOff (s) && ! (designerRuntimes[1].mix > 0.0f);
     if (block.asterismRests)
     {
@@ -144,6 +145,10 @@ void OrvelProcessor::asterismSettingsStage()
 
 void OrvelProcessor::asterismRestEnd()
 {
+    // Samples of a span took no rhythm step: the engine takes the last one now, as their ticks
+    // would have (the steps only move forward within a block).
+    if (! block.asterismRests)
+        asterismEngine.followStep (asterismSettings.stepIndex);
     if (! block.asterismRests || block.numSamples <= 0)
         return;
     auto& s = asterismSettings;
@@ -166,7 +171,44 @@ void OrvelProcessor::euclideanGateSample (double, double beatAfter)
     s.euclidHit = s.euclid && AsterismEngine::euclideanHit (s.stepIndex, a.euclidSteps, a.euclidHits, a.euclidRotation);
 }
 
-StereoMixer::Stereo OrvelProcessor::asterismSample()
+namespace
+{
+// After a sample in full: the samples that follow it, up to the block's end, through which the
+// engine would hand out its quiet run and the impact voices their rows at a landed share, taken
+// at once. They carry no event, so nothing else in them reads the layer.
+[[gnu::noinline]] void spanAhead (OrvelProcessor& p)
+{
+    auto& a = p.asterismBlock;
+    a.spanRead = a.spanCount = 0;
+    if (! (SilenceShortcuts::enabled && AsterismEngine::blockShortcuts))
+        return;
+    // A share on its way moves with every sample (and may wake the impact voices).
+    const auto& designer = p.designerRuntimes[1];
+    if (designer.mix != designer.mixTarget)
+        return;
+    const bool voiced = designer.mix > 0.0f;
+    int most = std::min (p.block.numSamples - 1 - p.designerSample, AsterismEngine::maxRun);
+    if (voiced)
+        most = std::min (most, p.impacts.rowsAhead (p.designerSample));
+    if (most <= 0)
+        return;
+    const int count = p.asterismEngine.takeQuietRun (p.asterismSettings, most, a.spanLeft, a.spanRight);
+    if (voiced && count > 0)
+    {
+        float left[AsterismEngine::maxRun], right[AsterismEngine::maxRun];
+        p.impacts.takeRows (count, left, right);
+        const float mix = designer.mix;
+        for (int i = 0; i < count; ++i)
+        {
+            a.spanLeft[i] += (left[i] - a.spanLeft[i]) * mix;
+            a.spanRight[i] += (right[i] - a.spanRight[i]) * mix;
+        }
+    }
+    a.spanCount = count;
+}
+}
+
+StereoMixer::Stereo OrvelProcessor::asterismSampleInFull()
 {
     auto& s = asterismSettings;
     s.chordDegree = layerTrackers[1].current;
@@ -199,6 +241,7 @@ StereoMixer::Stereo OrvelProcessor::asterismSample()
     if (block.takeActive)
         for (int i = 0; i < asterismEngine.noteEventCount; ++i)
             recordCollisionNote (asterismEngine.noteEvents[i].note, asterismEngine.noteEvents[i].velocity);
+    spanAhead (*this);
     return out;
 }
 

@@ -79,6 +79,7 @@ void OrvelProcessor::bassBlockStage()
     // per block (its channel heard, the plan's last bar) stands.
     r.noteRepeated = false;
     r.noteSlot = -1;
+    r.aheadRead = r.aheadCount = 0;   // a rest worked out ahead ends with its block
     if (! (BlockEdge::holds (*this) && bassAudible == wasAudible && planSilent == r.planSilent))
         r.ready = r.sounding = false;
     r.planSilent = planSilent;
@@ -170,6 +171,7 @@ void OrvelProcessor::bassNoteSample (double beat)
     r.now = (r.ready || r.sounding) && beat < r.untilBeat && degree == r.degree && harmonyNow.bassRole == r.role && harmonyNow.bassFifth == r.fifth;
     if (r.now)
         return;
+    bassAheadBack();
     // A generated note takes its step from the eighth it is in: once two samples in a row had
     // the same eighth and inputs (the second no longer starts the eighth), a third with them
     // changes nothing. The key, the pattern and the transport hold through the block.
@@ -205,7 +207,8 @@ void OrvelProcessor::bassAccentSample()
     const float strength = collisionPulse();
     if (strength > 0.0f && (bassRest.ready || bassRest.sounding))
     {
-        // The accent needs the full sample, from the note on (a resting glue has run none of it).
+        // The accent needs the full sample, from the note on (a resting glue has run none of it);
+        // a rest worked out ahead is given back by the note step.
         bassRest.ready = bassRest.sounding = false;
         if (bassRest.now)
             bassNoteSample (clockBeats);
@@ -219,7 +222,7 @@ namespace
 // gliding bass pitch moves each side toward 0.35 x envelope x voice by the layer's share (a
 // silent envelope needs no tick), then the presence fade. Taken in place by the resting sample,
 // the common one.
-[[gnu::always_inline]] inline StereoMixer::Stereo presentInPlace (OrvelProcessor& p, float voice)
+[[gnu::always_inline]] inline StereoMixer::Stereo presentInPlace (OrvelProcessor& p, float voice, int sample)
 {
     auto& bass = p.bass;
     StereoMixer::Stereo out { voice, voice };
@@ -232,7 +235,7 @@ namespace
         {
             // While the pitch holds the voice renders ahead in runs (same bits), read in place.
             auto& run = p.designerHeldRuns[3];
-            const int row = heldRunRow (run, p.designerSample, &bass.frequency, 1);
+            const int row = heldRunRow (run, sample, &bass.frequency, 1);
             if (row >= 0)
             {
                 v = { run.left[row][0], run.right[row][0] };
@@ -240,7 +243,7 @@ namespace
             else
             {
                 float voiceLeft[8], voiceRight[8];
-                run.render (p.designerSample, p.block.numSamples, reinterpret_cast<float*> (&p.designerVoices[bassDesignerVoice]), 1,
+                run.render (sample, p.block.numSamples, reinterpret_cast<float*> (&p.designerVoices[bassDesignerVoice]), 1,
                             &bass.frequency, 1, runtime, voiceLeft, voiceRight, p.designerVoiceLevels[bassDesignerVoice]);
                 v = { voiceLeft[0], voiceRight[0] };
             }
@@ -253,7 +256,107 @@ namespace
 
 [[gnu::noinline]] StereoMixer::Stereo presentVoice (OrvelProcessor& p, float voice)
 {
-    return presentInPlace (p, voice);
+    return presentInPlace (p, voice, p.designerSample);
+}
+
+// Up to `most` samples of a sounding rest from the block's sample `first` on, each as the
+// resting sample takes it (into `left` and `right` where given). It stops short of a sample
+// whose designer voice would have to render anew: that would move the voice's phases, which a
+// rest worked out ahead could not give back.
+int restAhead (OrvelProcessor& p, int first, int most, float* left, float* right)
+{
+    auto& bass = p.bass;
+    auto& run = p.designerHeldRuns[3];
+    const float mix = p.designerRuntimes[bassLayer].mix;
+    const bool voiced = mix > 0.0f && p.bassAudible;
+    int n = 0;
+    // The common rest under the designer voice: once a sample's steps leave the envelope and
+    // the presence fade where they were (each on its level, or short of it by less than a step
+    // can move), every later one does too; with every internal timbre faded the timbres' sum is
+    // 0, so the voice is +0. Each sample then steps the phase and takes the run's row, and its
+    // sound is the row at a fixed gain: the operations of presentInPlace on values that hold.
+    const auto landed = [&bass] (float envelope, float fade)
+    {
+        if (! (bass.envelope == envelope && bass.onSmooth == fade && bass.envelope > 1.0e-6f))
+            return false;
+        for (const float weight : bass.voiceWeights)
+            if (weight > 1.0e-5f)
+                return false;
+        return true;
+    };
+    for (; n < most; ++n)
+    {
+        if (voiced && ! (run.position < run.count && first + n == run.next && run.lanes == 1 && bass.frequency == run.frequency[0]))
+            return n;
+        const float envelope = bass.envelope, fade = bass.onSmooth;
+        bass.restSample();
+        const auto out = presentInPlace (p, bass.restingVoice (p.bassAudible), first + n);
+        if (left != nullptr)
+        {
+            left[n] = out.left;
+            right[n] = out.right;
+        }
+        if (voiced && landed (envelope, fade))
+        {
+            ++n;
+            break;
+        }
+    }
+    if (n >= most)
+        return n;
+    const int end = std::min (most, n + std::max (run.count - run.position, 0));
+    const float gain = 0.35f * bass.envelope, fade = bass.onSmooth;
+    for (; n < end; ++n)
+    {
+        bass.restSample();
+        const int row = run.position++;
+        float l = 0.0f, r = 0.0f;
+        l += mix * (gain * run.left[row][0] - l);
+        r += mix * (gain * run.right[row][0] - r);
+        if (left != nullptr)
+        {
+            left[n] = l * fade;
+            right[n] = r * fade;
+        }
+        run.lastSample = first + n;
+        run.next = first + n + 1;
+    }
+    return n;
+}
+
+// After a sounding rest's sample: the samples after it worked out at once, up to the block's
+// end and the clock's next slot, while the pitch holds (a landed glide stays landed).
+[[gnu::noinline]] void aheadOfRest (OrvelProcessor& p)
+{
+    auto& r = p.bassRest;
+    auto& bass = p.bass;
+    const auto& runtime = p.designerRuntimes[bassLayer];
+    if (! (SilenceShortcuts::enabled && BassVoice::blockShortcuts && bass.frequency == bass.heldFrequency && runtime.mix == runtime.mixTarget))
+        return;
+    const int first = p.designerSample + 1;
+    int most = std::min (p.block.numSamples - first, OrvelProcessor::BassRest::aheadMax);
+    if (p.block.playing)
+    {
+        // Short of the slot's end, where the note step looks again (a guess: a sample that ends
+        // the rest earlier gives the rest back first).
+        double beat = p.clockBeats;
+        int within = 0;
+        for (; within < most && (beat += p.block.beatsPerSample) < r.untilBeat; ++within) {}
+        most = within;
+    }
+    if (most < 2)
+        return;
+    const auto& run = p.designerHeldRuns[3];
+    r.startSample = first;
+    r.startPhase = bass.phase;
+    r.startEnvelope = bass.envelope;
+    r.startOnSmooth = bass.onSmooth;
+    r.startSteady = bass.steady;
+    r.startRunPosition = run.position;
+    r.startRunNext = run.next;
+    r.startRunLastSample = run.lastSample;
+    r.aheadRead = 0;
+    r.aheadCount = restAhead (p, first, most, r.aheadLeft, r.aheadRight);
 }
 
 // A sample that is no rest: the voice in full, and whether the next may rest.
@@ -286,15 +389,40 @@ namespace
 }
 }
 
-StereoMixer::Stereo OrvelProcessor::bassSample()
+void OrvelProcessor::bassAheadBack() noexcept
+{
+    // The voice, its fade and its designer run from where the rest worked out ahead started,
+    // through the samples handed out, in the same steps.
+    auto& r = bassRest;
+    if (r.aheadRead >= r.aheadCount)
+        return;
+    const int taken = r.aheadRead;
+    r.aheadRead = r.aheadCount = 0;
+    bass.phase = r.startPhase;
+    bass.envelope = r.startEnvelope;
+    bass.onSmooth = r.startOnSmooth;
+    bass.steady = r.startSteady;
+    auto& run = designerHeldRuns[3];
+    run.position = r.startRunPosition;
+    run.next = r.startRunNext;
+    run.lastSample = r.startRunLastSample;
+    restAhead (*this, r.startSample, taken, nullptr, nullptr);
+}
+
+StereoMixer::Stereo OrvelProcessor::bassSampleInFull()
 {
     // A resting glue ran no note step: every one would have repeated the last, so the rest
     // holds as it would after one. Sounding, it gives what the full sample would from the steps
     // it took.
+    bassAheadBack();
     if ((bassRest.ready || bassRest.sounding) && (bassRest.now || block.glueRests))
     {
         bass.restSample();
-        return bassRest.sounding ? presentInPlace (*this, bass.restingVoice (bassAudible)) : StereoMixer::Stereo {};
+        if (! bassRest.sounding)
+            return {};
+        const auto out = presentInPlace (*this, bass.restingVoice (bassAudible), designerSample);
+        aheadOfRest (*this);
+        return out;
     }
     return bassInFull (*this);
 }

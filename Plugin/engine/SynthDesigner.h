@@ -397,6 +397,15 @@ public:
             return renderAnew (runtime, sample, blockSamples);
         }
 
+        // After render at `sample`: how many of the samples that follow render would take from
+        // the rows worked out ahead. takeRows takes `rows` of them at once (their sums into
+        // `left` and `right`) and leaves the pool as that many render calls would.
+        int rowsAhead (int sample) const noexcept
+        {
+            return aheadFrom >= 0 && sample + 1 == runNext ? runCount - runPosition - 1 : 0;
+        }
+        void takeRows (int rows, float* left, float* right) noexcept;
+
         Slot slots[numSlots];
         int soundingSlots = 0;  // bit s: slot s sounds (its level is above 0)
         alignas (32) float phases[Voice::numFields][numSlots] {};

@@ -322,6 +322,31 @@ StereoSample SynthDesigner::Impacts::renderAnew (const Runtime& runtime, int sam
     return sum;
 }
 
+void SynthDesigner::Impacts::takeRows (int rows, float* left, float* right) noexcept
+{
+    const int first = runPosition + 1, last = runPosition + rows;
+    std::copy (aheadSumLeft + first, aheadSumLeft + last + 1, left);
+    std::copy (aheadSumRight + first, aheadSumRight + last + 1, right);
+    runPosition = last;
+    runNext += rows;
+    residual = { aheadResidualLeft[last + 1], aheadResidualRight[last + 1] };
+    // A slot sounding now takes every row up to the one at which it ends: that row leaves it
+    // silent, and no later row touches it (a slot's rows are contiguous).
+    for (int rest = soundingSlots; rest != 0; rest &= rest - 1)
+    {
+        const int s = __builtin_ctz ((unsigned) rest);
+        const int bit = 1 << s;
+        int taken = last;
+        if (last > first && (aheadSounding[last - 1] & bit) == 0)
+            for (taken = first; (aheadSounding[taken] & bit) != 0; ++taken) {}
+        auto& slot = slots[s];
+        slot.counter += taken - first + 1;
+        slot.level = aheadLevel[s][taken];
+        slot.lastOutput = { aheadOutLeft[s][taken], aheadOutRight[s][taken] };
+    }
+    soundingSlots = aheadSounding[last];
+}
+
 namespace
 {
 #if DESIGNER_IMPACTS_WIDE
