@@ -634,7 +634,7 @@ public:
         int roamMode = 0;
         bool roamOn = false, grainOn = true, drone = true;
         // The roam step for the tape speed it was worked out at (the speed holds once landed).
-        // Forgotten at every block's start.
+        // Forgotten when the grain settings are read afresh.
         float incrementSpeed = -1.0f;
         double increment = 0.0;
         // The jump offset for the jump clock's step it was worked out at (-1: none yet).

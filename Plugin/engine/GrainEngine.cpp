@@ -178,6 +178,7 @@ void GrainEngine::prepare (double rate)
     const auto frames = (size_t) (liveSeconds * rate);
     liveLeft.assign (frames, 0.0f);
     liveRight.assign (frames, 0.0f);
+    liveFrames = (uint64_t) frames;
     gainSmoothing = (float) (1.0 - std::exp (-1.0 / (rate * 0.04)));
     gain = 1.0f;
     gainHeld = false;
@@ -323,9 +324,8 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
             return;
         e.liveLeft[e.liveWrite] = std::isfinite (takenLeft) ? takenLeft : 0.0f;
         e.liveRight[e.liveWrite] = std::isfinite (takenRight) ? takenRight : 0.0f;
-        const auto ringLength = (uint64_t) e.liveLeft.size();
-        e.liveWrite = e.liveWrite + 1 == ringLength ? 0 : e.liveWrite + 1;
-        if (e.liveFilled < ringLength)
+        e.liveWrite = e.liveWrite + 1 == e.liveFrames ? 0 : e.liveWrite + 1;
+        if (e.liveFilled < e.liveFrames)
             ++e.liveFilled;
     };
     // The designer voices' run moves on a row where this sample is the one it expects.
@@ -353,7 +353,6 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
     static constexpr auto sound = [] (GrainEngine& e, StereoSample sum, float& toLeft, float& toRight) __attribute__ ((always_inline))
     {
         ++e.ticks;
-        e.blockRemaining -= e.blockRemaining > 0 ? 1 : 0;
         const float left = sum.left * e.gain + e.declick[0];
         const float right = sum.right * e.gain + e.declick[1];
         if (offsetSounds (e.declick))
@@ -368,23 +367,19 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
     // Inside a run rendered ahead, a sample that starts no grain, finds the designer voices as
     // the last sample left them (their run moving on a row) and the gain holding takes its sum
     // from the run with nothing to call: the same steps as the full way below, which takes the rest.
+    // (Without voices the full way's last tick left their run empty already: nothing to clear.)
     const SynthDesigner::Runtime* voices = s.designer != nullptr && s.designer->mix > 0.0f ? s.designer : nullptr;
-    if (runRead < runCount && voices == designer && ! (s.gate && spawnCountdown - 1.0 <= 0.0) && gainStays (*this, s)
+    const double countdown = s.gate ? spawnCountdown - 1.0 : spawnCountdown;
+    if (runRead < runCount && voices == designer && ! (s.gate && countdown <= 0.0) && gainStays (*this, s)
         && (voices == nullptr || rowMovesOn (*this, s)))
     {
         record (*this, inLeft, inRight, s);
-        if (voices == nullptr)
-        {
-            voiceRunCount = 0;
-            voiceRunPosition = -1;
-        }
-        else
+        if (voices != nullptr)
         {
             ++voiceRunPosition;
             ++voiceRunNext;
         }
-        if (s.gate)
-            spawnCountdown -= 1.0;
+        spawnCountdown = countdown;
         StereoSample sum;
         addAhead (sum.left, sum.right);
         sound (*this, sum, outLeft, outRight);
@@ -490,6 +485,10 @@ void GrainEngine::startVoiceRun (const Settings& s) noexcept
 
 namespace
 {
+// From this many voices of a group starting a run together, the designer's eight lanes render
+// them for less than one by one over the whole run.
+constexpr int lanesAtOnce = 6;
+
 // Renders the run of the grains in `lanes` of the eight slots from `first` on, from row `row` to
 // the run's end, for those that have none yet.
 void renderVoiceRuns (GrainEngine::Slots& sl, int first, int lanes, int row, int count, const SynthDesigner::Runtime& designer) noexcept
@@ -500,8 +499,25 @@ void renderVoiceRuns (GrainEngine::Slots& sl, int first, int lanes, int row, int
             starting |= 1 << lane;
     if (starting == 0)
         return;
-    SynthDesigner::renderLanes (&sl.voicePhases[0][first], GrainEngine::maxGrains, sl.frequency + first, starting, designer, count - row,
-                                sl.voiceRunLeft[first / 8][row], sl.voiceRunRight[first / 8][row], 8, &sl.voiceLevels[0][first]);
+    // The designer renders more than three voices in eight lanes, a piece of a run at a time,
+    // and up to three one by one, each over the whole run at once. Where few of the group's
+    // voices start together, pieces of at most three cost less than lanes of which some idle.
+    const bool byThrees = count - row > SynthDesigner::runLength && ! DesignerRuns::moreBitsThan ((unsigned) starting, lanesAtOnce - 1);
+    for (int rest = starting; rest != 0;)
+    {
+        int piece = rest;
+        if (byThrees)
+        {
+            // The lowest three voices left: the rest with its three lowest bits cleared, taken off.
+            int above = rest;
+            for (int i = 0; i < 3 && above != 0; ++i)
+                above &= above - 1;
+            piece = rest & ~above;
+        }
+        rest &= ~piece;
+        SynthDesigner::renderLanes (&sl.voicePhases[0][first], GrainEngine::maxGrains, sl.frequency + first, piece, designer, count - row,
+                                    sl.voiceRunLeft[first / 8][row], sl.voiceRunRight[first / 8][row], 8, &sl.voiceLevels[0][first]);
+    }
     for (int lane = 0; lane < 8; ++lane)
         if ((starting & (1 << lane)) != 0)
             sl.voiceReady[first + lane] = 1;
@@ -615,9 +631,11 @@ int GrainEngine::runLength (const Settings& s) const noexcept
     // Ahead of the clock only what no later tick can change: a speed that holds, sample grains
     // (the live ring is still being written), and a designer share that holds with its voices
     // rendered ahead (their run's rows), or none that can start to glide.
+    // Ticks left in the caller's block, this one included (none once past its end).
+    const int64_t blockRemaining = blockEnd - ticks;
     if (! wideRendering || blockRemaining < 2 || ! s.speedHolds || s.liveInput || sampleLeft.size() < 4)
         return 1;
-    int limit = std::min (blockRemaining, maxRun);
+    int limit = (int) std::min<int64_t> (blockRemaining, maxRun);
     if (designer != nullptr)
     {
         if (voiceRunPosition < 0 || designer->mix != designer->mixTarget)
@@ -1445,7 +1463,7 @@ int GrainEngine::grainPositions (float* positions, int count) const noexcept
     // Eight slots' flags at a time (each 0 or 1, and none set at or above activeEnd): their sum
     // is the byte sum, gathered into the top byte by one multiply; another multiply moves each
     // flag to its lane's bit (as in renderRun), and only the set bits are visited.
-    const auto liveFrames = (double) std::max<size_t> (1, liveLeft.size());
+    const auto ringFrames = (double) std::max<size_t> (1, liveLeft.size());
     const auto sampleFrames = (double) std::max<size_t> (1, sampleLeft.size());
     int active = 0;
     int taken = 0;
@@ -1459,7 +1477,7 @@ int GrainEngine::grainPositions (float* positions, int count) const noexcept
         for (auto lanes = (uint32_t) ((flags * 0x0102040810204080ull) >> 56); lanes != 0 && taken < count; lanes &= lanes - 1)
         {
             const int slot = first + __builtin_ctz (lanes);
-            positions[taken++] = (float) (slots.position[slot] / (slots.live[slot] != 0 ? liveFrames : sampleFrames));
+            positions[taken++] = (float) (slots.position[slot] / (slots.live[slot] != 0 ? ringFrames : sampleFrames));
         }
     }
     static constexpr float unused[8] = { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };

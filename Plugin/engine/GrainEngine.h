@@ -115,6 +115,7 @@ public:
     double spawnCountdown = 0.0;                // samples until the next grain may start
     uint64_t liveWrite = 0;
     uint64_t liveFilled = 0;                    // frames recorded, at most the ring length
+    uint64_t liveFrames = 0;                    // the ring length, as prepare sized it
     float declick[2] = { 0.0f, 0.0f };          // offset added to the output, decaying away
     float lastOutput[2] = { 0.0f, 0.0f };
     uint32_t random = 1234567;
@@ -156,7 +157,7 @@ public:
     // (at most maxRun) at once; a grain starting meanwhile is rendered ahead from its own sample,
     // and each tick sums its sample in slot order: the bits are those of one sample at a time.
     // Without a block every tick renders its own sample.
-    void beginBlock (int numSamples) noexcept { blockRemaining = numSamples; }
+    void beginBlock (int numSamples) noexcept { blockEnd = ticks + numSamples; }
 
     // Starts at most one grain in the first free slot; a full pool drops it.
     void spawn (const Settings& s) noexcept;
@@ -231,7 +232,7 @@ private:
     int64_t ticks = 0;               // ticks so far
     uint32_t runGroups = 0;
     int runCount = 0, runRead = 0;
-    int blockRemaining = 0;          // ticks left in the caller's block, this one included
+    int64_t blockEnd = 0;            // the tick at which the caller's block ends (ticks counts on past it)
     // The grain layer's designer while its share is above 0, else null: set by each tick.
     const SynthDesigner::Runtime* designer = nullptr;
     // The designer voices' run: the row this tick reads (-1: none), its length (0: none) and

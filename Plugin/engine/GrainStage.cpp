@@ -244,8 +244,10 @@ void OrvelProcessor::grainSettingsStage()
         g.grainOn = modulatedValue ("grainOn") > 0.5f;
         g.drone = modulatedValue ("drone") > 0.5f;
         g.jumpStep = -1.0;
+        // The roam step follows the tape speed alone while these settings and the rate stay
+        // (a prepare runs this again): it is worked out afresh after they move.
+        g.incrementSpeed = -1.0f;
     }
-    grainBlock.incrementSpeed = -1.0f;
     grainBlock.motionAt = grainBlock.motionCount = 0;
     grainEngine.beginBlock (block.numSamples);
 }
