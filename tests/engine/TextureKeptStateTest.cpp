@@ -63,13 +63,13 @@ TEST (TextureKeptState, BlockFormsKeepTheTickBitsWhateverComesBetweenCalls)
         TextureFX::Role role;
         bool shimmerInput;
         bool silences;
-        float levelMoves;  // the share of levels steps taken: glides must land now and then for a rest
+        float levelMoves;  // the share of levels steps taken: the glides must land for long stretches
     };
     const Case cases[] = {
-        { "insert", TextureFX::Role::insert, false, false, 1.0f },
-        { "insert, resting in silences", TextureFX::Role::insert, false, true, 0.02f },
-        { "send", TextureFX::Role::send, false, false, 1.0f },
-        { "send, own shimmer input", TextureFX::Role::send, true, false, 1.0f },
+        { "insert", TextureFX::Role::insert, false, false, 0.02f },
+        { "insert, resting in silences", TextureFX::Role::insert, false, true, 0.01f },
+        { "send", TextureFX::Role::send, false, false, 0.02f },
+        { "send, own shimmer input", TextureFX::Role::send, true, false, 0.02f },
     };
     const int blockSizes[] = { 16, 1, 7, 33, 128, 16, 16, 5, 64, 16, 24, 16, 2, 48 };
     constexpr int numSizes = (int) (sizeof (blockSizes) / sizeof (blockSizes[0]));
@@ -90,7 +90,8 @@ TEST (TextureKeptState, BlockFormsKeepTheTickBitsWhateverComesBetweenCalls)
         {
             settings.hiss = c.silences ? 0.0f : 0.1f;
             settings.compression = 0.8f;
-            settings.threshold = c.silences ? -18.0f : -30.0f;  // a compressor that lets go within the silences
+            settings.threshold = -30.0f;
+            settings.ratio = c.silences ? 1.0f : 3.0f;  // a compressor that lets go within the silences
         }
         else
         {
@@ -109,6 +110,7 @@ TEST (TextureKeptState, BlockFormsKeepTheTickBitsWhateverComesBetweenCalls)
 
         std::vector<float> outLeft (128), outRight (128);
         int counts[5] {};
+        int restingBlocks = 0;
         for (int start = 0, blocks = 0; start < total; ++blocks)
         {
             const int size = std::min (blockSizes[blocks % numSizes], total - start);
@@ -126,9 +128,9 @@ TEST (TextureKeptState, BlockFormsKeepTheTickBitsWhateverComesBetweenCalls)
             }
             if (step == Step::levels)
             {
-                // Half the time the hiss stops: the insert may then rest in the silences.
+                // The hiss comes and goes, except where the insert is to rest.
                 settings.saturation = dice.unit();
-                settings.hiss = insert && dice.chance (0.5f) ? 0.2f * dice.unit() : 0.0f;
+                settings.hiss = insert && ! c.silences && dice.chance (0.5f) ? 0.2f * dice.unit() : 0.0f;
                 settings.midDb = 12.0f * dice.unit() - 6.0f;
                 settings.feedback = insert ? 0.0f : 0.7f * dice.unit();
                 settings.cutoff = 500.0f + 15000.0f * dice.unit();
@@ -178,9 +180,14 @@ TEST (TextureKeptState, BlockFormsKeepTheTickBitsWhateverComesBetweenCalls)
                     << "sample " << k << " in a block of " << size << " (step " << (int) step << ")";
             }
             ASSERT_EQ (inBlocks.isResting(), perSample.isResting()) << "after sample " << start + size;
+            restingBlocks += inBlocks.isResting() ? 1 : 0;
             start += size;
         }
+        if (c.silences)
+        {
+            EXPECT_GT (restingBlocks, 100) << "the insert rests in the silences";
+        }
         for (int step = 0; step < 5; ++step)
-            EXPECT_GT (counts[step], step == (int) Step::levels && c.silences ? 2 : 20) << "step " << step << " came up too rarely to prove anything";
+            EXPECT_GT (counts[step], step == (int) Step::levels ? 2 : 20) << "step " << step << " came up too rarely to prove anything";
     }
 }
