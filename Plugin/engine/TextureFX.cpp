@@ -2419,6 +2419,11 @@ struct TextureFX::BlockKernel
 
     static_assert (tapeAheadSize <= aheadFloats && shimmerAheadSize <= aheadFloats);
 
+    // wetBlock past its straight way to the eights: the loop of rests, stretches and samples,
+    // with `far` as wetBlock found it.
+    static void wetLoop (TextureFX& u, const float* left, const float* right, const float* shimmerLeft, const float* shimmerRight,
+                         float* wetLeft, float* wetRight, int numSamples, bool far) noexcept;
+
     // The loop of both block forms: `sample (i)` processes sample i, `rested (i, count)` notes
     // `count` resting samples from i.
     template <typename Silent, typename Sample, typename Rested>
@@ -2495,18 +2500,17 @@ ORVEL_WIDE_VECTORS [[gnu::flatten]] void TextureFX::tickBlock (float* left, floa
         [this, left, right] (int i) __attribute__ ((always_inline)) { process (left[i], right[i], nullptr); }, [] (int, int) {});
 }
 
+// The usual call, a sounding unit's block of whole eights with held levels, goes straight to
+// them from here; every other call takes the loop in its own function, so that this one stays
+// small and cheap to enter.
 ORVEL_WIDE_VECTORS [[gnu::flatten]] void TextureFX::wetBlock (const float* left, const float* right, const float* shimmerLeft, const float* shimmerRight,
                                              float* wetLeft, float* wetRight, int numSamples) noexcept
 {
     // A unit never prepared leaves its wet output where it is.
-    const auto rested = [this, wetLeft, wetRight] (int i, int count)
-    {
-        std::fill (wetLeft + i, wetLeft + i + count, wetOut.left);
-        std::fill (wetRight + i, wetRight + i + count, wetOut.right);
-    };
     if (delayLine.isEmpty())
     {
-        rested (0, numSamples);
+        std::fill (wetLeft, wetLeft + numSamples, wetOut.left);
+        std::fill (wetRight, wetRight + numSamples, wetOut.right);
         return;
     }
     // Settings that held since the last call let the shimmer be worked out ahead of this one.
@@ -2514,7 +2518,7 @@ ORVEL_WIDE_VECTORS [[gnu::flatten]] void TextureFX::wetBlock (const float* left,
     settingsMoved = false;
 #if TEXTURE_GATHERS
     // A sounding unit with held levels and delay time whose whole block is one stretch of whole
-    // eights (the usual block) goes straight to them: what the loop below would do, without it.
+    // eights (the usual block) goes straight to them: what the loop would do, without it.
     if (! resting && ! glidesMoving && numSamples >= 8 && (numSamples & 7) == 0 && delayTimeSmoothed == (double) settings.delayTime && WideLoads::use()
         && BlockKernel::echoStretchLength (*this, numSamples, far) == numSamples)
     {
@@ -2522,40 +2526,51 @@ ORVEL_WIDE_VECTORS [[gnu::flatten]] void TextureFX::wetBlock (const float* left,
         return;
     }
 #endif
-    const auto stretch = [this, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight, far] (int i, int count) __attribute__ ((always_inline))
+    BlockKernel::wetLoop (*this, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight, numSamples, far);
+}
+
+ORVEL_WIDE_VECTORS [[gnu::flatten, gnu::noinline]] void TextureFX::BlockKernel::wetLoop (TextureFX& u, const float* left, const float* right,
+                                                                                       const float* shimmerLeft, const float* shimmerRight,
+                                                                                       float* wetLeft, float* wetRight, int numSamples, bool far) noexcept
+{
+    const auto rested = [&u, wetLeft, wetRight] (int i, int count)
     {
-        const int n = BlockKernel::echoStretchLength (*this, count, far);
+        std::fill (wetLeft + i, wetLeft + i + count, u.wetOut.left);
+        std::fill (wetRight + i, wetRight + i + count, u.wetOut.right);
+    };
+    const auto stretch = [&u, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight, far] (int i, int count) __attribute__ ((always_inline))
+    {
+        const int n = echoStretchLength (u, count, far);
         if (n > 0)
-            BlockKernel::echoStretchOf (*this, left + i, right + i, shimmerLeft != nullptr ? shimmerLeft + i : nullptr,
-                                        shimmerRight != nullptr ? shimmerRight + i : nullptr, wetLeft + i, wetRight + i, n);
+            echoStretchOf (u, left + i, right + i, shimmerLeft != nullptr ? shimmerLeft + i : nullptr,
+                           shimmerRight != nullptr ? shimmerRight + i : nullptr, wetLeft + i, wetRight + i, n);
         return n;
     };
     if (shimmerLeft == nullptr)
     {
-        BlockKernel::run (
-            *this, numSamples, [left, right] (int i) { return isExactlyZero ({ left[i], right[i] }); },
-            [this, left, right, wetLeft, wetRight] (int i) __attribute__ ((always_inline))
+        run (
+            u, numSamples, [left, right] (int i) { return isExactlyZero ({ left[i], right[i] }); },
+            [&u, left, right, wetLeft, wetRight] (int i) __attribute__ ((always_inline))
             {
                 float l = left[i], r = right[i];
-                process (l, r, nullptr);
-                wetLeft[i] = wetOut.left;
-                wetRight[i] = wetOut.right;
+                u.process (l, r, nullptr);
+                wetLeft[i] = u.wetOut.left;
+                wetRight[i] = u.wetOut.right;
             },
             rested, stretch);
         return;
     }
-    BlockKernel::run (
-        *this, numSamples,
+    run (
+        u, numSamples,
         [left, right, shimmerLeft, shimmerRight] (int i)
         { return isExactlyZero ({ left[i], right[i] }) && isExactlyZero ({ shimmerLeft[i], shimmerRight[i] }); },
-        [this, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight] (int i) __attribute__ ((always_inline))
+        [&u, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight] (int i) __attribute__ ((always_inline))
         {
             float l = left[i], r = right[i];
             const StereoSample shimmerInput { shimmerLeft[i], shimmerRight[i] };
-            process (l, r, &shimmerInput);
-            wetLeft[i] = wetOut.left;
-            wetRight[i] = wetOut.right;
+            u.process (l, r, &shimmerInput);
+            wetLeft[i] = u.wetOut.left;
+            wetRight[i] = u.wetOut.right;
         },
         rested, stretch);
 }
-
