@@ -456,6 +456,7 @@ void TextureFX::prepare (double newSampleRate)
     random = 1739;
     ahead.assign ((size_t) aheadFloats, 0.0f);
     WideLoads::use();  // asks the processor here, never first on the audio thread
+    owed = 0;  // every state was just reset in place
     dropAhead();
     wowRun = flutterRun = shimmerRun[0] = shimmerRun[1] = KeptRun {};
     settingsMoved = true;
@@ -518,6 +519,12 @@ void TextureFX::deriveCoefficients() noexcept
     attackCoefficient = std::exp (-1.0f / (std::max (s.compAttack, 1.0f) * sr * 0.001f));
     releaseCoefficient = std::exp (-1.0f / (sr * std::max (s.compRelease, 10.0f) * 0.001f));
     compressorExponent = 1.0f / std::max (s.ratio, 1.0f) - 1.0f;
+    const float insertCoefficients[8] = { lowpassCoefficient, lowpassCoefficient, highpassCoefficient, highpassCoefficient,
+                                          lowSplitCoefficient, lowSplitCoefficient, highSplitCoefficient, highSplitCoefficient };
+    const float echoCoefficients[8] = { cutoffCoefficient, cutoffCoefficient, 0.15f, 0.15f,
+                                        dcBlockCoefficient, dcBlockCoefficient, dcBlockCoefficient, dcBlockCoefficient };
+    std::copy (std::begin (insertCoefficients), std::end (insertCoefficients), insertChainCoefficients);
+    std::copy (std::begin (echoCoefficients), std::end (echoCoefficients), echoChainCoefficients);
 
     delayTargetSamples = (float) ((double) s.delayTime * (double) sr * 0.001);
     echoReach = 0;
@@ -594,6 +601,7 @@ void TextureFX::restThroughSilence (int numSamples) noexcept
     if (delayLine.isEmpty() || ! resting || numSamples <= 0)
         return;
     // No work waits ahead of a resting unit: the sample that began the rest dropped it.
+    settle();
 
     // The three things a resting tick moves share no state, so each takes the whole stretch in
     // its own loop, held in registers, with the same arithmetic in the same order as restTick.
@@ -926,7 +934,7 @@ struct TextureFX::BlockKernel
 #if TEXTURE_GATHERS
             if (u.plainTapeHeld && WideLoads::use())
             {
-                insertEights (u, left, right, count, u.heldLevels);
+                insertEights (u, left, right, count);
                 return;
             }
 #endif
@@ -1323,6 +1331,7 @@ struct TextureFX::BlockKernel
             }
 
         // Filters, EQ and the compressor's envelope in sample order.
+        settleChain (u, insertChainOwed);
         Filters filters (u);
         for (int n = 0; n < count; ++n)
             envelopes[n] = filters.step (left[n], right[n], level (low, n), level (mid, n), level (high, n));
@@ -1351,7 +1360,7 @@ struct TextureFX::BlockKernel
         }
         u.wetOut = {};
         u.quietTicks = lastLoud != 0 ? count - lastLoud : std::min (u.quietTicks + count, u.restLength);
-        takeTapeAhead (u, count);
+        useTapeAhead (u, count);
     }
 
 #if TEXTURE_GATHERS
@@ -1407,12 +1416,10 @@ struct TextureFX::BlockKernel
     // pass over eights of samples: each eight's tape writes, taps and gathered reads,
     // saturation, mix, filters and envelope, then compressor. The same arithmetic on each value
     // as there, without a loop per step: the steps that cost per call at short blocks.
-    __attribute__ ((target ("avx2"))) static void insertEights (TextureFX& u, float* left, float* right, int count,
-                                                               const float (&heldLevels)[numLevels]) noexcept
+    __attribute__ ((target ("avx2"))) static void insertEights (TextureFX& u, float* left, float* right, int count) noexcept
     {
-        // Copied: the stores into the samples could otherwise be taken to reach the unit's levels.
-        float held[numLevels];
-        std::copy (std::begin (heldLevels), std::end (heldLevels), held);
+        // Each level as a row of eight, read where the unit keeps it.
+        const auto held = [&u] (int k) __attribute__ ((target ("avx2"), always_inline)) { return Vector8::load (u.heldEights[k]); };
         const auto& s = u.settings;
         const float* const ahead = u.ahead.data();
         const int used = u.aheadUsed;
@@ -1424,13 +1431,25 @@ struct TextureFX::BlockKernel
         const int tapeLength = u.tapeLine.size();
         const float reach = (float) (tapeLength - 1 - insertStretch);
         float* const tape = u.tapeLine.data();
-        const bool anyHiss = held[hiss] != 0.0f;
+        const bool anyHiss = u.heldLevels[hiss] != 0.0f;
         const Int8 lanes { 0, 1, 2, 3, 4, 5, 6, 7 };
-        Filters filters (u);
-        Float8 chain = filters.chain();
-        const Float8 chainCoefficients { filters.lowpassCoefficient, filters.lowpassCoefficient, filters.highpassCoefficient,
-                                         filters.highpassCoefficient, u.lowSplitCoefficient, u.lowSplitCoefficient,
-                                         u.highSplitCoefficient, u.highSplitCoefficient };
+        // The filter chain stays in the unit between calls, in filterEight's layout.
+        if ((u.owed & insertChainOwed) == 0)
+        {
+            Vector8::store (u.insertChain, Filters (u).chain());
+            u.owed |= insertChainOwed;
+        }
+        Float8 chain = Vector8::load (u.insertChain);
+        const Float8 chainCoefficients = Vector8::load (u.insertChainCoefficients);
+        // Filters::follow's envelope.
+        float envelope = u.envelope;
+        const float attack = u.attackCoefficient, release = u.releaseCoefficient;
+        const auto follow = [&envelope, attack, release] (float peak) __attribute__ ((always_inline))
+        {
+            const float k = peak > envelope ? attack : release;
+            envelope = FxMath::flush (k * envelope + (1.0f - k) * peak);
+            return envelope;
+        };
         float compressorGain = u.compressorGain;
         int lastLoud = 0;  // one past the last sample with sound in; 0 for none
         // Eight samples from `base`, or the last `m` (the lanes past them take zeros, read from a
@@ -1487,8 +1506,8 @@ struct TextureFX::BlockKernel
                 const Float8 br = (Float8) _mm256_i32gather_ps (tape + 1, (__m256i) newer, 8);
                 const Float8 ol = (Float8) _mm256_i32gather_ps (tape, (__m256i) older, 8);
                 const Float8 orr = (Float8) _mm256_i32gather_ps (tape + 1, (__m256i) older, 8);
-                readL = (bl + (ol - bl) * fraction) * held[drive];
-                readR = (br + (orr - br) * fraction) * held[drive];
+                readL = (bl + (ol - bl) * fraction) * held (drive);
+                readR = (br + (orr - br) * fraction) * held (drive);
                 u.tapeLine.advance (m);
             }
             else
@@ -1497,7 +1516,7 @@ struct TextureFX::BlockKernel
                 for (int k = 0; k < m; ++k)
                 {
                     u.tapeLine.write (Float4 { x[0][k], x[1][k], 0.0f, 0.0f });
-                    const Float4 read = u.tapeLine.read (u.tapeLine.tap (delay[k])) * held[drive];
+                    const Float4 read = u.tapeLine.read (u.tapeLine.tap (delay[k])) * u.heldLevels[drive];
                     r[0][k] = read[0];
                     r[1][k] = read[1];
                     u.tapeLine.advance();
@@ -1507,14 +1526,14 @@ struct TextureFX::BlockKernel
             }
 
             // The tape's output over its input.
-            Float8 yl = tanhEight (readL, constants) * held[norm], yr = tanhEight (readR, constants) * held[norm];
+            Float8 yl = tanhEight (readL, constants) * held (norm), yr = tanhEight (readR, constants) * held (norm);
             if (anyHiss)
             {
                 const Float8 a = Vector8::load (hissNoise + 2 * base), b = Vector8::load (hissNoise + 2 * base + 8);
-                yl += held[hiss] * __builtin_shufflevector (a, b, 0, 2, 4, 6, 8, 10, 12, 14) * 0.02f;
-                yr += held[hiss] * __builtin_shufflevector (a, b, 1, 3, 5, 7, 9, 11, 13, 15) * 0.02f;
+                yl += held (hiss) * __builtin_shufflevector (a, b, 0, 2, 4, 6, 8, 10, 12, 14) * 0.02f;
+                yr += held (hiss) * __builtin_shufflevector (a, b, 1, 3, 5, 7, 9, 11, 13, 15) * 0.02f;
             }
-            const Float8 tapeL = xl + (yl - xl) * held[tapeOn], tapeR = xr + (yr - xr) * held[tapeOn];
+            const Float8 tapeL = xl + (yl - xl) * held (tapeOn), tapeR = xr + (yr - xr) * held (tapeOn);
 
             // Filters.step in three passes: the filters (a whole eight as one chain, fewer
             // samples in order with each sample's band and splits kept two samples to a vector,
@@ -1539,6 +1558,7 @@ struct TextureFX::BlockKernel
                 alignas (32) float out[2][8], bands[32] {}, splits[32] {};
                 Vector8::store (out[0], tapeL);
                 Vector8::store (out[1], tapeR);
+                Filters filters (u);
                 filters.takeChain (chain);
                 for (int k = 0; k < m; ++k)
                 {
@@ -1550,14 +1570,14 @@ struct TextureFX::BlockKernel
                 transposeFours (Vector8::load (bands), Vector8::load (bands + 8), Vector8::load (bands + 16), Vector8::load (bands + 24), band);
                 transposeFours (Vector8::load (splits), Vector8::load (splits + 8), Vector8::load (splits + 16), Vector8::load (splits + 24), split);
             }
-            const Float8 eqL = split[0] * held[low] + (split[2] - split[0]) * held[mid] + (band[0] - split[2]) * held[high];
-            const Float8 eqR = split[1] * held[low] + (split[3] - split[1]) * held[mid] + (band[1] - split[3]) * held[high];
+            const Float8 eqL = split[0] * held (low) + (split[2] - split[0]) * held (mid) + (band[0] - split[2]) * held (high);
+            const Float8 eqR = split[1] * held (low) + (split[3] - split[1]) * held (mid) + (band[1] - split[3]) * held (high);
             const Float8 absL = (Float8) ((Int8) eqL & constants.magnitude), absR = (Float8) ((Int8) eqR & constants.magnitude);
             alignas (32) float peaks[8];
             Vector8::store (peaks, absL < absR ? absR : absL);  // std::max's choice, lane by lane
 #pragma GCC unroll 8
             for (int k = 0; k < m; ++k)
-                envelopes[k] = filters.follow (peaks[k]);
+                envelopes[k] = follow (peaks[k]);
             // With every envelope at or below the threshold every target is 1, and a gain resting
             // at 1 stays there: the scale is exactly 1 and the compressor changes nothing.
             Float8 scaledL = eqL, scaledR = eqR;
@@ -1573,7 +1593,7 @@ struct TextureFX::BlockKernel
                     FxMath::follow (compressorGain, gains[k], 0.002f);
                     gains[k] = compressorGain;
                 }
-                const Float8 scale = 1.0f + (Vector8::load (gains) - 1.0f) * held[compression];
+                const Float8 scale = 1.0f + (Vector8::load (gains) - 1.0f) * held (compression);
                 scaledL = eqL * scale;
                 scaledR = eqR * scale;
             }
@@ -1594,12 +1614,12 @@ struct TextureFX::BlockKernel
             eight (base, 8);
         if (base < count)
             eight (base, count - base);
-        filters.takeChain (chain);
-        filters.keep (u);
+        Vector8::store (u.insertChain, chain);
+        u.envelope = envelope;
         u.compressorGain = compressorGain;
         u.wetOut = {};
         u.quietTicks = lastLoud != 0 ? count - lastLoud : std::min (u.quietTicks + count, u.restLength);
-        takeTapeAhead (u, count);
+        useTapeAhead (u, count);
     }
 #endif
 
@@ -1616,8 +1636,13 @@ struct TextureFX::BlockKernel
     // with the sample on which a phase wraps, if one does, and ends before the next wrap, so the
     // segments hold over all of it. Between wraps the phases step in exact runs, the draws run
     // in a tight loop and each sample's shapes come from the segments.
-    static void tapeAhead (TextureFX& u) noexcept
+    static void tapeAhead (TextureFX& u, int limit = insertStretch) noexcept
     {
+        if ((u.owed & tapeOwed) != 0)
+        {
+            takeTapeAhead (u);
+            u.owed &= (uint8_t) ~tapeOwed;
+        }
         float* const ahead = u.ahead.data();
         float* const wowPhase = ahead + wowPhaseAt;
         float* const flutterPhase = ahead + flutterPhaseAt;
@@ -1632,7 +1657,7 @@ struct TextureFX::BlockKernel
         const auto runs = [&] (int from)
         {
             float wowAhead = wow, flutterAhead = flutter;
-            const int flutterSteps = phasesBelowOne (flutterAhead, u.flutterStep, insertStretch - from, flutterPhase + from, u.flutterRun);
+            const int flutterSteps = phasesBelowOne (flutterAhead, u.flutterStep, limit - from, flutterPhase + from, u.flutterRun);
             return from + phasesBelowOne (wowAhead, u.wowStep, flutterSteps, wowPhase + from, u.wowRun);
         };
         int end = runs (0);
@@ -1716,11 +1741,19 @@ struct TextureFX::BlockKernel
         u.aheadLength = end;
     }
 
-    // The unit moved on by `count` samples of the tape's work ahead.
-    static void takeTapeAhead (TextureFX& u, int count) noexcept
+    // The unit moved on by `count` samples of the tape's work ahead: its modulation stands at the
+    // last of them, where it stays until something settles it.
+    static void useTapeAhead (TextureFX& u, int count) noexcept
+    {
+        u.aheadUsed += count;
+        u.owed |= tapeOwed;
+    }
+
+    // The tape's modulation taken from the work ahead, where the samples used so far left it.
+    static void takeTapeAhead (TextureFX& u) noexcept
     {
         const float* const ahead = u.ahead.data();
-        const int last = u.aheadUsed + count - 1;
+        const int last = u.aheadUsed - 1;
         u.wowPhase = ahead[wowPhaseAt + last];
         u.flutterPhase = ahead[flutterPhaseAt + last];
         u.wowStart = ahead[segmentsAt];
@@ -1731,7 +1764,43 @@ struct TextureFX::BlockKernel
         u.hissNoise[0] = ahead[hissAt + 2 * last];
         u.hissNoise[1] = ahead[hissAt + 2 * last + 1];
         std::memcpy (&u.random, ahead + randomAt + last, sizeof (u.random));
-        u.aheadUsed += count;
+    }
+
+    // The state `which` owes, taken back into the unit's own fields.
+    static void settleChain (TextureFX& u, Owed which) noexcept
+    {
+        if ((u.owed & which) == 0)
+            return;
+        if (which == insertChainOwed)
+            takeInsertChain (u);
+        else
+            takeEchoChain (u);
+        u.owed &= (uint8_t) ~which;
+    }
+
+    // The filter states from where the eights keep them, as Filters::takeChain and keep lay them out.
+    static void takeInsertChain (TextureFX& u) noexcept
+    {
+        const Int4 pairLanes { -1, -1, 0, 0 };
+        Float4 states, splits;
+        std::memcpy (&states, u.insertChain, sizeof (states));
+        std::memcpy (&splits, u.insertChain + 4, sizeof (splits));
+        u.lowpassState = (Float4) ((Int4) states & pairLanes);
+        u.highpassState = (Float4) ((Int4) __builtin_shufflevector (states, states, 2, 3, 2, 3) & pairLanes);
+        u.lowSplitState = (Float4) ((Int4) splits & pairLanes);
+        u.highSplitState = (Float4) ((Int4) __builtin_shufflevector (splits, splits, 2, 3, 2, 3) & pairLanes);
+    }
+
+    // The damping and shimmer loop states from where the echoes' eights keep them.
+    static void takeEchoChain (TextureFX& u) noexcept
+    {
+        const Int4 pairLanes { -1, -1, 0, 0 };
+        Float4 filters, blocker;
+        std::memcpy (&filters, u.echoChain, sizeof (filters));
+        std::memcpy (&blocker, u.echoChain + 4, sizeof (blocker));
+        u.dampState = (Float4) ((Int4) filters & pairLanes);
+        u.shimmerFeedbackState = (Float4) ((Int4) __builtin_shufflevector (filters, filters, 2, 3, 2, 3) & pairLanes);
+        u.shimmerDcState = (Float4) ((Int4) __builtin_shufflevector (blocker, blocker, 2, 3, 2, 3) & pairLanes);
     }
 
     // tickBlock of a grain insert whose tape runs: rests as `run` takes them, the rest in
@@ -1756,7 +1825,10 @@ struct TextureFX::BlockKernel
             {
                 if (waiting == 0)
                 {
-                    tapeAhead (u);
+                    // Work that ends where a block of this length would: one that starts inside
+                    // a block (after a wrap) would otherwise split every block it ends in.
+                    const int rest = numSamples - i;
+                    tapeAhead (u, rest < insertStretch ? rest + (insertStretch - rest) / numSamples * numSamples : insertStretch);
                     count = std::min (count, u.aheadLength);
                 }
                 insertStretchOf (u, left + i, right + i, count);
@@ -2078,6 +2150,7 @@ struct TextureFX::BlockKernel
         // The damping and the shimmer loop's filters in order, into the four line inputs. The
         // damping rides in lanes 0 and 1 beside the loop's low-pass in 2 and 3, the loop's DC
         // blocker in lanes 2 and 3 of its own (its lanes 0 and 1 follow the damping unused).
+        settleChain (u, echoChainOwed);
         const Int4 pairLanes { -1, -1, 0, 0 };
         Float4 filters = __builtin_shufflevector (u.dampState, u.shimmerFeedbackState, 0, 1, 4, 5);
         Float4 shimmerDcState = __builtin_shufflevector (u.shimmerDcState, u.shimmerDcState, 0, 1, 0, 1);
@@ -2158,13 +2231,18 @@ struct TextureFX::BlockKernel
         const float level2 = s.dual ? s.voice2 : 0.0f;
         const float* const ahead = u.ahead.data() + u.aheadUsed;
         const float a = 0.7f * s.diffusion;
-        const Int4 pairLanes { -1, -1, 0, 0 };
         // The damping in lanes 0 and 1 beside the loop's low-pass in 2 and 3, then the loop's DC
-        // blocker (its lanes 4 and 5 follow the damping unused).
-        Float8 chain = Vector8::join (__builtin_shufflevector (u.dampState, u.shimmerFeedbackState, 0, 1, 4, 5),
-                                      __builtin_shufflevector (u.shimmerDcState, u.shimmerDcState, 0, 1, 0, 1));
-        const float dcBlock = u.dcBlockCoefficient, shimmerGain = u.shimmerFeedbackGain;
-        const Float8 chainCoefficients { u.cutoffCoefficient, u.cutoffCoefficient, 0.15f, 0.15f, dcBlock, dcBlock, dcBlock, dcBlock };
+        // blocker (its lanes 4 and 5 follow the damping unused). The chain stays in the unit
+        // between calls.
+        if ((u.owed & echoChainOwed) == 0)
+        {
+            Vector8::store (u.echoChain, Vector8::join (__builtin_shufflevector (u.dampState, u.shimmerFeedbackState, 0, 1, 4, 5),
+                                                        __builtin_shufflevector (u.shimmerDcState, u.shimmerDcState, 0, 1, 0, 1)));
+            u.owed |= echoChainOwed;
+        }
+        Float8 chain = Vector8::load (u.echoChain);
+        const float shimmerGain = u.shimmerFeedbackGain;
+        const Float8 chainCoefficients = Vector8::load (u.echoChainCoefficients);
         int lastLoud = 0;  // one past the last sample that put sound in; 0 for none
 
         // Every line's samples, length and write index held here for the stretch: the stores
@@ -2330,10 +2408,7 @@ struct TextureFX::BlockKernel
             u.diffusers[i].setWriteIndex (diffuser[i].at);
         u.delayLine.setWriteIndex (echo.at);
         u.shimmerLine.setWriteIndex (shimmer.at);
-        const Float4 filters = Vector8::low (chain), shimmerDcState = Vector8::high (chain);
-        u.dampState = (Float4) ((Int4) filters & pairLanes);
-        u.shimmerFeedbackState = (Float4) ((Int4) __builtin_shufflevector (filters, filters, 2, 3, 2, 3) & pairLanes);
-        u.shimmerDcState = (Float4) ((Int4) __builtin_shufflevector (shimmerDcState, shimmerDcState, 2, 3, 2, 3) & pairLanes);
+        Vector8::store (u.echoChain, chain);
         u.shimmerPhase[0] = ahead[phasesAt + count - 1];
         u.shimmerPhase[1] = ahead[phasesAt + echoStretch + count - 1];
         u.aheadUsed += count;
@@ -2343,6 +2418,11 @@ struct TextureFX::BlockKernel
 #endif
 
     static_assert (tapeAheadSize <= aheadFloats && shimmerAheadSize <= aheadFloats);
+
+    // wetBlock past its straight way to the eights: the loop of rests, stretches and samples,
+    // with `far` as wetBlock found it.
+    static void wetLoop (TextureFX& u, const float* left, const float* right, const float* shimmerLeft, const float* shimmerRight,
+                         float* wetLeft, float* wetRight, int numSamples, bool far) noexcept;
 
     // The loop of both block forms: `sample (i)` processes sample i, `rested (i, count)` notes
     // `count` resting samples from i.
@@ -2390,7 +2470,20 @@ void TextureFX::holdLevels() noexcept
         heldLevels[k] = glide[BlockKernel::heldSlots[k]];
     heldLevels[BlockKernel::drive] = saturationDrive;
     heldLevels[BlockKernel::norm] = saturationNorm;
+    for (int k = 0; k < numHeldLevels; ++k)
+        std::fill (std::begin (heldEights[k]), std::end (heldEights[k]), heldLevels[k]);
     plainTapeHeld = glide[tapeOnLevel] != 0.0f && glide[bit8Level] == 0.0f && glide[crinkleLevel] == 0.0f && glide[dropoutLevel] == 0.0f;
+}
+
+void TextureFX::settleOwed() noexcept
+{
+    if ((owed & tapeOwed) != 0)
+        BlockKernel::takeTapeAhead (*this);
+    if ((owed & insertChainOwed) != 0)
+        BlockKernel::takeInsertChain (*this);
+    if ((owed & echoChainOwed) != 0)
+        BlockKernel::takeEchoChain (*this);
+    owed = 0;
 }
 
 ORVEL_WIDE_VECTORS [[gnu::flatten]] void TextureFX::tickBlock (float* left, float* right, int numSamples) noexcept
@@ -2407,18 +2500,17 @@ ORVEL_WIDE_VECTORS [[gnu::flatten]] void TextureFX::tickBlock (float* left, floa
         [this, left, right] (int i) __attribute__ ((always_inline)) { process (left[i], right[i], nullptr); }, [] (int, int) {});
 }
 
+// The usual call, a sounding unit's block of whole eights with held levels, goes straight to
+// them from here; every other call takes the loop in its own function, so that this one stays
+// small and cheap to enter.
 ORVEL_WIDE_VECTORS [[gnu::flatten]] void TextureFX::wetBlock (const float* left, const float* right, const float* shimmerLeft, const float* shimmerRight,
                                              float* wetLeft, float* wetRight, int numSamples) noexcept
 {
     // A unit never prepared leaves its wet output where it is.
-    const auto rested = [this, wetLeft, wetRight] (int i, int count)
-    {
-        std::fill (wetLeft + i, wetLeft + i + count, wetOut.left);
-        std::fill (wetRight + i, wetRight + i + count, wetOut.right);
-    };
     if (delayLine.isEmpty())
     {
-        rested (0, numSamples);
+        std::fill (wetLeft, wetLeft + numSamples, wetOut.left);
+        std::fill (wetRight, wetRight + numSamples, wetOut.right);
         return;
     }
     // Settings that held since the last call let the shimmer be worked out ahead of this one.
@@ -2426,7 +2518,7 @@ ORVEL_WIDE_VECTORS [[gnu::flatten]] void TextureFX::wetBlock (const float* left,
     settingsMoved = false;
 #if TEXTURE_GATHERS
     // A sounding unit with held levels and delay time whose whole block is one stretch of whole
-    // eights (the usual block) goes straight to them: what the loop below would do, without it.
+    // eights (the usual block) goes straight to them: what the loop would do, without it.
     if (! resting && ! glidesMoving && numSamples >= 8 && (numSamples & 7) == 0 && delayTimeSmoothed == (double) settings.delayTime && WideLoads::use()
         && BlockKernel::echoStretchLength (*this, numSamples, far) == numSamples)
     {
@@ -2434,40 +2526,51 @@ ORVEL_WIDE_VECTORS [[gnu::flatten]] void TextureFX::wetBlock (const float* left,
         return;
     }
 #endif
-    const auto stretch = [this, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight, far] (int i, int count) __attribute__ ((always_inline))
+    BlockKernel::wetLoop (*this, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight, numSamples, far);
+}
+
+ORVEL_WIDE_VECTORS [[gnu::flatten, gnu::noinline]] void TextureFX::BlockKernel::wetLoop (TextureFX& u, const float* left, const float* right,
+                                                                                       const float* shimmerLeft, const float* shimmerRight,
+                                                                                       float* wetLeft, float* wetRight, int numSamples, bool far) noexcept
+{
+    const auto rested = [&u, wetLeft, wetRight] (int i, int count)
     {
-        const int n = BlockKernel::echoStretchLength (*this, count, far);
+        std::fill (wetLeft + i, wetLeft + i + count, u.wetOut.left);
+        std::fill (wetRight + i, wetRight + i + count, u.wetOut.right);
+    };
+    const auto stretch = [&u, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight, far] (int i, int count) __attribute__ ((always_inline))
+    {
+        const int n = echoStretchLength (u, count, far);
         if (n > 0)
-            BlockKernel::echoStretchOf (*this, left + i, right + i, shimmerLeft != nullptr ? shimmerLeft + i : nullptr,
-                                        shimmerRight != nullptr ? shimmerRight + i : nullptr, wetLeft + i, wetRight + i, n);
+            echoStretchOf (u, left + i, right + i, shimmerLeft != nullptr ? shimmerLeft + i : nullptr,
+                           shimmerRight != nullptr ? shimmerRight + i : nullptr, wetLeft + i, wetRight + i, n);
         return n;
     };
     if (shimmerLeft == nullptr)
     {
-        BlockKernel::run (
-            *this, numSamples, [left, right] (int i) { return isExactlyZero ({ left[i], right[i] }); },
-            [this, left, right, wetLeft, wetRight] (int i) __attribute__ ((always_inline))
+        run (
+            u, numSamples, [left, right] (int i) { return isExactlyZero ({ left[i], right[i] }); },
+            [&u, left, right, wetLeft, wetRight] (int i) __attribute__ ((always_inline))
             {
                 float l = left[i], r = right[i];
-                process (l, r, nullptr);
-                wetLeft[i] = wetOut.left;
-                wetRight[i] = wetOut.right;
+                u.process (l, r, nullptr);
+                wetLeft[i] = u.wetOut.left;
+                wetRight[i] = u.wetOut.right;
             },
             rested, stretch);
         return;
     }
-    BlockKernel::run (
-        *this, numSamples,
+    run (
+        u, numSamples,
         [left, right, shimmerLeft, shimmerRight] (int i)
         { return isExactlyZero ({ left[i], right[i] }) && isExactlyZero ({ shimmerLeft[i], shimmerRight[i] }); },
-        [this, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight] (int i) __attribute__ ((always_inline))
+        [&u, left, right, shimmerLeft, shimmerRight, wetLeft, wetRight] (int i) __attribute__ ((always_inline))
         {
             float l = left[i], r = right[i];
             const StereoSample shimmerInput { shimmerLeft[i], shimmerRight[i] };
-            process (l, r, &shimmerInput);
-            wetLeft[i] = wetOut.left;
-            wetRight[i] = wetOut.right;
+            u.process (l, r, &shimmerInput);
+            wetLeft[i] = u.wetOut.left;
+            wetRight[i] = u.wetOut.right;
         },
         rested, stretch);
 }
-

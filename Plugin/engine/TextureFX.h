@@ -69,6 +69,7 @@ public:
     // Restarts the tape's random generator (a zero seed counts as 1).
     void setSeed (uint32_t seed) noexcept
     {
+        settle();
         random = seed == 0 ? 1u : seed;
         dropAhead();
     }
@@ -162,6 +163,9 @@ private:
     float heldLevels[numHeldLevels] {};
     bool plainTapeHeld = false;
     void holdLevels() noexcept;
+    // The same levels eight to a row, as the insert's eights multiply by them: a call reads them
+    // where they are instead of copying and spreading each one.
+    alignas (32) float heldEights[numHeldLevels][8] {};
 
     // Stereo pairs in vector lanes 0 and 1 (left, right), so both sides run as one.
     StereoDelayLine delayLine, shimmerLine, tapeLine;
@@ -198,7 +202,31 @@ private:
     std::vector<float> ahead;
     int aheadUsed = 0, aheadLength = 0;
     bool settingsMoved = true;  // new coefficients since the last block call: work no further ahead than asked
-    void dropAhead() noexcept { aheadUsed = aheadLength = 0; }
+    void dropAhead() noexcept
+    {
+        settle();
+        aheadUsed = aheadLength = 0;
+    }
+
+    // The block forms' eights leave some state where they keep it between calls instead of
+    // writing it back at every call: the tape's modulation at the last used sample of the work
+    // ahead, and the filter chains in their vector layouts. `owed` says which; whatever else
+    // reads or moves that state settles it first.
+    enum Owed : uint8_t
+    {
+        tapeOwed = 1,         // wow, flutter, segments, hiss and generator: at ahead's sample aheadUsed - 1
+        insertChainOwed = 2,  // the insert's filter states: in insertChain
+        echoChainOwed = 4     // the sends' damping and shimmer loop filters: in echoChain
+    };
+    uint8_t owed = 0;
+    void settle() noexcept
+    {
+        if (owed != 0)
+            settleOwed();
+    }
+    void settleOwed() noexcept;
+    alignas (32) float insertChain[8] {}, insertChainCoefficients[8] {};
+    alignas (32) float echoChain[8] {}, echoChainCoefficients[8] {};
 
     // A phase's run of exact steps (see PhaseRun), kept so that the next stretch continues it
     // instead of finding it again: valid while the phase and the step are the ones it was found for.
