@@ -1778,29 +1778,31 @@ struct TextureFX::BlockKernel
         u.owed &= (uint8_t) ~which;
     }
 
+    // Four values of a kept chain from `at` as two pair states: lanes 0 and 1, and lanes 2 and 3
+    // moved down, each with zeros in lanes 2 and 3 as the unit keeps its pairs.
+    static void pairsOf (const float* at, Float4& low, Float4& high) noexcept
+    {
+        const Int4 pairLanes { -1, -1, 0, 0 };
+        Float4 v;
+        std::memcpy (&v, at, sizeof (v));
+        low = (Float4) ((Int4) v & pairLanes);
+        high = (Float4) ((Int4) __builtin_shufflevector (v, v, 2, 3, 2, 3) & pairLanes);
+    }
+
     // The filter states from where the eights keep them, as Filters::takeChain and keep lay them out.
     static void takeInsertChain (TextureFX& u) noexcept
     {
-        const Int4 pairLanes { -1, -1, 0, 0 };
-        Float4 states, splits;
-        std::memcpy (&states, u.insertChain, sizeof (states));
-        std::memcpy (&splits, u.insertChain + 4, sizeof (splits));
-        u.lowpassState = (Float4) ((Int4) states & pairLanes);
-        u.highpassState = (Float4) ((Int4) __builtin_shufflevector (states, states, 2, 3, 2, 3) & pairLanes);
-        u.lowSplitState = (Float4) ((Int4) splits & pairLanes);
-        u.highSplitState = (Float4) ((Int4) __builtin_shufflevector (splits, splits, 2, 3, 2, 3) & pairLanes);
+        pairsOf (u.insertChain, u.lowpassState, u.highpassState);
+        pairsOf (u.insertChain + 4, u.lowSplitState, u.highSplitState);
     }
 
-    // The damping and shimmer loop states from where the echoes' eights keep them.
+    // The damping and shimmer loop states from where the echoes' eights keep them (the blocker's
+    // lanes 0 and 1 follow the damping unused).
     static void takeEchoChain (TextureFX& u) noexcept
     {
-        const Int4 pairLanes { -1, -1, 0, 0 };
-        Float4 filters, blocker;
-        std::memcpy (&filters, u.echoChain, sizeof (filters));
-        std::memcpy (&blocker, u.echoChain + 4, sizeof (blocker));
-        u.dampState = (Float4) ((Int4) filters & pairLanes);
-        u.shimmerFeedbackState = (Float4) ((Int4) __builtin_shufflevector (filters, filters, 2, 3, 2, 3) & pairLanes);
-        u.shimmerDcState = (Float4) ((Int4) __builtin_shufflevector (blocker, blocker, 2, 3, 2, 3) & pairLanes);
+        Float4 unused;
+        pairsOf (u.echoChain, u.dampState, u.shimmerFeedbackState);
+        pairsOf (u.echoChain + 4, unused, u.shimmerDcState);
     }
 
     // tickBlock of a grain insert whose tape runs: rests as `run` takes them, the rest in
