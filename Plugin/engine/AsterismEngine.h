@@ -212,6 +212,8 @@ public:
     // left as they would leave it but for the rhythm step, which the next tick (or followStep)
     // takes. Returns how many.
     int takeQuietRun (const Settings& s, int most, float* left, float* right) noexcept;
+    // Whether a quiet run has samples left: takeQuietRun hands out none without one.
+    bool hasQuietRun() const noexcept { return aheadRead < quietEnd; }
 
     // What those ticks leave behind, taken at the block's start: no events, nothing pending.
     // `left` and `right` get the output every one of them gives.

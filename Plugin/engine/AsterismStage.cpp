@@ -241,7 +241,9 @@ StereoMixer::Stereo OrvelProcessor::asterismSampleInFull()
     if (block.takeActive)
         for (int i = 0; i < asterismEngine.noteEventCount; ++i)
             recordCollisionNote (asterismEngine.noteEvents[i].note, asterismEngine.noteEvents[i].velocity);
-    spanAhead (*this);
+    // A busy field has no quiet run after most samples: no span to try for.
+    if (asterismEngine.hasQuietRun())
+        spanAhead (*this);
     return out;
 }
 
