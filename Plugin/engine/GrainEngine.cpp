@@ -485,12 +485,10 @@ void GrainEngine::startVoiceRun (const Settings& s) noexcept
 
 namespace
 {
-// From this many voices of a group starting a run together, the designer's eight lanes render
-// them for less than one by one over the whole run.
-constexpr int lanesAtOnce = 6;
-
 // Renders the run of the grains in `lanes` of the eight slots from `first` on, from row `row` to
-// the run's end, for those that have none yet.
+// the run's end, for those that have none yet. The starting voices go in one call: the designer
+// renders a few one by one over the whole run and many in its eight lanes, and pieces of them
+// would only repeat its per-call set-up.
 void renderVoiceRuns (GrainEngine::Slots& sl, int first, int lanes, int row, int count, const SynthDesigner::Runtime& designer) noexcept
 {
     int starting = 0;
@@ -499,25 +497,8 @@ void renderVoiceRuns (GrainEngine::Slots& sl, int first, int lanes, int row, int
             starting |= 1 << lane;
     if (starting == 0)
         return;
-    // The designer renders more than three voices in eight lanes, a piece of a run at a time,
-    // and up to three one by one, each over the whole run at once. Where few of the group's
-    // voices start together, pieces of at most three cost less than lanes of which some idle.
-    const bool byThrees = count - row > SynthDesigner::runLength && ! DesignerRuns::moreBitsThan ((unsigned) starting, lanesAtOnce - 1);
-    for (int rest = starting; rest != 0;)
-    {
-        int piece = rest;
-        if (byThrees)
-        {
-            // The lowest three voices left: the rest with its three lowest bits cleared, taken off.
-            int above = rest;
-            for (int i = 0; i < 3 && above != 0; ++i)
-                above &= above - 1;
-            piece = rest & ~above;
-        }
-        rest &= ~piece;
-        SynthDesigner::renderLanes (&sl.voicePhases[0][first], GrainEngine::maxGrains, sl.frequency + first, piece, designer, count - row,
-                                    sl.voiceRunLeft[first / 8][row], sl.voiceRunRight[first / 8][row], 8, &sl.voiceLevels[0][first]);
-    }
+    SynthDesigner::renderLanes (&sl.voicePhases[0][first], GrainEngine::maxGrains, sl.frequency + first, starting, designer, count - row,
+                                sl.voiceRunLeft[first / 8][row], sl.voiceRunRight[first / 8][row], 8, &sl.voiceLevels[0][first]);
     for (int lane = 0; lane < 8; ++lane)
         if ((starting & (1 << lane)) != 0)
             sl.voiceReady[first + lane] = 1;

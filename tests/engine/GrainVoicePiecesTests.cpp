@@ -1,6 +1,6 @@
-// Synth grains' designer voices rendered ahead a whole run at a time: a few voices of a group of
-// eight in pieces of at most three, most of them in the designer's eight lanes. Either way every
-// sample keeps the bits of the voices rendered one sample at a time.
+// Synth grains' designer voices rendered ahead a whole run at a time, the voices of a group that
+// start together in one call: a few one by one, most of them in the designer's eight lanes.
+// Either way every sample keeps the bits of the voices rendered one sample at a time.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
