@@ -480,8 +480,11 @@ struct OrvelProcessor::MixStage
         // L21: master gain and soft clip; the gain's glide first, then two samples' sides per
         // saturation (the shared tanh is lane by lane, and tanh of 0 is the 0 the sample-wise
         // clip passes on).
-        float* const outLeft = at (laneOut);
-        float* const outRight = at (laneOut + 1);
+        // Two output channels take the clip's samples straight; a lone channel (both sides one
+        // buffer) goes through the lanes, so the peaks and the scope still see both sides.
+        const bool direct = left != nullptr && left != right;
+        float* const outLeft = direct ? left + q.start : at (laneOut);
+        float* const outRight = direct ? right + q.start : at (laneOut + 1);
         float* const gains = at (laneGain);
         float gain = p.masterGain;
         const float target = p.masterGainTarget, coefficient = p.masterGainCoefficient;
@@ -513,7 +516,7 @@ struct OrvelProcessor::MixStage
         }
 
         // L23: the output (a lone output channel is both sides: it keeps the right, as before).
-        if (left != nullptr)
+        if (left != nullptr && ! direct)
         {
             std::memcpy (left + q.start, outLeft, (size_t) count * sizeof (float));
             std::memcpy (right + q.start, outRight, (size_t) count * sizeof (float));
