@@ -413,6 +413,8 @@ struct OrvelProcessor::MixStage
         return std::memcmp (&next, &gain, sizeof (gain)) == 0;
     }
     static void turnQueued (const float* queued, float* const* to, int first, int count) noexcept;
+    static void raisePeaks (const float* outLeft, const float* outRight, const float* inLeft, const float* inRight, int first, int count,
+                            float& peakLeft, float& peakRight, float& inputPeak) noexcept;
 
     // Every waiting sample through the mix, the master and the outputs.
     static void run (OrvelProcessor& p, float* left, float* right) noexcept
@@ -480,8 +482,11 @@ struct OrvelProcessor::MixStage
         // L21: master gain and soft clip; the gain's glide first, then two samples' sides per
         // saturation (the shared tanh is lane by lane, and tanh of 0 is the 0 the sample-wise
         // clip passes on).
-        float* const outLeft = at (laneOut);
-        float* const outRight = at (laneOut + 1);
+        // Two output channels take the clip's samples straight; a lone channel (both sides one
+        // buffer) goes through the lanes, so the peaks and the scope still see both sides.
+        const bool direct = left != nullptr && left != right;
+        float* const outLeft = direct ? left + q.start : at (laneOut);
+        float* const outRight = direct ? right + q.start : at (laneOut + 1);
         float* const gains = at (laneGain);
         float gain = p.masterGain;
         const float target = p.masterGainTarget, coefficient = p.masterGainCoefficient;
@@ -513,7 +518,7 @@ struct OrvelProcessor::MixStage
         }
 
         // L23: the output (a lone output channel is both sides: it keeps the right, as before).
-        if (left != nullptr)
+        if (left != nullptr && ! direct)
         {
             std::memcpy (left + q.start, outLeft, (size_t) count * sizeof (float));
             std::memcpy (right + q.start, outRight, (size_t) count * sizeof (float));
@@ -521,48 +526,10 @@ struct OrvelProcessor::MixStage
 
         // L23-L25: the peaks, resample capture, scope and the input peak.
         const float* const in = queued + 2 * inputSource;
-        // The output peaks four samples a step: every value is a magnitude (never -0), so the
-        // largest is the same whatever order they are taken in.
-        Float4 peaksLeft = Vector4::splat (p.block.outputPeakLeft), peaksRight = Vector4::splat (p.block.outputPeakRight);
-        float inputPeak = p.block.inputPeak;
-        // a < b ? b : a lane by lane: the processor's max takes a where they are equal or either
-        // is a NaN, just as the select does.
-        const auto larger = [] (Float4 a, Float4 b)
-        {
-#if defined(__SSE__)
-            return (Float4) __builtin_ia32_maxps (b, a);
-#else
-            const Int4 takeB = a < b;
-            return (Float4) (((Int4) b & takeB) | ((Int4) a & ~takeB));
-#endif
-        };
-        const auto magnitude = [] (Float4 x) { return (Float4) ((Int4) x & 0x7fffffff); };
-        int step = 0;
-        for (; step + 4 <= count; step += 4)
-        {
-            peaksLeft = larger (peaksLeft, magnitude (Vector4::load (outLeft + step)));
-            peaksRight = larger (peaksRight, magnitude (Vector4::load (outRight + step)));
-        }
-        float peakLeft = juce::jmax (juce::jmax (peaksLeft[0], peaksLeft[1]), juce::jmax (peaksLeft[2], peaksLeft[3]));
-        float peakRight = juce::jmax (juce::jmax (peaksRight[0], peaksRight[1]), juce::jmax (peaksRight[2], peaksRight[3]));
-        for (; step < count; ++step)
-        {
-            peakLeft = juce::jmax (peakLeft, std::abs (outLeft[step]));
-            peakRight = juce::jmax (peakRight, std::abs (outRight[step]));
-        }
-        // The input peak from the input's turned lanes, four samples a step (magnitudes again);
-        // the silence that leads a resting mix's stretch (not turned) leaves it as it is.
-        {
-            const float* const inLeft = q.sourceLanes[2 * inputSource];
-            const float* const inRight = q.sourceLanes[2 * inputSource + 1];
-            Float4 inputPeaks = Vector4::splat (inputPeak);
-            int k = first;
-            for (; k + 4 <= count; k += 4)
-                inputPeaks = larger (larger (inputPeaks, magnitude (Vector4::load (inLeft + k))), magnitude (Vector4::load (inRight + k)));
-            inputPeak = juce::jmax (juce::jmax (inputPeaks[0], inputPeaks[1]), juce::jmax (inputPeaks[2], inputPeaks[3]));
-            for (; k < count; ++k)
-                inputPeak = juce::jmax (inputPeak, std::abs (inLeft[k]), std::abs (inRight[k]));
-        }
+        float peakLeft = p.block.outputPeakLeft, peakRight = p.block.outputPeakRight, inputPeak = p.block.inputPeak;
+        // The silence that leads a resting mix's stretch (not turned) leaves the input peak as it is.
+        raisePeaks (outLeft, outRight, q.sourceLanes[2 * inputSource], q.sourceLanes[2 * inputSource + 1], first, count, peakLeft, peakRight,
+                    inputPeak);
         p.block.outputPeakLeft = peakLeft;
         p.block.outputPeakRight = peakRight;
         p.block.inputPeak = inputPeak;
@@ -630,6 +597,52 @@ ORVEL_WIDE_VECTORS void OrvelProcessor::MixStage::clipHeld (const float* mixLeft
 {
     const Float8 gains = Float8 {} + gain;
     clipWith (mixLeft, mixRight, [gains] (int) { return gains; }, [gain] (int) { return gain; }, outLeft, outRight, from, count);
+}
+
+// The output's peaks raised by samples [0, count) and the input's by samples [first, count),
+// eight samples a step where the build has wide vectors: every value is a magnitude (never -0),
+// so the largest is the same whatever order they are taken in. a < b ? b : a lane by lane is the
+// max the sample-wise path takes.
+ORVEL_WIDE_VECTORS void OrvelProcessor::MixStage::raisePeaks (const float* outLeft, const float* outRight, const float* inLeft, const float* inRight,
+                                                              int first, int count, float& peakLeft, float& peakRight, float& inputPeak) noexcept
+{
+    const auto larger = [] (Float8 a, Float8 b) { return a < b ? b : a; };
+    const auto magnitude = [] (const float* x) { return (Float8) ((Int8) Vector8::load (x) & 0x7fffffff); };
+    const auto fold = [] (float peak, Float8 peaks)
+    {
+        for (int lane = 0; lane < 8; ++lane)
+            peak = juce::jmax (peak, peaks[lane]);
+        return peak;
+    };
+    float l = peakLeft, r = peakRight, in = inputPeak;
+    {
+        Float8 left = Float8 {} + l, right = Float8 {} + r;
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            left = larger (left, magnitude (outLeft + i));
+            right = larger (right, magnitude (outRight + i));
+        }
+        l = fold (l, left);
+        r = fold (r, right);
+        for (; i < count; ++i)
+        {
+            l = juce::jmax (l, std::abs (outLeft[i]));
+            r = juce::jmax (r, std::abs (outRight[i]));
+        }
+    }
+    {
+        Float8 peaks = Float8 {} + in;
+        int i = first;
+        for (; i + 8 <= count; i += 8)
+            peaks = larger (larger (peaks, magnitude (inLeft + i)), magnitude (inRight + i));
+        in = fold (in, peaks);
+        for (; i < count; ++i)
+            in = juce::jmax (in, std::abs (inLeft[i]), std::abs (inRight[i]));
+    }
+    peakLeft = l;
+    peakRight = r;
+    inputPeak = in;
 }
 
 void OrvelProcessor::mixerSettingsStage()
