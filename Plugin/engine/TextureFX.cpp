@@ -1894,16 +1894,23 @@ struct TextureFX::BlockKernel
         // The four taps as the line gives them at each sample's write index (all within its
         // fast reach: the window is short of a third of the line), eight samples at a time
         // with shimmerTapDelays's arithmetic.
+        // A voice's phases lie in [0, 1): its first tap needs neither the half nor the wrap
+        // (adding 0 could only turn -0 into 0, which gives the same delay).
         const Int8 sampleLanes { 0, 1, 2, 3, 4, 5, 6, 7 };
+        const float window = u.shimmerWindow;
         for (int n = 0; n < whole8; n += 8)
         {
             Int8 index = shimmerIndex0 + n + sampleLanes;
             index -= (index >= shimmerLength) & shimmerLength;
             for (int tap = 0; tap < 4; ++tap)
             {
-                Float8 tapPhase = Vector8::load (phase[tap / 2] + n) + (tap % 2 == 0 ? 0.0f : 0.5f);
-                tapPhase -= (Float8) ((Int8) (tapPhase >= 1.0f) & (Int8) (Float8 {} + 1.0f));
-                const Float8 delay = (tapPhase + 1.0f) * u.shimmerWindow;
+                Float8 tapPhase = Vector8::load (phase[tap / 2] + n);
+                if (tap % 2 != 0)
+                {
+                    tapPhase += 0.5f;
+                    tapPhase -= (Float8) ((Int8) (tapPhase >= 1.0f) & (Int8) (Float8 {} + 1.0f));
+                }
+                const Float8 delay = (tapPhase + 1.0f) * window;
                 const Int8 whole = __builtin_convertvector (delay, Int8);
                 Int8 newer = index - whole;
                 newer += (newer < 0) & shimmerLength;
