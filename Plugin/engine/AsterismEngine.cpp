@@ -264,12 +264,19 @@ int AsterismEngine::takeQuietRun (const Settings& s, int most, float* left, floa
     int count = std::min (most, quietEnd - aheadRead);
     if (s.active)
     {
-        double countdown = physicsCountdown;
+        // Each tick takes one off the clock while it stays above 1. Whole ones come off a clock
+        // this small exactly, so the ticks that fit are the clock less one, rounded up, and
+        // the clock they leave is one subtraction away.
+        const double countdown = physicsCountdown;
         int quiet = 0;
-        for (; quiet < count && countdown > 1.0; ++quiet)
-            countdown -= 1.0;
+        if (countdown > 1.0)
+        {
+            const double room = countdown - 1.0;
+            const auto whole = (int64_t) room;
+            quiet = (int) std::min ((int64_t) count, room > (double) whole ? whole + 1 : whole);
+        }
         count = quiet;
-        physicsCountdown = countdown;
+        physicsCountdown = countdown - (double) quiet;
     }
     if (count <= 0)
         return 0;

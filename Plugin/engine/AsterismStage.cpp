@@ -47,6 +47,26 @@ void OrvelProcessor::reseedAsterism (int seed)
     asterismEngine.reset ((uint32_t) seed);
 }
 
+namespace
+{
+void spanAhead (OrvelProcessor& p);
+
+// A quiet run the last block's samples left unfinished serves this block's first samples too,
+// as it would have served the block's first tick in full: the run's checks are the ticks', and
+// what the tick would hand the processor (no impact, no note, no pulse) changes nothing. Only
+// the rhythm step waits for the block's end, which needs the clock to go on from the last
+// block's step (a step that went back would have fired anew). The impact voices' rows are
+// counted from a sample inside the block, so a layer with a designer share starts in full.
+void spanFromStart (OrvelProcessor& p)
+{
+    const auto& designer = p.designerRuntimes[1];
+    if (designer.mix > 0.0f || designer.mixTarget > 0.0f || p.impacts.active
+        || p.asterismBlock.lastStep < p.asterismEngine.stepIndex)
+        return;
+    spanAhead (p);
+}
+}
+
 void OrvelProcessor::asterismSettingsStage()
 {
     auto& s = asterismSettings;
@@ -140,6 +160,10 @@ void OrvelProcessor::asterismSettingsStage()
     {
         impacts.clear();
         asterismEngine.restBlock (block.asterismRestOutput.left, block.asterismRestOutput.right);
+    }
+    else
+    {
+        spanFromStart (*this);
     }
 }
 
