@@ -984,7 +984,8 @@ LANES_WIDE_CLONES int BedEngine::padAhead (int numSamples) noexcept
     if (! padRuns || numSamples <= 0 || ! (padNotesLanded || ! padMoving))
         return 0;
     const int length = std::min (numSamples, (int) maxRun);
-    padMotion (padRunStart) = padMotion (*this);
+    // Field by field: the tuple's assignment would not be inlined.
+    padRunStart = { { phases[0], phases[1] }, weights, padGate, padMoveCount, padMoving };
 
     // renderPadAnew's steps, operation for operation, on copies that stay in registers (the
     // run's samples are the engine's own floats, which a store could otherwise reach). With

@@ -79,7 +79,7 @@ int padVoiceNotes (const BedEngine& pad, float* frequency, float* gain) noexcept
 struct OrvelProcessor::BedStretch
 {
     static constexpr int minimum = 2;   // shorter stretches render sample by sample
-    static constexpr int plainBlock = 32;   // see mayStretch
+    static constexpr int plainBlock = 24;   // see mayStretch
     // What a stretch reads, in aheadRuns: the pad's voice lanes (bits 0..2), then these.
     static constexpr int padVoices = 1 << 3, voiceA = 1 << 4, rowsA = 1 << 5, withB = BedBlock::aheadWithB, voiceB = 1 << 7, rowsB = 1 << 8;
     // Kept through the block: the blend holds, so a stretch may be found at all. Without a
@@ -88,6 +88,9 @@ struct OrvelProcessor::BedStretch
     static constexpr int mayStretch = 1 << 9;
     // A stretch rendered ahead over a sleeping texture A, B.
     static constexpr int asleepA = 1 << 10, asleepB = 1 << 11;
+    // Kept through the block: no designer voice in the bed, so a stretch may start at the
+    // block's first sample, which then takes none of the per-sample path's set-up.
+    static constexpr int fromFirst = 1 << 12;
 
     // At the block's start, once its records are in.
     static void beginBlock (OrvelProcessor& p) noexcept
@@ -99,7 +102,9 @@ struct OrvelProcessor::BedStretch
         if (b.aheadRendered != 0)
             settle (p);
         b.aheadAt = b.aheadLength = 0;
-        b.aheadRuns = SilenceShortcuts::enabled && (voices || p.block.numSamples >= plainBlock) && b.blendHeld && ! b.mayRest ? mayStretch : 0;
+        b.aheadRuns = SilenceShortcuts::enabled && (voices || p.block.numSamples >= plainBlock) && b.blendHeld && ! b.mayRest
+                          ? (voices ? mayStretch : mayStretch | fromFirst)
+                          : 0;
     }
 
     // The rows a designer held run has for the samples from `sample` on at these pitches, as
@@ -134,13 +139,13 @@ struct OrvelProcessor::BedStretch
         return e.textureGate > 0.0f && e.level > 0.0f && e.settings.textureOn && e.settings.textureEvolveValue > 0.0f;
     }
 
-    // After the per-sample path rendered designer sample `designerSample`: the stretch from the
-    // next sample on, where one holds.
-    static void build (OrvelProcessor& p) noexcept
+    // The stretch from sample `next` on, where one holds: after the per-sample path rendered the
+    // sample before it, or at a block's first sample (the engines stand as the block before
+    // left them).
+    static void build (OrvelProcessor& p, int next) noexcept
     {
         auto& b = p.bedBlock;
         b.aheadAt = b.aheadLength = b.aheadRendered = 0;
-        const int next = p.designerSample + 1;
         int length = std::min ((int) BedBlock::maxAhead, p.block.numSamples - next);
         if (length < minimum)
             return;
@@ -148,7 +153,7 @@ struct OrvelProcessor::BedStretch
         const auto& atmosphereB = p.atmosphereBEngine;
         if (! landed (p.notePresence[atmosphereAPresence], presenceTarget (p.padBedSettings, pad)))
             return;
-        int runs = mayStretch;
+        int runs = b.aheadRuns & (mayStretch | fromFirst);
         if (b.atmosphereBOn || p.textureTrimBSmooth.value * b.blendB > 0.0001f)
         {
             if (! landed (p.notePresence[atmosphereBPresence], presenceTarget (p.atmosphereBSettings, atmosphereB)))
@@ -369,11 +374,40 @@ struct OrvelProcessor::BedStretch
     {
         auto& b = p.bedBlock;
         const int runs = b.aheadRuns;
-        const AtmosphereAhead a (p, 0, p.padEngine, textureA, runs);
-        const AtmosphereAhead other (p, 1, p.atmosphereBEngine, textureB, runs);
         const bool withOther = (runs & withB) != 0;
         const float gainA = p.notePresence[atmosphereAPresence].value * p.textureTrimASmooth.value * b.blendA;
         const float g = p.notePresence[atmosphereBPresence].value * (p.textureTrimBSmooth.value * b.blendB);
+        if ((runs & (voiceA | voiceB)) == 0)
+        {
+            // No designer voice: the textures by their gains alone, with none of the voices'
+            // set-up (a short block's stretch would spend more on it than on its samples). A
+            // sleeping texture's samples are the zeros its ticks would give.
+            static constexpr float silence[BedBlock::maxAhead] {};
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                float* out = b.aheadOutput[2 + channel];
+                const float* samplesA = textureA[channel] != nullptr ? textureA[channel] : silence;
+                const float* samplesB = textureB[channel] != nullptr ? textureB[channel] : silence;
+                int n = 0;
+                if (withOther)
+                {
+                    for (; n + 8 <= length; n += 8)
+                        Vector8::store (out + n, Vector8::load (samplesA + n) * gainA + Vector8::load (samplesB + n) * g);
+                    for (; n < length; ++n)
+                        out[n] = samplesA[n] * gainA + samplesB[n] * g;
+                }
+                else
+                {
+                    for (; n + 8 <= length; n += 8)
+                        Vector8::store (out + n, Vector8::load (samplesA + n) * gainA);
+                    for (; n < length; ++n)
+                        out[n] = samplesA[n] * gainA;
+                }
+            }
+            return;
+        }
+        const AtmosphereAhead a (p, 0, p.padEngine, textureA, runs);
+        const AtmosphereAhead other (p, 1, p.atmosphereBEngine, textureB, runs);
         for (int channel = 0; channel < 2; ++channel)
         {
             float* out = b.aheadOutput[2 + channel];
@@ -583,15 +617,17 @@ struct OrvelProcessor::BedStretch
     [[gnu::noinline]] static void sample (OrvelProcessor& p, StereoMixer::Stereo& pad, StereoMixer::Stereo& atmosphere) noexcept
     {
         auto& b = p.bedBlock;
+        if (b.aheadAt >= b.aheadLength)
+        {
+            if (b.aheadRendered != 0)
+                settle (p);   // a record ended the stretch rendered ahead (deliverBedChordsSample): its rows move on
+            else if (p.designerSample == 0 && (b.aheadRuns & fromFirst) != 0)
+                build (p, 0);
+        }
         if (b.aheadAt < b.aheadLength)
         {
             if (b.aheadRendered != 0 ? handOutAhead (p, pad, atmosphere) : handOut (p, pad, atmosphere))
                 return;
-        }
-        else if (b.aheadRendered != 0)
-        {
-            // A record ended the stretch rendered ahead (deliverBedChordsSample): its rows move on.
-            settle (p);
         }
         renderInFull (p, pad, atmosphere);
     }
@@ -668,7 +704,7 @@ struct OrvelProcessor::BedStretch
         atmosphere = { left, right };
 
         if ((p.bedBlock.aheadRuns & mayStretch) != 0)
-            build (p);
+            build (p, p.designerSample + 1);
     }
 
     // The records from the parameters, the transport and the pad's chord (out of line: most
