@@ -892,11 +892,14 @@ WIDE LanePlan lanePlan (const Tables& t, int bank, __m256 morph, const Levels& l
 }
 
 // read() lane by lane at each lane's frames: a lane at a whole frame keeps the first frame's
-// value, as read() does when every lane is.
-WIDE __m256 readLanes (const LanePlan& r, __m256 phase, __m256i) noexcept
+// value, as read() does when every lane is. `upperOnly` 1 or 0 where a run's loop made that
+// choice once (the levels hold through a run), -1 where each read makes it.
+template <int upperOnly>
+WIDE __m256 readLanesAs (const LanePlan& r, __m256 phase) noexcept
 {
     const auto p = steppedPosition (phase);
     const Levels& levels = *r.levels;
+    const bool upper = upperOnly < 0 ? levels.upperOnly : upperOnly == 1;
     const __m256i high = _mm256_add_epi32 (levels.high, p.index);
     const auto framed = [&r, &p] (__m256i index) __attribute__ ((target ("avx2")))
     {
@@ -905,30 +908,48 @@ WIDE __m256 readLanes (const LanePlan& r, __m256 phase, __m256i) noexcept
         return _mm256_blendv_ps (first, _mm256_add_ps (first, _mm256_mul_ps (_mm256_sub_ps (second, first), r.along)), r.between);
     };
     const __m256 vHigh = framed (high);
-    if (levels.upperOnly)
+    if (upper)
         return vHigh;
     const __m256 vLow = framed (_mm256_add_epi32 (levels.low, p.index));
     return _mm256_add_ps (_mm256_mul_ps (levels.u, vHigh), _mm256_mul_ps (levels.rest, vLow));
+}
+
+WIDE __m256 readLanes (const LanePlan& r, __m256 phase, __m256i) noexcept
+{
+    return readLanesAs<-1> (r, phase);
+}
+
+// Calls `run` with the run's level choice as a type (1: the upper level alone), so that its
+// loop reads without asking again each vector.
+template <typename Run>
+WIDE void byLevelChoice (const Levels& levels, Run&& run) noexcept
+{
+    if (levels.upperOnly)
+        run (std::integral_constant<int, 1> {});
+    else
+        run (std::integral_constant<int, 0> {});
 }
 
 // from[k] to to[k * stride] for k below count: each register's lanes stored where they go.
 WIDE void spread (const float* from, int count, float* to, int stride) noexcept
 {
     const int whole = count & ~7;
-    for (int k = 0; k < whole; k += 8)
+    // Two half loads (no extraction) and one pointer stepping over all eight stores. The halves
+    // are hidden from the compiler, which would otherwise load each float on its own.
+    const ptrdiff_t s1 = stride, s2 = 2 * s1, s3 = 3 * s1, s4 = 4 * s1, s5 = 5 * s1, s6 = 6 * s1, s7 = 7 * s1;
+    float* p = to;
+    for (int k = 0; k < whole; k += 8, p += 8 * s1)
     {
-        const __m256 x = _mm256_loadu_ps (from + k);
-        const __m128 low = _mm256_castps256_ps128 (x), high = _mm256_extractf128_ps (x, 1);
-        float* p = to + k * stride;
+        __m128 low = _mm_loadu_ps (from + k), high = _mm_loadu_ps (from + k + 4);
+        asm ("" : "+x" (low), "+x" (high));
         p[0] = low[0];
-        p[stride] = low[1];
-        p[2 * stride] = low[2];
-        p[3 * stride] = low[3];
-        p += 4 * stride;
-        p[0] = high[0];
-        p[stride] = high[1];
-        p[2 * stride] = high[2];
-        p[3 * stride] = high[3];
+        p[s1] = low[1];
+        p[s2] = low[2];
+        p[s3] = low[3];
+        p[s4] = high[0];
+        p[s5] = high[1];
+        p[s6] = high[2];
+        p[s7] = high[3];
     }
     for (int k = whole; k < count; ++k)
         to[k * stride] = from[k];
@@ -952,15 +973,22 @@ WIDE void shapeRunAcross (int shape, const SynthDesigner::Oscillator& o, const P
     switch (shape)
     {
         case SynthDesigner::pulse:
-            for (int b = 0; b < vectors; ++b)
+            byLevelChoice (chosen, [&] (auto upper) __attribute__ ((target ("avx2"), always_inline))
             {
-                const __m256 morph = _mm256_div_ps (_mm256_sub_ps (_mm256_loadu_ps (a.width + 8 * b), splat (0.05f)), splat (0.9f));
-                out[b] = readLanes (lanePlan (t, 1, morph, chosen), v.phase[b], active);
-            }
+                for (int b = 0; b < vectors; ++b)
+                {
+                    const __m256 morph = _mm256_div_ps (_mm256_sub_ps (_mm256_loadu_ps (a.width + 8 * b), splat (0.05f)), splat (0.9f));
+                    out[b] = readLanesAs<decltype (upper)::value> (lanePlan (t, 1, morph, chosen), v.phase[b]);
+                }
+            });
             return;
         case SynthDesigner::wavefold:
-            for (int b = 0; b < vectors; ++b)
-                out[b] = readLanes (lanePlan (t, Tables::foldedSineBank, _mm256_loadu_ps (a.warp + 8 * b), chosen), v.phase[b], active);
+            byLevelChoice (chosen, [&] (auto upper) __attribute__ ((target ("avx2"), always_inline))
+            {
+                for (int b = 0; b < vectors; ++b)
+                    out[b] = readLanesAs<decltype (upper)::value> (lanePlan (t, Tables::foldedSineBank, _mm256_loadu_ps (a.warp + 8 * b), chosen),
+                                                                   v.phase[b]);
+            });
             return;
         case SynthDesigner::wavetable:
         {
@@ -968,15 +996,24 @@ WIDE void shapeRunAcross (int shape, const SynthDesigner::Oscillator& o, const P
             const int b1 = std::min ((int) o.bank, SynthDesigner::numBanks - 2) + 1;
             const float along = o.bank - (float) b0;
             const bool blend = b1 != b0 && along > 0.00001f;
-            for (int b = 0; b < vectors; ++b)
+            // The level choice and the second bank hold through the run: each loop made for one.
+            byLevelChoice (chosen, [&] (auto upper) __attribute__ ((target ("avx2"), always_inline))
             {
-                const __m256 position = _mm256_loadu_ps (a.position + 8 * b);
-                const __m256 value = readLanes (lanePlan (t, b0, position, chosen), v.phase[b], active);
-                out[b] = blend ? _mm256_add_ps (value, _mm256_mul_ps (splat (along), _mm256_sub_ps (readLanes (lanePlan (t, b1, position, chosen),
-                                                                                                                 v.phase[b], active),
-                                                                                                      value)))
-                               : value;
-            }
+                constexpr int upperOnly = decltype (upper)::value;
+                if (! blend)
+                {
+                    for (int b = 0; b < vectors; ++b)
+                        out[b] = readLanesAs<upperOnly> (lanePlan (t, b0, _mm256_loadu_ps (a.position + 8 * b), chosen), v.phase[b]);
+                    return;
+                }
+                for (int b = 0; b < vectors; ++b)
+                {
+                    const __m256 position = _mm256_loadu_ps (a.position + 8 * b);
+                    const __m256 value = readLanesAs<upperOnly> (lanePlan (t, b0, position, chosen), v.phase[b]);
+                    const __m256 second = readLanesAs<upperOnly> (lanePlan (t, b1, position, chosen), v.phase[b]);
+                    out[b] = _mm256_add_ps (value, _mm256_mul_ps (splat (along), _mm256_sub_ps (second, value)));
+                }
+            });
             return;
         }
         default:
@@ -1543,16 +1580,18 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
     constexpr int runLength = longRun;
     const int count = fullRun ? runLength : runCount;
     const int vectors = (count + 7) / 8;
-    // The sums start at 0: a vector store each eight samples the run reaches. The zero is hidden
-    // from the compiler, which would otherwise make the loop a string store per eight bytes.
+    // The sums start at 0: the first oscillator summed adds its share to a zero register rather
+    // than to stored zeros (the same additions), and a run nothing sounds in stores the zeros.
+    // The zero is hidden from the compiler, which would otherwise make the zeroing loop a string
+    // store per eight bytes and might drop the first additions.
     alignas (32) float outLeft[runLength], outRight[runLength];
     __m256 zero = _mm256_setzero_ps();
     asm ("" : "+x" (zero));
-    for (int b = 0; b < vectors; ++b)
+    bool summed = false;
+    const auto sumsSoFar = [&] (const float* sums) __attribute__ ((target ("avx2"), always_inline))
     {
-        _mm256_store_ps (outLeft + 8 * b, zero);
-        _mm256_store_ps (outRight + 8 * b, zero);
-    }
+        return summed ? _mm256_load_ps (sums) : zero;
+    };
     if (frequency > 0.0f)
     {
         const auto& tables = *runtime.tables;
@@ -1675,22 +1714,39 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
                     const __m256 panLeft = a->panMoves ? _mm256_loadu_ps (a->panLeft + 8 * b) : _mm256_set1_ps (o.panLeft);
                     const __m256 panRight = a->panMoves ? _mm256_loadu_ps (a->panRight + 8 * b) : _mm256_set1_ps (o.panRight);
                     const __m256 g = _mm256_mul_ps (_mm256_mul_ps (faded, level), value[b]);
-                    const __m256 sumLeft = _mm256_load_ps (outLeft + 8 * b), sumRight = _mm256_load_ps (outRight + 8 * b);
+                    const __m256 sumLeft = sumsSoFar (outLeft + 8 * b), sumRight = sumsSoFar (outRight + 8 * b);
                     _mm256_store_ps (outLeft + 8 * b, _mm256_blendv_ps (sumLeft, _mm256_add_ps (sumLeft, _mm256_mul_ps (g, panLeft)), sounds));
                     _mm256_store_ps (outRight + 8 * b, _mm256_blendv_ps (sumRight, _mm256_add_ps (sumRight, _mm256_mul_ps (g, panRight)), sounds));
                 }
+                summed = true;
                 continue;
             }
             const __m256 gain = _mm256_set1_ps (fadeOne (inc) * o.level);
             const __m256 panLeft = _mm256_set1_ps (o.panLeft), panRight = _mm256_set1_ps (o.panRight);
-            for (int b = 0; b < vectors; ++b)
+            const auto add = [&] (auto first) __attribute__ ((target ("avx2"), always_inline))
             {
-                const __m256 g = _mm256_mul_ps (gain, value[b]);
-                _mm256_store_ps (outLeft + 8 * b, _mm256_add_ps (_mm256_load_ps (outLeft + 8 * b), _mm256_mul_ps (g, panLeft)));
-                _mm256_store_ps (outRight + 8 * b, _mm256_add_ps (_mm256_load_ps (outRight + 8 * b), _mm256_mul_ps (g, panRight)));
-            }
+                for (int b = 0; b < vectors; ++b)
+                {
+                    const __m256 g = _mm256_mul_ps (gain, value[b]);
+                    const __m256 sumLeft = first ? zero : _mm256_load_ps (outLeft + 8 * b);
+                    const __m256 sumRight = first ? zero : _mm256_load_ps (outRight + 8 * b);
+                    _mm256_store_ps (outLeft + 8 * b, _mm256_add_ps (sumLeft, _mm256_mul_ps (g, panLeft)));
+                    _mm256_store_ps (outRight + 8 * b, _mm256_add_ps (sumRight, _mm256_mul_ps (g, panRight)));
+                }
+            };
+            if (summed)
+                add (std::false_type {});
+            else
+                add (std::true_type {});
+            summed = true;
         }
     }
+    if (! summed)
+        for (int b = 0; b < vectors; ++b)
+        {
+            _mm256_store_ps (outLeft + 8 * b, zero);
+            _mm256_store_ps (outRight + 8 * b, zero);
+        }
     spread (outLeft, count, left, outStride);
     spread (outRight, count, right, outStride);
 }
