@@ -8,17 +8,15 @@
 
 #include "EffectSettings.h"
 #include "SignalProbe.h"
+#include "TextureComparison.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <vector>
 
 namespace
 {
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (a)) == 0; }
-
 struct Dice
 {
     uint32_t state;
@@ -177,26 +175,9 @@ TEST (TextureHeldLevels, ShortBlocksKeepTheTickBitsWhileLevelsLandAndFormsFlip)
                 }
             }
             restingBlocks += inBlocks.isResting() ? 1 : 0;
-            const auto k0 = (size_t) start;
-            if (insert)
-            {
-                std::copy_n (left.begin() + start, size, blockLeft.begin());
-                std::copy_n (right.begin() + start, size, blockRight.begin());
-                inBlocks.tickBlock (blockLeft.data(), blockRight.data(), size);
-            }
-            else
-                inBlocks.wetBlock (left.data() + k0, right.data() + k0, c.shimmerInput ? shimmerLeft.data() + k0 : nullptr,
-                                   c.shimmerInput ? shimmerRight.data() + k0 : nullptr, blockLeft.data(), blockRight.data(), size);
-            for (int i = 0; i < size; ++i)
-            {
-                const auto k = k0 + (size_t) i;
-                float l = left[k], r = right[k];
-                const StereoSample shimmer { shimmerLeft[k], shimmerRight[k] };
-                perSample.tick (l, r, c.shimmerInput ? &shimmer : nullptr);
-                const float wantLeft = insert ? l : perSample.wet().left, wantRight = insert ? r : perSample.wet().right;
-                ASSERT_TRUE (sameBits (blockLeft[(size_t) i], wantLeft) && sameBits (blockRight[(size_t) i], wantRight))
-                    << "sample " << k << " in a block of " << size;
-            }
+            const texture_comparison::Signal in { left, right, shimmerLeft, shimmerRight, c.shimmerInput };
+            texture_comparison::runBlock (inBlocks, insert, in, start, size, blockLeft, blockRight);
+            ASSERT_TRUE (texture_comparison::matchesTicks (perSample, insert, in, start, size, blockLeft, blockRight));
             ASSERT_EQ (inBlocks.isResting(), perSample.isResting()) << "after sample " << start + size;
             start += size;
         }

@@ -7,16 +7,14 @@
 
 #include "EffectSettings.h"
 #include "SignalProbe.h"
+#include "TextureComparison.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 namespace
 {
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (a)) == 0; }
-
 struct Dice
 {
     uint32_t state;
@@ -145,6 +143,7 @@ TEST (TextureKeptState, BlockFormsKeepTheTickBitsWhateverComesBetweenCalls)
             }
 
             const auto k0 = (size_t) start;
+            const texture_comparison::Signal in { left, right, shimmerLeft, shimmerRight, c.shimmerInput };
             if (step == Step::ticks)
                 for (int i = 0; i < size; ++i)
                 {
@@ -159,26 +158,10 @@ TEST (TextureKeptState, BlockFormsKeepTheTickBitsWhateverComesBetweenCalls)
                         outRight[(size_t) i] = inBlocks.wet().right;
                     }
                 }
-            else if (insert)
-            {
-                std::copy_n (left.begin() + start, size, outLeft.begin());
-                std::copy_n (right.begin() + start, size, outRight.begin());
-                inBlocks.tickBlock (outLeft.data(), outRight.data(), size);
-            }
             else
-                inBlocks.wetBlock (left.data() + k0, right.data() + k0, c.shimmerInput ? shimmerLeft.data() + k0 : nullptr,
-                                   c.shimmerInput ? shimmerRight.data() + k0 : nullptr, outLeft.data(), outRight.data(), size);
-
-            for (int i = 0; i < size; ++i)
-            {
-                const auto k = k0 + (size_t) i;
-                float l = left[k], r = right[k];
-                const StereoSample shimmer { shimmerLeft[k], shimmerRight[k] };
-                perSample.tick (l, r, c.shimmerInput ? &shimmer : nullptr);
-                const float wantLeft = insert ? l : perSample.wet().left, wantRight = insert ? r : perSample.wet().right;
-                ASSERT_TRUE (sameBits (outLeft[(size_t) i], wantLeft) && sameBits (outRight[(size_t) i], wantRight))
-                    << "sample " << k << " in a block of " << size << " (step " << (int) step << ")";
-            }
+                texture_comparison::runBlock (inBlocks, insert, in, start, size, outLeft, outRight);
+            ASSERT_TRUE (texture_comparison::matchesTicks (perSample, insert, in, start, size, outLeft, outRight))
+                << "(step " << (int) step << ")";
             ASSERT_EQ (inBlocks.isResting(), perSample.isResting()) << "after sample " << start + size;
             restingBlocks += inBlocks.isResting() ? 1 : 0;
             start += size;
