@@ -1113,6 +1113,12 @@ void BedEngine::stepPastAhead() noexcept
     {
         runAt += count;
         blockSamplesLeft = std::max (blockSamplesLeft - count, 0);
+        if (! runStart.textureSettled)
+        {
+            textureGate = runGates[runAt - 1];
+            level = runLevels[runAt - 1];
+            pitchFrequency = runPitches[runAt - 1];
+        }
         return;
     }
     if (textureAsleep && fastSamples <= 0 && count > 0 && SilenceShortcuts::enabled)
@@ -1320,7 +1326,12 @@ struct BedEngine::Run
                     fastBudget = fastSamples = housekeepingPeriod - motionSamples;
             }
             if constexpr (gliding)
+            {
                 k.gain[n] = gate * level;
+                t.runGates[n] = gate;
+                t.runLevels[n] = level;
+                t.runPitches[n] = pitchStep;
+            }
             // The swell, pitched and texture phases side by side, each stepped and wrapped as
             // it would be alone; a type keeps those it moves.
             phases += Float4 { swellIncrement, pitchStep / rate, textureIncrement, 0.0f };
@@ -1443,22 +1454,19 @@ struct BedEngine::Run
     static void replay (BedEngine& t) noexcept;
     static void replayPad (BedEngine& t) noexcept;
 
-    // Sample `runAt` of the run: a gliding run (one that did not start settled) also steps the
-    // gate, level and pitch as that sample's slow path did.
+    // Sample `runAt` of the run: a gliding run (one that did not start settled) also leaves the
+    // gate, level and pitch where that sample's slow path did (the run kept them).
     static LANES_INLINE void handOut (BedEngine& t, float& left, float& right) noexcept
     {
-        left = t.runOutput[0][t.runAt];
-        right = t.runOutput[1][t.runAt];
+        const int at = t.runAt;
+        left = t.runOutput[0][at];
+        right = t.runOutput[1][at];
         ++t.runAt;
         if (t.runStart.textureSettled)
             return;
-        const float levelTarget = t.settings.textureEvolveValue;
-        if (t.textureGate != t.textureGateTarget)
-            FxMath::follow (t.textureGate, t.textureGateTarget, t.textureGateStep);
-        if (t.level != levelTarget)
-            FxMath::follow (t.level, levelTarget, t.levelCoefficient);
-        if (t.pitchFrequency != t.pitchTarget)
-            FxMath::follow (t.pitchFrequency, t.pitchTarget, t.pitchGlide);
+        t.textureGate = t.runGates[at];
+        t.level = t.runLevels[at];
+        t.pitchFrequency = t.runPitches[at];
     }
 };
 
@@ -1579,14 +1587,15 @@ LANES_INLINE void BedEngine::catchUpPad() noexcept
 int BedEngine::textureAhead() noexcept
 {
     if (runAt < runLength)
-        return runStart.textureSettled ? runLength - runAt : 0;
+        return runLength - runAt;
     if (! rendersInRuns)
         return 0;
-    // The run the next tick would start (tickTextureAnew), where it starts settled.
+    // The run the next tick would start (tickTextureAnew), settled or through a glide.
     const bool lands = Run::landsAtOnce (*this);
-    if (! lands && ! textureSettled)
+    const bool gliding = ! lands && Run::glides (*this);
+    if (! lands && ! textureSettled && ! gliding)
         return 0;
-    const int stretch = lands ? housekeepingPeriod - motionSamples : fastSamples;
+    const int stretch = lands ? housekeepingPeriod - motionSamples : gliding ? housekeepingPeriod - 1 - motionSamples : fastSamples;
     const int length = std::min (std::min (stretch, blockSamplesLeft), (int) maxRun) & ~3;
     if (length < Run::minimum || textureAsleep)
         return 0;
@@ -1595,7 +1604,10 @@ int BedEngine::textureAhead() noexcept
         textureSettled = true;
         fastBudget = fastSamples = housekeepingPeriod - motionSamples;
     }
-    Run::render (*this, length);
+    if (gliding)
+        Run::renderGliding (*this, length);
+    else
+        Run::render (*this, length);
     return length;
 }
 

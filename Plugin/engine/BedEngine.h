@@ -122,13 +122,20 @@ public:
     void tick (float& padLeft, float& padRight, float& textureLeft, float& textureRight) noexcept;
     void tickTexture (float& left, float& right) noexcept
     {
-        // A settled run's next sample is taken here, in the caller, without the call.
-        if (runAt < runLength && runStart.textureSettled)
+        // A run's next sample is taken here, in the caller, without the call (a gliding run's
+        // with the gate, level and pitch it leaves).
+        if (runAt < runLength)
         {
             blockSamplesLeft = blockSamplesLeft > 0 ? blockSamplesLeft - 1 : 0;
-            left = runOutput[0][runAt];
-            right = runOutput[1][runAt];
-            ++runAt;
+            const int at = runAt++;
+            left = runOutput[0][at];
+            right = runOutput[1][at];
+            if (! runStart.textureSettled)
+            {
+                textureGate = runGates[at];
+                level = runLevels[at];
+                pitchFrequency = runPitches[at];
+            }
             return;
         }
         tickTextureAnew (left, right);
@@ -215,12 +222,16 @@ public:
     // `numSamples`, and none where its notes move or pad runs are off).
     int padAhead (int numSamples) noexcept;
     static inline bool padRuns = true;   // tests turn them off to compare with the plain ticks
-    // The texture's next samples from a settled run (one is rendered if it is due at the next
-    // tick): how many stand rendered, none where the next tick does not take them from one.
+    // The texture's next samples from a run, settled or gliding (one is rendered if it is due at
+    // the next tick): how many stand rendered, none where the next tick does not take them from one.
     int textureAhead() noexcept;
     const float* padAheadSamples (int channel) const noexcept { return padRunOutput[channel] + padRunAt; }
     const float* padAheadGates() const noexcept { return padRunGates + padRunAt; }   // the gate at each
     const float* textureAheadSamples (int channel) const noexcept { return runOutput[channel] + runAt; }
+    // A gliding run's texture gate and level as each sample ahead leaves them; null gates where
+    // the run stands settled (both stay as they are).
+    const float* textureAheadGates() const noexcept { return runStart.textureSettled ? nullptr : runGates + runAt; }
+    const float* textureAheadLevels() const noexcept { return runLevels + runAt; }
     // A tick whose pad (and settled texture) samples its listener read ahead, counted only: the
     // engine moves past every counted sample at once when it is next asked for anything
     // (settleAhead, or any call that changes it), exactly as single ticks would have moved it,
@@ -259,6 +270,9 @@ private:
     };
     RunStart runStart {};
     alignas (32) float runOutput[2][maxRun] {};
+    // A gliding run's gate, level and pitch as each of its samples leaves them.
+    alignas (32) float runGates[maxRun] {}, runLevels[maxRun] {};
+    float runPitches[maxRun] {};
     int runAt = 0, runLength = 0;   // samples handed out, rendered
     // The pad's run: its samples and gates, and what it moves as it was at its start.
     alignas (32) float padRunOutput[2][maxRun] {};

@@ -236,6 +236,9 @@ struct OrvelProcessor::BedStretch
             return;
         if (length < minimum)
             return;
+        if (! voiceGainHolds (pad, textureA, (runs & voiceA) != 0, (runs & rowsA) != 0, length)
+            || ! voiceGainHolds (p.atmosphereBEngine, textureB, (runs & voiceB) != 0, (runs & rowsB) != 0, length))
+            return;
         b.aheadRuns |= (textureA[0] == nullptr ? asleepA : 0) | (textureB[0] == nullptr ? asleepB : 0);
         if ((runs & padVoices) == 0)
         {
@@ -250,6 +253,20 @@ struct OrvelProcessor::BedStretch
         // The atmospheres, each under its designer voice, by their blend gains.
         atmospheresAhead (p, textureA, textureB, length);
         b.aheadLength = b.aheadRendered = length;
+    }
+
+    // Through a gliding texture's run its designer voice's gain moves with the gate and level: it
+    // must stay on the side of zero the stretch found it on, or voiceOver's samples would differ.
+    static bool voiceGainHolds (const BedEngine& engine, const float* const (&samples)[2], bool voice, bool rows, int length) noexcept
+    {
+        if (! voice || samples[0] == nullptr || engine.textureAheadGates() == nullptr)
+            return true;
+        const float* gates = engine.textureAheadGates();
+        const float* levels = engine.textureAheadLevels();
+        for (int n = 0; n < length; ++n)
+            if ((gates[n] * levels[n] * 0.16f != 0.0f) != rows)
+                return false;
+        return true;
     }
 
     // The pad under its designer voices through the stretch: the envelopes stand, the gate moves
@@ -334,16 +351,30 @@ struct OrvelProcessor::BedStretch
         float mix, gain;
         const float (*left)[8];
         const float (*right)[8];
+        // Under a gliding texture the voice's gain at each sample, as the gate and level leave it.
+        bool glides;
+        alignas (32) float gains[BedBlock::maxAhead];
 
-        AtmosphereAhead (const OrvelProcessor& p, int atmosphere, const BedEngine& engine, const float* const (&samples)[2], int runs) noexcept
+        AtmosphereAhead (const OrvelProcessor& p, int atmosphere, const BedEngine& engine, const float* const (&samples)[2], int runs,
+                         int length) noexcept
             : texture { samples[0], samples[1] },
               voice ((runs & (atmosphere == 0 ? voiceA : voiceB)) != 0),
               rows ((runs & (atmosphere == 0 ? rowsA : rowsB)) != 0),
               mix (p.designerRuntimes[atmosphereALayer + atmosphere].mix),
               gain (engine.textureGate * engine.level * 0.16f),
               left (p.designerHeldRuns[1 + atmosphere].left + p.designerHeldRuns[1 + atmosphere].position),
-              right (p.designerHeldRuns[1 + atmosphere].right + p.designerHeldRuns[1 + atmosphere].position)
+              right (p.designerHeldRuns[1 + atmosphere].right + p.designerHeldRuns[1 + atmosphere].position),
+              glides (voice && samples[0] != nullptr && engine.textureAheadGates() != nullptr)
         {
+            if (! glides)
+                return;
+            const float* gates = engine.textureAheadGates();
+            const float* levels = engine.textureAheadLevels();
+            int n = 0;
+            for (; n < length; ++n)
+                gains[n] = gates[n] * levels[n] * 0.16f;
+            for (; n < BedBlock::maxAhead; ++n)
+                gains[n] = 0.0f;
         }
 
         // Samples n..n + 7 of one channel, of which the first `count` are the stretch's (the
@@ -361,7 +392,8 @@ struct OrvelProcessor::BedStretch
                     for (int i = 0; i < 8; ++i)
                         v[i] = r[std::min (i, count - 1)][0];
                 }
-                x += mix * (gain * v - x);
+                const Float8 g = glides ? Vector8::load (gains + n) : Float8 {} + gain;
+                x += mix * (g * v - x);
             }
             return x;
         }
@@ -406,8 +438,8 @@ struct OrvelProcessor::BedStretch
             }
             return;
         }
-        const AtmosphereAhead a (p, 0, p.padEngine, textureA, runs);
-        const AtmosphereAhead other (p, 1, p.atmosphereBEngine, textureB, runs);
+        const AtmosphereAhead a (p, 0, p.padEngine, textureA, runs, length);
+        const AtmosphereAhead other (p, 1, p.atmosphereBEngine, textureB, runs, length);
         for (int channel = 0; channel < 2; ++channel)
         {
             float* out = b.aheadOutput[2 + channel];

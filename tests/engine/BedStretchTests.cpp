@@ -53,7 +53,8 @@ std::vector<uint32_t> renderSession (const Session& c, bool shortcuts)
 }
 
 // Factory presets with the pad's and the atmospheres' designer voices, atmosphere B and their
-// blend, and new chords arriving within blocks; the default patch with the designer voices
+// blend (preset 0's textures glide toward their evolving levels for seconds), and new chords
+// arriving within blocks; the default patch with the designer voices
 // coming in, then B and the blend, then the pad closing; short and long blocks. The bed handed out in stretches gives the bits of the plain
 // path throughout.
 TEST (BedStretch, TheBedHandedOutInStretchesKeepsTheBits)
@@ -74,6 +75,8 @@ TEST (BedStretch, TheBedHandedOutInStretchesKeepsTheBits)
     };
     const Session sessions[] = {
         { "preset 3, block 128", 3, 128, {} },
+        { "preset 0 (textures gliding under their voices), block 128", 0, 128, {} },
+        { "preset 0 (textures gliding under their voices), block 40", 0, 40, {} },
         { "preset 94, block 128", 94, 128, {} },
         { "preset 101, block 16", 101, 16, {} },
         { "preset 3, block 1000", 3, 1000, {} },
