@@ -1324,12 +1324,13 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
         const __m256i length = _mm256_load_si256 ((const __m256i*) (sl.length + first));
         while (t < count && lanes != 0)
         {
-            alignas (32) int32_t left[8];
-            _mm256_store_si256 ((__m256i*) left, _mm256_sub_epi32 (length, age));
-            int fewest = count - t;
-            for (int rest = lanes; rest != 0; rest &= rest - 1)
-                fewest = std::min (fewest, left[__builtin_ctz ((unsigned) rest)]);
-            const int end = t + fewest;
+            // The samples each sounding grain has left (the idle lanes as many as the run has),
+            // and their least.
+            __m128i fewest = _mm256_castsi256_si128 (_mm256_blendv_epi8 (_mm256_set1_epi32 (count - t), _mm256_sub_epi32 (length, age), wide));
+            fewest = _mm_min_epi32 (fewest, _mm256_extracti128_si256 (_mm256_blendv_epi8 (_mm256_set1_epi32 (count - t), _mm256_sub_epi32 (length, age), wide), 1));
+            fewest = _mm_min_epi32 (fewest, _mm_shuffle_epi32 (fewest, 0x4e));
+            fewest = _mm_min_epi32 (fewest, _mm_shuffle_epi32 (fewest, 0xb1));
+            const int end = t + std::min (count - t, _mm_cvtsi128_si32 (fewest));
             if (! voiced)
             {
                 if (checked)
