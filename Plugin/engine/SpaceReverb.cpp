@@ -580,14 +580,25 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         {
             Float4 sines, cosines;
             sineCosine (Vector4::load (angles + j), sines, cosines);
-            for (int k = 0; k < 4 && j + k < n; ++k)
+            const auto one = [&] (int k) __attribute__ ((always_inline))
             {
                 const Float8 delay = lineDelays (decltype (glides)::value ? roomLengths (r, scales[j + k]) : heldLengths, modSin, modCos, swing, sines[k],
                                                  cosines[k]);
                 if (decltype (tests)::value)
                     inside &= (delay >= (float) n) & (delay < longest);
                 store8 (lines[j + k], delay);
+            };
+            // A whole four (the usual case) without a test per sample.
+            if (j + 4 <= n)
+            {
+                one (0);
+                one (1);
+                one (2);
+                one (3);
             }
+            else
+                for (int k = 0; j + k < n; ++k)
+                    one (k);
         }
     };
     if (surelyInside)
