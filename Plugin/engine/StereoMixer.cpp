@@ -1152,8 +1152,33 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
         BlockKernel::stretchesDone (strips[sourceChannels[__builtin_ctz (left)]], sends);
 }
 
-ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, int numSamples) noexcept
+namespace
 {
+// mix = mix + out over samples [from, to), eight, four, then one a step.
+[[gnu::always_inline]] inline void addInto (float* mixLeft, float* mixRight, const float* outLeft, const float* outRight, int from, int to) noexcept
+{
+    int i = from;
+    for (; i + 8 <= to; i += 8)
+    {
+        Vector8::store (mixLeft + i, Vector8::load (mixLeft + i) + Vector8::load (outLeft + i));
+        Vector8::store (mixRight + i, Vector8::load (mixRight + i) + Vector8::load (outRight + i));
+    }
+    for (; i + 4 <= to; i += 4)
+    {
+        Vector4::store (mixLeft + i, Vector4::load (mixLeft + i) + Vector4::load (outLeft + i));
+        Vector4::store (mixRight + i, Vector4::load (mixRight + i) + Vector4::load (outRight + i));
+    }
+    for (; i < to; ++i)
+    {
+        mixLeft[i] = mixLeft[i] + outLeft[i];
+        mixRight[i] = mixRight[i] + outRight[i];
+    }
+}
+}
+
+ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, int numSamples, float* mixLeft, float* mixRight) noexcept
+{
+    const bool mixes = mixLeft != nullptr;
     const uint32_t bit = 1u << returnChannel;
     int first = 0;
     if ((resting & bit) != 0)
@@ -1161,6 +1186,8 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
         first = BlockKernel::firstSound (left, right, 0, numSamples);
         std::fill (left, left + first, 0.0f);
         std::fill (right, right + first, 0.0f);
+        if (mixes)
+            addInto (mixLeft, mixRight, left, right, 0, first);
         if (first == numSamples)
             return;
     }
@@ -1187,6 +1214,11 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
                 meterEight (outLeft, outRight, peak8, squares);
                 Vector8::store (left + i, outLeft);
                 Vector8::store (right + i, outRight);
+                if (mixes)
+                {
+                    Vector8::store (mixLeft + i, Vector8::load (mixLeft + i) + outLeft);
+                    Vector8::store (mixRight + i, Vector8::load (mixRight + i) + outRight);
+                }
             }
             for (int lane = 0; lane < 8; ++lane)
                 peak = std::max (peak, peak8[lane]);
@@ -1200,6 +1232,11 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
             meterFour (outLeft, outRight, peak4, squares);
             Vector4::store (left + i, outLeft);
             Vector4::store (right + i, outRight);
+            if (mixes)
+            {
+                Vector4::store (mixLeft + i, Vector4::load (mixLeft + i) + outLeft);
+                Vector4::store (mixRight + i, Vector4::load (mixRight + i) + outRight);
+            }
         }
         for (int lane = 0; lane < 4; ++lane)
             peak = std::max (peak, peak4[lane]);
@@ -1211,6 +1248,11 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
             squares += ((double) outLeft * outLeft + (double) outRight * outRight) * 0.5;
             left[i] = outLeft;
             right[i] = outRight;
+            if (mixes)
+            {
+                mixLeft[i] = mixLeft[i] + outLeft;
+                mixRight[i] = mixRight[i] + outRight;
+            }
         }
         peaks[returnChannel] = peak;
         sumSquares[returnChannel] = squares;
@@ -1224,6 +1266,8 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
         left[i] = out[0];
         right[i] = out[1];
     }
+    if (mixes)
+        addInto (mixLeft, mixRight, left, right, first, numSamples);
     peaks[returnChannel] = peak;
     sumSquares[returnChannel] = squares;
 }

@@ -132,7 +132,8 @@ TEST (BlockForms, MixerStripsKeepTheSampleWiseBits)
 
 // The FX return through blocks of many lengths, panned off centre so its sides differ: while its
 // glides move, once they have landed (balance and gain alone), and with silence leading some
-// blocks after it has come to rest.
+// blocks after it has come to rest. Each block's output is also added into a mix that holds
+// sound, +0 and -0 (a silent return still adds its +0).
 TEST (BlockForms, MixerReturnKeepsTheSampleWiseBitsAtEveryLength)
 {
     StereoMixer sampleWise, blockWise;
@@ -144,6 +145,7 @@ TEST (BlockForms, MixerReturnKeepsTheSampleWiseBitsAtEveryLength)
     SignalProbe::Noise noise;
     const int lengths[] = { 1, 5, 8, 13, 16, 31, 64, 100, 7, 24 };
     float left[100], right[100], expectedLeft[100], expectedRight[100], firstIn = 0.0f;
+    float mixLeft[100], mixRight[100], expectedMixLeft[100], expectedMixRight[100];
     int plainBlocks = 0;
     for (int b = 0; b < 2400; ++b)
     {
@@ -157,6 +159,11 @@ TEST (BlockForms, MixerReturnKeepsTheSampleWiseBitsAtEveryLength)
             right[i] = i < silentUntil ? 0.0f : 0.25f * noise.next();
         }
         firstIn = left[0];
+        for (int i = 0; i < n; ++i)
+        {
+            mixLeft[i] = i % 3 == 0 ? -0.0f : i % 3 == 1 ? 0.0f : 0.1f * noise.next();
+            mixRight[i] = i % 2 == 0 ? -0.0f : 0.1f * noise.next();
+        }
         sampleWise.beginBlock (channels, b == 0);
         blockWise.beginBlock (channels, b == 0);
         for (int i = 0; i < n; ++i)
@@ -164,8 +171,17 @@ TEST (BlockForms, MixerReturnKeepsTheSampleWiseBitsAtEveryLength)
             const Stereo out = sampleWise.mixReturn ({ left[i], right[i] });
             expectedLeft[i] = out.left;
             expectedRight[i] = out.right;
+            expectedMixLeft[i] = mixLeft[i] + out.left;
+            expectedMixRight[i] = mixRight[i] + out.right;
         }
-        blockWise.mixReturnBlock (left, right, n);
+        if (b % 2 == 0)
+            blockWise.mixReturnBlock (left, right, n);
+        else
+        {
+            blockWise.mixReturnBlock (left, right, n, mixLeft, mixRight);
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE (sameBits (mixLeft[i], expectedMixLeft[i]) && sameBits (mixRight[i], expectedMixRight[i])) << "block " << b << ", sample " << i;
+        }
         for (int i = 0; i < n; ++i)
             ASSERT_TRUE (sameBits (left[i], expectedLeft[i]) && sameBits (right[i], expectedRight[i])) << "block " << b << ", sample " << i;
         const int c = StereoMixer::returnChannel;
