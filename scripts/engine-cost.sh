@@ -5,7 +5,8 @@
 # 44.1, 48 and 96 kHz, then the block-time distribution of plain timing runs and the
 # instructions of the slowest of those blocks against ordinary ones.
 #
-#   scripts/engine-cost.sh [--jobs N] [--warmup S]    (default: 3 jobs; presets settle 2 s, then 1 s counted)
+#   scripts/engine-cost.sh [--jobs N] [--warmup S] [--seconds S] [--presets-only]
+#   (default: 3 jobs; presets settle 2 s, then 1 s counted; --presets-only skips the other cases)
 #
 # Targets at 48 kHz, block 128: typical preset 2,500, worst preset 8,000, stress 20,000, idle 125;
 # tails no costlier than playing; the per-block share at 16-sample blocks under 5%; block-time
@@ -14,10 +15,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=3
 warmup=2
+seconds=1
+presetsOnly=0
 while (($#)); do
   case "$1" in
     --jobs) jobs="$2"; shift 2 ;;
     --warmup) warmup="$2"; shift 2 ;;
+    --seconds) seconds="$2"; shift 2 ;;
+    --presets-only) presetsOnly=1; shift ;;
     *) sed -n '2,12p' "$0"; exit 2 ;;
   esac
 done
@@ -40,18 +45,19 @@ presetRange() {  # FILE CASE
   local file="$1" name="$2"
   "$bench" --case "$name" --seconds 3 | grep '^preset' >"$file.native" || true
   valgrind --tool=callgrind --toggle-collect="$("$bench" --counted "$name")" --callgrind-out-file="$file.cg" \
-    "$bench" --case "$name" --warmup "$warmup" --seconds 1 >/dev/null 2>&1 || echo "FAILED: $name" >>"$file.native"
+    "$bench" --case "$name" --warmup "$warmup" --seconds "$seconds" >/dev/null 2>&1 || echo "FAILED: $name" >>"$file.native"
   for dump in "$file".cg.*; do
     [ -f "$dump" ] || continue
     sed -n 's/^desc: Trigger: Client Request: \(.*\)$/\1/p; s/^\(totals\|summary\): *\([0-9]*\).*/= \2/p' "$dump" | paste -sd' '
   done >"$file.counts"
 }
 export -f cost presetRange
-export bench warmup
+export bench warmup seconds
 {
   "$bench" --list | grep '^presets [0-9]* to [0-9]* block 128$' | while read -r name; do
     echo "presetRange|$out/$(echo "$name" | tr ' ' '_')|$name"
   done
+  ((presetsOnly)) && exit 0
   echo "cost|$out/stress|designer stress block 128"
   for b in 16 32 64 128 256 512 1024; do echo "cost|$out/block-$b|engine playing block $b"; done
   echo "cost|$out/rate-44|engine playing 44.1 kHz block 128"
@@ -65,15 +71,16 @@ export bench warmup
 count() { sed -n 's/.* \([0-9][0-9]*\) instructions per sample.*/\1/p' "$1" | tail -1; }
 show() { grep -v '^$' "$1" | sed 's/^/  /'; }
 
-echo "== Factory presets, 48 kHz, block 128, playing (instructions per sample over 1 s after ${warmup} s)"
+echo "== Factory presets, 48 kHz, block 128, playing (instructions per sample over ${seconds} s after ${warmup} s)"
 cat "$out"/*.native 2>/dev/null | sed 's/^/  /'
-cat "$out"/*.counts 2>/dev/null | awk '/^preset/ && NF >= 6 { printf "  %-46s %9.0f instructions per sample\n", $1 " " $2 " " $3 " " $4, $6 / 48000 }'
-cat "$out"/*.counts 2>/dev/null | awk '/^preset/ && NF >= 6 { print int ($6 / 48000 + 0.5), $2 }' | sort -n | awk '
+cat "$out"/*.counts 2>/dev/null | awk -v seconds="$seconds" '/^preset/ && NF >= 6 { printf "  %-46s %9.0f instructions per sample\n", $1 " " $2 " " $3 " " $4, $6 / (48000 * seconds) }'
+cat "$out"/*.counts 2>/dev/null | awk -v seconds="$seconds" '/^preset/ && NF >= 6 { print int ($6 / (48000 * seconds) + 0.5), $2 }' | sort -n | awk '
   { v[NR] = $1; id[NR] = $2 }
   END { if (NR == 0) exit
         m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
         printf "  presets: median %.0f (target 2,500: %s), worst %d, preset %s (target 8,000: %s), best %d, preset %s, over %d presets\n",
                m, m <= 2500 ? "within" : "OVER", v[NR], id[NR], v[NR] <= 8000 ? "within" : "OVER", v[1], id[1], NR }'
+((presetsOnly)) && exit 0
 echo "== Stress patch"
 show "$out/stress"
 echo "== Block sizes, default patch playing, 48 kHz"

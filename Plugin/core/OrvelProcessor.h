@@ -491,6 +491,13 @@ public:
 
     HarmonicMotion grainMotion, padMotion, bassMotion;
     float grainEnergySmooth = 0.0f, padEnergySmooth = 0.0f, energyCoefficient = 0.0f;
+    // One step of both energies toward their targets (inline: the glue's quiet stretch takes one
+    // a sample).
+    void followEnergies (float grain, float pad) noexcept
+    {
+        grainEnergySmooth += (grain - grainEnergySmooth) * energyCoefficient;
+        padEnergySmooth += (pad - padEnergySmooth) * energyCoefficient;
+    }
     bool lastEvolveActive = false;
     int lastGrainWalls = 0, lastPadWalls = 0;
     bool lastBassEvolve = false;
@@ -570,10 +577,17 @@ public:
         float grainTranspose = 0.0f, grainVelocity = 0.0f;
         bool grainAnyHeld = false;
         int grainStep = 0;
+        // What the evolution's step does at every sample of the stretch, decided with it: work
+        // itself out, nothing (off, with its energies and choices at rest), or only move the
+        // energies toward the motions' intensities (quiet through the stretch) or toward 0 (off).
+        enum class Evolution : uint8_t { full, rests, follows, fades };
+        Evolution evolution = Evolution::full;
     };
     GlueQuiet glueQuiet;
     void findGlueQuiet();
     void noteGrainInputs();
+    // Decides glueQuiet.evolution for a stretch whose samples lie at or after `beat`.
+    void noteEvolutionThroughQuiet (double beat) noexcept;
 
     // Collision instrument (audio thread). The wall parameters are resolved once: the block reads
     // 128 of them.

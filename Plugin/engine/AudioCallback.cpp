@@ -668,6 +668,7 @@ void OrvelProcessor::findGlueQuiet()
         until = std::min (until, (double) (asterismBlock.lastStep + 1) / asterismBlock.stepsPerBeat);
     glueQuiet.until = until;
     glueQuiet.padVoicingLevel = harmonyNow.padVoicingLevel;
+    noteEvolutionThroughQuiet (b);
     noteGrainInputs();
 }
 
@@ -678,10 +679,17 @@ void OrvelProcessor::SampleLoop::quietGlue (OrvelProcessor& p)
     // L4: the chord holds (its step returns at once); the trackers only note the beat.
     p.harmonyBlock.trackersLastBeat = p.clockBeats;
 
-    // L5-L6: the evolution in full; no atmosphere slot turns, so the bed is handed a chord only
-    // when the pad's voicing moved.
+    // L5-L6: the evolution as the stretch found it (noteEvolutionThroughQuiet); no atmosphere
+    // slot turns, so the bed is handed a chord only when the pad's voicing moved.
     auto& now = p.harmonyNow;
-    p.evolutionSample (p.clockBeats);
+    using Evolution = GlueQuiet::Evolution;
+    const auto evolution = p.glueQuiet.evolution;
+    if (evolution == Evolution::follows)
+        p.followEnergies (p.grainMotion.intensity, p.padMotion.intensity);
+    else if (evolution == Evolution::fades)
+        p.followEnergies (0.0f, 0.0f);
+    else if (evolution != Evolution::rests)
+        p.evolutionSample (p.clockBeats);
     now.textureStepped[0] = now.textureStepped[1] = false;
     if (now.padVoicingLevel != p.glueQuiet.padVoicingLevel)
     {

@@ -381,11 +381,18 @@ float BassVoice::synthesise (bool playing, bool planSilent, bool audible) noexce
         const float previousTone = toneSmooth;
         toneSmooth += (tone - toneSmooth) * toneCoefficient;
         bool moved = toneSmooth != previousTone;
+        const float fadedWeight = toneCoefficient * 0x1p-26f;
         for (int k = 0; k < numTimbres; ++k)
         {
             const float w = voiceWeights[k];
-            voiceWeights[k] += ((k == voice ? 1.0f : 0.0f) - w) * toneCoefficient;
-            moved = moved || voiceWeights[k] != w;
+            float next = w + ((k == voice ? 1.0f : 0.0f) - w) * toneCoefficient;
+            // A fading weight below half the coefficient's last place lands on 0: it stopped
+            // counting long before, and a glide back up from it takes the very steps it would
+            // take from 0. It would otherwise shrink for seconds more, through denormals.
+            if (k != voice && next < fadedWeight)
+                next = 0.0f;
+            voiceWeights[k] = next;
+            moved = moved || next != w;
         }
         timbreSettled = ! moved;
     }

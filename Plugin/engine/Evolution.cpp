@@ -122,15 +122,7 @@ void OrvelProcessor::evolutionBlockSetUp()
     bedBlock.aheadLength = 0;   // the bed's stretch read the engines as they were
     glueQuiet.padVoicingLevel = harmonyNow.padVoicingLevel;
     glueQuiet.on = true;
-}
-
-namespace
-{
-void followEnergies (OrvelProcessor& p, float grain, float pad) noexcept
-{
-    p.grainEnergySmooth += (grain - p.grainEnergySmooth) * p.energyCoefficient;
-    p.padEnergySmooth += (pad - p.padEnergySmooth) * p.energyCoefficient;
-}
+    noteEvolutionThroughQuiet (first);
 }
 
 void OrvelProcessor::evolutionSample (double beat)
@@ -143,7 +135,7 @@ void OrvelProcessor::evolutionSample (double beat)
     const auto& choices = harmonyNow;
     if (beat < setUp.evolutionQuietUntil && beat >= setUp.evolutionQuietFrom)
     {
-        followEnergies (*this, grainMotion.intensity, padMotion.intensity);
+        followEnergies (grainMotion.intensity, padMotion.intensity);
         return;
     }
     // Off, with its choices at rest and both energies fallen to +0, a sample changes nothing.
@@ -157,7 +149,7 @@ void OrvelProcessor::evolutionSample (double beat)
         const double b = std::max (beat, 0.0);
         if (b >= h.evolutionQuietFrom && b < h.evolutionQuietUntil)
         {
-            followEnergies (*this, grainMotion.intensity, padMotion.intensity);
+            followEnergies (grainMotion.intensity, padMotion.intensity);
             return;
         }
         float grainRawEnergy = 0.0f, padRawEnergy = 0.0f;
@@ -209,8 +201,31 @@ void OrvelProcessor::evolutionSample (double beat)
             h.evolutionQuietUntil = quiet ? until : -1.0;
         }
 
-        followEnergies (*this, grainRawEnergy, padRawEnergy);
+        followEnergies (grainRawEnergy, padRawEnergy);
     }();
+}
+
+void OrvelProcessor::noteEvolutionThroughQuiet (double beat) noexcept
+{
+    // The stretch's samples lie from `beat` (at or above 0) up to short of its end, the clock
+    // never falling, and nothing but the step itself moves the evolution's records meanwhile.
+    const auto& h = harmonyBlock;
+    const auto& now = harmonyNow;
+    auto& mode = glueQuiet.evolution;
+    mode = GlueQuiet::Evolution::full;
+    if (! SilenceShortcuts::enabled || beat < 0.0)
+        return;
+    if (h.evolutionActive)
+    {
+        // Every sample inside the motions' own quiet stretch: the energies follow, nothing else.
+        if (beat >= h.evolutionQuietFrom && glueQuiet.until <= h.evolutionQuietUntil)
+            mode = GlueQuiet::Evolution::follows;
+        return;
+    }
+    // Off, with no quiet stretch of its own and its choices at rest, a sample only moves the
+    // energies toward 0; once both are +0 it moves nothing (and a step from +0 stays there).
+    if (h.evolutionQuietUntil < 0.0 && now.grainStep == 0 && now.padVoicingLevel == 0 && ! now.bassFifth)
+        mode = (bitsOf (grainEnergySmooth) | bitsOf (padEnergySmooth)) == 0 ? GlueQuiet::Evolution::rests : GlueQuiet::Evolution::fades;
 }
 
 void OrvelProcessor::atmosphereClockSample (double beat)

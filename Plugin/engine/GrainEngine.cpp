@@ -364,13 +364,13 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
         e.lastOutput[1] = toRight = right;
     };
 
-    // Inside a run rendered ahead, a sample that starts no grain, finds the designer voices as
-    // the last sample left them (their run moving on a row) and the gain holding takes its sum
-    // from the run with nothing to call: the same steps as the full way below, which takes the rest.
+    // Inside a run rendered ahead, a sample that starts no grain and finds the designer voices as
+    // the last sample left them (their run moving on a row) takes its sum from the run, and the
+    // gain's glide step where it moves: the same steps as the full way below, which takes the rest.
     // (Without voices the full way's last tick left their run empty already: nothing to clear.)
     const SynthDesigner::Runtime* voices = s.designer != nullptr && s.designer->mix > 0.0f ? s.designer : nullptr;
     const double countdown = s.gate ? spawnCountdown - 1.0 : spawnCountdown;
-    if (runRead < runCount && voices == designer && ! (s.gate && countdown <= 0.0) && gainStays (*this, s)
+    if (runRead < runCount && voices == designer && ! (s.gate && countdown <= 0.0)
         && (voices == nullptr || rowMovesOn (*this, s)))
     {
         record (*this, inLeft, inRight, s);
@@ -382,6 +382,8 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
         spawnCountdown = countdown;
         StereoSample sum;
         addAhead (sum.left, sum.right);
+        if (! gainStays (*this, s))
+            followGain (s);
         sound (*this, sum, outLeft, outRight);
         return;
     }
@@ -1206,7 +1208,6 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
         const __m256i envelopeStart = _mm256_load_si256 ((const __m256i*) (sl.envelopeStart + first));
         const __m256 smoothing = _mm256_load_ps (sl.smoothing + first);
         const __m256 gainLeft = _mm256_load_ps (sl.gainLeft + first), gainRight = _mm256_load_ps (sl.gainRight + first);
-        const __m256i length = _mm256_load_si256 ((const __m256i*) (sl.length + first));
 
         __m256d p0 = _mm256_load_pd (sl.position + first), p1 = _mm256_load_pd (sl.position + first + 4);
         // A run whose grains all keep a frame clear of their region's start and of its
@@ -1228,6 +1229,10 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
         const bool checked = (clearLanes & lanes) != lanes;
         __m256i age = _mm256_load_si256 ((const __m256i*) (sl.age + first));
         __m256 heldLeft = _mm256_load_ps (sl.filteredLeft + first), heldRight = _mm256_load_ps (sl.filteredRight + first);
+        // The filters as each lane leaves them: a lane's value is taken where its grain ends, and
+        // the lanes still sounding at the run's end take theirs there (the rows update every lane
+        // without a blend; an idle lane's sound is masked out of the rows).
+        __m256 keptLeft = heldLeft, keptRight = heldRight;
         // The designer voices come from their own run, row for row from this tick's; with the
         // share full the grains' own sound is neither read nor filtered, as renderEight has it.
         const bool voiced = designer != nullptr;
@@ -1244,22 +1249,27 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
         __m256d moving0 = _mm256_and_pd (move0, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (wide))));
         __m256d moving1 = _mm256_and_pd (move1, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (wide, 1))));
         int t = 0;
-        // The loop for each of: no designer voice, a blended one, the voice alone (no branch per sample).
-        const auto rows = [&] (auto blended, auto alone) __attribute__ ((target ("avx2"), always_inline))
+        // The rows up to `end`, in which no grain ends, for each of: with or without the wrap and
+        // fade checks, and no designer voice, a blended one or the voice alone (no branch per sample).
+        const auto rows = [&] (int end, auto withChecks, auto blended, auto alone) __attribute__ ((target ("avx2"), always_inline))
         {
-            for (; t < count && lanes != 0; ++t)
+            constexpr bool checks = decltype (withChecks)::value;
+            for (; t < end; ++t)
             {
-                const int wrapping = checked ? (outside (p0, a0, b0) | (outside (p1, a1, b1) << 4)) & lanes : 0;
-                if (wrapping != 0)
+                if constexpr (checks)
                 {
-                    alignas (32) double positions[8];
-                    _mm256_store_pd (positions, p0);
-                    _mm256_store_pd (positions + 4, p1);
-                    for (int lane = 0; lane < 8; ++lane)
-                        if ((wrapping & (1 << lane)) != 0)
-                            positions[lane] = wrapIntoRegion (positions[lane], sl.regionStart[first + lane], sl.regionEnd[first + lane]);
-                    p0 = _mm256_load_pd (positions);
-                    p1 = _mm256_load_pd (positions + 4);
+                    const int wrapping = (outside (p0, a0, b0) | (outside (p1, a1, b1) << 4)) & lanes;
+                    if (wrapping != 0)
+                    {
+                        alignas (32) double positions[8];
+                        _mm256_store_pd (positions, p0);
+                        _mm256_store_pd (positions + 4, p1);
+                        for (int lane = 0; lane < 8; ++lane)
+                            if ((wrapping & (1 << lane)) != 0)
+                                positions[lane] = wrapIntoRegion (positions[lane], sl.regionStart[first + lane], sl.regionEnd[first + lane]);
+                        p0 = _mm256_load_pd (positions);
+                        p1 = _mm256_load_pd (positions + 4);
+                    }
                 }
 
                 const __m256 x = _mm256_mul_ps (_mm256_cvtepi32_ps (age), envelopeStep);
@@ -1272,20 +1282,18 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
                 __m256 soundLeft = _mm256_setzero_ps(), soundRight = _mm256_setzero_ps();
                 if constexpr (! decltype (alone)::value)
                 {
-                    EightTaps v = readEight (p0, p1, a, b, lanes, wide, leftChannel, rightChannel, checked);
-                    const __m256d inFade0 = _mm256_cmp_pd (p0, fadeStart0, _CMP_GT_OQ), inFade1 = _mm256_cmp_pd (p1, fadeStart1, _CMP_GT_OQ);
-                    const int fading = checked ? (_mm256_movemask_pd (inFade0) | (_mm256_movemask_pd (inFade1) << 4)) & lanes : 0;
-                    if (fading != 0)
+                    EightTaps v = readEight (p0, p1, a, b, lanes, wide, leftChannel, rightChannel, checks);
+                    if constexpr (checks)
                     {
-                        crossFadeEight (v, fading, p0, p1, a0, a1, fadeStart0, fadeStart1, fade0, fade1, a, b, leftChannel, rightChannel);
+                        const __m256d inFade0 = _mm256_cmp_pd (p0, fadeStart0, _CMP_GT_OQ), inFade1 = _mm256_cmp_pd (p1, fadeStart1, _CMP_GT_OQ);
+                        const int fading = (_mm256_movemask_pd (inFade0) | (_mm256_movemask_pd (inFade1) << 4)) & lanes;
+                        if (fading != 0)
+                            crossFadeEight (v, fading, p0, p1, a0, a1, fadeStart0, fadeStart1, fade0, fade1, a, b, leftChannel, rightChannel);
                     }
-
-                    const __m256 filteredLeft = smoothEight (heldLeft, v.left, smoothing);
-                    const __m256 filteredRight = smoothEight (heldRight, v.right, smoothing);
-                    heldLeft = _mm256_blendv_ps (heldLeft, filteredLeft, active);
-                    heldRight = _mm256_blendv_ps (heldRight, filteredRight, active);
-                    soundLeft = filteredLeft;
-                    soundRight = filteredRight;
+                    heldLeft = smoothEight (heldLeft, v.left, smoothing);
+                    heldRight = smoothEight (heldRight, v.right, smoothing);
+                    soundLeft = heldLeft;
+                    soundRight = heldRight;
                 }
                 if constexpr (decltype (blended)::value || decltype (alone)::value)
                 {
@@ -1309,29 +1317,61 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
                 p0 = _mm256_add_pd (p0, moving0);
                 p1 = _mm256_add_pd (p1, moving1);
                 age = _mm256_sub_epi32 (age, wide);
-                const int ended = (_mm256_movemask_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (length, age))) ^ 0xff) & lanes;
-                if (ended != 0)
-                {
-                    for (int rest = ended; rest != 0; rest &= rest - 1)
-                    {
-                        const int slot = first + __builtin_ctz ((unsigned) rest);
-                        sl.active[slot] = 0;
-                        freeFrom[slot] = ticks + t + 1;
-                    }
-                    lanes &= ~ended;
-                    wide = laneMask (lanes);
-                    active = _mm256_castsi256_ps (wide);
-                    moving0 = _mm256_and_pd (move0, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (wide))));
-                    moving1 = _mm256_and_pd (move1, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (wide, 1))));
-                }
             }
         };
-        if (! voiced)
-            rows (std::false_type {}, std::false_type {});
-        else if (voiceOnly)
-            rows (std::false_type {}, std::true_type {});
-        else
-            rows (std::true_type {}, std::false_type {});
+        // Stretches of rows in which no grain ends: the sounding lanes age together, so the first
+        // to end is the one with the fewest samples left.
+        const __m256i length = _mm256_load_si256 ((const __m256i*) (sl.length + first));
+        while (t < count && lanes != 0)
+        {
+            // The samples each sounding grain has left (the idle lanes as many as the run has),
+            // and their least.
+            __m128i fewest = _mm256_castsi256_si128 (_mm256_blendv_epi8 (_mm256_set1_epi32 (count - t), _mm256_sub_epi32 (length, age), wide));
+            fewest = _mm_min_epi32 (fewest, _mm256_extracti128_si256 (_mm256_blendv_epi8 (_mm256_set1_epi32 (count - t), _mm256_sub_epi32 (length, age), wide), 1));
+            fewest = _mm_min_epi32 (fewest, _mm_shuffle_epi32 (fewest, 0x4e));
+            fewest = _mm_min_epi32 (fewest, _mm_shuffle_epi32 (fewest, 0xb1));
+            const int end = t + std::min (count - t, _mm_cvtsi128_si32 (fewest));
+            if (! voiced)
+            {
+                if (checked)
+                    rows (end, std::true_type {}, std::false_type {}, std::false_type {});
+                else
+                    rows (end, std::false_type {}, std::false_type {}, std::false_type {});
+            }
+            else if (voiceOnly)
+            {
+                if (checked)
+                    rows (end, std::true_type {}, std::false_type {}, std::true_type {});
+                else
+                    rows (end, std::false_type {}, std::false_type {}, std::true_type {});
+            }
+            else
+            {
+                if (checked)
+                    rows (end, std::true_type {}, std::true_type {}, std::false_type {});
+                else
+                    rows (end, std::false_type {}, std::true_type {}, std::false_type {});
+            }
+
+            const int ended = (_mm256_movemask_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (length, age))) ^ 0xff) & lanes;
+            if (ended != 0)
+            {
+                for (int rest = ended; rest != 0; rest &= rest - 1)
+                {
+                    const int slot = first + __builtin_ctz ((unsigned) rest);
+                    sl.active[slot] = 0;
+                    freeFrom[slot] = ticks + t;
+                }
+                const __m256 endedMask = _mm256_castsi256_ps (laneMask (ended));
+                keptLeft = _mm256_blendv_ps (keptLeft, heldLeft, endedMask);
+                keptRight = _mm256_blendv_ps (keptRight, heldRight, endedMask);
+                lanes &= ~ended;
+                wide = laneMask (lanes);
+                active = _mm256_castsi256_ps (wide);
+                moving0 = _mm256_and_pd (move0, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (wide))));
+                moving1 = _mm256_and_pd (move1, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (wide, 1))));
+            }
+        }
         for (; t < count; ++t)
         {
             _mm256_store_ps (runLeft[first / 8][t], _mm256_setzero_ps());
@@ -1340,8 +1380,8 @@ void GrainEngine::renderRunEight (int first, int lanes, int count, const float* 
         _mm256_store_pd (sl.position + first, p0);
         _mm256_store_pd (sl.position + first + 4, p1);
         _mm256_store_si256 ((__m256i*) (sl.age + first), age);
-        _mm256_store_ps (sl.filteredLeft + first, heldLeft);
-        _mm256_store_ps (sl.filteredRight + first, heldRight);
+        _mm256_store_ps (sl.filteredLeft + first, _mm256_blendv_ps (keptLeft, heldLeft, active));
+        _mm256_store_ps (sl.filteredRight + first, _mm256_blendv_ps (keptRight, heldRight, active));
         return;
     }
 #endif

@@ -221,11 +221,29 @@ template <typename Four, typename One>
         one (i);
 }
 
+// eachStep with `eight (i)` for each whole step of eight samples first.
+template <typename Eight, typename Four, typename One>
+[[gnu::always_inline]] inline void eachStep (int count, Eight eight, Four four, One one) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        eight (i);
+    for (; i + 4 <= count; i += 4)
+        four (i);
+    for (; i < count; ++i)
+        one (i);
+}
+
 // to = a + b on both sides, the sides of each step together.
 [[gnu::always_inline]] inline void addSides (float* toLeft, float* toRight, const float* aLeft, const float* aRight, const float* bLeft,
                                              const float* bRight, int count) noexcept
 {
     eachStep (count,
+              [=] (int i) __attribute__ ((always_inline))
+              {
+                  Vector8::store (toLeft + i, Vector8::load (aLeft + i) + Vector8::load (bLeft + i));
+                  Vector8::store (toRight + i, Vector8::load (aRight + i) + Vector8::load (bRight + i));
+              },
               [=] (int i)
               {
                   Vector4::store (toLeft + i, Vector4::load (aLeft + i) + Vector4::load (bLeft + i));
@@ -279,127 +297,7 @@ struct OrvelProcessor::MixStage
 
     static float* lane (OrvelProcessor& p, int index) noexcept { return p.mixQueue.lanes.data() + (size_t) index * (size_t) p.mixQueue.capacity; }
 
-    // The mixer, the send units, the reverb and the return over samples [from, to) of the queue:
-    // the mix goes to the mix lanes.
-    static void mixRange (OrvelProcessor& p, int from, int to) noexcept
-    {
-        const int count = to - from;
-        // A stretch from the queue's start (the usual one) takes the lanes' own pointers.
-        float* offsetSources[2 * StereoMixer::numSources];
-        float* offsetSends[6];
-        float* const* sources = p.mixQueue.sourceLanes;
-        float* const* sends = p.mixQueue.sendLanes;
-        if (from != 0)
-        {
-            for (int k = 0; k < 2 * StereoMixer::numSources; ++k)
-                offsetSources[k] = sources[k] + from;
-            for (int k = 0; k < 6; ++k)
-                offsetSends[k] = sends[k] + from;
-            sources = offsetSources;
-            sends = offsetSends;
-        }
-        // The lanes' base and length, read once (the calls below could change them, as far as
-        // the compiler knows).
-        float* const lanes = p.mixQueue.lanes.data();
-        const size_t capacity = (size_t) p.mixQueue.capacity;
-        const auto at = [lanes, capacity, from] (int index) { return lanes + (size_t) index * capacity + (size_t) from; };
-        float* const mixLeft = at (laneMix);
-        float* const mixRight = at (laneMix + 1);
-        float* const busLeft = at (laneBus);
-        float* const busRight = at (laneBus + 1);
-        p.mixer.mixBlock (sources, count, mixLeft, mixRight, busLeft, busRight, p.sendsActive ? sends : nullptr);
-
-        // The space-send unit only contributes its echoes and shimmer.
-        float* const spaceLeft = at (laneSpaceWet);
-        float* const spaceRight = at (laneSpaceWet + 1);
-        p.spaceSendFx.wetBlock (busLeft, busRight, nullptr, nullptr, spaceLeft, spaceRight, count);
-
-        float* const reverbLeft = at (laneReverb);
-        float* const reverbRight = at (laneReverb + 1);
-        // Without layer sends the space send adds a zero, as the sample-wise mix does.
-        const Float4 zero {};
-        {
-            const float* const layerLeft = p.sendsActive ? sends[4] : nullptr;
-            const float* const layerRight = p.sendsActive ? sends[5] : nullptr;
-            const auto four = [] (float* reverb, const float* bus, const float* space, const float* layer, Float4 none, int i)
-            {
-                Vector4::store (reverb + i, Vector4::load (bus + i) + 0.4f * Vector4::load (space + i) + (layer != nullptr ? Vector4::load (layer + i) : none));
-            };
-            const auto one = [] (float* reverb, const float* bus, const float* space, const float* layer, int i)
-            {
-                reverb[i] = bus[i] + 0.4f * space[i] + (layer != nullptr ? layer[i] : 0.0f);
-            };
-            eachStep (count,
-                      [=] (int i)
-                      {
-                          four (reverbLeft, busLeft, spaceLeft, layerLeft, zero, i);
-                          four (reverbRight, busRight, spaceRight, layerRight, zero, i);
-                      },
-                      [=] (int i)
-                      {
-                          one (reverbLeft, busLeft, spaceLeft, layerLeft, i);
-                          one (reverbRight, busRight, spaceRight, layerRight, i);
-                      });
-        }
-        p.spaceReverb.wetBlock (reverbLeft, reverbRight, reverbLeft, reverbRight, count);
-
-        // The effects return, in the bus lanes (the bus is used up).
-        float* const fxLeft = busLeft;
-        float* const fxRight = busRight;
-        float* const echoLeft = at (laneEcho);
-        float* const echoRight = at (laneEcho + 1);
-        const bool echoes = p.echoSendsActive;
-        if (echoes)
-            p.delaySendFx.wetBlock (sends[0], sends[1], sends[2], sends[3], echoLeft, echoRight, count);
-        if (echoes)
-            eachStep (count,
-                      [=] (int i)
-                      {
-                          Vector4::store (fxLeft + i, (Vector4::load (reverbLeft + i) + Vector4::load (spaceLeft + i)) + Vector4::load (echoLeft + i));
-                          Vector4::store (fxRight + i, (Vector4::load (reverbRight + i) + Vector4::load (spaceRight + i)) + Vector4::load (echoRight + i));
-                      },
-                      [=] (int i)
-                      {
-                          fxLeft[i] = (reverbLeft[i] + spaceLeft[i]) + echoLeft[i];
-                          fxRight[i] = (reverbRight[i] + spaceRight[i]) + echoRight[i];
-                      });
-        else
-            addSides (fxLeft, fxRight, reverbLeft, reverbRight, spaceLeft, spaceRight, count);
-
-        const auto& r = p.returnEffects;
-        if (r.width != 1.0f)
-            for (int i = 0; i < count; ++i)
-            {
-                const float mid = 0.5f * (fxLeft[i] + fxRight[i]);
-                const float side = 0.5f * (fxLeft[i] - fxRight[i]) * r.width;
-                fxLeft[i] = mid + side;
-                fxRight[i] = mid - side;
-            }
-        if (r.drive > 0.0f)
-        {
-            const float boost = 1.0f + 5.0f * r.drive;
-            for (int i = 0; i < count; ++i)
-            {
-                fxLeft[i] += (std::tanh (boost * fxLeft[i]) - fxLeft[i]) * r.drive;
-                fxRight[i] += (std::tanh (boost * fxRight[i]) - fxRight[i]) * r.drive;
-            }
-        }
-        if (r.tremolo > 0.0f)
-        {
-            const double* clock = p.mixQueue.clock.data() + from;
-            for (int i = 0; i < count; ++i)
-            {
-                const double cycle = std::cos (juce::MathConstants<double>::twoPi * clock[i] * (double) r.tremoloRate);
-                const auto depth = (float) (1.0 - (double) r.tremolo * (1.0 - cycle) * 0.5);
-                fxLeft[i] *= depth;
-                fxRight[i] *= depth;
-            }
-        }
-
-        p.mixer.mixReturnBlock (fxLeft, fxRight, count);
-        addSides (mixLeft, mixRight, mixLeft, mixRight, fxLeft, fxRight, count);
-    }
-
+    static void mixRange (OrvelProcessor& p, int from, int to) noexcept;
     static void clip (const float* mixLeft, const float* mixRight, const float* gains, float* outLeft, float* outRight, int from,
                       int count) noexcept;
     static void clipHeld (const float* mixLeft, const float* mixRight, float gain, float* outLeft, float* outRight, int from, int count) noexcept;
@@ -557,6 +455,141 @@ struct OrvelProcessor::MixStage
         q.count = 0;
     }
 };
+
+// The mixer, the send units, the reverb and the return over samples [from, to) of the queue:
+// the mix goes to the mix lanes.
+ORVEL_WIDE_VECTORS void OrvelProcessor::MixStage::mixRange (OrvelProcessor& p, int from, int to) noexcept
+{
+    const int count = to - from;
+    // A stretch from the queue's start (the usual one) takes the lanes' own pointers.
+    float* offsetSources[2 * StereoMixer::numSources];
+    float* offsetSends[6];
+    float* const* sources = p.mixQueue.sourceLanes;
+    float* const* sends = p.mixQueue.sendLanes;
+    if (from != 0)
+    {
+        for (int k = 0; k < 2 * StereoMixer::numSources; ++k)
+            offsetSources[k] = sources[k] + from;
+        for (int k = 0; k < 6; ++k)
+            offsetSends[k] = sends[k] + from;
+        sources = offsetSources;
+        sends = offsetSends;
+    }
+    // The lanes' base and length, read once (the calls below could change them, as far as
+    // the compiler knows).
+    float* const lanes = p.mixQueue.lanes.data();
+    const size_t capacity = (size_t) p.mixQueue.capacity;
+    const auto at = [lanes, capacity, from] (int index) { return lanes + (size_t) index * capacity + (size_t) from; };
+    float* const mixLeft = at (laneMix);
+    float* const mixRight = at (laneMix + 1);
+    float* const busLeft = at (laneBus);
+    float* const busRight = at (laneBus + 1);
+    p.mixer.mixBlock (sources, count, mixLeft, mixRight, busLeft, busRight, p.sendsActive ? sends : nullptr);
+
+    // The space-send unit only contributes its echoes and shimmer.
+    float* const spaceLeft = at (laneSpaceWet);
+    float* const spaceRight = at (laneSpaceWet + 1);
+    p.spaceSendFx.wetBlock (busLeft, busRight, nullptr, nullptr, spaceLeft, spaceRight, count);
+
+    float* const reverbLeft = at (laneReverb);
+    float* const reverbRight = at (laneReverb + 1);
+    // Without layer sends the space send adds a zero, as the sample-wise mix does.
+    const Float4 zero {};
+    {
+        const float* const layerLeft = p.sendsActive ? sends[4] : nullptr;
+        const float* const layerRight = p.sendsActive ? sends[5] : nullptr;
+        const auto four = [] (float* reverb, const float* bus, const float* space, const float* layer, Float4 none, int i)
+        {
+            Vector4::store (reverb + i, Vector4::load (bus + i) + 0.4f * Vector4::load (space + i) + (layer != nullptr ? Vector4::load (layer + i) : none));
+        };
+        const auto one = [] (float* reverb, const float* bus, const float* space, const float* layer, int i)
+        {
+            reverb[i] = bus[i] + 0.4f * space[i] + (layer != nullptr ? layer[i] : 0.0f);
+        };
+        const auto eight = [] (float* reverb, const float* bus, const float* space, const float* layer, int i) __attribute__ ((always_inline))
+        {
+            Vector8::store (reverb + i, Vector8::load (bus + i) + 0.4f * Vector8::load (space + i) + (layer != nullptr ? Vector8::load (layer + i) : Float8 {}));
+        };
+        eachStep (count,
+                  [=] (int i) __attribute__ ((always_inline))
+                  {
+                      eight (reverbLeft, busLeft, spaceLeft, layerLeft, i);
+                      eight (reverbRight, busRight, spaceRight, layerRight, i);
+                  },
+                  [=] (int i)
+                  {
+                      four (reverbLeft, busLeft, spaceLeft, layerLeft, zero, i);
+                      four (reverbRight, busRight, spaceRight, layerRight, zero, i);
+                  },
+                  [=] (int i)
+                  {
+                      one (reverbLeft, busLeft, spaceLeft, layerLeft, i);
+                      one (reverbRight, busRight, spaceRight, layerRight, i);
+                  });
+    }
+    p.spaceReverb.wetBlock (reverbLeft, reverbRight, reverbLeft, reverbRight, count);
+
+    // The effects return, in the bus lanes (the bus is used up).
+    float* const fxLeft = busLeft;
+    float* const fxRight = busRight;
+    float* const echoLeft = at (laneEcho);
+    float* const echoRight = at (laneEcho + 1);
+    const bool echoes = p.echoSendsActive;
+    if (echoes)
+        p.delaySendFx.wetBlock (sends[0], sends[1], sends[2], sends[3], echoLeft, echoRight, count);
+    if (echoes)
+        eachStep (count,
+                  [=] (int i) __attribute__ ((always_inline))
+                  {
+                      Vector8::store (fxLeft + i, (Vector8::load (reverbLeft + i) + Vector8::load (spaceLeft + i)) + Vector8::load (echoLeft + i));
+                      Vector8::store (fxRight + i, (Vector8::load (reverbRight + i) + Vector8::load (spaceRight + i)) + Vector8::load (echoRight + i));
+                  },
+                  [=] (int i)
+                  {
+                      Vector4::store (fxLeft + i, (Vector4::load (reverbLeft + i) + Vector4::load (spaceLeft + i)) + Vector4::load (echoLeft + i));
+                      Vector4::store (fxRight + i, (Vector4::load (reverbRight + i) + Vector4::load (spaceRight + i)) + Vector4::load (echoRight + i));
+                  },
+                  [=] (int i)
+                  {
+                      fxLeft[i] = (reverbLeft[i] + spaceLeft[i]) + echoLeft[i];
+                      fxRight[i] = (reverbRight[i] + spaceRight[i]) + echoRight[i];
+                  });
+    else
+        addSides (fxLeft, fxRight, reverbLeft, reverbRight, spaceLeft, spaceRight, count);
+
+    const auto& r = p.returnEffects;
+    if (r.width != 1.0f)
+        for (int i = 0; i < count; ++i)
+        {
+            const float mid = 0.5f * (fxLeft[i] + fxRight[i]);
+            const float side = 0.5f * (fxLeft[i] - fxRight[i]) * r.width;
+            fxLeft[i] = mid + side;
+            fxRight[i] = mid - side;
+        }
+    if (r.drive > 0.0f)
+    {
+        const float boost = 1.0f + 5.0f * r.drive;
+        for (int i = 0; i < count; ++i)
+        {
+            fxLeft[i] += (std::tanh (boost * fxLeft[i]) - fxLeft[i]) * r.drive;
+            fxRight[i] += (std::tanh (boost * fxRight[i]) - fxRight[i]) * r.drive;
+        }
+    }
+    if (r.tremolo > 0.0f)
+    {
+        const double* clock = p.mixQueue.clock.data() + from;
+        for (int i = 0; i < count; ++i)
+        {
+            const double cycle = std::cos (juce::MathConstants<double>::twoPi * clock[i] * (double) r.tremoloRate);
+            const auto depth = (float) (1.0 - (double) r.tremolo * (1.0 - cycle) * 0.5);
+            fxLeft[i] *= depth;
+            fxRight[i] *= depth;
+        }
+    }
+
+    // The return's samples go straight into the mix.
+    p.mixer.mixReturnBlock (fxLeft, fxRight, count, mixLeft, mixRight);
+}
 
 // The master's saturation of samples [from, count), each side's gained samples eight a step where
 // the build has wide vectors (the shared tanh is lane by lane, and tanh of 0 is the 0 the

@@ -505,21 +505,34 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
     Int8 inside = Int8 {} - 1;
     const float longest = (float) (r.networkLength - 1);
     // Each sample's angle and room scale first, then the sines and cosines four samples a step.
-    alignas (32) float angles[stretch], scales[stretch];
+    alignas (32) float angles[stretch + 8], scales[stretch];
     float scale = (float) (1.7 * room + 0.5);
-    for (int j = 0; j < n; ++j)
-    {
-        if (roomGlides)
+    if (roomGlides)
+        for (int j = 0; j < n; ++j)
         {
             if (room != (double) r.settings.room)
                 FxMath::follow (room, (double) r.settings.room, r.c150);
             scale = (float) (1.7 * room + 0.5);
             scales[j] = scale;
         }
+    // The phase in exact runs (see PhaseRun), eight samples a vector step; a step a run cannot
+    // take (the wrap among them) alone.
+    for (int j = 0; j < n;)
+    {
+        float increment = 0.0f;
+        if (const int run = PhaseRun::run (phase, step, n - j, increment); run > 0)
+        {
+            const Float8 counts { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f };
+            for (int m = 0; m < run; m += 8)
+                store8 (angles + j + m, 6.2831855f * (phase + (counts + (float) m) * increment));
+            phase = phase + (float) run * increment;
+            j += run;
+            continue;
+        }
         phase += step;
         if (phase >= 1.0f)
             phase -= 1.0f;
-        angles[j] = 6.2831855f * phase;
+        angles[j++] = 6.2831855f * phase;
     }
     for (int j = n; j % 4 != 0; ++j)
         angles[j] = 0.0f;
@@ -567,14 +580,25 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         {
             Float4 sines, cosines;
             sineCosine (Vector4::load (angles + j), sines, cosines);
-            for (int k = 0; k < 4 && j + k < n; ++k)
+            const auto one = [&] (int k) __attribute__ ((always_inline))
             {
                 const Float8 delay = lineDelays (decltype (glides)::value ? roomLengths (r, scales[j + k]) : heldLengths, modSin, modCos, swing, sines[k],
                                                  cosines[k]);
                 if (decltype (tests)::value)
                     inside &= (delay >= (float) n) & (delay < longest);
                 store8 (lines[j + k], delay);
+            };
+            // A whole four (the usual case) without a test per sample.
+            if (j + 4 <= n)
+            {
+                one (0);
+                one (1);
+                one (2);
+                one (3);
             }
+            else
+                for (int k = 0; j + k < n; ++k)
+                    one (k);
         }
     };
     if (surelyInside)

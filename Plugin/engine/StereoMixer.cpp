@@ -362,6 +362,26 @@ typedef double Double4 __attribute__ ((vector_size (32)));
     squares += terms[2];
     squares += terms[3];
 }
+
+// meterFour over eight samples of both sides: the peak lane by lane (a < b ? b : a is the max
+// above), the squares of the first four samples, then of the last four, in sample order.
+[[gnu::always_inline]] inline void meterEight (Float8 outLeft, Float8 outRight, Float8& peak8, double& squares) noexcept
+{
+    const Float8 left8 = (Float8) ((Int8) outLeft & 0x7fffffff), right8 = (Float8) ((Int8) outRight & 0x7fffffff);
+    peak8 = peak8 < left8 ? left8 : peak8;
+    peak8 = peak8 < right8 ? right8 : peak8;
+    for (int half = 0; half < 2; ++half)
+    {
+        const Float4 l = half == 0 ? Vector8::low (outLeft) : Vector8::high (outLeft);
+        const Float4 r = half == 0 ? Vector8::low (outRight) : Vector8::high (outRight);
+        const Double4 left = __builtin_convertvector (l, Double4), right = __builtin_convertvector (r, Double4);
+        const Double4 terms = (left * left + right * right) * 0.5;
+        squares += terms[0];
+        squares += terms[1];
+        squares += terms[2];
+        squares += terms[3];
+    }
+}
 }
 
 struct StereoMixer::BlockKernel
@@ -455,6 +475,7 @@ struct StereoMixer::BlockKernel
     struct Held
     {
         float value;
+        [[gnu::always_inline]] Float8 eight (int) const noexcept { return Float8 {} + value; }
         Float4 four (int) const noexcept { return Vector4::splat (value); }
         float one (int) const noexcept { return value; }
     };
@@ -462,6 +483,7 @@ struct StereoMixer::BlockKernel
     struct Moving
     {
         const float* values;
+        [[gnu::always_inline]] Float8 eight (int i) const noexcept { return Vector8::load (values + i); }
         Float4 four (int i) const noexcept { return Vector4::load (values + i); }
         float one (int i) const noexcept { return values[i]; }
     };
@@ -603,9 +625,40 @@ struct StereoMixer::BlockKernel
             Vector4::store (to, (first ? Float4 {} : Vector4::load (to)) + x);
         };
         const auto intoOne = [] (float& to, float x) { to = (first ? 0.0f : to) + x; };
+        const auto intoEight = [] (float* to, Float8 x)
+        {
+            Vector8::store (to, (first ? Float8 {} : Vector8::load (to)) + x);
+        };
+        int i = 0;
+        // Eight samples of a side a step while they last, then four, then one by one.
+        if (n >= 8)
+        {
+            const Float8 duck8 = Float8 {} + duck;
+            Float8 peak8 = Float8 {} + peak;
+            for (; i + 8 <= n; i += 8)
+            {
+                const Float8 preLeft = balanceLeft.eight (i) * Vector8::load (yl + i) * gain.eight (i);
+                const Float8 preRight = balanceRight.eight (i) * Vector8::load (yr + i) * gain.eight (i);
+                const Float8 outLeft = ducks ? preLeft * duck8 : preLeft;
+                const Float8 outRight = ducks ? preRight * duck8 : preRight;
+                meterEight (outLeft, outRight, peak8, squares);
+                const int o = at + i;
+                intoEight (busLeft + o, preLeft * send.eight (i));
+                intoEight (busRight + o, preRight * send.eight (i));
+                if (sends != nullptr)
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        intoEight (sends[2 * k] + o, preLeft * layerSends[k].eight (i));
+                        intoEight (sends[2 * k + 1] + o, preRight * layerSends[k].eight (i));
+                    }
+                intoEight (dryLeft + o, outLeft);
+                intoEight (dryRight + o, outRight);
+            }
+            for (int lane = 0; lane < 8; ++lane)
+                peak = std::max (peak, peak8[lane]);
+        }
         const Float4 duck4 = Vector4::splat (duck);
         Float4 peak4 = Vector4::splat (peak);
-        int i = 0;
         for (; i + 4 <= n; i += 4)
         {
             const Float4 preLeft = balanceLeft.four (i) * Vector4::load (yl + i) * gain.four (i);
@@ -1099,8 +1152,33 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
         BlockKernel::stretchesDone (strips[sourceChannels[__builtin_ctz (left)]], sends);
 }
 
-ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, int numSamples) noexcept
+namespace
 {
+// mix = mix + out over samples [from, to), eight, four, then one a step.
+[[gnu::always_inline]] inline void addInto (float* mixLeft, float* mixRight, const float* outLeft, const float* outRight, int from, int to) noexcept
+{
+    int i = from;
+    for (; i + 8 <= to; i += 8)
+    {
+        Vector8::store (mixLeft + i, Vector8::load (mixLeft + i) + Vector8::load (outLeft + i));
+        Vector8::store (mixRight + i, Vector8::load (mixRight + i) + Vector8::load (outRight + i));
+    }
+    for (; i + 4 <= to; i += 4)
+    {
+        Vector4::store (mixLeft + i, Vector4::load (mixLeft + i) + Vector4::load (outLeft + i));
+        Vector4::store (mixRight + i, Vector4::load (mixRight + i) + Vector4::load (outRight + i));
+    }
+    for (; i < to; ++i)
+    {
+        mixLeft[i] = mixLeft[i] + outLeft[i];
+        mixRight[i] = mixRight[i] + outRight[i];
+    }
+}
+}
+
+ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, int numSamples, float* mixLeft, float* mixRight) noexcept
+{
+    const bool mixes = mixLeft != nullptr;
     const uint32_t bit = 1u << returnChannel;
     int first = 0;
     if ((resting & bit) != 0)
@@ -1108,6 +1186,8 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
         first = BlockKernel::firstSound (left, right, 0, numSamples);
         std::fill (left, left + first, 0.0f);
         std::fill (right, right + first, 0.0f);
+        if (mixes)
+            addInto (mixLeft, mixRight, left, right, 0, first);
         if (first == numSamples)
             return;
     }
@@ -1121,8 +1201,28 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
         // Balance and gain alone; the open low-pass holds the stretch's last sample.
         const float balanceLeft = strip.balance[0], balanceRight = strip.balance[1], gain = strip.gain;
         strip.lowpassState = toLanes ({ left[numSamples - 1], right[numSamples - 1] });
-        // Four samples of a side a step, each lane the scalar expression.
+        // Eight, then four samples of a side a step, each lane the scalar expression.
         int i = first;
+        if (i + 8 <= numSamples)
+        {
+            Float8 peak8 = Float8 {} + peak;
+            const Float8 balanceLeft8 = Float8 {} + balanceLeft, balanceRight8 = Float8 {} + balanceRight, gain8 = Float8 {} + gain;
+            for (; i + 8 <= numSamples; i += 8)
+            {
+                const Float8 outLeft = balanceLeft8 * Vector8::load (left + i) * gain8;
+                const Float8 outRight = balanceRight8 * Vector8::load (right + i) * gain8;
+                meterEight (outLeft, outRight, peak8, squares);
+                Vector8::store (left + i, outLeft);
+                Vector8::store (right + i, outRight);
+                if (mixes)
+                {
+                    Vector8::store (mixLeft + i, Vector8::load (mixLeft + i) + outLeft);
+                    Vector8::store (mixRight + i, Vector8::load (mixRight + i) + outRight);
+                }
+            }
+            for (int lane = 0; lane < 8; ++lane)
+                peak = std::max (peak, peak8[lane]);
+        }
         Float4 peak4 = Vector4::splat (peak);
         const Float4 balanceLeft4 = Vector4::splat (balanceLeft), balanceRight4 = Vector4::splat (balanceRight), gain4 = Vector4::splat (gain);
         for (; i + 4 <= numSamples; i += 4)
@@ -1132,6 +1232,11 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
             meterFour (outLeft, outRight, peak4, squares);
             Vector4::store (left + i, outLeft);
             Vector4::store (right + i, outRight);
+            if (mixes)
+            {
+                Vector4::store (mixLeft + i, Vector4::load (mixLeft + i) + outLeft);
+                Vector4::store (mixRight + i, Vector4::load (mixRight + i) + outRight);
+            }
         }
         for (int lane = 0; lane < 4; ++lane)
             peak = std::max (peak, peak4[lane]);
@@ -1143,6 +1248,11 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
             squares += ((double) outLeft * outLeft + (double) outRight * outRight) * 0.5;
             left[i] = outLeft;
             right[i] = outRight;
+            if (mixes)
+            {
+                mixLeft[i] = mixLeft[i] + outLeft;
+                mixRight[i] = mixRight[i] + outRight;
+            }
         }
         peaks[returnChannel] = peak;
         sumSquares[returnChannel] = squares;
@@ -1156,6 +1266,8 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
         left[i] = out[0];
         right[i] = out[1];
     }
+    if (mixes)
+        addInto (mixLeft, mixRight, left, right, first, numSamples);
     peaks[returnChannel] = peak;
     sumSquares[returnChannel] = squares;
 }

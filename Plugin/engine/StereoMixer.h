@@ -76,8 +76,9 @@ public:
     void mixBlock (const float* const* sources, int numSamples, float* dryLeft, float* dryRight, float* busLeft, float* busRight,
                    float* const* sends) noexcept;
 
-    // mixReturn over `numSamples` samples, in place.
-    void mixReturnBlock (float* left, float* right, int numSamples) noexcept;
+    // mixReturn over `numSamples` samples, in place; with `mixLeft` and `mixRight` each sample's
+    // output is also added into them (mix + output, the silence too).
+    void mixReturnBlock (float* left, float* right, int numSamples, float* mixLeft = nullptr, float* mixRight = nullptr) noexcept;
 
     // Some channel's isSilent may turn within the block: its gain glides toward a silenced target.
     bool silenceMayChange() const noexcept;

@@ -283,8 +283,6 @@ public:
     static void renderLanes (float* phases, int stride, const float* frequency, int lanes, const Runtime& runtime, int count,
                              float* left, float* right, int outStride, float* levels = nullptr) noexcept;
 
-    // Samples a voice pool renders ahead in one run, up to the block's end.
-    static constexpr int runLength = 32;
     // The most samples a held run or the impact pool keeps rendered ahead: a pitch that holds
     // renders in runs this long, whose bookkeeping then comes once a block.
     static constexpr int heldRowsMax = 128;

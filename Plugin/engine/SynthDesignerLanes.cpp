@@ -28,11 +28,11 @@ bool SynthDesigner::wideVoices = false;
 namespace
 {
 constexpr int numFields = SynthDesigner::Voice::numFields;
-// The longest run a few voices render at once (a held run's length), one voice at a time: the
-// run's set-up (phase steps, level choices, frame plans) then comes once for all of it. Many
-// voices keep runs of runLength, whose eight-lane arrays stay small.
+// The longest run voices render at once (a held run's length), a few one voice at a time and
+// many in eight lanes: the run's set-up (phase steps, level choices, frame plans, the sums'
+// clearing and the held shares) then comes once for all of it.
 constexpr int longRun = SynthDesigner::heldRowsMax;
-static_assert (longRun % 8 == 0 && longRun >= SynthDesigner::runLength);
+static_assert (longRun % 8 == 0);
 
 // An oscillator's values among the runtime's floats, in the Oscillator's order.
 enum RecordField { shapeAt = 0, bankAt, positionAt, levelAt, pitchAt, panLeftAt, panRightAt, widthAt, ratioAt, warpAt, detuneAt, recordFields };
@@ -596,8 +596,8 @@ WIDE ReadPlan plan (const Tables& t, int bank, float morph, const Levels& levels
 // sample's frame offsets from the bank's first sample and its share of the second frame.
 struct FramePlans
 {
-    alignas (32) int first[SynthDesigner::runLength], second[SynthDesigner::runLength];
-    alignas (32) float along[SynthDesigner::runLength];
+    alignas (32) int first[longRun], second[longRun];
+    alignas (32) float along[longRun];
 
     // `count` morphs (at most an eight-lane run's, read up to the next multiple of eight);
     // widths when `fromWidth`.
@@ -733,8 +733,8 @@ struct LevelSource
 // One oscillator's phases through a run, each sample's after its step.
 struct PhaseRows
 {
-    __m256 phase[SynthDesigner::runLength], ratioPhase[SynthDesigner::runLength];
-    __m256 down[SynthDesigner::runLength], up[SynthDesigner::runLength];
+    __m256 phase[longRun], ratioPhase[longRun];
+    __m256 down[longRun], up[longRun];
 };
 
 // One shape's values through a run: every sample what the lane form of Voice::tick's shape
@@ -801,7 +801,7 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRo
             readRun (first, v.phase, count, out);
             if (blend)
             {
-                __m256 second[SynthDesigner::runLength];
+                __m256 second[longRun];
                 readRun (plan (t, b1, modulatedPosition, chosen), v.phase, count, second);
                 for (int k = 0; k < count; ++k)
                     out[k] = _mm256_add_ps (out[k], _mm256_mul_ps (splat (along), _mm256_sub_ps (second[k], out[k])));
@@ -810,7 +810,7 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRo
         }
         case SynthDesigner::supersaw:
         {
-            __m256 below[SynthDesigner::runLength], above[SynthDesigner::runLength];
+            __m256 below[longRun], above[longRun];
             readRun (plan (t, 0, 1.0f, levels.get (0)), v.phase, count, out);
             readRun (plan (t, 0, 1.0f, levels.get (1)), v.down, count, below);
             readRun (plan (t, 0, 1.0f, levels.get (2)), v.up, count, above);
@@ -1156,7 +1156,7 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
     // A frequency of 0 or below (or NaN) gives silence and leaves the phases alone.
     const __m256 hz = _mm256_maskload_ps (frequency, laneBits);
     const __m256i active = _mm256_and_si256 (laneBits, _mm256_castps_si256 (_mm256_cmp_ps (hz, _mm256_setzero_ps(), _CMP_GT_OQ)));
-    __m256 outLeft[SynthDesigner::runLength], outRight[SynthDesigner::runLength];
+    __m256 outLeft[longRun], outRight[longRun];
     // The zero is hidden from the compiler, which would otherwise make the loop a string store.
     __m256 zero = _mm256_setzero_ps();
     asm ("" : "+x" (zero));
@@ -1166,7 +1166,7 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
     {
         const __m256 perSample = _mm256_div_ps (hz, _mm256_set1_ps (runtime.sampleRate));
         PhaseRows v;
-        __m256 values[SynthDesigner::numOscillators][SynthDesigner::runLength], other[SynthDesigner::runLength];
+        __m256 values[SynthDesigner::numOscillators][longRun], other[longRun];
         // The plain shares held back, added before any other share and at the end.
         HeldSum held[SynthDesigner::numOscillators];
         int numHeld = 0;
@@ -1430,8 +1430,8 @@ ONE float readOne (const ReadPlanOne& r, float phase) noexcept
 
 struct PhaseRunOne
 {
-    float phase[SynthDesigner::runLength], ratioPhase[SynthDesigner::runLength];
-    float down[SynthDesigner::runLength], up[SynthDesigner::runLength];
+    float phase[1], ratioPhase[1];
+    float down[1], up[1];
 };
 
 struct LevelSourceOne
@@ -1659,7 +1659,7 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
         const __m256i rowStride = _mm256_setr_epi32 (0, numFields, 2 * numFields, 3 * numFields, 4 * numFields, 5 * numFields, 6 * numFields,
                                                      7 * numFields);
         PhaseRows v;
-        static_assert (runLength / 8 <= SynthDesigner::runLength);
+        static_assert (runLength / 8 <= longRun);
         __m256 value[runLength / 8], other[runLength / 8];
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
@@ -1751,20 +1751,19 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
     spread (outRight, count, right, outStride);
 }
 
-// renderWide for one lane: `phases` and `levels` point at the lane's first field, sample k
-// goes to left[k * outStride].
-template <bool single>
+// renderWide<true> for one lane: one sample, `phases` and `levels` pointing at the lane's first
+// field.
 __attribute__ ((target ("avx2"))) static void renderOne (float* phases, int stride, float frequency, const SynthDesigner::Runtime& runtime,
-                                                          int runCount, float* left, float* right, int outStride, float* levels) noexcept
+                                                          float* left, float* right, float* levels) noexcept
 {
-    const int count = single ? 1 : runCount;
-    float outLeft[SynthDesigner::runLength] {}, outRight[SynthDesigner::runLength] {};
+    constexpr int count = 1;
+    float outLeft[1] {}, outRight[1] {};
     if (frequency > 0.0f)
     {
         const auto& tables = *runtime.tables;
         const float perSample = frequency / runtime.sampleRate;
         PhaseRunOne v;
-        float value[SynthDesigner::runLength], other[SynthDesigner::runLength];
+        float value[1], other[1];
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
             const auto& o = runtime.current[i];
@@ -1808,11 +1807,8 @@ __attribute__ ((target ("avx2"))) static void renderOne (float* phases, int stri
             }
         }
     }
-    for (int k = 0; k < count; ++k)
-    {
-        left[k * outStride] = outLeft[k];
-        right[k * outStride] = outRight[k];
-    }
+    left[0] = outLeft[0];
+    right[0] = outRight[0];
 }
 #pragma GCC diagnostic pop
 #endif
@@ -1852,7 +1848,7 @@ void SynthDesigner::tickLanes (float* phases, int stride, const float* frequency
         {
             // A lone voice: one lane's operations without the other seven.
             const int lane = __builtin_ctz ((unsigned) sounding);
-            renderOne<true> (phases + lane, stride, frequency[lane], runtime, 1, left + lane, right + lane, 0,
+            renderOne (phases + lane, stride, frequency[lane], runtime, left + lane, right + lane,
                              levels == nullptr ? nullptr : levels + lane);
             return;
         }
@@ -1884,14 +1880,12 @@ void SynthDesigner::renderLanes (float* phases, int stride, const float* frequen
         const Ahead* moving = glider.movesAnything() ? &ahead : nullptr;
         if (moving != nullptr)
             glider.shareRows (count);
-        // Up to six voices cost less one by one, eight samples to a vector in runs of 128, than
-        // in eight lanes of which some idle (a lone voice's run costs about a sixth of an
-        // eight-lane one, whose phase steps, sums and set-up come every 32 samples).
+        // Up to six voices cost less one by one, eight samples to a vector, than in eight lanes
+        // of which some idle (a lone voice's run costs about a sixth of an eight-lane one).
         const bool wide = DesignerRuns::moreBitsThan ((unsigned) lanes, 6);
-        const int chunk = wide ? runLength : longRun;
-        for (int done = 0; done < count; done += chunk)
+        for (int done = 0; done < count; done += longRun)
         {
-            const int n = std::min (chunk, count - done);
+            const int n = std::min (longRun, count - done);
             if (moving != nullptr)
                 glider.fill (n, ahead);
             if (wide)

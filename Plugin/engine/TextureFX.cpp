@@ -252,6 +252,100 @@ template <typename Newer, typename Older, typename Fraction>
 }
 }
 
+namespace
+{
+typedef uint32_t UInt8 __attribute__ ((vector_size (32)));
+
+// Eight generator steps of every lane.
+[[gnu::always_inline]] inline UInt8 eightSteps (UInt8 states) noexcept
+{
+    for (int step = 0; step < 8; ++step)
+    {
+        states ^= states << 13;
+        states ^= states >> 17;
+        states ^= states << 5;
+    }
+    return states;
+}
+
+// Sample k's two draws into `draws` and the generator after them into `randomAhead`, for the
+// four samples from k, from `states` (lane i the generator after the i-th of their draws).
+[[gnu::always_inline]] inline void takeFour (const UInt8& states, int32_t* draws, float* randomAhead, int k) noexcept
+{
+    const UInt8 shifted = states >> 8;
+    std::memcpy (draws + 2 * k, &shifted, sizeof (shifted));
+    for (int sample = 0; sample < 4; ++sample)
+        std::memcpy (randomAhead + k + sample, &states[2 * sample + 1], sizeof (uint32_t));
+}
+
+// The tape's draws four samples at a time from sample k while four more fit before `end`, each
+// next four from every lane taken eight steps on. Returns the first sample not drawn; `states`
+// is left at the last four samples' draws.
+inline int drawFours (UInt8& states, int32_t* draws, float* randomAhead, int k, int end) noexcept
+{
+    for (;;)
+    {
+        takeFour (states, draws, randomAhead, k);
+        k += 4;
+        if (end - k < 4)
+            return k;
+        states = eightSteps (states);
+    }
+}
+
+// The generator is linear over the bits of its state: eight steps of a state are the exclusive
+// or of eight steps of each of its four bytes alone. Row b holds them for byte b.
+struct EightStepTables
+{
+    uint32_t byte[4][256];
+};
+
+constexpr EightStepTables makeEightStepTables() noexcept
+{
+    EightStepTables tables {};
+    for (int b = 0; b < 4; ++b)
+        for (uint32_t value = 0; value < 256; ++value)
+        {
+            uint32_t x = value << (8 * b);
+            for (int step = 0; step < 8; ++step)
+            {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+            }
+            tables.byte[b][value] = x;
+        }
+    return tables;
+}
+
+constexpr EightStepTables eightStepTables = makeEightStepTables();
+}
+
+#if TEXTURE_GATHERS
+namespace
+{
+// drawFours with the eight steps looked up: four gathers instead of 24 shifts and 24 exclusive ors.
+__attribute__ ((target ("avx2"))) int drawFoursLooked (UInt8& states, int32_t* draws, float* randomAhead, int k, int end) noexcept
+{
+    const int* const table = (const int*) eightStepTables.byte;
+    const __m256i low = _mm256_set1_epi32 (255);
+    for (;;)
+    {
+        takeFour (states, draws, randomAhead, k);
+        k += 4;
+        if (end - k < 4)
+            return k;
+        const __m256i s = (__m256i) states;
+        __m256i x = _mm256_i32gather_epi32 (table, _mm256_and_si256 (s, low), 4);
+        x = _mm256_xor_si256 (x, _mm256_i32gather_epi32 (table + 256, _mm256_and_si256 (_mm256_srli_epi32 (s, 8), low), 4));
+        x = _mm256_xor_si256 (x, _mm256_i32gather_epi32 (table + 512, _mm256_and_si256 (_mm256_srli_epi32 (s, 16), low), 4));
+        x = _mm256_xor_si256 (x, _mm256_i32gather_epi32 (table + 768, _mm256_srli_epi32 (s, 24), 4));
+        states = (UInt8) x;
+    }
+}
+}
+#endif
+
 #if TEXTURE_GATHERS
 namespace
 {
@@ -1677,28 +1771,18 @@ struct TextureFX::BlockKernel
         if (end - k >= 8)
         {
             // Four samples' eight draws side by side: each lane holds the generator eight steps
-            // on from the lane before it took its step, so eight steps of every lane give the
-            // next four samples' draws. The same integer steps, in another order.
-            typedef uint32_t UInt8 __attribute__ ((vector_size (32)));
+            // on from the lane before it took its step, so eight steps of every lane (looked up
+            // where the processor gathers) give the next four samples' draws. The same states,
+            // in another order.
             UInt8 states;
             for (int lane = 0; lane < 8; ++lane)
                 states[lane] = Xorshift::next (random);
-            for (;;)
-            {
-                const UInt8 shifted = states >> 8;
-                std::memcpy (draws + 2 * k, &shifted, sizeof (shifted));
-                for (int sample = 0; sample < 4; ++sample)
-                    std::memcpy (ahead + randomAt + k + sample, &states[2 * sample + 1], sizeof (uint32_t));
-                k += 4;
-                if (end - k < 4)
-                    break;
-                for (int step = 0; step < 8; ++step)
-                {
-                    states ^= states << 13;
-                    states ^= states >> 17;
-                    states ^= states << 5;
-                }
-            }
+#if TEXTURE_GATHERS
+            if (WideLoads::use())
+                k = drawFoursLooked (states, draws, ahead + randomAt, k, end);
+            else
+#endif
+                k = drawFours (states, draws, ahead + randomAt, k, end);
             random = states[7];
         }
         for (; k < end; ++k)

@@ -427,3 +427,52 @@ TEST_F (Bass, ABlockThatMovesTheRangeOrAnIntervalTakesTheNewNoteAtOnce)
         EXPECT_NEAR (bass.targetFrequency, noteHz (b.note), 1e-3);
     }
 }
+
+// A timbre faded out lands on exactly 0 within about a second (not after seconds of shrinking
+// through denormals), so the voice settles; and a glide back to it takes, bit for bit, the
+// steps the plain glide w += (target - w) c takes from wherever the unlanded weight stood.
+TEST (BassTimbreWeights, AFadedTimbreLandsOnZeroAndGlidesBackInThePlainSteps)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (double backAfter : { 0.9, 1.3, 6.0 })  // seconds faded before the timbre returns
+        {
+            BassVoice bass;
+            bass.prepare (rate);
+            bass.setRange (false, 0, 127, true);
+            bass.configure (2, 0, 0, 0.0f, 18.0f, 120.0f);
+            bass.setTimbre (0.4f, 1);
+            const float c = (float) (1.0 - std::exp (-1.0 / (0.04 * rate)));  // 40 ms
+            const int fade = (int) (backAfter * rate);
+
+            float plain = 0.0f;  // the plain weight of timbre 1
+            for (int n = 0; n < (int) rate; ++n)
+            {
+                bass.synthesise (true, false);
+                plain += (1.0f - plain) * c;
+            }
+            ASSERT_EQ (bass.voiceWeights[1], plain) << rate;
+
+            bass.setTimbre (0.4f, 4);  // the designer voice: every timbre fades
+            bool settled = false;
+            for (int n = 0; n < fade; ++n)
+            {
+                bass.synthesise (true, false);
+                plain += (0.0f - plain) * c;
+                ASSERT_TRUE (bass.voiceWeights[1] == plain || (bass.voiceWeights[1] == 0.0f && plain < 1.0e-5f)) << rate << " sample " << n;
+                settled = settled || bass.steady;
+                if (n == (int) (1.2 * rate))
+                {
+                    EXPECT_EQ (bass.voiceWeights[1], 0.0f) << rate;
+                    EXPECT_TRUE (settled) << rate;
+                }
+            }
+
+            bass.setTimbre (0.4f, 1);
+            for (int n = 0; n < (int) (0.2 * rate); ++n)
+            {
+                bass.synthesise (true, false);
+                plain += (1.0f - plain) * c;
+                ASSERT_EQ (bass.voiceWeights[1], plain) << rate << " back after " << backAfter << " s, sample " << n;
+            }
+        }
+}

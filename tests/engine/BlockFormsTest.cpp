@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -127,6 +128,70 @@ TEST (BlockForms, MixerStripsKeepTheSampleWiseBits)
             ASSERT_EQ (blockWise.isSilent (c), sampleWise.isSilent (c)) << "block " << b << ", channel " << c;
         }
     }
+}
+
+// The FX return through blocks of many lengths, panned off centre so its sides differ: while its
+// glides move, once they have landed (balance and gain alone), and with silence leading some
+// blocks after it has come to rest. Each block's output is also added into a mix that holds
+// sound, +0 and -0 (a silent return still adds its +0).
+TEST (BlockForms, MixerReturnKeepsTheSampleWiseBitsAtEveryLength)
+{
+    StereoMixer sampleWise, blockWise;
+    sampleWise.prepare (rate);
+    blockWise.prepare (rate);
+    StereoMixer::Channel channels[StereoMixer::numChannels];
+    channels[StereoMixer::returnChannel].gain = 0.7f;
+    channels[StereoMixer::returnChannel].pan = 0.4f;
+    SignalProbe::Noise noise;
+    const int lengths[] = { 1, 5, 8, 13, 16, 31, 64, 100, 7, 24 };
+    float left[100], right[100], expectedLeft[100], expectedRight[100], firstIn = 0.0f;
+    float mixLeft[100], mixRight[100], expectedMixLeft[100], expectedMixRight[100];
+    int plainBlocks = 0;
+    for (int b = 0; b < 2400; ++b)
+    {
+        const int n = lengths[b % 10];
+        // Blocks 1500 to 1599 are silent so the return comes to rest; then sound returns part way
+        // into some blocks.
+        const int silentUntil = b >= 1500 && b < 1600 ? n : b >= 1600 && b % 3 == 0 ? n / 2 : 0;
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = i < silentUntil ? 0.0f : 0.5f * noise.next();
+            right[i] = i < silentUntil ? 0.0f : 0.25f * noise.next();
+        }
+        firstIn = left[0];
+        for (int i = 0; i < n; ++i)
+        {
+            mixLeft[i] = i % 3 == 0 ? -0.0f : i % 3 == 1 ? 0.0f : 0.1f * noise.next();
+            mixRight[i] = i % 2 == 0 ? -0.0f : 0.1f * noise.next();
+        }
+        sampleWise.beginBlock (channels, b == 0);
+        blockWise.beginBlock (channels, b == 0);
+        for (int i = 0; i < n; ++i)
+        {
+            const Stereo out = sampleWise.mixReturn ({ left[i], right[i] });
+            expectedLeft[i] = out.left;
+            expectedRight[i] = out.right;
+            expectedMixLeft[i] = mixLeft[i] + out.left;
+            expectedMixRight[i] = mixRight[i] + out.right;
+        }
+        if (b % 2 == 0)
+            blockWise.mixReturnBlock (left, right, n);
+        else
+        {
+            blockWise.mixReturnBlock (left, right, n, mixLeft, mixRight);
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE (sameBits (mixLeft[i], expectedMixLeft[i]) && sameBits (mixRight[i], expectedMixRight[i])) << "block " << b << ", sample " << i;
+        }
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE (sameBits (left[i], expectedLeft[i]) && sameBits (right[i], expectedRight[i])) << "block " << b << ", sample " << i;
+        const int c = StereoMixer::returnChannel;
+        ASSERT_TRUE (sameBits (blockWise.getPeak (c), sampleWise.getPeak (c))) << "block " << b;
+        ASSERT_EQ (blockWise.getSumSquares (c), sampleWise.getSumSquares (c)) << "block " << b;
+        ASSERT_EQ (blockWise.isResting (c), sampleWise.isResting (c)) << "block " << b;
+        // Landed: the two sides no longer carry the same balance.
+        plainBlocks += firstIn != 0.0f && std::abs (expectedLeft[0] / firstIn - 0.6f * 0.7f) < 1.0e-6f ? 1 : 0;
+    }
+    EXPECT_GT (plainBlocks, 100);
 }
 
 TEST (BlockForms, EffectUnitsKeepTheirTickBits)
