@@ -1,6 +1,7 @@
 #include "engine/StereoMixer.h"
 
 #include "engine/FxMath.h"
+#include "engine/SideSums.h"
 #include "engine/Vector8.h"
 
 #include <algorithm>
@@ -1152,30 +1153,6 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixBlock (const float* const* sources, int 
         BlockKernel::stretchesDone (strips[sourceChannels[__builtin_ctz (left)]], sends);
 }
 
-namespace
-{
-// mix = mix + out over samples [from, to), eight, four, then one a step.
-[[gnu::always_inline]] inline void addInto (float* mixLeft, float* mixRight, const float* outLeft, const float* outRight, int from, int to) noexcept
-{
-    int i = from;
-    for (; i + 8 <= to; i += 8)
-    {
-        Vector8::store (mixLeft + i, Vector8::load (mixLeft + i) + Vector8::load (outLeft + i));
-        Vector8::store (mixRight + i, Vector8::load (mixRight + i) + Vector8::load (outRight + i));
-    }
-    for (; i + 4 <= to; i += 4)
-    {
-        Vector4::store (mixLeft + i, Vector4::load (mixLeft + i) + Vector4::load (outLeft + i));
-        Vector4::store (mixRight + i, Vector4::load (mixRight + i) + Vector4::load (outRight + i));
-    }
-    for (; i < to; ++i)
-    {
-        mixLeft[i] = mixLeft[i] + outLeft[i];
-        mixRight[i] = mixRight[i] + outRight[i];
-    }
-}
-}
-
 ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, int numSamples, float* mixLeft, float* mixRight) noexcept
 {
     const bool mixes = mixLeft != nullptr;
@@ -1187,7 +1164,7 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
         std::fill (left, left + first, 0.0f);
         std::fill (right, right + first, 0.0f);
         if (mixes)
-            addInto (mixLeft, mixRight, left, right, 0, first);
+            side_sums::addSides (mixLeft, mixRight, mixLeft, mixRight, left, right, first);
         if (first == numSamples)
             return;
     }
@@ -1267,7 +1244,8 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
         right[i] = out[1];
     }
     if (mixes)
-        addInto (mixLeft, mixRight, left, right, first, numSamples);
+        side_sums::addSides (mixLeft + first, mixRight + first, mixLeft + first, mixRight + first, left + first, right + first,
+                             numSamples - first);
     peaks[returnChannel] = peak;
     sumSquares[returnChannel] = squares;
 }
