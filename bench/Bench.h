@@ -32,6 +32,11 @@ void addMeasuredCalls (long long calls);
 // Times one call of `body` in CPU seconds, for non-audio work (e.g. synthesis on the message thread).
 double cpuSecondsOf (const std::function<void()>& body);
 
+// With ORVEL_FINGERPRINT set, the processor cases hash every output sample they render and print
+// the hash at exit: two builds that render the same bits print the same value, a quick check
+// that a restructured loop kept the sound.
+void addToFingerprint (const float* const* channels, int numChannels, int numSamples);
+
 void printLine (const BenchLine& line);
 void printNote (const std::string& name, const std::string& text);
 

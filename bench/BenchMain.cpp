@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -48,6 +49,33 @@ double threadCpuSeconds()
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
     return (double) ts.tv_sec + (double) ts.tv_nsec * 1e-9;
 }
+}
+
+namespace
+{
+struct Fingerprint
+{
+    const bool enabled = std::getenv ("ORVEL_FINGERPRINT") != nullptr;
+    uint64_t hash = 0xcbf29ce484222325ull;   // FNV-1a
+    ~Fingerprint()
+    {
+        if (enabled)
+            std::fprintf (stderr, "output fingerprint %016llx\n", (unsigned long long) hash);
+    }
+};
+Fingerprint fingerprint;
+}
+
+void addToFingerprint (const float* const* channels, int numChannels, int numSamples)
+{
+    if (! fingerprint.enabled)
+        return;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*> (channels[ch]);
+        for (size_t i = 0; i < (size_t) numSamples * sizeof (float); ++i)
+            fingerprint.hash = (fingerprint.hash ^ bytes[i]) * 0x100000001b3ull;
+    }
 }
 
 void addMeasuredCalls (long long calls) { costRun.measuredCalls += calls; }

@@ -46,6 +46,7 @@ struct Rig
         buffer.clear();
         midi.clear();
         processor.processBlock (buffer, midi);
+        addToFingerprint (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), n);
     }
 
     // Renders `seconds` (uncounted: a cost run zeroes its counts when timing starts).

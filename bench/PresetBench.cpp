@@ -39,6 +39,7 @@ void playPreset (int preset, int blockSize, double seconds)
         buffer.clear();
         midi.clear();
         processor.processBlock (buffer, midi);
+        addToFingerprint (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), n);
     }));
     processor.releaseResources();
 }
