@@ -1152,6 +1152,27 @@ LANES_INLINE void BedEngine::drawTexture (float (&white)[2], bool extended, Next
     random = state;
 }
 
+namespace
+{
+// FxMath::follow lane by lane, each lane with its own coefficient.
+LANES_INLINE Float4 followEach (Float4 value, Float4 target, Float4 c) noexcept
+{
+    const Float4 next = value + (target - value) * c;
+    const Float4 gap = target - next;
+    return Lanes::select ((next == value) | ((gap < 1.0e-9f) & (gap > -1.0e-9f)), target, next);
+}
+
+// Whether every lane of a equals b's (Lanes::equal, in fewer steps).
+LANES_INLINE bool allEqual (Float4 a, Float4 b) noexcept
+{
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps ((Float4) (a == b)) == 15;
+#else
+    return Lanes::equal (a, b);
+#endif
+}
+}
+
 // A run: the fast path's samples in three passes. The first steps the phases, the events, the
 // noise and the sway sample by sample and keeps what each sample's signal reads; the second
 // evaluates the type signal and the noise bed four samples at a time, both channels in eight
@@ -1270,14 +1291,24 @@ struct BedEngine::Run
         Float4 noise { t.noiseFast[0], t.noiseFast[1], t.noiseSlow[0], t.noiseSlow[1] };
         const Float4 eventDecays { 0.9975f, 0.9975f, 0.98f, 0.98f }, noiseSteps { 0.1f, 0.1f, 0.003f, 0.003f };
         Float4 burst = t.burst, smoothNoise = t.smoothNoise, swayPhasor = t.swayPhasor;   // smoothNoise: lanes 0 and 1 kept
-        Float4 phases { t.swellPhase, t.pitchPhase, t.texturePhase, 0.0f };
+        // The swell, texture and pitched phases in lanes 0..2 (the pitch's lane of the glides).
+        Float4 phases { t.swellPhase, t.texturePhase, t.pitchPhase, 0.0f };
         const float swellIncrement = t.swellIncrement, textureIncrement = t.textureIncrement;
         uint32_t random = t.random;
         int fastSamples = t.fastSamples, motionSamples = t.motionSamples, fastBudget = t.fastBudget;
-        float pitchStep = t.pitchFrequency, gate = t.textureGate, level = t.level;
         bool settled = t.textureSettled;
         const float rate = t.sampleRate;
-        const float gateTarget = t.textureGateTarget, levelTarget = t.settings.textureEvolveValue, pitchTarget = t.pitchTarget;
+        // A gliding run's gate, level and pitch, and their targets and steps, in lanes 0..2.
+        Float4 glide { t.textureGate, t.level, t.pitchFrequency, 0.0f };
+        const Float4 glideTarget { t.textureGateTarget, t.settings.textureEvolveValue, t.pitchTarget, 0.0f };
+        const Float4 glideSteps { t.textureGateStep, t.levelCoefficient, t.pitchGlide, 0.0f };
+        // The phases' steps: the pitched one follows the pitch wherever it moves.
+        const auto phaseSteps = [&] (Float4 g) noexcept
+        {
+            const Float4 perSample = g / rate;
+            return Float4 { swellIncrement, textureIncrement, perSample[2], 0.0f };
+        };
+        Float4 increments = phaseSteps (glide);
         const Float4 turn0 = t.swayTurn[0], turn1 = t.swayTurn[1];
         const uint32_t crackleThreshold = t.crackleThreshold, impulseThreshold = t.impulseThreshold, burstThreshold = t.burstThreshold;
         const float burstDecay = t.burstDecay, smoothCoefficient = t.smoothCoefficient;
@@ -1314,27 +1345,24 @@ struct BedEngine::Run
             {
                 // The slow path's sample (no fast budget, no housekeeping within a run, a gate
                 // that does not close): moveTexture's steps, then the fast path once all land.
+                // The three glides side by side: a step from a landed value gives it back.
                 ++motionSamples;
-                if (gate != gateTarget)
-                    FxMath::follow (gate, gateTarget, t.textureGateStep);
-                if (level != levelTarget)
-                    FxMath::follow (level, levelTarget, t.levelCoefficient);
-                if (pitchStep != pitchTarget)
-                    FxMath::follow (pitchStep, pitchTarget, t.pitchGlide);
-                settled = gate == gateTarget && level == levelTarget && pitchStep == pitchTarget;
+                glide = followEach (glide, glideTarget, glideSteps);
+                settled = allEqual (glide, glideTarget);
+                increments = phaseSteps (glide);
                 if (settled)
                     fastBudget = fastSamples = housekeepingPeriod - motionSamples;
             }
             if constexpr (gliding)
             {
-                k.gain[n] = gate * level;
-                t.runGates[n] = gate;
-                t.runLevels[n] = level;
-                t.runPitches[n] = pitchStep;
+                k.gain[n] = glide[0] * glide[1];
+                t.runGates[n] = glide[0];
+                t.runLevels[n] = glide[1];
+                t.runPitches[n] = glide[2];
             }
             // The swell, pitched and texture phases side by side, each stepped and wrapped as
             // it would be alone; a type keeps those it moves.
-            phases += Float4 { swellIncrement, pitchStep / rate, textureIncrement, 0.0f };
+            phases += increments;
             phases = Lanes::select (phases >= 1.0f, phases - 1.0f, phases);
 
             events *= eventDecays;
@@ -1377,9 +1405,9 @@ struct BedEngine::Run
                 keepOnce (k.q, n, phases[0]);
             }
             if constexpr (textured)
-                keepOnce (k.p, n, phases[2]);
+                keepOnce (k.p, n, phases[1]);
             if constexpr (pitched)
-                keepOnce (k.h, n, phases[1]);
+                keepOnce (k.h, n, phases[2]);
             if (type == 4)
             {
                 // The motion phase as currentMotionPhase works it out at this sample.
@@ -1398,9 +1426,9 @@ struct BedEngine::Run
         if constexpr (extended)
             t.swellPhase = phases[0];
         if constexpr (pitched)
-            t.pitchPhase = phases[1];
+            t.pitchPhase = phases[2];
         if constexpr (textured)
-            t.texturePhase = phases[2];
+            t.texturePhase = phases[1];
         t.random = stateAt ((plain < length ? taken : perSample * length) - 1);
         t.fastSamples = fastSamples;
         // The gate, level and pitch that listeners read stand at the run's start: each sample

@@ -257,16 +257,27 @@ struct OrvelProcessor::BedStretch
 
     // Through a gliding texture's run its designer voice's gain moves with the gate and level: it
     // must stay on the side of zero the stretch found it on, or voiceOver's samples would differ.
-    static bool voiceGainHolds (const BedEngine& engine, const float* const (&samples)[2], bool voice, bool rows, int length) noexcept
+    LANES_WIDE_CLONES static bool voiceGainHolds (const BedEngine& engine, const float* const (&samples)[2], bool voice, bool rows, int length) noexcept
     {
         if (! voice || samples[0] == nullptr || engine.textureAheadGates() == nullptr)
             return true;
         const float* gates = engine.textureAheadGates();
         const float* levels = engine.textureAheadLevels();
-        for (int n = 0; n < length; ++n)
+        // Eight samples at a time: a lane whose gain is not on the stretch's side sets `wrong`.
+        const Int8 side = Int8 {} + (rows ? 0 : -1);
+        Int8 wrong {};
+        int n = 0;
+        for (; n + 8 <= length; n += 8)
+            wrong |= (Vector8::load (gates + n) * Vector8::load (levels + n) * 0.16f == 0.0f) ^ side;
+        for (; n < length; ++n)
             if ((gates[n] * levels[n] * 0.16f != 0.0f) != rows)
                 return false;
-        return true;
+        int32_t lanes[8];
+        std::memcpy (lanes, &wrong, sizeof (lanes));
+        int any = 0;
+        for (int lane : lanes)
+            any |= lane;
+        return any == 0;
     }
 
     // The pad under its designer voices through the stretch: the envelopes stand, the gate moves
@@ -355,7 +366,7 @@ struct OrvelProcessor::BedStretch
         bool glides;
         alignas (32) float gains[BedBlock::maxAhead];
 
-        AtmosphereAhead (const OrvelProcessor& p, int atmosphere, const BedEngine& engine, const float* const (&samples)[2], int runs,
+        LANES_INLINE AtmosphereAhead (const OrvelProcessor& p, int atmosphere, const BedEngine& engine, const float* const (&samples)[2], int runs,
                          int length) noexcept
             : texture { samples[0], samples[1] },
               voice ((runs & (atmosphere == 0 ? voiceA : voiceB)) != 0),
@@ -371,6 +382,8 @@ struct OrvelProcessor::BedStretch
             const float* gates = engine.textureAheadGates();
             const float* levels = engine.textureAheadLevels();
             int n = 0;
+            for (; n + 8 <= length; n += 8)
+                Vector8::store (gains + n, Vector8::load (gates + n) * Vector8::load (levels + n) * 0.16f);
             for (; n < length; ++n)
                 gains[n] = gates[n] * levels[n] * 0.16f;
             for (; n < BedBlock::maxAhead; ++n)
