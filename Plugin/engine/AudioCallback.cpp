@@ -901,6 +901,34 @@ void OrvelProcessor::loopSetUpStage()
     block.impactsAtSetUp = collisionImpacts();
 }
 
+// The take's and the capture's block stages (their samples' steps are in TakeStage.cpp), and the
+// response followers: here, beside their callers, so that the block takes them without a call.
+void OrvelProcessor::takeStateStage()
+{
+    block.takeActive = takeRecording.load() && ! takeStartPending.load();
+}
+
+void OrvelProcessor::captureSwitchStage()
+{
+    block.capturing = resampling.load();
+    block.captureOutput = resampleOutput.load();
+}
+
+void OrvelProcessor::takeFrameStage()
+{
+    if (takeRecording.load() || block.takeActive || takeFinishRequested.load())
+        takeFrames = recorder.framesWritten.load();
+    // A failed take stops here; the timer closes it.
+    if (recorder.diskError.load())
+        takeRecording = false;
+}
+
+void OrvelProcessor::responseFollowerStage (int numSamples)
+{
+    modulation.updateFollowers (block.impactStrength, collisionImpacts() - block.impactsAtSetUp, block.inputPeak,
+                                numSamples, preparedSampleRate);
+}
+
 void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numSamples)
 {
     if (previewPlaying.load())
