@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <type_traits>
 
 #if defined(__SSE__)
  #include <xmmintrin.h>
@@ -147,8 +148,114 @@ struct OrvelProcessor::SampleLoop
         // sample they are what the glue last noted (see glue).
         if (first < end)
             sample<true, false, landed> (p, inLeft, inRight, left, right, first);
-        for (int n = first + 1; n < end; ++n)
-            sample<true, true, landed> (p, inLeft, inRight, left, right, n);
+        // A quiet stretch that cannot be taken steadily stays so until its end, where the glue
+        // runs in full again.
+        double unsteadyUntil = -1.0;
+        for (int n = first + 1; n < end;)
+        {
+            if (landed && p.glueQuiet.on && ! (p.clockBeats < unsteadyUntil))
+            {
+                const int from = n;
+                n = steadyRun (p, inLeft, inRight, left, right, n, end);
+                if (n == from)
+                    unsteadyUntil = p.glueQuiet.until;
+                if (n == end)
+                    break;
+            }
+            sample<true, true, landed> (p, inLeft, inRight, left, right, n++);
+        }
+    }
+
+    // Inside the glue's quiet stretch with the tape speed landed, the grains' notes noted, no
+    // take and the evolution's step decided for the stretch, a sample's glue is the clock, the
+    // energies, the bass note and the grain position: everything else it would check holds until
+    // the stretch ends or a take starts. Takes such samples from `n` on and returns the first it
+    // did not take (`n` itself where the run cannot start here).
+    static int steadyRun (OrvelProcessor& p, const float* inLeft, const float* inRight, float* left, float* right, int n, int end)
+    {
+        using Evolution = GlueQuiet::Evolution;
+        const auto& q = p.glueQuiet;
+        const auto& now = p.harmonyNow;
+        const auto& block = p.block;
+        if (! (SilenceShortcuts::enabled && SilenceShortcuts::quickSamples && block.playing && ! block.takeActive
+               && now.padVoicingLevel == q.padVoicingLevel && now.grainStep == q.grainStep && ! p.takeRecording.load()))
+            return n;
+        const auto run = [&] (auto evolution)
+        {
+            constexpr auto e = decltype (evolution)::value;
+            if (block.grainIdle)
+                return block.asterismRests ? steadySamples<e, true, true> (p, inLeft, inRight, left, right, n, end)
+                                           : steadySamples<e, true, false> (p, inLeft, inRight, left, right, n, end);
+            return block.asterismRests ? steadySamples<e, false, true> (p, inLeft, inRight, left, right, n, end)
+                                       : steadySamples<e, false, false> (p, inLeft, inRight, left, right, n, end);
+        };
+        switch (q.evolution)
+        {
+            case Evolution::follows: return run (std::integral_constant<Evolution, Evolution::follows> {});
+            case Evolution::rests: return run (std::integral_constant<Evolution, Evolution::rests> {});
+            case Evolution::fades: return run (std::integral_constant<Evolution, Evolution::fades> {});
+            case Evolution::full: break;
+        }
+        return n;
+    }
+
+    template <GlueQuiet::Evolution evolution, bool grainIdle, bool asterismRests>
+    static int steadySamples (OrvelProcessor& p, const float* inLeft, const float* inRight, float* left, float* right, int n, int end)
+    {
+        auto& block = p.block;
+        const int start = n;
+        const double until = p.glueQuiet.until;
+        const double step = block.beatsPerSample;
+        // What each quiet glue sample would set again, set once: no step of the run sets it otherwise.
+        p.harmonyNow.textureStepped[0] = p.harmonyNow.textureStepped[1] = false;
+        if (! asterismRests)
+            p.asterismSettings.stepTick = false;
+        for (; n < end; ++n)
+        {
+            // A take that starts, or a clock that leaves the stretch, hands the sample back.
+            const double beatBefore = p.clockBeats;
+            const double beat = beatBefore + step;
+            if (! (beat < until) || p.takeRecording.load())
+                break;
+            p.clockBeats = beat;
+            if (evolution == GlueQuiet::Evolution::follows)
+                p.followEnergies (p.grainMotion.intensity, p.padMotion.intensity);
+            else if (evolution == GlueQuiet::Evolution::fades)
+                p.followEnergies (0.0f, 0.0f);
+            p.bassNoteSample (beat);
+            p.grainPositionSample();
+
+            StereoMixer::Stereo sources[StereoMixer::numSources];
+            auto& [grains, asterism, pad, atmosphere, in, bassVoice, drumKit] = sources;
+            if (inLeft != nullptr)
+            {
+                in.left = inLeft[n];
+                in.right = inRight[n];
+            }
+            ++p.designerSample;
+            if (p.numDesignerAwake != 0)
+                p.designerRuntimeSample();
+            if (grainIdle)
+                p.grainEngine.idleTick (p.grainSettings);
+            else
+                p.grainEngine.tick (in.left, in.right, grains.left, grains.right, p.grainSettings);
+            asterism = asterismRests ? block.asterismRestOutput : p.asterismSample();
+            const auto& collisions = p.asterismEngine;
+            if (! asterismRests && (collisions.impactCount != 0 || collisions.noteEventCount != 0 || collisions.pulse > 0.0f))
+            {
+                p.evolutionWallsSample();
+                p.bassAccentSample();
+            }
+            p.bedSample (pad, atmosphere);
+            bassVoice = p.bassSample();
+            if (! p.drumsIdle)
+                drumKit = p.drumSample (beatBefore, beat);
+            p.queueMix (sources, left, right, n);
+        }
+        // The trackers note the last beat the glue saw (nothing reads it inside the run).
+        if (n != start)
+            p.harmonyBlock.trackersLastBeat = p.clockBeats;
+        return n;
     }
 
     // One sample of every part. `quick`: the glue does not rest and the mix is queued but for a take.
@@ -792,6 +899,34 @@ void OrvelProcessor::loopSetUpStage()
     block.speedTarget = brake.load() ? 0.125f : 1.0f;
     block.outputPeakLeft = block.outputPeakRight = block.inputPeak = block.impactStrength = 0.0f;
     block.impactsAtSetUp = collisionImpacts();
+}
+
+// The take's and the capture's block stages (their samples' steps are in TakeStage.cpp), and the
+// response followers: here, beside their callers, so that the block takes them without a call.
+void OrvelProcessor::takeStateStage()
+{
+    block.takeActive = takeRecording.load() && ! takeStartPending.load();
+}
+
+void OrvelProcessor::captureSwitchStage()
+{
+    block.capturing = resampling.load();
+    block.captureOutput = resampleOutput.load();
+}
+
+void OrvelProcessor::takeFrameStage()
+{
+    if (takeRecording.load() || block.takeActive || takeFinishRequested.load())
+        takeFrames = recorder.framesWritten.load();
+    // A failed take stops here; the timer closes it.
+    if (recorder.diskError.load())
+        takeRecording = false;
+}
+
+void OrvelProcessor::responseFollowerStage (int numSamples)
+{
+    modulation.updateFollowers (block.impactStrength, collisionImpacts() - block.impactsAtSetUp, block.inputPeak,
+                                numSamples, preparedSampleRate);
 }
 
 void OrvelProcessor::afterLoopStages (juce::AudioBuffer<float>& buffer, int numSamples)

@@ -267,6 +267,17 @@ void Modulation::runRoutes (const Route (&routes)[numRoutes], bool settingsHeld)
     }
 }
 
+namespace
+{
+// One block of the three followers under the decay `k`.
+void followBlock (float (&followers)[Modulation::numFollowers], float k, float impact, uint64_t impacts, float inputPeak) noexcept
+{
+    followers[0] = std::max (followers[0] * k, impact);
+    followers[1] = std::min (followers[1] * k + 0.09f * (float) impacts, 1.0f);
+    followers[2] = std::max (followers[2] * k, std::min (2.0f * inputPeak, 1.0f));
+}
+}
+
 void Modulation::updateFollowers (float impact, uint64_t impacts, float inputPeak, int numSamples, double sampleRate) noexcept
 {
     // Followers at +0 with nothing to follow stay at +0: the decay need not be worked out.
@@ -274,15 +285,18 @@ void Modulation::updateFollowers (float impact, uint64_t impacts, float inputPea
     if (impact == 0.0f && impacts == 0 && inputPeak == 0.0f && atPositiveZero (followers[0]) && atPositiveZero (followers[1])
         && atPositiveZero (followers[2]))
         return;
-    if (numSamples != decaySamples || ! (sampleRate == decayRate))
+    if (numSamples == decaySamples && sampleRate == decayRate)
     {
-        const auto seconds = (float) (numSamples / sampleRate);
-        followerDecay = std::exp (-8.0f * seconds);
-        decaySamples = numSamples;
-        decayRate = sampleRate;
+        followBlock (followers, followerDecay, impact, impacts, inputPeak);
+        return;
     }
-    const float k = followerDecay;
-    followers[0] = std::max (followers[0] * k, impact);
-    followers[1] = std::min (followers[1] * k + 0.09f * (float) impacts, 1.0f);
-    followers[2] = std::max (followers[2] * k, std::min (2.0f * inputPeak, 1.0f));
+    // A new block length or rate: its decay first (apart, so that the common block needs no frame).
+    [] (Modulation& m, float impactNow, uint64_t impactsNow, float peakNow, int samples, double rate) __attribute__ ((noinline))
+    {
+        const auto seconds = (float) (samples / rate);
+        m.followerDecay = std::exp (-8.0f * seconds);
+        m.decaySamples = samples;
+        m.decayRate = rate;
+        followBlock (m.followers, m.followerDecay, impactNow, impactsNow, peakNow);
+    }(*this, impact, impacts, inputPeak, numSamples, sampleRate);
 }

@@ -293,9 +293,3 @@ void OrvelProcessor::routeStage()
     }
 }
 
-void OrvelProcessor::responseFollowerStage (int numSamples)
-{
-    modulation.updateFollowers (block.impactStrength, collisionImpacts() - block.impactsAtSetUp, block.inputPeak,
-                                numSamples, preparedSampleRate);
-}
-

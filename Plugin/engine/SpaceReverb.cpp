@@ -36,6 +36,7 @@ __attribute__ ((target ("avx2"))) void gatherEight (const float* base, const int
 typedef double Double4 __attribute__ ((vector_size (32)));
 typedef int64_t Long4 __attribute__ ((vector_size (32)));
 typedef uint64_t ULong4 __attribute__ ((vector_size (32)));
+typedef uint32_t UInt8 __attribute__ ((vector_size (32)));
 
 // Sine and cosine of four angles (0 up to a few turns), each lane on its own: the nearest
 // quarter turn taken off in double precision, then Taylor series to the 11th and 12th powers
@@ -82,6 +83,18 @@ typedef uint64_t ULong4 __attribute__ ((vector_size (32)));
     const double sineMagnitude = swap ? c : s, cosineMagnitude = swap ? s : c;
     sine = (float) ((quarter & 2) != 0 ? -sineMagnitude : sineMagnitude);
     cosine = (float) (((quarter + 1) & 2) != 0 ? -cosineMagnitude : cosineMagnitude);
+}
+
+// Whether `count` steps of FxMath::follow from `value` toward `target` (coefficient c) surely
+// neither stall nor come within 1e-9 of the target, so each is the plain step value + (target -
+// value) c. Each step keeps at least 1 - c of the gap, less a rounding far below 1e-15 of the
+// values' size, and (1 - c)^count >= 1 - count c; a gap that stays above 1e-8, with a step above
+// 1e-15 of the size, can do neither. False for NaN.
+inline bool glideStaysAway (double value, double target, double c, int count) noexcept
+{
+    const double size = 1.0 + std::abs (value) + std::abs (target);
+    const double gap = std::abs (target - value) * (1.0 - (double) count * c) - (double) count * size * 1.0e-15;
+    return gap > 1.0e-8 && gap * c > size * 1.0e-15 && c > 0.0 && c < 1.0;
 }
 
 // Lanes 2i and 2i + 1 of eight as a pair in lanes 0 and 1 of four, lanes 2 and 3 zero.
@@ -336,6 +349,59 @@ struct SpaceReverb::BlockKernel
         return Vector4::anyNonzero (__builtin_shufflevector (v, v, 0, 1, 2, 3)) | Vector4::anyNonzero (__builtin_shufflevector (v, v, 4, 5, 6, 7));
     }
 
+    // Each sample's line delays in `lines` replaced by its damped lines, `damp` the damping's
+    // state before the first.
+    static Float8 dampedTapsLoaded (const SpaceReverb& r, float (*lines)[numLines], int n, Float8 damp) noexcept
+    {
+        int index = r.networkIndex;
+        for (int j = 0; j < n; ++j)
+        {
+            const Float8 y = readLines (r, index, load8 (lines[j]));
+            damp = Vector8::flush (damp + (y - damp) * r.dampingCoefficient);
+            store8 (lines[j], damp);
+            index = index + 1 == r.networkLength ? 0 : index + 1;
+        }
+        return damp;
+    }
+
+#if SPACE_REVERB_GATHERS
+    // The same with gathered taps, as readLines finds them, from each lane's element of the write
+    // row, which steps one row a sample and goes back to the first row where the index wraps; a
+    // tap before the first row wraps by the lines' size, found as the smaller of the two as
+    // unsigned numbers.
+    __attribute__ ((target ("avx2"))) static Float8 dampedTapsGathered (const SpaceReverb& r, float (*lines)[numLines], int n, Float8 damp) noexcept
+    {
+        const float* const network = r.network.data();
+        const Int8 line { 0, 1, 2, 3, 4, 5, 6, 7 };
+        const int size = r.networkLength * numLines;
+        const float dampingCoefficient = r.dampingCoefficient;
+        const auto wrapped = [size] (Int8 at) __attribute__ ((target ("avx2"), always_inline))
+        {
+            const UInt8 a = (UInt8) at, b = (UInt8) (at + size);
+            return (Int8) (a < b ? a : b);
+        };
+        int index = r.networkIndex;
+        for (int j = 0; j < n;)
+        {
+            const int end = std::min (n, j + r.networkLength - index);
+            Int8 row = index * numLines + line;
+            for (; j < end; ++j, row += numLines)
+            {
+                const Float8 delay = load8 (lines[j]);
+                const Int8 whole = __builtin_convertvector (delay, Int8);
+                const Float8 fraction = delay - __builtin_convertvector (whole, Float8);
+                const Int8 newerAt = wrapped (row - whole * numLines);
+                const Float8 b = (Float8) _mm256_i32gather_ps (network, (__m256i) newerAt, 4);
+                const Float8 o = (Float8) _mm256_i32gather_ps (network, (__m256i) wrapped (newerAt - numLines), 4);
+                damp = Vector8::flush (damp + ((b + (o - b) * fraction) - damp) * dampingCoefficient);
+                store8 (lines[j], damp);
+            }
+            index = 0;
+        }
+        return damp;
+    }
+#endif
+
     static bool takeStretch (SpaceReverb& r, const float* left, const float* right, float* wetLeft, float* wetRight, int n) noexcept;
 };
 
@@ -507,7 +573,20 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
     // Each sample's angle and room scale first, then the sines and cosines four samples a step.
     alignas (32) float angles[stretch + 8], scales[stretch];
     float scale = (float) (1.7 * room + 0.5);
-    if (roomGlides)
+    // A room glide far from landing takes plain steps: each step's value is follow's, and no
+    // step of the stretch can land (see glideStaysAway). Its scales then move one way only.
+    const bool roomSteps = roomGlides && glideStaysAway (room, (double) r.settings.room, r.c150, n);
+    if (roomSteps)
+    {
+        const double target = (double) r.settings.room, c = r.c150;
+        for (int j = 0; j < n; ++j)
+        {
+            room = room + (target - room) * c;
+            scales[j] = (float) (1.7 * room + 0.5);
+        }
+        scale = scales[n - 1];
+    }
+    else if (roomGlides)
         for (int j = 0; j < n; ++j)
         {
             if (room != (double) r.settings.room)
@@ -542,6 +621,8 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
     // swing by at most 2 |swing| (each of the two products is at most 1 in size, and every
     // rounding keeps its order): lengths that far and a sample more inside the range keep every
     // sample's delays inside, so none of them needs the test.
+    // A room that glides one way (plain steps) keeps each sample's lengths between the first
+    // sample's and the last's, lane by lane: the scale and the lengths round monotonically.
     Float8 heldLengths;
     bool surelyInside = false;
     if (heldAgain)
@@ -552,15 +633,22 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
     else
     {
         heldLengths = roomLengths (r, scale);
-        if (! roomGlides)
+        if (! roomGlides || roomSteps)
         {
-            const Float4 lower = Vector8::low (heldLengths) < Vector8::high (heldLengths) ? Vector8::low (heldLengths) : Vector8::high (heldLengths);
-            const Float4 upper = Vector8::low (heldLengths) < Vector8::high (heldLengths) ? Vector8::high (heldLengths) : Vector8::low (heldLengths);
+            Float8 lowest = heldLengths, highest = heldLengths;
+            if (roomSteps)
+            {
+                const Float8 first = roomLengths (r, scales[0]);
+                lowest = first < heldLengths ? first : heldLengths;
+                highest = first < heldLengths ? heldLengths : first;
+            }
+            const Float4 lower = Vector8::low (lowest) < Vector8::high (lowest) ? Vector8::low (lowest) : Vector8::high (lowest);
+            const Float4 upper = Vector8::low (highest) < Vector8::high (highest) ? Vector8::high (highest) : Vector8::low (highest);
             const float least = std::min (std::min (lower[0], lower[1]), std::min (lower[2], lower[3]));
             const float most = std::max (std::max (upper[0], upper[1]), std::max (upper[2], upper[3]));
             const float reach = 2.0f * std::abs (swing) + 1.0f;
             surelyInside = least - reach >= (float) n && most + reach < longest;
-            if (! predelayGlides)
+            if (! roomGlides && ! predelayGlides)
             {
                 // Kept for the stretches that follow, the reach asked for the longest of them.
                 store8 (held.lengths, heldLengths);
@@ -601,7 +689,9 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
                     one (k);
         }
     };
-    if (surelyInside)
+    if (surelyInside && roomGlides)
+        delays (std::false_type {}, std::true_type {});
+    else if (surelyInside)
         delays (std::false_type {}, std::false_type {});
     else if (! roomGlides)
         delays (std::true_type {}, std::false_type {});
@@ -861,16 +951,12 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
 
     // The lines: each sample's taps (all written before the stretch) and the damping.
     Float8 damp = load8 (r.dampState);
-    {
-        int index = r.networkIndex;
-        for (int j = 0; j < n; ++j)
-        {
-            const Float8 y = readLines (r, index, load8 (lines[j]));
-            damp = Vector8::flush (damp + (y - damp) * r.dampingCoefficient);
-            store8 (lines[j], damp);
-            index = index + 1 == r.networkLength ? 0 : index + 1;
-        }
-    }
+#if SPACE_REVERB_GATHERS
+    if (r.gathers)
+        damp = dampedTapsGathered (r, lines, n, damp);
+    else
+#endif
+        damp = dampedTapsLoaded (r, lines, n, damp);
     store8 (r.dampState, damp);
 
     // The sums of each sample, eight samples at once: the lines of eight samples turned so that
@@ -936,7 +1022,7 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
             store8 (inputPairs + 8, __builtin_shufflevector (inR, inL, 4, 12, 5, 13, 6, 14, 7, 15));
         }
         const Float8 gains = load8 (r.cappedGains);
-        for (int k = 0; k < 8; ++k)
+        const auto feedRow = [&] (int k) __attribute__ ((always_inline))
         {
             double pair;
             std::memcpy (&pair, inputPairs + 2 * k, sizeof (pair));
@@ -945,9 +1031,22 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
             std::memcpy (&input, &pairs, sizeof (input));
             const float m = mixDowns[k];
             const Float8 mixDown { m, m, m, m, m, m, m, m };
-            store8 (network + (size_t) row * numLines, Vector8::flush (Vector8::tanh (input + gains * (load8 (lines[j + k]) - mixDown))));
-            row = row + 1 == networkLength ? 0 : row + 1;
+            return Vector8::flush (Vector8::tanh (input + gains * (load8 (lines[j + k]) - mixDown)));
+        };
+        // Eight rows in a row unless the index wraps among them.
+        if (row + 8 < networkLength)
+        {
+            float* const written = network + (size_t) row * numLines;
+            for (int k = 0; k < 8; ++k)
+                store8 (written + k * numLines, feedRow (k));
+            row += 8;
         }
+        else
+            for (int k = 0; k < 8; ++k)
+            {
+                store8 (network + (size_t) row * numLines, feedRow (k));
+                row = row + 1 == networkLength ? 0 : row + 1;
+            }
         if (amount == amountTarget)
         {
             store8 (wetLeft + j, outL * amount);

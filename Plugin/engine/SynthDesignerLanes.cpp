@@ -730,6 +730,17 @@ struct LevelSource
     }
 };
 
+// Calls `run` with the run's level choice as a type (1: the upper level alone), so that its
+// loop reads without asking again each vector.
+template <typename Run>
+WIDE void byLevelChoice (const Levels& levels, Run&& run) noexcept
+{
+    if (levels.upperOnly)
+        run (std::integral_constant<int, 1> {});
+    else
+        run (std::integral_constant<int, 0> {});
+}
+
 // One oscillator's phases through a run, each sample's after its step.
 struct PhaseRows
 {
@@ -789,13 +800,28 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRo
                 // The scan or a glide moves the frames sample by sample.
                 FramePlans frames;
                 frames.take (ahead->position, count, false);
-                for (int k = 0; k < count; ++k)
+                // The level choice and the second bank hold through the run: each loop made for one.
+                const auto run = [&] (auto upper, auto banks) __attribute__ ((target ("avx2"), always_inline))
                 {
-                    const __m256 value = read (frames.at (t, b0, k, chosen), v.phase[k], active);
-                    out[k] = blend ? _mm256_add_ps (value, _mm256_mul_ps (splat (along),
-                                                                          _mm256_sub_ps (read (frames.at (t, b1, k, chosen), v.phase[k], active), value)))
-                                   : value;
-                }
+                    constexpr int upperOnly = decltype (upper)::value;
+                    for (int k = 0; k < count; ++k)
+                    {
+                        const __m256 value = readAs<upperOnly, -1> (frames.at (t, b0, k, chosen), v.phase[k]);
+                        if constexpr (decltype (banks)::value)
+                            out[k] = _mm256_add_ps (value, _mm256_mul_ps (splat (along),
+                                                                          _mm256_sub_ps (readAs<upperOnly, -1> (frames.at (t, b1, k, chosen), v.phase[k]),
+                                                                                         value)));
+                        else
+                            out[k] = value;
+                    }
+                };
+                byLevelChoice (chosen, [&] (auto upper) __attribute__ ((target ("avx2"), always_inline))
+                {
+                    if (blend)
+                        run (upper, std::true_type {});
+                    else
+                        run (upper, std::false_type {});
+                });
                 return;
             }
             readRun (first, v.phase, count, out);
@@ -917,17 +943,6 @@ WIDE __m256 readLanesAs (const LanePlan& r, __m256 phase) noexcept
 WIDE __m256 readLanes (const LanePlan& r, __m256 phase, __m256i) noexcept
 {
     return readLanesAs<-1> (r, phase);
-}
-
-// Calls `run` with the run's level choice as a type (1: the upper level alone), so that its
-// loop reads without asking again each vector.
-template <typename Run>
-WIDE void byLevelChoice (const Levels& levels, Run&& run) noexcept
-{
-    if (levels.upperOnly)
-        run (std::integral_constant<int, 1> {});
-    else
-        run (std::integral_constant<int, 0> {});
 }
 
 // from[k] to to[k * stride] for k below count: each register's lanes stored where they go.
@@ -1231,6 +1246,7 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
             // SUPERSAW the detuned ones.
             const auto stepPhases = [&] (auto keepRatio, auto keepDetuned) __attribute__ ((target ("avx2")))
             {
+#pragma GCC unroll 4
                 for (int k = 0; k < count; ++k)
                 {
                     v.phase[k] = phase = wrap (_mm256_add_ps (phase, mainStep));
@@ -1567,6 +1583,143 @@ struct LevelSourceAcross
 };
 }
 
+namespace
+{
+// A lone voice's oscillator whose level and pans hold through the run: its share of the sums,
+// held back so that the shares are added in one pass that also writes the outputs.
+struct AcrossShare
+{
+    __m256 gain, panLeft, panRight;
+    const __m256* value;
+    float left, right;  // the pans as floats, to compare
+};
+
+// A vector's eight lanes to eight successive outputs `stride` apart (`fixedStride` where known).
+template <int fixedStride>
+__attribute__ ((target ("avx2"), always_inline)) inline void scatterEight (__m256 x, float* to, ptrdiff_t stride) noexcept
+{
+    const ptrdiff_t s = fixedStride > 0 ? fixedStride : stride;
+    const __m128 low = _mm256_castps256_ps128 (x), high = _mm256_extractf128_ps (x, 1);
+    to[0] = low[0];
+    to[s] = low[1];
+    to[2 * s] = low[2];
+    to[3 * s] = low[3];
+    to[4 * s] = high[0];
+    to[5 * s] = high[1];
+    to[6 * s] = high[2];
+    to[7 * s] = high[3];
+}
+
+// The held shares added, in their order, to the sums so far (`fromSums`: the stored ones, else
+// 0), and each sample's sums written to the outputs: the additions each share's own pass over
+// the stored sums would make.
+template <int n, Pans pans, bool fromSums, int fixedStride>
+__attribute__ ((target ("avx2"))) void finishAcrossOf (const AcrossShare* held, int count, const float* sumsLeft, const float* sumsRight,
+                                                      float* left, float* right, int outStride) noexcept
+{
+    constexpr auto size = (std::size_t) n;
+    __m256 gain[size], panLeft[size], panRight[size];
+    const __m256* value[size];
+#pragma GCC unroll 4
+    for (int c = 0; c < n; ++c)
+    {
+        gain[c] = held[c].gain;
+        panLeft[c] = held[c].panLeft;
+        panRight[c] = held[c].panRight;
+        value[c] = held[c].value;
+    }
+    const auto sums = [&] (int b, __m256& l, __m256& r) __attribute__ ((target ("avx2"), always_inline))
+    {
+        __m256 sumLeft = fromSums ? _mm256_load_ps (sumsLeft + 8 * b) : _mm256_setzero_ps();
+        __m256 sumRight = pans == Pans::unit ? sumLeft : fromSums ? _mm256_load_ps (sumsRight + 8 * b) : _mm256_setzero_ps();
+#pragma GCC unroll 4
+        for (int c = 0; c < n; ++c)
+        {
+            const __m256 g = _mm256_mul_ps (gain[c], value[c][b]);
+            if constexpr (pans == Pans::unit)
+                sumLeft = _mm256_add_ps (sumLeft, g);
+            else
+            {
+                sumLeft = _mm256_add_ps (sumLeft, _mm256_mul_ps (g, panLeft[c]));
+                sumRight = _mm256_add_ps (sumRight, _mm256_mul_ps (g, panRight[c]));
+            }
+        }
+        l = sumLeft;
+        r = pans == Pans::unit ? sumLeft : sumRight;
+    };
+    const ptrdiff_t stride = fixedStride > 0 ? fixedStride : outStride;
+    const int whole = count / 8;
+    for (int b = 0; b < whole; ++b)
+    {
+        __m256 l, r;
+        sums (b, l, r);
+        scatterEight<fixedStride> (l, left + 8 * b * stride, stride);
+        scatterEight<fixedStride> (r, right + 8 * b * stride, stride);
+    }
+    if (whole * 8 < count)
+    {
+        alignas (32) float lastLeft[8], lastRight[8];
+        __m256 l, r;
+        sums (whole, l, r);
+        _mm256_store_ps (lastLeft, l);
+        _mm256_store_ps (lastRight, r);
+        for (int k = 8 * whole; k < count; ++k)
+        {
+            left[k * stride] = lastLeft[k - 8 * whole];
+            right[k * stride] = lastRight[k - 8 * whole];
+        }
+    }
+}
+
+template <Pans pans, bool fromSums, int fixedStride>
+__attribute__ ((target ("avx2"), always_inline)) inline void finishAcrossAs (const AcrossShare* held, int numHeld, int count, const float* sumsLeft,
+                                                                             const float* sumsRight, float* left, float* right, int outStride) noexcept
+{
+    switch (numHeld)
+    {
+        case 1: finishAcrossOf<1, pans, fromSums, fixedStride> (held, count, sumsLeft, sumsRight, left, right, outStride); break;
+        case 2: finishAcrossOf<2, pans, fromSums, fixedStride> (held, count, sumsLeft, sumsRight, left, right, outStride); break;
+        case 3: finishAcrossOf<3, pans, fromSums, fixedStride> (held, count, sumsLeft, sumsRight, left, right, outStride); break;
+        default: finishAcrossOf<4, pans, fromSums, fixedStride> (held, count, sumsLeft, sumsRight, left, right, outStride); break;
+    }
+}
+
+template <Pans pans, bool fromSums>
+__attribute__ ((target ("avx2"), always_inline)) inline void finishAcrossStrided (const AcrossShare* held, int numHeld, int count, const float* sumsLeft,
+                                                                                  const float* sumsRight, float* left, float* right, int outStride) noexcept
+{
+    if (outStride == 8)
+        finishAcrossAs<pans, fromSums, 8> (held, numHeld, count, sumsLeft, sumsRight, left, right, outStride);
+    else
+        finishAcrossAs<pans, fromSums, 0> (held, numHeld, count, sumsLeft, sumsRight, left, right, outStride);
+}
+
+// The run's last shares and its outputs (held shares 1 to 4). Where every share came centred the
+// two sums are equal: the left one is worked out alone and written to both.
+template <bool fullRun>
+[[gnu::noinline]] __attribute__ ((target ("avx2"))) void finishAcross (const AcrossShare* held, int numHeld, int count, bool summed, bool equalSums,
+                                                                      const float* sumsLeft, const float* sumsRight, float* left, float* right,
+                                                                      int outStride) noexcept
+{
+    if (fullRun)
+        count = longRun;
+    bool unit = equalSums && DesignerRuns::centredPans;
+    for (int c = 0; c < numHeld; ++c)
+        unit = unit && centred (held[c].left, held[c].right);
+    if (unit)
+    {
+        if (summed)
+            finishAcrossStrided<Pans::unit, true> (held, numHeld, count, sumsLeft, sumsRight, left, right, outStride);
+        else
+            finishAcrossStrided<Pans::unit, false> (held, numHeld, count, sumsLeft, sumsRight, left, right, outStride);
+    }
+    else if (summed)
+        finishAcrossStrided<Pans::apart, true> (held, numHeld, count, sumsLeft, sumsRight, left, right, outStride);
+    else
+        finishAcrossStrided<Pans::apart, false> (held, numHeld, count, sumsLeft, sumsRight, left, right, outStride);
+}
+}
+
 // A lone voice's run with eight successive samples to a vector: the phases step sample by
 // sample as renderOne steps them, then each shape reads eight samples at once with the lanes'
 // operations, which give every sample the lone voice's bits.
@@ -1591,6 +1744,28 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
     const auto sumsSoFar = [&] (const float* sums) __attribute__ ((target ("avx2"), always_inline))
     {
         return summed ? _mm256_load_ps (sums) : zero;
+    };
+    // The plain shares held back, added in one pass with the outputs' writing, or into the sums
+    // before a share of another kind, so that the oscillators still add in their order.
+    AcrossShare held[SynthDesigner::numOscillators];
+    int numHeld = 0;
+    bool equalSums = true;  // every share so far reached both sums alike
+    const auto addHeldAcross = [&] () __attribute__ ((target ("avx2"), always_inline))
+    {
+        for (int c = 0; c < numHeld; ++c)
+        {
+            const auto& h = held[c];
+            for (int b = 0; b < vectors; ++b)
+            {
+                const __m256 g = _mm256_mul_ps (h.gain, h.value[b]);
+                const __m256 sumLeft = sumsSoFar (outLeft + 8 * b), sumRight = sumsSoFar (outRight + 8 * b);
+                _mm256_store_ps (outLeft + 8 * b, _mm256_add_ps (sumLeft, _mm256_mul_ps (g, h.panLeft)));
+                _mm256_store_ps (outRight + 8 * b, _mm256_add_ps (sumRight, _mm256_mul_ps (g, h.panRight)));
+            }
+            summed = true;
+            equalSums = equalSums && centred (h.left, h.right);
+        }
+        numHeld = 0;
     };
     if (frequency > 0.0f)
     {
@@ -1660,7 +1835,7 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
                                                      7 * numFields);
         PhaseRows v;
         static_assert (runLength / 8 <= longRun);
-        __m256 value[runLength / 8], other[runLength / 8];
+        __m256 values[SynthDesigner::numOscillators][runLength / 8], other[runLength / 8];
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
             const auto& o = runtime.current[i];
@@ -1668,6 +1843,7 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
             const OscillatorAhead* a = ahead == nullptr ? nullptr : &ahead->oscillators[i];
             if (! (a == nullptr ? o.level >= 0.000001f : a->sounds) || ! (inc < 0.45f))
                 continue;
+            __m256* const value = values[i];
             const auto shapes = SynthDesigner::neighbours (o.shape);
             const auto [s0, s1, along] = shapes;
             // The shapes read, as bits: the oscillator's own and the one it glides toward.
@@ -1706,6 +1882,7 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
             {
                 // Each sample at its own level and pans; a sample below the level threshold keeps
                 // its sum as it was.
+                addHeldAcross();
                 const __m256 faded = _mm256_set1_ps (fadeOne (inc));
                 for (int b = 0; b < vectors; ++b)
                 {
@@ -1719,27 +1896,18 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
                     _mm256_store_ps (outRight + 8 * b, _mm256_blendv_ps (sumRight, _mm256_add_ps (sumRight, _mm256_mul_ps (g, panRight)), sounds));
                 }
                 summed = true;
+                equalSums = equalSums && ! a->panMoves && centred (o.panLeft, o.panRight);
                 continue;
             }
-            const __m256 gain = _mm256_set1_ps (fadeOne (inc) * o.level);
-            const __m256 panLeft = _mm256_set1_ps (o.panLeft), panRight = _mm256_set1_ps (o.panRight);
-            const auto add = [&] (auto first) __attribute__ ((target ("avx2"), always_inline))
-            {
-                for (int b = 0; b < vectors; ++b)
-                {
-                    const __m256 g = _mm256_mul_ps (gain, value[b]);
-                    const __m256 sumLeft = first ? zero : _mm256_load_ps (outLeft + 8 * b);
-                    const __m256 sumRight = first ? zero : _mm256_load_ps (outRight + 8 * b);
-                    _mm256_store_ps (outLeft + 8 * b, _mm256_add_ps (sumLeft, _mm256_mul_ps (g, panLeft)));
-                    _mm256_store_ps (outRight + 8 * b, _mm256_add_ps (sumRight, _mm256_mul_ps (g, panRight)));
-                }
-            };
-            if (summed)
-                add (std::false_type {});
-            else
-                add (std::true_type {});
-            summed = true;
+            held[numHeld++] = { _mm256_set1_ps (fadeOne (inc) * o.level), _mm256_set1_ps (o.panLeft), _mm256_set1_ps (o.panRight), value,
+                                o.panLeft, o.panRight };
         }
+    }
+    // The held shares go straight to the outputs, each sample's sums in registers meanwhile.
+    if (numHeld != 0)
+    {
+        finishAcross<fullRun> (held, numHeld, count, summed, equalSums, outLeft, outRight, left, right, outStride);
+        return;
     }
     if (! summed)
         for (int b = 0; b < vectors; ++b)

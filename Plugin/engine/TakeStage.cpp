@@ -1,15 +1,10 @@
 // The audio callback's side of takes and resample captures: bar-aligned start and stop, the
-// tail, the note and audio rings, the capture buffers and the take's published frame count.
+// tail, the note and audio rings and the capture buffers (the block stages are in AudioCallback.cpp).
 #include "core/OrvelProcessor.h"
 
 namespace
 {
 constexpr int bassChannel = 6; // mixer channel order: grains, asterism, pad, atmosphere, input, FX return, bass, drums
-}
-
-void OrvelProcessor::takeStateStage()
-{
-    block.takeActive = takeRecording.load() && ! takeStartPending.load();
 }
 
 // L3, right after the clock moved from clockBefore to clockAfter: a take starts or stops at the
@@ -125,12 +120,6 @@ void OrvelProcessor::takeAudioSample (StereoMixer::Stereo mix)
 }
 
 // The capture switches are read once per block.
-void OrvelProcessor::captureSwitchStage()
-{
-    block.capturing = resampling.load();
-    block.captureOutput = resampleOutput.load();
-}
-
 // L24: the output before any waveform preview, or the input pair.
 void OrvelProcessor::resampleCaptureSample (StereoMixer::Stereo input, StereoMixer::Stereo output)
 {
@@ -150,11 +139,3 @@ void OrvelProcessor::resampleCaptureSample (StereoMixer::Stereo input, StereoMix
     }
 }
 
-void OrvelProcessor::takeFrameStage()
-{
-    if (takeRecording.load() || block.takeActive || takeFinishRequested.load())
-        takeFrames = recorder.framesWritten.load();
-    // A failed take stops here; the timer closes it.
-    if (recorder.diskError.load())
-        takeRecording = false;
-}

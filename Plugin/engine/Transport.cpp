@@ -125,11 +125,25 @@ struct TransportReads
 bool OrvelProcessor::StillBlocks::holdTransport (OrvelProcessor& p) noexcept
 {
     const auto& s = *p.stillBlocks;
+    if (! (s.rawSync || s.modulatedSync))
+    {
+        // Without host sync the stages read what they read last and the clock as it stands.
+        if (std::memcmp (&s.tempo, &s.blockTempo, sizeof (s.tempo)) != 0 || s.playingSwitch != s.playing)
+            return false;
+        auto& b = p.block;
+        b.preReadPlaying = s.rawPlaying;
+        b.preReadPosition = p.clockBeats;
+        b.tempo = s.blockTempo;
+        b.playing = s.playing;
+        b.beatsPerSample = s.beatsPerSample;
+        p.beatPosition = p.clockBeats;
+        return true;
+    }
     // The pre-read's and the tempo stage's reads, as those stages take them, from the values
     // they read last and the host's position now.
     TransportReads reads { p.clockBeats, p.clockBeats, s.tempo, s.rawPlaying, s.playingSwitch };
-    // The host's position, apart, so that a block without host sync sets up no position record.
-    const auto readHost = [] (const OrvelProcessor& q, bool rawSync, bool modulatedSync, TransportReads& r) __attribute__ ((noinline))
+    // The host's position, as each stage that syncs to it reads it.
+    const auto readHost = [] (const OrvelProcessor& q, bool rawSync, bool modulatedSync, TransportReads& r)
     {
         juce::AudioPlayHead::PositionInfo info;
         if (! q.hostPosition (info))
@@ -150,8 +164,7 @@ bool OrvelProcessor::StillBlocks::holdTransport (OrvelProcessor& p) noexcept
             r.playing = r.playing && info.getIsPlaying();
         }
     };
-    if (s.rawSync || s.modulatedSync)
-        readHost (p, s.rawSync, s.modulatedSync, reads);
+    readHost (p, s.rawSync, s.modulatedSync, reads);
     // A new tempo or play state moves what the stages read: the block runs in full.
     if (std::memcmp (&reads.tempo, &s.blockTempo, sizeof (reads.tempo)) != 0 || reads.playing != s.playing)
         return false;

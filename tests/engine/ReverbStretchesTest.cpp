@@ -63,6 +63,9 @@ TEST (ReverbStretches, BlocksKeepTheTickBitsWhateverTheSettingsDo)
         // Outside the ranges: modulation so deep that taps leave the lines or come too close.
         // A rate so low that the longest predelay comes within a stretch of its line's end.
         { "36 Hz", 36.0, [] (double) { return with (1.0f, 0.3f, 0.5f, 0.0f, 200.0f, 0.7f); } },
+        // A room beyond its range gliding in and out: the longest line's taps cross the end of
+        // the lines while the room glides, in both directions.
+        { "room across the lines' end", 48000.0, [cycle] (double t) { return cycle (t) < 0.25 ? with (2.0f, 0.3f, 0.5f, 0.0f, 20.0f, 0.7f) : with (0.0f, 0.3f, 0.5f, 0.0f, 20.0f, 0.7f); } },
         { "outside ranges", 48000.0, [cycle] (double t) { return cycle (t) < 0.25 ? with (-1.0f, 0.3f, 1.5f, 60.0f, -5.0f, 1.2f) : with (0.1f, 0.3f, 0.5f, 30.0f, 500.0f, 0.8f); } },
     };
     // Blocks of many lengths; after 16 s a stretch of 64 then 64 single samples, which ask after
