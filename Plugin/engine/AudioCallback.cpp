@@ -145,13 +145,19 @@ struct OrvelProcessor::SampleLoop
     static void quickRunAs (OrvelProcessor& p, const float* inLeft, const float* inRight, float* left, float* right, int first, int end)
     {
         // No event is left: the notes the grains' pitch and gate follow hold, so after the first
-        // sample they are what the glue last noted (see glue).
-        if (first < end)
-            sample<true, false, landed> (p, inLeft, inRight, left, right, first);
+        // sample they are what the glue last noted (see glue). Where they are so already (no note
+        // came since), the first sample may be taken steadily too.
+        int n = first;
+        const auto& q = p.glueQuiet;
+        if (landed && n < end && q.on && p.grainTranspose == q.grainTranspose && p.grainVelocity == q.grainVelocity
+            && p.grainAnyHeld == q.grainAnyHeld)
+            n = steadyRun (p, inLeft, inRight, left, right, n, end);
+        if (n == first && n < end)
+            sample<true, false, landed> (p, inLeft, inRight, left, right, n++);
         // A quiet stretch that cannot be taken steadily stays so until its end, where the glue
         // runs in full again.
         double unsteadyUntil = -1.0;
-        for (int n = first + 1; n < end;)
+        while (n < end)
         {
             if (landed && p.glueQuiet.on && ! (p.clockBeats < unsteadyUntil))
             {

@@ -986,6 +986,38 @@ LANES_WIDE_CLONES int BedEngine::padAhead (int numSamples) noexcept
     const int length = std::min (numSamples, (int) maxRun);
     // Field by field: the tuple's assignment would not be inlined.
     padRunStart = { { phases[0], phases[1] }, weights, padGate, padMoveCount, padMoving };
+    if (! padHeard)
+    {
+        // Unheard, the pad sounds nothing and only its gate moves, as renderPadAnew steps it
+        // (toward an open target it never snaps shut).
+        std::fill_n (padRunOutput[0], length, 0.0f);
+        std::fill_n (padRunOutput[1], length, 0.0f);
+        float gate = padGate;
+        const float target = padGateTarget, step = padGateStep;
+        if (target != 0.0f)
+        {
+            for (int n = 0; n < length; ++n)
+            {
+                gate += (target - gate) * step;
+                padRunGates[n] = gate;
+            }
+        }
+        else
+        {
+            for (int n = 0; n < length; ++n)
+            {
+                if (gate != 0.0f)
+                {
+                    gate += (target - gate) * step;
+                    if (gate <= padSilence)
+                        gate = 0.0f;
+                }
+                padRunGates[n] = gate;
+            }
+        }
+        padRunLength = length;
+        return length;
+    }
 
     // renderPadAnew's steps, operation for operation, on copies that stay in registers (the
     // run's samples are the engine's own floats, which a store could otherwise reach). With

@@ -79,7 +79,7 @@ int padVoiceNotes (const BedEngine& pad, float* frequency, float* gain) noexcept
 struct OrvelProcessor::BedStretch
 {
     static constexpr int minimum = 2;   // shorter stretches render sample by sample
-    static constexpr int plainBlock = 24;   // see mayStretch
+    static constexpr int plainBlock = 16;   // see mayStretch
     // What a stretch reads, in aheadRuns: the pad's voice lanes (bits 0..2), then these.
     static constexpr int padVoices = 1 << 3, voiceA = 1 << 4, rowsA = 1 << 5, withB = BedBlock::aheadWithB, voiceB = 1 << 7, rowsB = 1 << 8;
     // Kept through the block: the blend holds, so a stretch may be found at all. Without a
@@ -250,8 +250,18 @@ struct OrvelProcessor::BedStretch
             return;
         }
 
-        // The atmospheres, each under its designer voice, by their blend gains.
-        atmospheresAhead (p, textureA, textureB, length);
+        // The atmospheres, each under its designer voice, by their blend gains. Texture A asleep
+        // alone, without a voice, gives its zeros times its gain (as the sums take them).
+        if ((b.aheadRuns & (voiceA | voiceB | withB)) == 0 && textureA[0] == nullptr)
+        {
+            const float gainA = p.notePresence[atmosphereAPresence].value * p.textureTrimASmooth.value * b.blendA;
+            std::fill_n (b.aheadOutput[2], length, 0.0f * gainA);
+            std::fill_n (b.aheadOutput[3], length, 0.0f * gainA);
+        }
+        else
+        {
+            atmospheresAhead (p, textureA, textureB, length);
+        }
         b.aheadLength = b.aheadRendered = length;
     }
 

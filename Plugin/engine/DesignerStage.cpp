@@ -145,8 +145,9 @@ void OrvelProcessor::designerRuntimeSample()
 {
     // Every awake runtime deferred (the first in the list is, where any is eager), inside the
     // block: nothing to do.
+    // (One unsigned comparison tells a sample strictly inside the block.)
     const int sample = designerSample;
-    if (designerRuntimes[designerAwake[0]].deferred && sample != 0 && sample != block.numSamples - 1)
+    if ((unsigned) (sample - 1) < (unsigned) (block.numSamples - 2) && designerRuntimes[designerAwake[0]].deferred)
         return;
     advanceAwake (*this);
 }

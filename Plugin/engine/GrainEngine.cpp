@@ -103,12 +103,13 @@ inline bool offsetSounds (const float (&offset)[2]) noexcept
     return (bits & 0x7fffffff7fffffffull) != 0;
 }
 
-// Runs `work` in a function of its own: the rare, heavy part of a per-sample call is kept out
-// of line, so the common path has few registers to save and restore.
-template <typename Work>
-[[gnu::noinline]] auto outOfLine (Work&& work) noexcept
+// Runs `work` on `args` in a function of its own: the rarer parts of a per-sample call are kept
+// out of line, and with arguments that all ride in registers a caller's last step reaches them
+// by a jump, so the common path saves and restores nothing.
+template <auto& work, typename... Args>
+[[gnu::noinline]] void outOfLine (Args... args) noexcept
 {
-    return work();
+    work (args...);
 }
 
 // A read position moved into [a, b) by whole region lengths.
@@ -364,9 +365,84 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
         e.lastOutput[1] = toRight = right;
     };
 
+    // The rest of a sample handed out from the run whose gain may move: its glide step.
+    static constexpr auto aheadInFull = [] (GrainEngine* e, float* toLeft, float* toRight, const Settings* set) __attribute__ ((always_inline))
+    {
+        e->followGain (*set);
+        sound (*e, { e->runSumLeft[e->runRead - 1], e->runSumRight[e->runRead - 1] }, *toLeft, *toRight);
+    };
+    // The full way: records the input, maybe starts a grain, renders the sounding ones.
+    static constexpr auto inFull = [] (GrainEngine* e, float takenLeft, float takenRight, float* toLeft, float* toRight, const Settings* given,
+                                       const SynthDesigner::Runtime* voices) __attribute__ ((always_inline))
+    {
+        auto& en = *e;
+        const auto& set = *given;
+        if (en.liveLeft.empty())
+        {
+            *toLeft = *toRight = 0.0f;
+            return;
+        }
+        record (en, takenLeft, takenRight, set);
+
+        en.designer = voices;
+        // The voices' row first: a grain starting inside a run renders its voice ahead from it.
+        // Inside a run, at the sample expected, it only moves on a row.
+        if (en.designer == nullptr)
+        {
+            en.voiceRunCount = 0;
+            en.voiceRunPosition = -1;
+        }
+        else if (rowMovesOn (en, set))
+        {
+            ++en.voiceRunPosition;
+            ++en.voiceRunNext;
+        }
+        else
+        {
+            en.startVoiceRun (set);
+        }
+
+        // A closed gate holds the countdown; the fraction is not carried over.
+        if (set.gate)
+        {
+            en.spawnCountdown -= 1.0;
+            if (en.spawnCountdown <= 0.0)
+            {
+                en.spawn (set);
+                en.spawnCountdown = std::max (1.0, en.outputRate / std::max (set.density, 1.0f));
+            }
+        }
+
+        // A run rendered ahead hands out its next sample; without one the sounding grains render
+        // now, as a run or as this sample alone.
+        StereoSample sum { 0.0f, 0.0f };
+        if (en.runRead == en.runCount && en.activeEnd > 0)
+        {
+            float sumLeft = 0.0f, sumRight = 0.0f;
+            const Sources sources (en);
+            const int run = en.runLength (set);
+            if (run > 1)
+                en.renderRun (run, sources.channels, set.speed);
+            else if (wideRendering)
+                en.renderWide (sources.channels, sources.frames, set.speed, sumLeft, sumRight);
+            else
+                en.renderScalar (0, en.activeEnd, sources.channels, sources.frames, set.speed, sumLeft, sumRight);
+
+            while (en.activeEnd > 0 && en.slots.active[en.activeEnd - 1] == 0)
+                --en.activeEnd;
+            sum = { sumLeft, sumRight };
+        }
+        if (en.runRead < en.runCount)
+            en.addAhead (sum.left, sum.right);
+
+        if (! gainStays (en, set))
+            en.followGain (set);
+        sound (en, sum, *toLeft, *toRight);
+    };
+
     // Inside a run rendered ahead, a sample that starts no grain and finds the designer voices as
     // the last sample left them (their run moving on a row) takes its sum from the run, and the
-    // gain's glide step where it moves: the same steps as the full way below, which takes the rest.
+    // gain's glide step where it moves: the same steps as the full way, which takes the rest.
     // (Without voices the full way's last tick left their run empty already: nothing to clear.)
     const SynthDesigner::Runtime* voices = s.designer != nullptr && s.designer->mix > 0.0f ? s.designer : nullptr;
     const double countdown = s.gate ? spawnCountdown - 1.0 : spawnCountdown;
@@ -374,84 +450,19 @@ void GrainEngine::tick (float inLeft, float inRight, float& outLeft, float& outR
         && (voices == nullptr || rowMovesOn (*this, s)))
     {
         record (*this, inLeft, inRight, s);
+        const int row = runRead++;
         if (voices != nullptr)
         {
             ++voiceRunPosition;
             ++voiceRunNext;
         }
         spawnCountdown = countdown;
-        StereoSample sum;
-        addAhead (sum.left, sum.right);
         if (! gainStays (*this, s))
-            followGain (s);
-        sound (*this, sum, outLeft, outRight);
+            return outOfLine<aheadInFull> (this, &outLeft, &outRight, &s);
+        sound (*this, { runSumLeft[row], runSumRight[row] }, outLeft, outRight);
         return;
     }
-
-    outOfLine ([this, inLeft, inRight, &outLeft, &outRight, &s, voices] () __attribute__ ((always_inline))
-    {
-        if (liveLeft.empty())
-        {
-            outLeft = outRight = 0.0f;
-            return;
-        }
-        record (*this, inLeft, inRight, s);
-
-        designer = voices;
-        // The voices' row first: a grain starting inside a run renders its voice ahead from it.
-        // Inside a run, at the sample expected, it only moves on a row.
-        if (designer == nullptr)
-        {
-            voiceRunCount = 0;
-            voiceRunPosition = -1;
-        }
-        else if (rowMovesOn (*this, s))
-        {
-            ++voiceRunPosition;
-            ++voiceRunNext;
-        }
-        else
-        {
-            startVoiceRun (s);
-        }
-
-        // A closed gate holds the countdown; the fraction is not carried over.
-        if (s.gate)
-        {
-            spawnCountdown -= 1.0;
-            if (spawnCountdown <= 0.0)
-            {
-                spawn (s);
-                spawnCountdown = std::max (1.0, outputRate / std::max (s.density, 1.0f));
-            }
-        }
-
-        // A run rendered ahead hands out its next sample; without one the sounding grains render
-        // now, as a run or as this sample alone.
-        StereoSample sum { 0.0f, 0.0f };
-        if (runRead == runCount && activeEnd > 0)
-        {
-            float sumLeft = 0.0f, sumRight = 0.0f;
-            const Sources sources (*this);
-            const int run = runLength (s);
-            if (run > 1)
-                renderRun (run, sources.channels, s.speed);
-            else if (wideRendering)
-                renderWide (sources.channels, sources.frames, s.speed, sumLeft, sumRight);
-            else
-                renderScalar (0, activeEnd, sources.channels, sources.frames, s.speed, sumLeft, sumRight);
-
-            while (activeEnd > 0 && slots.active[activeEnd - 1] == 0)
-                --activeEnd;
-            sum = { sumLeft, sumRight };
-        }
-        if (runRead < runCount)
-            addAhead (sum.left, sum.right);
-
-        if (! gainStays (*this, s))
-            followGain (s);
-        sound (*this, sum, outLeft, outRight);
-    });
+    return outOfLine<inFull> (this, inLeft, inRight, &outLeft, &outRight, &s, voices);
 }
 
 // The designer voices render ahead to the block's end while the layer's runtime holds still

@@ -54,9 +54,28 @@ void OrvelProcessor::phrasePlanStage()
         still->planOff = mode <= 0;
 }
 
+namespace
+{
+// Without a custom phrase nothing waits in its queue.
+void leaveNoPhraseQueue (OrvelProcessor& p) noexcept
+{
+    if (p.harmonyBlock.customPhrase)
+        return;
+    p.queueBar = -1;
+    p.phraseOffset = 0;
+    p.queuedPhraseStep = -1;
+}
+}
+
 void OrvelProcessor::harmonyBlockSetUp()
 {
     auto& h = harmonyBlock;
+    // A still block moves nothing the set-up reads (first, so that it costs no frame).
+    if (block.still)
+    {
+        leaveNoPhraseQueue (*this);
+        return;
+    }
     // The 48 phrase ids, built once (the builder's table exists since the layout was made).
     static const auto phraseIds = []
     {
@@ -68,7 +87,7 @@ void OrvelProcessor::harmonyBlockSetUp()
     }();
     // Modes, slots, phrase and progression follow the parameters alone; the transport decides
     // whether the custom phrase's queue is taken.
-    const bool moved = ! block.still && stageMoved (settledHarmony, { block.playing ? 1.0 : 0.0 });
+    const bool moved = stageMoved (settledHarmony, { block.playing ? 1.0 : 0.0 });
     if (moved)
     {
         h.evolutionOn = modulatedValue ("evolveOn") > 0.5f;
@@ -129,12 +148,7 @@ void OrvelProcessor::harmonyBlockSetUp()
         h.barsPerChord = juce::jlimit (1, 8, (int) modulatedValue ("bars"));
     }
 
-    if (! h.customPhrase)
-    {
-        queueBar = -1;
-        phraseOffset = 0;
-        queuedPhraseStep = -1;
-    }
+    leaveNoPhraseQueue (*this);
     if (! moved)
         return;
 

@@ -385,6 +385,7 @@ struct SpaceReverb::BlockKernel
         {
             const int end = std::min (n, j + r.networkLength - index);
             Int8 row = index * numLines + line;
+#pragma GCC unroll 4
             for (; j < end; ++j, row += numLines)
             {
                 const Float8 delay = load8 (lines[j]);
@@ -1037,6 +1038,7 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         if (row + 8 < networkLength)
         {
             float* const written = network + (size_t) row * numLines;
+#pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
                 store8 (written + k * numLines, feedRow (k));
             row += 8;

@@ -333,7 +333,6 @@ ORVEL_WIDE_VECTORS StereoMixer::Stereo StereoMixer::mixReturn (Stereo x) noexcep
 // the order the sample-wise mix adds, so every sum gets the same additions in the same order.
 namespace
 {
-typedef double Double4 __attribute__ ((vector_size (32)));
 
 // |x| lane by lane, as std::abs: the sign bit cleared.
 [[gnu::always_inline]] inline Float4 magnitude (Float4 x) noexcept { return (Float4) ((Int4) x & 0x7fffffff); }
@@ -351,17 +350,29 @@ typedef double Double4 __attribute__ ((vector_size (32)));
 #endif
 }
 
+// The squares of `n` samples of both sides, (left² + right²) / 2 each in double, added in sample
+// order. The terms are a loop kept rolled, which the compiler widens four lanes into doubles at
+// once (written out, or as a conversion of the whole vector, it goes two lanes at a time).
+template <int n, typename Lanes>
+[[gnu::always_inline]] inline void addSquares (Lanes outLeft, Lanes outRight, double& squares) noexcept
+{
+    double terms[(unsigned) n];
+#pragma GCC unroll 1
+    for (int i = 0; i < n; ++i)
+    {
+        const double left = outLeft[i], right = outRight[i];
+        terms[i] = (left * left + right * right) * 0.5;
+    }
+    for (int i = 0; i < n; ++i)
+        squares += terms[i];
+}
+
 // The meters of four samples of both sides: the peak lane by lane (the largest of magnitudes,
 // whatever order they come in), the squares of each sample added in sample order.
 [[gnu::always_inline]] inline void meterFour (Float4 outLeft, Float4 outRight, Float4& peak4, double& squares) noexcept
 {
     peak4 = larger (larger (peak4, magnitude (outLeft)), magnitude (outRight));
-    const Double4 left = __builtin_convertvector (outLeft, Double4), right = __builtin_convertvector (outRight, Double4);
-    const Double4 terms = (left * left + right * right) * 0.5;
-    squares += terms[0];
-    squares += terms[1];
-    squares += terms[2];
-    squares += terms[3];
+    addSquares<4> (outLeft, outRight, squares);
 }
 
 // meterFour over eight samples of both sides: the peak lane by lane (a < b ? b : a is the max
@@ -371,17 +382,7 @@ typedef double Double4 __attribute__ ((vector_size (32)));
     const Float8 left8 = (Float8) ((Int8) outLeft & 0x7fffffff), right8 = (Float8) ((Int8) outRight & 0x7fffffff);
     peak8 = peak8 < left8 ? left8 : peak8;
     peak8 = peak8 < right8 ? right8 : peak8;
-    for (int half = 0; half < 2; ++half)
-    {
-        const Float4 l = half == 0 ? Vector8::low (outLeft) : Vector8::high (outLeft);
-        const Float4 r = half == 0 ? Vector8::low (outRight) : Vector8::high (outRight);
-        const Double4 left = __builtin_convertvector (l, Double4), right = __builtin_convertvector (r, Double4);
-        const Double4 terms = (left * left + right * right) * 0.5;
-        squares += terms[0];
-        squares += terms[1];
-        squares += terms[2];
-        squares += terms[3];
-    }
+    addSquares<8> (outLeft, outRight, squares);
 }
 }
 
@@ -544,7 +545,7 @@ struct StereoMixer::BlockKernel
             }
             if (! ending)
             {
-                const Float4 corners { highpass, highpass, lowpass, lowpass };
+                const Float4 corners { lowpass, lowpass, highpass, highpass };
                 pairedOnePoles (strip, xl, xr, yl, yr, n, highpass, lowpass, [corners] (int) { return corners; });
                 return;
             }
@@ -575,39 +576,63 @@ struct StereoMixer::BlockKernel
             return;
         }
         pairedOnePoles (strip, xl, xr, yl, yr, n, highpass[0], lowpass[n - 1],
-                        [&highpass, &lowpass] (int j) { return Float4 { highpass[j + 1], highpass[j + 1], lowpass[j], lowpass[j] }; });
+                        [&highpass, &lowpass] (int j) { return Float4 { lowpass[j], lowpass[j], highpass[j + 1], highpass[j + 1] }; });
     }
 
-    // The high-pass of sample j + 1 and the low-pass of sample j (which takes the high-pass of j)
-    // in one vector: the high-pass in lanes 0 and 1, the low-pass in 2 and 3. Both are
-    // state + ((u - v) - state) c, the high-pass's with u its input and v 0 (x - 0 is x, bit for
-    // bit), the low-pass's with u its input and v the high-pass of that sample. `corners (j)`
-    // gives the coefficients of step j: the high-pass's of j + 1, the low-pass's of j.
+    // The low-pass of sample j (which takes the high-pass of j) and the high-pass of sample j + 1
+    // in one vector: the low-pass in lanes 0 and 1, the high-pass in 2 and 3. Both are
+    // state + ((u - v) - state) c, the low-pass's with u its input and v the high-pass of that
+    // sample, the high-pass's with u its input and v 0 (x - 0 is x, bit for bit): u is samples j
+    // and j + 1 of the input side by side, one load of its pairs. `corners (j)` gives the
+    // coefficients of step j: the low-pass's of j, the high-pass's of j + 1.
     template <typename Corners>
     [[gnu::always_inline]] static void pairedOnePoles (Strip& strip, const float* xl, const float* xr, float* yl, float* yr, int n, float firstHighpass,
                                                        float lastLowpass, Corners corners) noexcept
     {
+        alignas (16) float pairs[2 * Stretch::length];
+        interleave (xl, xr, pairs, n);
         Float4 highState = strip.highpassState, lowState = strip.lowpassState;
         highState = Vector4::flush (highState + (Float4 { xl[0], xr[0], 0.0f, 0.0f } - highState) * firstHighpass);
-        Float4 both = __builtin_shufflevector (highState, lowState, 0, 1, 4, 5);
-        Float4 x = { xl[0], xr[0], 0.0f, 0.0f };
-        for (int j = 0; j + 1 < n; ++j)
+        Float4 both = __builtin_shufflevector (lowState, highState, 0, 1, 4, 5);
+        const int last = n - 1;
+        for (int j = 0; j < last; ++j)
         {
-            const Float4 next { xl[j + 1], xr[j + 1], 0.0f, 0.0f };
-            const Float4 u = __builtin_shufflevector (next, x, 0, 1, 4, 5);
-            const Float4 v = __builtin_shufflevector (both, Float4 {}, 4, 5, 0, 1);
+            const Float4 u = Vector4::load (pairs + 2 * j);
+            const Float4 v = __builtin_shufflevector (both, Float4 {}, 2, 3, 4, 5);
             both = Vector4::flush (both + ((u - v) - both) * corners (j));
-            yl[j] = both[2];
-            yr[j] = both[3];
-            x = next;
+            yl[j] = both[0];
+            yr[j] = both[1];
         }
-        highState = __builtin_shufflevector (both, Float4 {}, 0, 1, 4, 5);
-        lowState = __builtin_shufflevector (both, Float4 {}, 2, 3, 4, 5);
+        lowState = firstPair (both);
+        highState = __builtin_shufflevector (both, Float4 {}, 2, 3, 4, 5);
+        const Float4 x { xl[n - 1], xr[n - 1], 0.0f, 0.0f };
         lowState = Vector4::flush (lowState + ((x - highState) - lowState) * lastLowpass);
         yl[n - 1] = lowState[0];
         yr[n - 1] = lowState[1];
         strip.highpassState = highState;
         strip.lowpassState = lowState;
+    }
+
+    // Lanes 0 and 1 of `v`, lanes 2 and 3 zeros: masked, as the shuffle's zero extension may be
+    // given an encoding some tools cannot run.
+    [[gnu::always_inline]] static Float4 firstPair (Float4 v) noexcept { return (Float4) ((Int4) v & Int4 { -1, -1, 0, 0 }); }
+
+    // The two sides of `n` samples (at most a stretch) side by side, each sample's left then its
+    // right: four floats from sample j's pair on are samples j and j + 1.
+    [[gnu::always_inline]] static void interleave (const float* xl, const float* xr, float* pairs, int n) noexcept
+    {
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+        {
+            const Float8 l = Vector8::load (xl + i), r = Vector8::load (xr + i);
+            Vector8::store (pairs + 2 * i, __builtin_shufflevector (l, r, 0, 8, 1, 9, 2, 10, 3, 11));
+            Vector8::store (pairs + 2 * i + 8, __builtin_shufflevector (l, r, 4, 12, 5, 13, 6, 14, 7, 15));
+        }
+        for (; i < n; ++i)
+        {
+            pairs[2 * i] = xl[i];
+            pairs[2 * i + 1] = xr[i];
+        }
     }
 
     // Balance, gain, duck, meters, the reverb bus and the layer sends of `n` samples of a strip's
@@ -790,38 +815,39 @@ struct StereoMixer::BlockKernel
     [[gnu::always_inline]] static void heldOnePolesTogether (Strip& a, Strip& b, const float* xla, const float* xra, const float* xlb, const float* xrb,
                                                              float* yla, float* yra, float* ylb, float* yrb, int n) noexcept
     {
+        alignas (16) float pairsA[2 * Stretch::length], pairsB[2 * Stretch::length];
+        interleave (xla, xra, pairsA, n);
+        interleave (xlb, xrb, pairsB, n);
         const float highA = a.highpassCoefficient, lowA = a.lowpassCoefficient, highB = b.highpassCoefficient, lowB = b.lowpassCoefficient;
-        const Float4 firstA { xla[0], xra[0], 0.0f, 0.0f }, firstB { xlb[0], xrb[0], 0.0f, 0.0f };
-        const Float4 highStateA = Vector4::flush (a.highpassState + (firstA - a.highpassState) * highA);
-        const Float4 highStateB = Vector4::flush (b.highpassState + (firstB - b.highpassState) * highB);
-        Float8 both = Vector8::join (__builtin_shufflevector (highStateA, a.lowpassState, 0, 1, 4, 5),
-                                     __builtin_shufflevector (highStateB, b.lowpassState, 0, 1, 4, 5));
-        Float8 x = Vector8::join (firstA, firstB);
-        const Float8 corners { highA, highA, lowA, lowA, highB, highB, lowB, lowB };
-        for (int j = 0; j + 1 < n; ++j)
+        const Float4 highStateA = Vector4::flush (a.highpassState + (Float4 { xla[0], xra[0], 0.0f, 0.0f } - a.highpassState) * highA);
+        const Float4 highStateB = Vector4::flush (b.highpassState + (Float4 { xlb[0], xrb[0], 0.0f, 0.0f } - b.highpassState) * highB);
+        Float8 both = Vector8::join (__builtin_shufflevector (a.lowpassState, highStateA, 0, 1, 4, 5),
+                                     __builtin_shufflevector (b.lowpassState, highStateB, 0, 1, 4, 5));
+        const Float8 corners { lowA, lowA, highA, highA, lowB, lowB, highB, highB };
+        const int last = n - 1;
+        for (int j = 0; j < last; ++j)
         {
-            const Float8 next { xla[j + 1], xra[j + 1], 0.0f, 0.0f, xlb[j + 1], xrb[j + 1], 0.0f, 0.0f };
-            const Float8 u = __builtin_shufflevector (next, x, 0, 1, 8, 9, 4, 5, 12, 13);
-            const Float8 v = __builtin_shufflevector (both, Float8 {}, 8, 9, 0, 1, 8, 9, 4, 5);
+            const Float8 u = Vector8::join (Vector4::load (pairsA + 2 * j), Vector4::load (pairsB + 2 * j));
+            const Float8 v = __builtin_shufflevector (both, Float8 {}, 2, 3, 8, 9, 6, 7, 12, 13);
             both = Vector8::flush (both + ((u - v) - both) * corners);
-            yla[j] = both[2];
-            yra[j] = both[3];
-            ylb[j] = both[6];
-            yrb[j] = both[7];
-            x = next;
+            yla[j] = both[0];
+            yra[j] = both[1];
+            ylb[j] = both[4];
+            yrb[j] = both[5];
         }
-        const auto finish = [n] (Strip& strip, Float4 both4, Float4 x4, float low, float* yl, float* yr)
+        const auto finish = [n] (Strip& strip, Float4 both4, const float* xl, const float* xr, float low, float* yl, float* yr)
         {
-            const Float4 highState = __builtin_shufflevector (both4, Float4 {}, 0, 1, 4, 5);
-            Float4 lowState = __builtin_shufflevector (both4, Float4 {}, 2, 3, 4, 5);
-            lowState = Vector4::flush (lowState + ((x4 - highState) - lowState) * low);
+            const Float4 highState = __builtin_shufflevector (both4, Float4 {}, 2, 3, 4, 5);
+            Float4 lowState = firstPair (both4);
+            const Float4 x { xl[n - 1], xr[n - 1], 0.0f, 0.0f };
+            lowState = Vector4::flush (lowState + ((x - highState) - lowState) * low);
             yl[n - 1] = lowState[0];
             yr[n - 1] = lowState[1];
             strip.highpassState = highState;
             strip.lowpassState = lowState;
         };
-        finish (a, Vector8::low (both), Vector8::low (x), lowA, yla, yra);
-        finish (b, Vector8::high (both), Vector8::high (x), lowB, ylb, yrb);
+        finish (a, Vector8::low (both), xla, xra, lowA, yla, yra);
+        finish (b, Vector8::high (both), xlb, xrb, lowB, ylb, yrb);
     }
 
     // Balance, gain, meters and sends of a stretch whose voice filter has run.

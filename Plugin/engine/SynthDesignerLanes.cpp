@@ -910,11 +910,17 @@ WIDE LanePlan lanePlan (const Tables& t, int bank, __m256 morph, const Levels& l
     // std::clamp's choices: 0 where 0 > morph, 1 where 1 < morph, else the morph itself.
     const __m256 pos = _mm256_mul_ps (_mm256_min_ps (splat (1.0f), _mm256_max_ps (_mm256_setzero_ps(), morph)), splat (7.0f));
     const __m256i f0 = _mm256_cvttps_epi32 (pos);
-    const __m256i f1 = _mm256_add_epi32 (_mm256_min_epi32 (f0, _mm256_set1_epi32 (6)), _mm256_set1_epi32 (1));
     const __m256 ff = _mm256_sub_ps (pos, _mm256_cvtepi32_ps (f0));
-    const __m256i stride = _mm256_set1_epi32 (frameStride);
-    return { &t.samples[bank][0][0][0], _mm256_mullo_epi32 (f0, stride), _mm256_mullo_epi32 (f1, stride), ff,
-             _mm256_cmp_ps (ff, _mm256_setzero_ps(), _CMP_NEQ_OQ), &levels };
+    // One multiply: the stride is hidden from the compiler, which would otherwise spell it out
+    // in shifts and adds.
+    __m256i stride = _mm256_set1_epi32 (frameStride);
+    asm ("" : "+x" (stride));
+    const __m256i first = _mm256_mullo_epi32 (f0, stride);
+    // The second frame is the next one. At the last frame (a morph of 1, where `between` leaves
+    // the second out) that is the next bank's first frame, still inside the tables: the banks
+    // that morph lane by lane are not the last.
+    return { &t.samples[bank][0][0][0], first, _mm256_add_epi32 (first, stride), ff, _mm256_cmp_ps (ff, _mm256_setzero_ps(), _CMP_NEQ_OQ),
+             &levels };
 }
 
 // read() lane by lane at each lane's frames: a lane at a whole frame keeps the first frame's
@@ -1802,7 +1808,7 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
             const __m256 firstStep = _mm256_load_ps (steps), secondStep = _mm256_load_ps (steps + 8);
             if (detunedRead)
             {
-#pragma GCC unroll 4
+#pragma GCC unroll 8
                 for (int k = 0; k < count; ++k)
                 {
                     first = wrap (_mm256_add_ps (first, firstStep));
@@ -1813,7 +1819,7 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
             }
             else
             {
-#pragma GCC unroll 4
+#pragma GCC unroll 8
                 for (int k = 0; k < count; ++k)
                 {
                     first = wrap (_mm256_add_ps (first, firstStep));

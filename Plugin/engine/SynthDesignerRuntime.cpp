@@ -103,9 +103,18 @@ inline bool worksAhead (uint64_t moving) noexcept
 {
     using Float8 = float __attribute__ ((vector_size (32)));
     const Float8 v = { value, value, value, value, value, value, value, value };
-#pragma GCC unroll 4
-    for (int j = 0; j < n; j += 8)
-        std::memcpy (row + j, &v, sizeof (v));
+    // One pointer steps over four stores at a time (an index the compiler rescales each store).
+    float* p = row;
+    const unsigned vectors = ((unsigned) n + 7) / 8;  // n is never negative
+    for (unsigned b = vectors / 4; b > 0; --b, p += 32)
+    {
+        std::memcpy (p, &v, sizeof (v));
+        std::memcpy (p + 8, &v, sizeof (v));
+        std::memcpy (p + 16, &v, sizeof (v));
+        std::memcpy (p + 24, &v, sizeof (v));
+    }
+    for (unsigned b = vectors % 4; b > 0; --b, p += 8)
+        std::memcpy (p, &v, sizeof (v));
 }
 
 // The scan's phase after each of `count` steps (PhaseRun::steps with the runtime's wrap), each run

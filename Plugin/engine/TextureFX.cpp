@@ -1679,14 +1679,36 @@ struct TextureFX::BlockKernel
             if (compressorGain != 1.0f || _mm256_movemask_ps ((__m256) (e > u.thresholdGain)) != 0)
             {
                 alignas (32) float gains[8];
-                Vector8::store (gains, compressorTargets (u, e, opaque (powerConstants<Float8, Int8>)));
-                // The gain's glide in order, then the scaling eight at a time.
-#pragma GCC unroll 8
-                for (int k = 0; k < m; ++k)
+                const Float8 targets = compressorTargets (u, e, opaque (powerConstants<Float8, Int8>));
+                Vector8::store (gains, targets);
+                // The gain's glide in order, then the scaling eight at a time. A whole eight takes
+                // plain steps first, each what follow takes unless it lands; where none of them
+                // would have landed (asked of all eight at once) they are follow's steps.
+                bool stepped = false;
+                if (m == 8)
                 {
-                    FxMath::follow (compressorGain, gains[k], 0.002f);
-                    gains[k] = compressorGain;
+                    float steps[9];
+                    steps[0] = compressorGain;
+#pragma GCC unroll 8
+                    for (int k = 0; k < 8; ++k)
+                        steps[k + 1] = steps[k] + (gains[k] - steps[k]) * 0.002f;
+                    const Float8 before = Vector8::load (steps), after = Vector8::load (steps + 1);
+                    const Float8 gap = targets - after;
+                    const Int8 lands = (after == before) | ((Float8) ((Int8) gap & constants.magnitude) < 1.0e-9f);
+                    if (_mm256_movemask_ps ((__m256) lands) == 0)
+                    {
+                        Vector8::store (gains, after);
+                        compressorGain = steps[8];
+                        stepped = true;
+                    }
                 }
+                if (! stepped)
+#pragma GCC unroll 8
+                    for (int k = 0; k < m; ++k)
+                    {
+                        FxMath::follow (compressorGain, gains[k], 0.002f);
+                        gains[k] = compressorGain;
+                    }
                 const Float8 scale = 1.0f + (Vector8::load (gains) - 1.0f) * held (compression);
                 scaledL = eqL * scale;
                 scaledR = eqR * scale;
@@ -2352,13 +2374,15 @@ struct TextureFX::BlockKernel
         int older = tap.older;  // the first read's older pair
 
         // One all-pass step of eight samples, as allpassRun takes them.
-        const auto allpass = [a] (Ring& line, Float8 x) __attribute__ ((target ("avx2"), always_inline))
+        // Eights known to stay short of every line's end (`checked` false) step their indices
+        // without a test; the loop below sets an index at a line's end back to its start.
+        const auto allpass = [a] (Ring& line, Float8 x, auto checked) __attribute__ ((target ("avx2"), always_inline))
         {
-            if (line.at + 8 <= line.length)
+            if (! decltype (checked)::value || line.at + 8 <= line.length)
             {
                 const Float8 v = Vector8::load (line.data + line.at) - a * x;
                 Vector8::store (line.data + line.at, Vector8::flush (a * v + x));
-                line.at = line.at + 8 == line.length ? 0 : line.at + 8;
+                line.at = decltype (checked)::value && line.at + 8 == line.length ? 0 : line.at + 8;
                 return v;
             }
             alignas (32) float in[8], out[8];
@@ -2372,13 +2396,13 @@ struct TextureFX::BlockKernel
             return Vector8::load (out);
         };
         // Eight pairs at the write index: samples 0 to 3 in `first`, 4 to 7 in `second`.
-        const auto write = [] (Ring& line, Float8 first, Float8 second) __attribute__ ((target ("avx2"), always_inline))
+        const auto write = [] (Ring& line, Float8 first, Float8 second, auto checked) __attribute__ ((target ("avx2"), always_inline))
         {
-            if (line.at + 8 <= line.length)
+            if (! decltype (checked)::value || line.at + 8 <= line.length)
             {
                 Vector8::store (line.data + 2 * line.at, first);
                 Vector8::store (line.data + 2 * line.at + 8, second);
-                line.at = line.at + 8 == line.length ? 0 : line.at + 8;
+                line.at = decltype (checked)::value && line.at + 8 == line.length ? 0 : line.at + 8;
                 return;
             }
             alignas (32) float pairs[16];
@@ -2392,13 +2416,13 @@ struct TextureFX::BlockKernel
             }
         };
 
-        for (int base = 0; base < count; base += 8)
+        const auto eight = [&] (int base, auto checked) __attribute__ ((target ("avx2"), always_inline))
         {
             // The delay's reads: the older pair of sample n at older + n, its newer one on,
             // interleaved (left, right, left, ...).
             alignas (32) float wrapped[18];
             const float* pairs = echo.data + 2 * older;
-            if (older + 9 > echo.length)
+            if (decltype (checked)::value && older + 9 > echo.length)
             {
                 for (int k = 0, at = older; k < 9; ++k, at = at + 1 == echo.length ? 0 : at + 1)
                 {
@@ -2407,7 +2431,7 @@ struct TextureFX::BlockKernel
                 }
                 pairs = wrapped;
             }
-            older = older + 8 >= echo.length ? older + 8 - echo.length : older + 8;
+            older = decltype (checked)::value && older + 8 >= echo.length ? older + 8 - echo.length : older + 8;
             const Float8 newer0 = Vector8::load (pairs + 2), newer1 = Vector8::load (pairs + 10);
             const Float8 read0 = newer0 + (Vector8::load (pairs) - newer0) * fraction;
             const Float8 read1 = newer1 + (Vector8::load (pairs + 8) - newer1) * fraction;
@@ -2419,8 +2443,8 @@ struct TextureFX::BlockKernel
             __m256 voicedL, voicedR;
             shimmerEight (shimmer.data, ahead + newerAt, ahead + olderAt, ahead + fractionsAt, ahead + fadesAt, echoStretch, base, level2,
                           voicedL, voicedR);
-            const Float8 halfL = allpass (diffuser[0], (Float8) voicedL), halfR = allpass (diffuser[2], (Float8) voicedR);
-            const Float8 diffusedL = allpass (diffuser[1], halfL), diffusedR = allpass (diffuser[3], halfR);
+            const Float8 halfL = allpass (diffuser[0], (Float8) voicedL, checked), halfR = allpass (diffuser[2], (Float8) voicedR, checked);
+            const Float8 diffusedL = allpass (diffuser[1], halfL, checked), diffusedR = allpass (diffuser[3], halfR, checked);
 
             // The filters in order, on each sample's reads (echo pair, then shimmer pair); the
             // states after each sample kept in the same layout.
@@ -2474,9 +2498,9 @@ struct TextureFX::BlockKernel
             const Float8 shimmer01 = __builtin_shufflevector (saturated[0], saturated[1], 2, 3, 10, 11, 6, 7, 14, 15);
             const Float8 shimmer23 = __builtin_shufflevector (saturated[2], saturated[3], 2, 3, 10, 11, 6, 7, 14, 15);
             write (echo, __builtin_shufflevector (echo01, echo23, 0, 1, 2, 3, 8, 9, 10, 11),
-                   __builtin_shufflevector (echo01, echo23, 4, 5, 6, 7, 12, 13, 14, 15));
+                   __builtin_shufflevector (echo01, echo23, 4, 5, 6, 7, 12, 13, 14, 15), checked);
             write (shimmer, __builtin_shufflevector (shimmer01, shimmer23, 0, 1, 2, 3, 8, 9, 10, 11),
-                   __builtin_shufflevector (shimmer01, shimmer23, 4, 5, 6, 7, 12, 13, 14, 15));
+                   __builtin_shufflevector (shimmer01, shimmer23, 4, 5, 6, 7, 12, 13, 14, 15), checked);
 
             Vector8::store (wetLeft + base, echoL * delayLevel + diffusedL * shimmerLevel * 0.5f);
             Vector8::store (wetRight + base, echoR * delayLevel + diffusedR * shimmerLevel * 0.5f);
@@ -2496,6 +2520,22 @@ struct TextureFX::BlockKernel
                 }
             if (loud != 0)
                 lastLoud = base + 32 - __builtin_clz (loud);
+        };
+        // Runs of eights that stay short of every line's end, then one eight that may cross one.
+        for (int base = 0; base < count;)
+        {
+            int clear = std::min ((count - base) / 8, (echo.length - older - 1) / 8);
+            for (const Ring* line : { &diffuser[0], &diffuser[1], &diffuser[2], &diffuser[3], &echo, &shimmer })
+                clear = std::min (clear, (line->length - line->at) / 8);
+            for (int k = 0; k < clear; ++k, base += 8)
+                eight (base, std::false_type {});
+            for (Ring* line : { &diffuser[0], &diffuser[1], &diffuser[2], &diffuser[3], &echo, &shimmer })
+                line->at = line->at == line->length ? 0 : line->at;
+            if (base < count)
+            {
+                eight (base, std::true_type {});
+                base += 8;
+            }
         }
         for (int i = 0; i < 4; ++i)
             u.diffusers[i].setWriteIndex (diffuser[i].at);

@@ -125,9 +125,10 @@ struct TransportReads
 bool OrvelProcessor::StillBlocks::holdTransport (OrvelProcessor& p) noexcept
 {
     const auto& s = *p.stillBlocks;
-    if (! (s.rawSync || s.modulatedSync))
+    if (! (s.rawSync || s.modulatedSync) || p.getPlayHead() == nullptr)
     {
-        // Without host sync the stages read what they read last and the clock as it stands.
+        // Without host sync, or without a host position to sync to, the stages read what they
+        // read last and the clock as it stands.
         if (std::memcmp (&s.tempo, &s.blockTempo, sizeof (s.tempo)) != 0 || s.playingSwitch != s.playing)
             return false;
         auto& b = p.block;
