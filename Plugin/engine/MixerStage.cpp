@@ -400,9 +400,13 @@ struct OrvelProcessor::MixStage
             eachStep (run,
                       [=] (int i)
                       {
+                          // Each lane stored on its own: a loop over them copies the vector out
+                          // through the stack a float at a time.
                           const Float4 v = 0.5f * (Vector4::load (l + i) + Vector4::load (r + i));
-                          for (int j = 0; j < 4; ++j)
-                              to[i + j].store (v[j], std::memory_order_relaxed);
+                          to[i].store (v[0], std::memory_order_relaxed);
+                          to[i + 1].store (v[1], std::memory_order_relaxed);
+                          to[i + 2].store (v[2], std::memory_order_relaxed);
+                          to[i + 3].store (v[3], std::memory_order_relaxed);
                       },
                       [=] (int i) { to[i].store (0.5f * (l[i] + r[i]), std::memory_order_relaxed); });
             k += run;
