@@ -256,8 +256,9 @@ namespace
 {
 typedef uint32_t UInt8 __attribute__ ((vector_size (32)));
 
-// Eight generator steps of every lane.
-[[gnu::always_inline]] inline UInt8 eightSteps (UInt8 states) noexcept
+// Eight steps of Xorshift::next's generator, of one state or of every lane of a vector of them.
+template <typename State>
+[[gnu::always_inline]] constexpr State eightSteps (State states) noexcept
 {
     for (int step = 0; step < 8; ++step)
     {
@@ -306,14 +307,7 @@ constexpr EightStepTables makeEightStepTables() noexcept
     for (int b = 0; b < 4; ++b)
         for (uint32_t value = 0; value < 256; ++value)
         {
-            uint32_t x = value << (8 * b);
-            for (int step = 0; step < 8; ++step)
-            {
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-            }
-            tables.byte[b][value] = x;
+            tables.byte[b][value] = eightSteps (value << (8 * b));
         }
     return tables;
 }
