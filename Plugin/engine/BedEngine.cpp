@@ -1335,11 +1335,8 @@ struct BedEngine::Run
         const Float4 glideTarget { t.textureGateTarget, t.settings.textureEvolveValue, t.pitchTarget, 0.0f };
         const Float4 glideSteps { t.textureGateStep, t.levelCoefficient, t.pitchGlide, 0.0f };
         // The phases' steps: the pitched one follows the pitch wherever it moves.
-        const auto phaseSteps = [&] (Float4 g) noexcept
-        {
-            const Float4 perSample = g / rate;
-            return Float4 { swellIncrement, textureIncrement, perSample[2], 0.0f };
-        };
+        const Float4 steadySteps { swellIncrement, textureIncrement, 0.0f, 0.0f };
+        const auto phaseSteps = [&] (Float4 g) noexcept { return __builtin_shufflevector (steadySteps, g / rate, 0, 1, 6, 3); };
         Float4 increments = phaseSteps (glide);
         const Float4 turn0 = t.swayTurn[0], turn1 = t.swayTurn[1];
         const uint32_t crackleThreshold = t.crackleThreshold, impulseThreshold = t.impulseThreshold, burstThreshold = t.burstThreshold;

@@ -400,9 +400,13 @@ struct OrvelProcessor::MixStage
             eachStep (run,
                       [=] (int i)
                       {
+                          // Each lane stored on its own: a loop over them copies the vector out
+                          // through the stack a float at a time.
                           const Float4 v = 0.5f * (Vector4::load (l + i) + Vector4::load (r + i));
-                          for (int j = 0; j < 4; ++j)
-                              to[i + j].store (v[j], std::memory_order_relaxed);
+                          to[i].store (v[0], std::memory_order_relaxed);
+                          to[i + 1].store (v[1], std::memory_order_relaxed);
+                          to[i + 2].store (v[2], std::memory_order_relaxed);
+                          to[i + 3].store (v[3], std::memory_order_relaxed);
                       },
                       [=] (int i) { to[i].store (0.5f * (l[i] + r[i]), std::memory_order_relaxed); });
             k += run;
@@ -597,11 +601,15 @@ ORVEL_WIDE_VECTORS void OrvelProcessor::MixStage::raisePeaks (const float* outLe
 {
     const auto larger = [] (Float8 a, Float8 b) { return a < b ? b : a; };
     const auto magnitude = [] (const float* x) { return (Float8) ((Int8) Vector8::load (x) & 0x7fffffff); };
+    // Each lane was raised from `peak` by the max above, so the largest is the same in any order:
+    // halves, then quarters, then the last two lanes.
     const auto fold = [] (float peak, Float8 peaks)
     {
-        for (int lane = 0; lane < 8; ++lane)
-            peak = juce::jmax (peak, peaks[lane]);
-        return peak;
+        const Float4 a = Vector8::low (peaks), b = Vector8::high (peaks);
+        const Float4 halves = a < b ? b : a;
+        const Float4 high = __builtin_shufflevector (halves, halves, 2, 3, 2, 3);
+        const Float4 quarters = halves < high ? high : halves;
+        return juce::jmax (juce::jmax (peak, quarters[0]), quarters[1]);
     };
     float l = peakLeft, r = peakRight, in = inputPeak;
     {

@@ -88,13 +88,13 @@ typedef uint32_t UInt8 __attribute__ ((vector_size (32)));
 // Whether `count` steps of FxMath::follow from `value` toward `target` (coefficient c) surely
 // neither stall nor come within 1e-9 of the target, so each is the plain step value + (target -
 // value) c. Each step keeps at least 1 - c of the gap, less a rounding far below 1e-15 of the
-// values' size, and (1 - c)^count >= 1 - count c; a gap that stays above 1e-8, with a step above
+// values' size, and (1 - c)^count >= 1 - count c; a gap that stays above 1e-9, with a step above
 // 1e-15 of the size, can do neither. False for NaN.
 inline bool glideStaysAway (double value, double target, double c, int count) noexcept
 {
     const double size = 1.0 + std::abs (value) + std::abs (target);
     const double gap = std::abs (target - value) * (1.0 - (double) count * c) - (double) count * size * 1.0e-15;
-    return gap > 1.0e-8 && gap * c > size * 1.0e-15 && c > 0.0 && c < 1.0;
+    return gap > 1.0e-9 && gap * c > size * 1.0e-15 && c > 0.0 && c < 1.0;
 }
 
 // Lanes 2i and 2i + 1 of eight as a pair in lanes 0 and 1 of four, lanes 2 and 3 zero.
@@ -756,45 +756,56 @@ ORVEL_WIDE_VECTORS void SpaceReverb::tick (float& left, float& right) noexcept
         else
         {
             // One tap for the stretch, its two positions stepping with the write index. Every
-            // pair is written first (no tap reaches a later sample's pair), then read; four
-            // samples a step where neither the writes nor the taps wrap.
+            // pair is written first (no tap reaches a later sample's pair), then read; in runs
+            // that stay short of the line's end, four samples a step.
             const DelayLine::Tap t = DelayLine::tapAt (index, length, (float) (length - 1), predelay);
             for (int j = 0; j < n;)
             {
-                if (j + 4 <= n && index + 4 <= length)
+                const int run = std::min (n - j, length - index);
+                int k = 0;
+                for (; k + 4 <= run; k += 4)
                 {
-                    const Float4 l = Vector4::load (left + j), rr = Vector4::load (right + j);
-                    Vector4::store (pairs + 2 * index, __builtin_shufflevector (l, rr, 0, 4, 1, 5));
-                    Vector4::store (pairs + 2 * index + 4, __builtin_shufflevector (l, rr, 2, 6, 3, 7));
-                    j += 4;
-                    index = index + 4 == length ? 0 : index + 4;
-                    continue;
+                    const Float4 l = Vector4::load (left + j + k), rr = Vector4::load (right + j + k);
+                    Vector4::store (pairs + 2 * (index + k), __builtin_shufflevector (l, rr, 0, 4, 1, 5));
+                    Vector4::store (pairs + 2 * (index + k) + 4, __builtin_shufflevector (l, rr, 2, 6, 3, 7));
                 }
-                write (j);
-                ++j;
-                index = index + 1 == length ? 0 : index + 1;
+                for (; k < run; ++k)
+                {
+                    pairs[2 * (index + k)] = left[j + k];
+                    pairs[2 * (index + k) + 1] = right[j + k];
+                }
+                j += run;
+                index = index + run == length ? 0 : index + run;
             }
-            int newer = t.newer, older = t.older;
-            for (int j = 0; j < n;)
+            // The older tap is the pair before the newer unless the newer is the line's first.
+            for (int j = 0, newer = t.newer; j < n;)
             {
-                // The older tap is the pair before the newer unless the newer is the line's first.
-                if (j + 4 <= n && newer >= 1 && newer + 4 <= length)
+                if (newer == 0)
                 {
-                    const Float8 b = load8 (pairs + 2 * newer), o = load8 (pairs + 2 * newer - 2);
-                    const Float8 x = b + (o - b) * t.fraction;
-                    Vector4::store (xL + j, __builtin_shufflevector (x, x, 0, 2, 4, 6));
-                    Vector4::store (xR + j, __builtin_shufflevector (x, x, 1, 3, 5, 7));
-                    j += 4;
-                    newer = newer + 4 == length ? 0 : newer + 4;
-                    older = newer == 0 ? length - 1 : newer - 1;
+                    const Float4 b = Vector4::loadPair (pairs);
+                    const Float4 o = Vector4::loadPair (pairs + 2 * (length - 1));
+                    take (j, b + (o - b) * t.fraction);
+                    ++j;
+                    newer = 1;
                     continue;
                 }
-                const Float4 b = Vector4::loadPair (pairs + 2 * newer);
-                const Float4 o = Vector4::loadPair (pairs + 2 * older);
-                take (j, b + (o - b) * t.fraction);
-                ++j;
-                newer = newer + 1 == length ? 0 : newer + 1;
-                older = older + 1 == length ? 0 : older + 1;
+                const int run = std::min (n - j, length - newer);
+                int k = 0;
+                for (; k + 4 <= run; k += 4)
+                {
+                    const Float8 b = load8 (pairs + 2 * (newer + k)), o = load8 (pairs + 2 * (newer + k) - 2);
+                    const Float8 x = b + (o - b) * t.fraction;
+                    Vector4::store (xL + j + k, __builtin_shufflevector (x, x, 0, 2, 4, 6));
+                    Vector4::store (xR + j + k, __builtin_shufflevector (x, x, 1, 3, 5, 7));
+                }
+                for (; k < run; ++k)
+                {
+                    const Float4 b = Vector4::loadPair (pairs + 2 * (newer + k));
+                    const Float4 o = Vector4::loadPair (pairs + 2 * (newer + k) - 2);
+                    take (j + k, b + (o - b) * t.fraction);
+                }
+                j += run;
+                newer = newer + run == length ? 0 : newer + run;
             }
         }
         r.predelayIndex = index;

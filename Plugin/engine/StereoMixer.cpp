@@ -350,6 +350,20 @@ namespace
 #endif
 }
 
+// `peak` raised by every lane of `peaks`, as std::max takes them one by one. Each lane was
+// gathered from `peak` by the max above (so it holds a NaN only where `peak` is one, and then
+// every lane does) and the rest are magnitudes: the largest is the same in any order.
+[[gnu::always_inline]] inline float largestLane (float peak, Float4 peaks) noexcept
+{
+    const Float4 halves = larger (peaks, __builtin_shufflevector (peaks, peaks, 2, 3, 2, 3));
+    return std::max (std::max (peak, halves[0]), halves[1]);
+}
+
+[[gnu::always_inline]] inline float largestLane (float peak, Float8 peaks) noexcept
+{
+    return largestLane (peak, larger (Vector8::low (peaks), Vector8::high (peaks)));
+}
+
 // The squares of `n` samples of both sides, (left² + right²) / 2 each in double, added in sample
 // order. The terms are a loop kept rolled, which the compiler widens four lanes into doubles at
 // once (written out, or as a conversion of the whole vector, it goes two lanes at a time).
@@ -680,32 +694,34 @@ struct StereoMixer::BlockKernel
                 intoEight (dryLeft + o, outLeft);
                 intoEight (dryRight + o, outRight);
             }
-            for (int lane = 0; lane < 8; ++lane)
-                peak = std::max (peak, peak8[lane]);
+            peak = largestLane (peak, peak8);
         }
-        const Float4 duck4 = Vector4::splat (duck);
-        Float4 peak4 = Vector4::splat (peak);
-        for (; i + 4 <= n; i += 4)
+        if (i + 4 <= n)
         {
-            const Float4 preLeft = balanceLeft.four (i) * Vector4::load (yl + i) * gain.four (i);
-            const Float4 preRight = balanceRight.four (i) * Vector4::load (yr + i) * gain.four (i);
-            const Float4 outLeft = ducks ? preLeft * duck4 : preLeft;
-            const Float4 outRight = ducks ? preRight * duck4 : preRight;
-            meterFour (outLeft, outRight, peak4, squares);
-            const int o = at + i;
-            into (busLeft + o, preLeft * send.four (i));
-            into (busRight + o, preRight * send.four (i));
-            if (sends != nullptr)
-                for (int k = 0; k < 3; ++k)
-                {
-                    into (sends[2 * k] + o, preLeft * layerSends[k].four (i));
-                    into (sends[2 * k + 1] + o, preRight * layerSends[k].four (i));
-                }
-            into (dryLeft + o, outLeft);
-            into (dryRight + o, outRight);
+            const Float4 duck4 = Vector4::splat (duck);
+            Float4 peak4 = Vector4::splat (peak);
+            do
+            {
+                const Float4 preLeft = balanceLeft.four (i) * Vector4::load (yl + i) * gain.four (i);
+                const Float4 preRight = balanceRight.four (i) * Vector4::load (yr + i) * gain.four (i);
+                const Float4 outLeft = ducks ? preLeft * duck4 : preLeft;
+                const Float4 outRight = ducks ? preRight * duck4 : preRight;
+                meterFour (outLeft, outRight, peak4, squares);
+                const int o = at + i;
+                into (busLeft + o, preLeft * send.four (i));
+                into (busRight + o, preRight * send.four (i));
+                if (sends != nullptr)
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        into (sends[2 * k] + o, preLeft * layerSends[k].four (i));
+                        into (sends[2 * k + 1] + o, preRight * layerSends[k].four (i));
+                    }
+                into (dryLeft + o, outLeft);
+                into (dryRight + o, outRight);
+                i += 4;
+            } while (i + 4 <= n);
+            peak = largestLane (peak, peak4);
         }
-        for (int lane = 0; lane < 4; ++lane)
-            peak = std::max (peak, peak4[lane]);
         for (; i < n; ++i)
         {
             const float preLeft = balanceLeft.one (i) * yl[i] * gain.one (i);
@@ -1223,26 +1239,28 @@ ORVEL_WIDE_VECTORS void StereoMixer::mixReturnBlock (float* left, float* right, 
                     Vector8::store (mixRight + i, Vector8::load (mixRight + i) + outRight);
                 }
             }
-            for (int lane = 0; lane < 8; ++lane)
-                peak = std::max (peak, peak8[lane]);
+            peak = largestLane (peak, peak8);
         }
-        Float4 peak4 = Vector4::splat (peak);
-        const Float4 balanceLeft4 = Vector4::splat (balanceLeft), balanceRight4 = Vector4::splat (balanceRight), gain4 = Vector4::splat (gain);
-        for (; i + 4 <= numSamples; i += 4)
+        if (i + 4 <= numSamples)
         {
-            const Float4 outLeft = balanceLeft4 * Vector4::load (left + i) * gain4;
-            const Float4 outRight = balanceRight4 * Vector4::load (right + i) * gain4;
-            meterFour (outLeft, outRight, peak4, squares);
-            Vector4::store (left + i, outLeft);
-            Vector4::store (right + i, outRight);
-            if (mixes)
+            Float4 peak4 = Vector4::splat (peak);
+            const Float4 balanceLeft4 = Vector4::splat (balanceLeft), balanceRight4 = Vector4::splat (balanceRight), gain4 = Vector4::splat (gain);
+            do
             {
-                Vector4::store (mixLeft + i, Vector4::load (mixLeft + i) + outLeft);
-                Vector4::store (mixRight + i, Vector4::load (mixRight + i) + outRight);
-            }
+                const Float4 outLeft = balanceLeft4 * Vector4::load (left + i) * gain4;
+                const Float4 outRight = balanceRight4 * Vector4::load (right + i) * gain4;
+                meterFour (outLeft, outRight, peak4, squares);
+                Vector4::store (left + i, outLeft);
+                Vector4::store (right + i, outRight);
+                if (mixes)
+                {
+                    Vector4::store (mixLeft + i, Vector4::load (mixLeft + i) + outLeft);
+                    Vector4::store (mixRight + i, Vector4::load (mixRight + i) + outRight);
+                }
+                i += 4;
+            } while (i + 4 <= numSamples);
+            peak = largestLane (peak, peak4);
         }
-        for (int lane = 0; lane < 4; ++lane)
-            peak = std::max (peak, peak4[lane]);
         for (; i < numSamples; ++i)
         {
             const float outLeft = balanceLeft * left[i] * gain;

@@ -801,15 +801,17 @@ WIDE void shapeRun (int shape, const SynthDesigner::Oscillator& o, const PhaseRo
                 FramePlans frames;
                 frames.take (ahead->position, count, false);
                 // The level choice and the second bank hold through the run: each loop made for one.
+                // Every sample blends its two frames: at a whole frame the second adds a zero,
+                // which changes at most a zero's sign (the sums start at +0, where both add alike).
                 const auto run = [&] (auto upper, auto banks) __attribute__ ((target ("avx2"), always_inline))
                 {
                     constexpr int upperOnly = decltype (upper)::value;
                     for (int k = 0; k < count; ++k)
                     {
-                        const __m256 value = readAs<upperOnly, -1> (frames.at (t, b0, k, chosen), v.phase[k]);
+                        const __m256 value = readAs<upperOnly, 1> (frames.at (t, b0, k, chosen), v.phase[k]);
                         if constexpr (decltype (banks)::value)
                             out[k] = _mm256_add_ps (value, _mm256_mul_ps (splat (along),
-                                                                          _mm256_sub_ps (readAs<upperOnly, -1> (frames.at (t, b1, k, chosen), v.phase[k]),
+                                                                          _mm256_sub_ps (readAs<upperOnly, 1> (frames.at (t, b1, k, chosen), v.phase[k]),
                                                                                          value)));
                         else
                             out[k] = value;
@@ -937,7 +939,9 @@ WIDE __m256 readLanesAs (const LanePlan& r, __m256 phase) noexcept
     {
         const __m256 first = interpolate (r.bank, _mm256_add_epi32 (r.frame0, index), p.fraction);
         const __m256 second = interpolate (r.bank, _mm256_add_epi32 (r.frame1, index), p.fraction);
-        return _mm256_blendv_ps (first, _mm256_add_ps (first, _mm256_mul_ps (_mm256_sub_ps (second, first), r.along)), r.between);
+        // A lane at a whole frame adds (second - first) x 0, a zero, which changes at most a zero's
+        // sign: the voice's sums start at +0, where either sign of zero adds alike.
+        return _mm256_add_ps (first, _mm256_mul_ps (_mm256_sub_ps (second, first), r.along));
     };
     const __m256 vHigh = framed (high);
     if (upper)
@@ -1159,6 +1163,79 @@ template <bool masked>
 }
 }
 
+namespace
+{
+// addHeld's last pass: each sample's sums go straight to the outputs, the lanes in `lanes` only
+// (sample k at left + k x outStride), where the run's own sums would have held them.
+template <int n, Pans pans>
+__attribute__ ((target ("avx2"), always_inline)) inline void addHeldLastOf (const HeldSum* held, int count, const __m256* sumsLeft,
+                                                                            const __m256* sumsRight, float* left, float* right, int outStride,
+                                                                            __m256i lanes) noexcept
+{
+    constexpr auto size = (std::size_t) n;
+    __m256 gain[size], sounding[size], panLeft[size], panRight[size];
+    const __m256* value[size];
+#pragma GCC unroll 4
+    for (int c = 0; c < n; ++c)
+    {
+        gain[c] = held[c].gain;
+        sounding[c] = held[c].sounding;
+        panLeft[c] = held[c].panLeft;
+        panRight[c] = held[c].panRight;
+        value[c] = held[c].value;
+    }
+    for (int k = 0; k < count; ++k)
+    {
+        __m256 sumLeft = sumsLeft[k], sumRight = pans == Pans::apart ? sumsRight[k] : sumLeft;
+#pragma GCC unroll 4
+        for (int c = 0; c < n; ++c)
+        {
+            const __m256 g = _mm256_and_ps (_mm256_mul_ps (gain[c], value[c][k]), sounding[c]);
+            if constexpr (pans == Pans::unit)
+                sumLeft = _mm256_add_ps (sumLeft, g);
+            else
+            {
+                sumLeft = _mm256_add_ps (sumLeft, _mm256_mul_ps (g, panLeft[c]));
+                sumRight = _mm256_add_ps (sumRight, _mm256_mul_ps (g, panRight[c]));
+            }
+        }
+        _mm256_maskstore_ps (left + k * outStride, lanes, sumLeft);
+        _mm256_maskstore_ps (right + k * outStride, lanes, pans == Pans::apart ? sumRight : sumLeft);
+    }
+}
+
+template <Pans pans>
+__attribute__ ((target ("avx2"), always_inline)) inline void addHeldLastAs (const HeldSum* held, int numHeld, int count, const __m256* sumsLeft,
+                                                                            const __m256* sumsRight, float* left, float* right, int outStride,
+                                                                            __m256i lanes) noexcept
+{
+    switch (numHeld)
+    {
+        case 1: addHeldLastOf<1, pans> (held, count, sumsLeft, sumsRight, left, right, outStride, lanes); break;
+        case 2: addHeldLastOf<2, pans> (held, count, sumsLeft, sumsRight, left, right, outStride, lanes); break;
+        case 3: addHeldLastOf<3, pans> (held, count, sumsLeft, sumsRight, left, right, outStride, lanes); break;
+        default: addHeldLastOf<4, pans> (held, count, sumsLeft, sumsRight, left, right, outStride, lanes); break;
+    }
+}
+
+// The run's last held shares (1 to 4) added as addHeld<true> adds them, and the sums written to
+// the outputs in the same pass.
+[[gnu::noinline]] __attribute__ ((target ("avx2"))) void addHeldLast (const HeldSum* held, int numHeld, int count, const __m256* sumsLeft,
+                                                                      const __m256* sumsRight, bool equalSums, float* left, float* right,
+                                                                      int outStride, int laneBits) noexcept
+{
+    const __m256i bits = _mm256_setr_epi32 (1, 2, 4, 8, 16, 32, 64, 128);
+    const __m256i lanes = _mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_set1_epi32 (laneBits), bits), bits);
+    bool unit = equalSums && DesignerRuns::centredPans;
+    for (int c = 0; c < numHeld; ++c)
+        unit = unit && centred (held[c].left, held[c].right);
+    if (unit)
+        addHeldLastAs<Pans::unit> (held, numHeld, count, sumsLeft, sumsRight, left, right, outStride, lanes);
+    else
+        addHeldLastAs<Pans::apart> (held, numHeld, count, sumsLeft, sumsRight, left, right, outStride, lanes);
+}
+}
+
 // `count` samples of up to eight voices, lane by lane the operations of Voice::tick; the
 // oscillator loop is outside the sample loop, and each sample still sums the oscillators in
 // their order.
@@ -1322,6 +1399,12 @@ __attribute__ ((target ("avx2"))) static void renderWide (float* phases, int str
             }
             held[numHeld++] = { _mm256_mul_ps (fade (inc), _mm256_set1_ps (o.level)), _mm256_castsi256_ps (sounding), _mm256_set1_ps (o.panLeft),
                                 _mm256_set1_ps (o.panRight), value, o.panLeft, o.panRight };
+        }
+        if (! single && numHeld != 0)
+        {
+            // The last shares go straight to the outputs.
+            addHeldLast (held, numHeld, count, outLeft, outRight, equalSums, left, right, outStride, lanes);
+            return;
         }
         addHeldSums();
     }

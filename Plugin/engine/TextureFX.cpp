@@ -256,8 +256,9 @@ namespace
 {
 typedef uint32_t UInt8 __attribute__ ((vector_size (32)));
 
-// Eight generator steps of every lane.
-[[gnu::always_inline]] inline UInt8 eightSteps (UInt8 states) noexcept
+// Eight steps of Xorshift::next's generator, of one state or of every lane of a vector of them.
+template <typename State>
+[[gnu::always_inline]] constexpr State eightSteps (State states) noexcept
 {
     for (int step = 0; step < 8; ++step)
     {
@@ -306,14 +307,7 @@ constexpr EightStepTables makeEightStepTables() noexcept
     for (int b = 0; b < 4; ++b)
         for (uint32_t value = 0; value < 256; ++value)
         {
-            uint32_t x = value << (8 * b);
-            for (int step = 0; step < 8; ++step)
-            {
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-            }
-            tables.byte[b][value] = x;
+            tables.byte[b][value] = eightSteps (value << (8 * b));
         }
     return tables;
 }
@@ -2018,10 +2012,15 @@ struct TextureFX::BlockKernel
                 }
                 const Float8 delay = (tapPhase + 1.0f) * window;
                 const Int8 whole = __builtin_convertvector (delay, Int8);
-                Int8 newer = index - whole;
-                newer += (newer < 0) & shimmerLength;
-                Int8 older = newer - 1;
-                older += (older < 0) & shimmerLength;
+                // Each index less than 0 wraps by the line's length: as unsigned numbers the
+                // smaller of it and it plus the length.
+                const auto wrapped = [shimmerLength] (Int8 at)
+                {
+                    const UInt8 a = (UInt8) at, b = (UInt8) (at + shimmerLength);
+                    return (Int8) (a < b ? a : b);
+                };
+                const Int8 newer = wrapped (index - whole);
+                const Int8 older = wrapped (newer - 1);
                 std::memcpy (ahead + newerAt + tap * echoStretch + n, &newer, sizeof (newer));
                 std::memcpy (ahead + olderAt + tap * echoStretch + n, &older, sizeof (older));
                 Vector8::store (ahead + fractionsAt + tap * echoStretch + n, delay - __builtin_convertvector (whole, Float8));
@@ -2524,13 +2523,19 @@ struct TextureFX::BlockKernel
         // Runs of eights that stay short of every line's end, then one eight that may cross one.
         for (int base = 0; base < count;)
         {
-            int clear = std::min ((count - base) / 8, (echo.length - older - 1) / 8);
-            for (const Ring* line : { &diffuser[0], &diffuser[1], &diffuser[2], &diffuser[3], &echo, &shimmer })
-                clear = std::min (clear, (line->length - line->at) / 8);
+            const auto room = [] (const Ring& line) { return line.length - line.at; };
+            const int reach = std::min ({ room (diffuser[0]), room (diffuser[1]), room (diffuser[2]), room (diffuser[3]), room (echo),
+                                           room (shimmer), echo.length - older - 1 });
+            const int clear = std::min ((count - base) / 8, reach / 8);
             for (int k = 0; k < clear; ++k, base += 8)
                 eight (base, std::false_type {});
-            for (Ring* line : { &diffuser[0], &diffuser[1], &diffuser[2], &diffuser[3], &echo, &shimmer })
-                line->at = line->at == line->length ? 0 : line->at;
+            const auto restart = [] (Ring& line) { line.at = line.at == line.length ? 0 : line.at; };
+            restart (diffuser[0]);
+            restart (diffuser[1]);
+            restart (diffuser[2]);
+            restart (diffuser[3]);
+            restart (echo);
+            restart (shimmer);
             if (base < count)
             {
                 eight (base, std::true_type {});
