@@ -464,6 +464,8 @@ void ringOut (LoFiDrums& d, const RingCase& c)
     for (int v = 0; v < 4; ++v)
         s.stepMasks[v] = (c.voices >> v) & 1 ? 1 : 0;
     s.tunes[2] = 5.5f;  // a mid tom off the grid
+    const float levels[4] { 0.9f, 0.7f, 1.3f, 0.55f };
+    std::copy (levels, levels + 4, s.levels);
     s.decay = 1.0f;
     s.drive = c.drive;
     s.wear = c.wear;
