@@ -424,6 +424,7 @@ public:
     LoFiDrums::Output drumOutput;
     int drumTuningDegree = -1, drumTuningNote = 24;  // the drum layer's degree and its root, 24..35
     bool drumsIdle = false;
+    int drumSamplesLeft = 0;  // samples of the block the drums have still to give
     BassVoice bass;
     bool bassAudible = true;  // the bass channel can be heard this block
     // A generated bass whose timbre, accent and fade have landed: while its note inputs hold,

@@ -78,6 +78,8 @@ void OrvelProcessor::drumSettingsStage()
             drumOutput = {};
     }
 
+    drumSamplesLeft = block.numSamples;
+
     // The key may have changed: then the tuning note is found again.
     if (! (SilenceShortcuts::enabled && h.drumRoot == h.root && h.drumScale == h.scale))
         drumTuningDegree = -1;
@@ -96,7 +98,8 @@ StereoMixer::Stereo OrvelProcessor::drumSample (double, double beatAfter)
         drumTuningDegree = degree;
         drumTuningNote = ((Music::scaleNote (degree, h.scale) + h.root) % 12 + 12) % 12 + 24;
     }
-    drumOutput = drums.tick (std::max (beatAfter, 0.0), degree, drumTuningNote);
+    // The voices come in runs up to the next step or the block's end.
+    drumOutput = drums.tickAhead (beatAfter, degree, drumTuningNote, block.beatsPerSample, drumSamplesLeft--);
     return { drumOutput.left, drumOutput.right };
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/FxMath.h"
 #include "engine/Music.h"
+#include "engine/PhaseSine.h"
 #include "engine/WholeRound.h"
 #include "engine/Xorshift.h"
 
@@ -30,6 +31,7 @@ void LoFiDrums::prepare (double newSampleRate) noexcept
 
 void LoFiDrums::reseed (uint32_t seed) noexcept
 {
+    run.position = run.count = 0;
     random = seed;
     lastStep = -1;
     lastDegree = -1;
@@ -55,6 +57,7 @@ void LoFiDrums::clearVoices() noexcept
 
 void LoFiDrums::setSettings (const Settings& newSettings) noexcept
 {
+    settle();
     settings = newSettings;
     auto& s = settings;
     s.kit = std::clamp (s.kit, 0, 2);
@@ -85,17 +88,19 @@ bool LoFiDrums::isSilent() const noexcept
     return std::max (std::max (envelopes[0], envelopes[1]), std::max (envelopes[2], envelopes[3])) < silence;
 }
 
-ORVEL_WIDE_VECTORS LoFiDrums::Output LoFiDrums::tick (double beats, int degree, int tuningNote) noexcept
+int64_t LoFiDrums::stepOf (double beats) const noexcept
 {
-    Output out;
-    const auto& s = settings;
+    // Each eighth holds two sixteenths; swing delays the second one up to 0.72 of the eighth.
+    const double e = 2.0 * beats;
+    const double whole = std::floor (e);
+    return 2 * (int64_t) whole + (e - whole >= swingPoint ? 1 : 0);
+}
 
-    if (s.enabled)
+void LoFiDrums::stepClock (Output& out, double beats, int degree, int tuningNote) noexcept
+{
+    if (settings.enabled)
     {
-        // Each eighth holds two sixteenths; swing delays the second one up to 0.72 of the eighth.
-        const double e = 2.0 * beats;
-        const double whole = std::floor (e);
-        const auto step = 2 * (int64_t) whole + (e - whole >= swingPoint ? 1 : 0);
+        const auto step = stepOf (beats);
         if (step != lastStep)
         {
             trigger (step, degree, tuningNote);
@@ -110,71 +115,211 @@ ORVEL_WIDE_VECTORS LoFiDrums::Output LoFiDrums::tick (double beats, int degree, 
         hits = 0;
     }
     out.hits = hits;
+}
 
-    if (isSilent())
-        return out;
-
-    // The voices still sounding, a bit each: only these are visited.
-    int sounding = 0;
-    for (int v = 0; v < numVoices; ++v)
-        sounding |= envelopes[v] < silence ? 0 : 1 << v;
-
-    float mono = 0.0f, side = 0.0f;
-    for (int rest = sounding; rest != 0; rest &= rest - 1)
-    {
-        const int v = __builtin_ctz ((unsigned) rest);
-        float& e = envelopes[v];
-
-        ramps[v] = std::min (1.0f, ramps[v] + rampStep);
-        float sample;
-        if (v == 0)
-        {
-            // The pitch drops as the envelope falls.
-            phases[0] = wrapPhase (phases[0] + (1.0f + 1.25f * e * e) * increments[0]);
-            sample = (std::sin (2.0f * phases[0]) * e * kickHarmonic + std::sin (phases[0])) * 0.5f;
-        }
-        else
-        {
-            const float inc = (1.0f + 0.22f * e * e) * increments[v];
-            phases[v] = wrapPhase (phases[v] + inc);
-            overtonePhases[v] = wrapPhase (overtonePhases[v] + 1.58f * inc);
-            sample = (std::sin (overtonePhases[v]) * e * tomHarmonic + std::sin (phases[v])) * 0.4f;
-        }
-        sample *= e * ramps[v] * s.levels[v];
-        e *= decays[v];
-
-        mono += sample;
-        side += sample * sideCoefficients[v];
-    }
-
-    // Wear: sample and hold with quantisation.
-    if (holdCounter > 0)
-    {
-        --holdCounter;
-    }
-    else
-    {
-        heldSample = WholeRound::nearest (mono * quantiseSteps) / quantiseSteps;
-        holdCounter = holdSamples;
-    }
-
-    toneState += (heldSample - toneState) * toneCoefficient;
-    const float m = mono + (toneState - mono) * toneMix;
-
-    out.left = m + side * s.width;
-    out.right = m - side * s.width;
-    if (s.drive > 0.0f)
-    {
-        // Both sides in one vector tanh, within 7e-7 of the library's and a fraction of its cost.
-        const Float4 driven = FxMath::tanh (Float4 { out.left, out.right, 0.0f, 0.0f } * driveGain);
-        out.left = driven[0] * driveNormal;
-        out.right = driven[1] * driveNormal;
-    }
+LoFiDrums::Output LoFiDrums::tick (double beats, int degree, int tuningNote) noexcept
+{
+    settle();
+    Output out;
+    stepClock (out, beats, degree, tuningNote);
+    render (&out.left, &out.right, 1);
     return out;
+}
+
+LoFiDrums::Output LoFiDrums::tickAhead (double beats, int degree, int tuningNote, double beatsPerSample, int samplesLeft) noexcept
+{
+    Output out;
+    stepClock (out, std::max (beats, 0.0), degree, tuningNote);  // (a step's hits settle the run first)
+
+    if (run.position == run.count)
+    {
+        // The run ends a sample short of the beat where the clock reaches the next step (a
+        // clock that gets there sooner is caught by the step above).
+        const int most = std::clamp (samplesLeft, 1, runLength);
+        int count = most;
+        if (settings.enabled)
+        {
+            const double e = 2.0 * std::max (beats, 0.0);
+            const double whole = std::floor (e);
+            const double next = 0.5 * (e - whole >= swingPoint ? whole + 1.0 : whole + swingPoint);
+            const double samples = (next - beats) / beatsPerSample - 1.0;
+            count = ! (samples >= 1.0) ? 1 : samples < (double) most ? (int) samples : most;
+        }
+
+        Vector4::store (run.envelopes, Vector4::load (envelopes));
+        Vector4::store (run.phases, Vector4::load (phases));
+        Vector4::store (run.overtonePhases, Vector4::load (overtonePhases));
+        Vector4::store (run.ramps, Vector4::load (ramps));
+        run.holdCounter = holdCounter;
+        run.heldSample = heldSample;
+        run.toneState = toneState;
+        render (run.left, run.right, count);
+        run.position = 0;
+        run.count = count;
+    }
+    out.left = run.left[run.position];
+    out.right = run.right[run.position];
+    ++run.position;
+    return out;
+}
+
+void LoFiDrums::settle() noexcept
+{
+    if (run.position >= run.count)
+        return;
+    Vector4::store (envelopes, Vector4::load (run.envelopes));
+    Vector4::store (phases, Vector4::load (run.phases));
+    Vector4::store (overtonePhases, Vector4::load (run.overtonePhases));
+    Vector4::store (ramps, Vector4::load (run.ramps));
+    holdCounter = run.holdCounter;
+    heldSample = run.heldSample;
+    toneState = run.toneState;
+    // The samples handed out come again, bit for bit.
+    render (run.left, run.right, run.position);
+    run.count = run.position;
+}
+
+ORVEL_WIDE_VECTORS void LoFiDrums::render (float* left, float* right, int count) noexcept
+{
+    const auto& s = settings;
+    // Per chunk: each sounding voice's steps one sample after another, then its sines all at
+    // once, then the sum over the voices and the wear stage sample by sample. A voice silent at
+    // the chunk's start stays so (no hit comes within a render).
+    constexpr int chunk = 64;
+    alignas (32) float first[numVoices][chunk];    // sine arguments: the phase
+    alignas (32) float second[numVoices][chunk];   // the kick's doubled phase, a tom's overtone phase
+    alignas (32) float envelopeAt[numVoices][chunk];
+    alignas (32) float gainAt[numVoices][chunk];
+    alignas (32) float monoAt[chunk];
+    alignas (32) float sideAt[chunk];
+
+    const float harmonics[numVoices] { kickHarmonic, tomHarmonic, tomHarmonic, tomHarmonic };
+    const float voiceScales[numVoices] { 0.5f, 0.4f, 0.4f, 0.4f };
+    const float pitchDrops[numVoices] { 1.25f, 0.22f, 0.22f, 0.22f };
+
+    for (int done = 0; done < count;)
+    {
+        const int n = std::min (chunk, count - done);
+        const int padded = (n + 3) & ~3;
+
+        // Once every voice is silent nothing moves, not even the tone stage.
+        int sounded = 0;
+        int voices = 0;
+        for (int v = 0; v < numVoices; ++v)
+        {
+            if (envelopes[v] < silence)
+                continue;
+            voices |= 1 << v;
+
+            // The pitch drops as the envelope falls, the kick's most; its harmonic is the
+            // octave, a tom's an overtone phase of its own.
+            float e = envelopes[v], ramp = ramps[v], phase = phases[v], overtone = overtonePhases[v];
+            const float increment = increments[v], decay = decays[v], drop = pitchDrops[v], level = s.levels[v];
+            int i = 0;
+            for (; i < n && ! (e < silence); ++i)
+            {
+                ramp = std::min (1.0f, ramp + rampStep);
+                const float inc = (1.0f + drop * e * e) * increment;
+                phase = wrapPhase (phase + inc);
+                first[v][i] = phase;
+                if (v == 0)
+                {
+                    second[v][i] = 2.0f * phase;
+                }
+                else
+                {
+                    overtone = wrapPhase (overtone + 1.58f * inc);
+                    second[v][i] = overtone;
+                }
+                envelopeAt[v][i] = e;
+                gainAt[v][i] = e * ramp * level;
+                e *= decay;
+            }
+            envelopes[v] = e;
+            ramps[v] = ramp;
+            phases[v] = phase;
+            overtonePhases[v] = overtone;
+            sounded = std::max (sounded, i);
+            // Fallen silent within the chunk: the rest of its samples add exact zeros.
+            for (int k = i; k < padded; ++k)
+            {
+                first[v][k] = second[v][k] = envelopeAt[v][k] = gainAt[v][k] = 0.0f;
+            }
+        }
+
+        for (int v = 0; v < numVoices; ++v)
+            if ((voices >> v) & 1)
+                for (int k = 0; k < padded; k += 4)
+                {
+                    Vector4::store (&first[v][k], PhaseSine::four (Vector4::load (&first[v][k])));
+                    Vector4::store (&second[v][k], PhaseSine::four (Vector4::load (&second[v][k])));
+                }
+
+        // The voices' sum in voice order, as sample by sample; a silent voice adds nothing.
+        for (int i = 0; i < padded; ++i)
+            monoAt[i] = sideAt[i] = 0.0f;
+        for (int v = 0; v < numVoices; ++v)
+            if ((voices >> v) & 1)
+            {
+                const float harmonic = harmonics[v], scale = voiceScales[v], sideCoefficient = sideCoefficients[v];
+                for (int i = 0; i < padded; ++i)
+                {
+                    const float sample = (second[v][i] * envelopeAt[v][i] * harmonic + first[v][i]) * scale * gainAt[v][i];
+                    monoAt[i] += sample;
+                    sideAt[i] += sample * sideCoefficient;
+                }
+            }
+
+        int counter = holdCounter;
+        float held = heldSample, tone = toneState;
+        const float width = s.width;
+        for (int i = 0; i < sounded; ++i)
+        {
+            const float mono = monoAt[i];
+            // Wear: sample and hold with quantisation.
+            if (counter > 0)
+            {
+                --counter;
+            }
+            else
+            {
+                held = WholeRound::nearest (mono * quantiseSteps) / quantiseSteps;
+                counter = holdSamples;
+            }
+
+            tone += (held - tone) * toneCoefficient;
+            const float m = mono + (tone - mono) * toneMix;
+            left[done + i] = m + sideAt[i] * width;
+            right[done + i] = m - sideAt[i] * width;
+        }
+        holdCounter = counter;
+        heldSample = held;
+        toneState = tone;
+
+        if (s.drive > 0.0f)
+            for (float* side : { left + done, right + done })
+            {
+                // Within 7e-7 of the library's tanh and a fraction of its cost.
+                for (int i = 0; i < sounded; ++i)
+                    side[i] *= driveGain;
+                FxMath::tanh (side, sounded);
+                for (int i = 0; i < sounded; ++i)
+                    side[i] *= driveNormal;
+            }
+
+        if (sounded < n)
+        {
+            std::fill (left + done + sounded, left + count, 0.0f);
+            std::fill (right + done + sounded, right + count, 0.0f);
+            break;
+        }
+        done += n;
+    }
 }
 
 void LoFiDrums::trigger (long long step, int degree, int tuningNote) noexcept
 {
+    settle();
     const auto s = (int) (((step % numSteps) + numSteps) % numSteps);
 
     // Every draw of a step comes from a hash of the step and the seed, so a step number and a

@@ -68,6 +68,20 @@ public:
     // `degree` the drum layer's chord degree, `tuningNote` that chord's root in MIDI 24..35.
     Output tick (double beats, int degree, int tuningNote) noexcept;
 
+    // The same sample as tick gives, with the voices worked out ahead in runs: a run holds the
+    // samples up to the step a clock moving `beatsPerSample` a sample reaches next, at most
+    // `samplesLeft` (this one included). `beats` may be negative here (the steps count from 0).
+    // A clock that reaches a step sooner still gets tick's bits: the run is worked again up to
+    // that sample first. Between a run's samples the voices stand at the run's end.
+    Output tickAhead (double beats, int degree, int tuningNote, double beatsPerSample, int samplesLeft) noexcept;
+
+    // Every sample of the last run was handed out: the voices stand where the samples left them.
+    bool runHandedOut() const noexcept { return run.position == run.count; }
+
+    // `count` samples of the voices and the wear stage with no step among them, into `left` and
+    // `right`: what as many ticks give, bit for bit.
+    void render (float* left, float* right, int count) noexcept;
+
     // Decides and starts the hits of one step.
     void trigger (long long step, int degree, int tuningNote) noexcept;
 
@@ -94,9 +108,28 @@ public:
     float rampStep = 0.0f;
     float toneState = 0.0f, heldSample = 0.0f;
 
+    // The longest run tickAhead works out at once.
+    static constexpr int runLength = 128;
+
 private:
     void hit (int voice, float chance, float base, uint32_t& hash, int tuningNote) noexcept;
     void clearVoices() noexcept;
+    int64_t stepOf (double beats) const noexcept;
+    void stepClock (Output& out, double beats, int degree, int tuningNote) noexcept;
+    // A run not yet handed out to its end: the voices are put back to where its next sample
+    // starts, and the run ends there.
+    void settle() noexcept;
+
+    // The samples of the run tickAhead hands out, and the state the voices had at its start.
+    struct Run
+    {
+        int position = 0, count = 0;
+        float left[runLength] {}, right[runLength] {};
+        float envelopes[numVoices] {}, phases[numVoices] {}, overtonePhases[numVoices] {}, ramps[numVoices] {};
+        int holdCounter = 0;
+        float heldSample = 0.0f, toneState = 0.0f;
+    };
+    Run run;
 
     // Derived once per block from the settings, so the sample loop only multiplies.
     double swingPoint = 0.5;            // fraction of an eighth where its second sixteenth starts

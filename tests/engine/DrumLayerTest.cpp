@@ -89,3 +89,21 @@ TEST (DrumLayer, TheVoicesTuneToTheDrumLayersChordInTheKey)
     publishedSteps (processor, 17, peak);
     EXPECT_NEAR (processor.drums.frequencies[0], 440.0 * std::pow (2.0, (34 - 69) / 12.0), 1e-3);
 }
+
+TEST (DrumLayer, EveryBlockHandsOutTheDrumsWorkedAheadToItsEnd)
+{
+    // The drums work their samples out in runs; a run never reaches past its block, so between
+    // blocks the voices stand where the block's last sample left them, whatever the lengths.
+    OrvelProcessor processor;
+    playDrums (processor);
+    setPlain (processor, "drumDensity", 1.0f);
+    const int lengths[] = { 128, 1, 16, 333, 1000, 7, 4096, 64 };
+    float peak = 0.0f;
+    for (int k = 0; k < 40; ++k)
+    {
+        testing_support::renderBlocks (processor, lengths[k % 8], 1);
+        ASSERT_TRUE (processor.drums.runHandedOut()) << "block " << k << " of " << lengths[k % 8];
+        peak = std::max (peak, processor.channelPeaks[7].load());
+    }
+    EXPECT_GT (peak, 0.05f) << "the drum channel sounds";
+}

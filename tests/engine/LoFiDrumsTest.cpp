@@ -2,9 +2,16 @@
 // decay and the wear stage.
 #include "engine/LoFiDrums.h"
 
+#include "engine/FxMath.h"
+#include "engine/PhaseSine.h"
+#include "engine/WholeRound.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -338,5 +345,256 @@ TEST_F (Drums, DriveFollowsTheTanhOfTheUndrivenOutput)
         }
         EXPECT_LT (worst, 1.0e-6) << "drive " << drive;
         EXPECT_GT (peak * gain, 1.5) << "drive " << drive;  // well into the curve
+    }
+}
+
+namespace
+{
+uint32_t bitsOfFloat (float x)
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+
+// The voices, the wear stage and the drive as each voice worked alone, sample by sample, from
+// the settings and the state a trigger left: the sum the lanes must give bit for bit.
+struct OneVoiceAtATime
+{
+    LoFiDrums::Settings s;
+    float envelopes[4], phases[4], overtonePhases[4], ramps[4], increments[4], decays[4];
+    float toneCoefficient, rampStep, toneState, heldSample;
+    int holdCounter;
+
+    explicit OneVoiceAtATime (const LoFiDrums& d)
+        : s (d.getSettings()), toneCoefficient (d.toneCoefficient), rampStep (d.rampStep), toneState (d.toneState),
+          heldSample (d.heldSample), holdCounter (d.holdCounter)
+    {
+        for (int v = 0; v < 4; ++v)
+        {
+            envelopes[v] = d.envelopes[v];
+            phases[v] = d.phases[v];
+            overtonePhases[v] = d.overtonePhases[v];
+            ramps[v] = d.ramps[v];
+            decays[v] = d.decays[v];
+            increments[v] = 6.283185307179586f * d.frequencies[v] / d.sampleRate;
+        }
+    }
+
+    static float sine (float x) { return PhaseSine::four (Vector4::splat (x))[0]; }
+
+    static float wrap (float phase)
+    {
+        constexpr float twoPi = 6.283185307179586f;
+        return phase >= twoPi ? phase - twoPi * std::floor (phase / twoPi) : phase;
+    }
+
+    std::pair<float, float> next()
+    {
+        if (std::max (std::max (envelopes[0], envelopes[1]), std::max (envelopes[2], envelopes[3])) < LoFiDrums::silence)
+            return { 0.0f, 0.0f };
+        float mono = 0.0f, side = 0.0f;
+        for (int v = 0; v < 4; ++v)
+        {
+            float& e = envelopes[v];
+            if (e < LoFiDrums::silence)
+                continue;
+            ramps[v] = std::min (1.0f, ramps[v] + rampStep);
+            float sample;
+            if (v == 0)
+            {
+                phases[0] = wrap (phases[0] + (1.0f + 1.25f * e * e) * increments[0]);
+                sample = (sine (2.0f * phases[0]) * e * (0.3f * s.tone + 0.16f) + sine (phases[0])) * 0.5f;
+            }
+            else
+            {
+                const float inc = (1.0f + 0.22f * e * e) * increments[v];
+                phases[v] = wrap (phases[v] + inc);
+                overtonePhases[v] = wrap (overtonePhases[v] + 1.58f * inc);
+                sample = (sine (overtonePhases[v]) * e * (0.3f * s.tone + 0.1f) + sine (phases[v])) * 0.4f;
+            }
+            sample *= e * ramps[v] * s.levels[v];
+            e *= decays[v];
+            mono += sample;
+            side += sample * LoFiDrums::sideCoefficients[v];
+        }
+        const float steps = 127.0f - 105.0f * s.wear;
+        if (holdCounter > 0)
+        {
+            --holdCounter;
+        }
+        else
+        {
+            heldSample = WholeRound::nearest (mono * steps) / steps;
+            holdCounter = (int) (48000.0f * s.wear / 12000.0f);
+        }
+        toneState += (heldSample - toneState) * toneCoefficient;
+        const float m = mono + (toneState - mono) * (0.38f + 0.5f * s.wear);
+        float left = m + side * s.width, right = m - side * s.width;
+        if (s.drive > 0.0f)
+        {
+            const float gain = 1.0f + 5.0f * s.drive;
+            left = FxMath::tanh (left * gain) * (1.0f / std::sqrt (gain));
+            right = FxMath::tanh (right * gain) * (1.0f / std::sqrt (gain));
+        }
+        return { left, right };
+    }
+};
+
+struct RingCase
+{
+    const char* name;
+    int voices;   // bit v: voice v is hit at step 0
+    float drive, wear, tone, width;
+};
+
+const RingCase ringCases[] = {
+    { "kick alone", 1, 0.0f, 0.0f, 0.45f, 1.0f },
+    { "all four, worn and driven", 15, 0.8f, 1.0f, 1.0f, 2.0f },
+    { "toms, light wear", 14, 0.0f, 0.35f, 0.2f, 0.7f },
+    { "kick and high tom, driven", 9, 1.0f, 0.6f, 0.0f, 1.0f },
+};
+
+// A machine whose `voices` were hit at step 0 and which then rings out stopped.
+void ringOut (LoFiDrums& d, const RingCase& c)
+{
+    LoFiDrums::Settings s;
+    s.enabled = true;
+    s.sequencer = true;
+    for (int v = 0; v < 4; ++v)
+        s.stepMasks[v] = (c.voices >> v) & 1 ? 1 : 0;
+    s.tunes[2] = 5.5f;  // a mid tom off the grid
+    const float levels[4] { 0.9f, 0.7f, 1.3f, 0.55f };
+    std::copy (levels, levels + 4, s.levels);
+    s.decay = 1.0f;
+    s.drive = c.drive;
+    s.wear = c.wear;
+    s.tone = c.tone;
+    s.width = c.width;
+    d.prepare (48000.0);
+    d.setSettings (s);
+    d.tick (0.0, 0, 26);
+    s.enabled = false;
+    d.setSettings (s);
+}
+
+std::vector<uint32_t> stateBits (const LoFiDrums& d)
+{
+    std::vector<uint32_t> bits;
+    for (int v = 0; v < 4; ++v)
+        for (float x : { d.envelopes[v], d.phases[v], d.overtonePhases[v], d.ramps[v] })
+            bits.push_back (bitsOfFloat (x));
+    bits.push_back (bitsOfFloat (d.heldSample));
+    bits.push_back (bitsOfFloat (d.toneState));
+    bits.push_back ((uint32_t) d.holdCounter);
+    return bits;
+}
+}
+
+TEST (LoFiDrumsLanes, TheVoicesSideBySideGiveWhatEachGivesAlone)
+{
+    for (const auto& c : ringCases)
+    {
+        LoFiDrums drums;
+        ringOut (drums, c);
+        OneVoiceAtATime alone (drums);
+        ASSERT_GT (drums.envelopes[0] + drums.envelopes[3], 0.0f) << c.name;
+        int heard = 0;
+        for (int n = 0; n < 4 * 48000; ++n)
+        {
+            const auto out = drums.tick (0.0, 0, 26);
+            const auto expected = alone.next();
+            ASSERT_EQ (bitsOfFloat (out.left), bitsOfFloat (expected.first)) << c.name << ", sample " << n;
+            ASSERT_EQ (bitsOfFloat (out.right), bitsOfFloat (expected.second)) << c.name << ", sample " << n;
+            heard += out.left != 0.0f ? 1 : 0;
+        }
+        EXPECT_TRUE (drums.isSilent()) << c.name;
+        EXPECT_GT (heard, 20000) << c.name;
+    }
+}
+
+TEST (LoFiDrumsLanes, ABlockOfAnyLengthGivesTheSamplesOfSingleTicks)
+{
+    const std::vector<int> lengths[] = { { 1, 2, 3 }, { 31, 32, 33 }, { 128, 5, 64 }, { 200, 1000, 17 } };
+    for (const auto& c : ringCases)
+        for (const auto& pattern : lengths)
+        {
+            LoFiDrums ticked, blocked;
+            ringOut (ticked, c);
+            ringOut (blocked, c);
+            std::vector<float> left (2000), right (2000);
+            // Through the ring into silence: a block that falls silent part way gives zeros after.
+            for (int total = 0, k = 0; total < 60000; ++k)
+            {
+                const int count = pattern[(size_t) k % pattern.size()];
+                blocked.render (left.data(), right.data(), count);
+                for (int n = 0; n < count; ++n)
+                {
+                    const auto out = ticked.tick (0.0, 0, 26);
+                    ASSERT_EQ (bitsOfFloat (left[(size_t) n]), bitsOfFloat (out.left)) << c.name << ", sample " << total + n;
+                    ASSERT_EQ (bitsOfFloat (right[(size_t) n]), bitsOfFloat (out.right)) << c.name << ", sample " << total + n;
+                }
+                total += count;
+                ASSERT_EQ (stateBits (blocked), stateBits (ticked)) << c.name << ", after sample " << total;
+            }
+        }
+}
+
+TEST (LoFiDrumsLanes, RunsWorkedAheadKeepTheTickBitsThroughStepsBlocksAndClockJumps)
+{
+    // Per case: the tempo the clock really moves at, the one the runs are told, where the clock
+    // starts, and a jump it takes at one sample (0: none).
+    const struct { const char* name; double beatsPerSample, told, start; int jumpAt; double jump; bool enabled; } cases[] = {
+        { "steady clock", 3.0 / 48000.0, 3.0 / 48000.0, 0.0, 0, 0.0, true },
+        { "from before the first beat", 2.0 / 48000.0, 2.0 / 48000.0, -0.3, 0, 0.0, true },
+        { "the clock faster than told", 4.0 / 48000.0, 1.0 / 48000.0, 0.0, 0, 0.0, true },
+        { "a jump past a step within a run", 2.0 / 48000.0, 2.0 / 48000.0, 0.0, 30077, 0.3, true },
+        { "told nothing moves", 2.0 / 48000.0, 0.0, 0.0, 0, 0.0, true },
+        { "stopped, ringing out", 0.0, 0.0, 0.0, 0, 0.0, false },
+    };
+    const int blocks[] = { 128, 1, 16, 333, 1024, 7, 4096, 64 };
+    for (const auto& c : cases)
+    {
+        LoFiDrums ticked, ahead;
+        LoFiDrums::Settings s;
+        s.enabled = true;
+        s.density = 1.0f;
+        s.variation = 1.0f;
+        s.decay = 0.7f;
+        s.drive = 0.4f;
+        s.wear = 0.5f;
+        for (auto* d : { &ticked, &ahead })
+        {
+            d->setSettings (s);
+            d->tick (0.0, 0, 24);   // the kick sounding from the first step
+        }
+        s.enabled = c.enabled;
+        for (auto* d : { &ticked, &ahead })
+            d->setSettings (s);
+
+        double beats = c.start;
+        int n = 0, steps = 0;
+        for (int k = 0; n < 3 * 48000; ++k)
+        {
+            const int count = blocks[k % 8];
+            for (int i = 0; i < count; ++i, ++n)
+            {
+                beats += c.beatsPerSample;
+                if (n == c.jumpAt && c.jumpAt > 0)
+                    beats += c.jump;
+                const int degree = n / 20000;
+                const auto a = ahead.tickAhead (beats, degree, 25, c.told, count - i);
+                const auto t = ticked.tick (std::max (beats, 0.0), degree, 25);
+                ASSERT_EQ (bitsOfFloat (a.left), bitsOfFloat (t.left)) << c.name << ", sample " << n;
+                ASSERT_EQ (bitsOfFloat (a.right), bitsOfFloat (t.right)) << c.name << ", sample " << n;
+                ASSERT_EQ (a.step, t.step) << c.name << ", sample " << n;
+                ASSERT_EQ (a.hits, t.hits) << c.name << ", sample " << n;
+                steps += t.hits != 0 ? 1 : 0;
+            }
+            ASSERT_TRUE (ahead.runHandedOut()) << c.name << ", block " << k;
+            ASSERT_EQ (stateBits (ahead), stateBits (ticked)) << c.name << ", block " << k;
+        }
+        if (c.enabled)
+            EXPECT_GT (steps, 10) << c.name;
     }
 }
