@@ -232,36 +232,55 @@ struct OrvelProcessor::SampleLoop
             p.grainPositionSample();
 
             StereoMixer::Stereo sources[StereoMixer::numSources];
-            auto& [grains, asterism, pad, atmosphere, in, bassVoice, drumKit] = sources;
-            if (inLeft != nullptr)
-            {
-                in.left = inLeft[n];
-                in.right = inRight[n];
-            }
-            ++p.designerSample;
-            if (p.numDesignerAwake != 0)
-                p.designerRuntimeSample();
-            if (grainIdle)
-                p.grainEngine.idleTick (p.grainSettings);
-            else
-                p.grainEngine.tick (in.left, in.right, grains.left, grains.right, p.grainSettings);
-            asterism = asterismRests ? block.asterismRestOutput : p.asterismSample();
-            const auto& collisions = p.asterismEngine;
-            if (! asterismRests && (collisions.impactCount != 0 || collisions.noteEventCount != 0 || collisions.pulse > 0.0f))
-            {
-                p.evolutionWallsSample();
-                p.bassAccentSample();
-            }
-            p.bedSample (pad, atmosphere);
-            bassVoice = p.bassSample();
-            if (! p.drumsIdle)
-                drumKit = p.drumSample (beatBefore, beat);
+            inputDesignersGrains (p, inLeft, inRight, n, sources, grainIdle);
+            partsAfterGrains (p, sources, asterismRests, beatBefore, beat);
             p.queueMix (sources, left, right, n);
         }
         // The trackers note the last beat the glue saw (nothing reads it inside the run).
         if (n != start)
             p.harmonyBlock.trackersLastBeat = p.clockBeats;
         return n;
+    }
+
+    // The source row's live input pair (a mono input feeds both sides, no input bus reads
+    // silence), the six designer runtimes (only awake ones move), then the granular engine.
+    __attribute__ ((always_inline)) static inline void inputDesignersGrains (OrvelProcessor& p, const float* inLeft, const float* inRight, int n,
+                                                                             StereoMixer::Stereo (&sources)[StereoMixer::numSources], bool grainIdle)
+    {
+        auto& [grains, asterism, pad, atmosphere, in, bassVoice, drumKit] = sources;
+        if (inLeft != nullptr)
+        {
+            in.left = inLeft[n];
+            in.right = inRight[n];
+        }
+        ++p.designerSample;
+        if (p.numDesignerAwake != 0)
+            p.designerRuntimeSample();
+        if (grainIdle)
+            p.grainEngine.idleTick (p.grainSettings);
+        else
+            p.grainEngine.tick (in.left, in.right, grains.left, grains.right, p.grainSettings);
+    }
+
+    // The parts after the grains and their insert: the collision engine and designer impact
+    // voices; the evolution walls and pulse-wall bass accents, which act only on this sample's
+    // impacts, note events and bass pulse; pad and atmospheres with their designer voices; the
+    // bass synth and designer bass voice; the drums.
+    __attribute__ ((always_inline)) static inline void partsAfterGrains (OrvelProcessor& p, StereoMixer::Stereo (&sources)[StereoMixer::numSources], bool asterismRests,
+                                                                         double beatBefore, double beat)
+    {
+        auto& [grains, asterism, pad, atmosphere, in, bassVoice, drumKit] = sources;
+        asterism = asterismRests ? p.block.asterismRestOutput : p.asterismSample();
+        const auto& collisions = p.asterismEngine;
+        if (! asterismRests && (collisions.impactCount != 0 || collisions.noteEventCount != 0 || collisions.pulse > 0.0f))
+        {
+            p.evolutionWallsSample();
+            p.bassAccentSample();
+        }
+        p.bedSample (pad, atmosphere);
+        bassVoice = p.bassSample();
+        if (! p.drumsIdle)
+            drumKit = p.drumSample (beatBefore, beat);
     }
 
     // One sample of every part. `quick`: the glue does not rest and the mix is queued but for a take.
@@ -655,25 +674,10 @@ void OrvelProcessor::SampleLoop::sample (OrvelProcessor& p, const float* inLeft,
     // Each part writes its sample into the mixer's source row at once: grains, collision
     // engine, pad, atmosphere, input, bass, drums.
     StereoMixer::Stereo sources[StereoMixer::numSources];
-    auto& [grains, asterism, pad, atmosphere, in, bassVoice, drumKit] = sources;
+    auto& grains = sources[0];
 
-    // L11: the live input pair; a mono input feeds both sides, no input bus reads silence.
-    if (inLeft != nullptr)
-    {
-        in.left = inLeft[n];
-        in.right = inRight[n];
-    }
-
-    // L12: the six designer runtimes; only awake ones move.
-    ++p.designerSample;
-    if (p.numDesignerAwake != 0)
-        p.designerRuntimeSample();
-
-    // L13: the granular engine, then the grain insert.
-    if (block.grainIdle)
-        p.grainEngine.idleTick (p.grainSettings);
-    else
-        p.grainEngine.tick (in.left, in.right, grains.left, grains.right, p.grainSettings);
+    // L11-L13: the live input pair, the designer runtimes, the granular engine; then the grain insert.
+    inputDesignersGrains (p, inLeft, inRight, n, sources, block.grainIdle);
     // A queued sample's insert runs with its stretch in the mix stage (see MixStage::run); a
     // sample mixed at once takes it after the stretch before it. (A take may start mid-block.)
     const auto mixedAtOnce = [&p, &block] { return (! quick && p.mixQueue.sampleWise) || block.takeActive; };
@@ -683,27 +687,8 @@ void OrvelProcessor::SampleLoop::sample (OrvelProcessor& p, const float* inLeft,
         p.grainFx.tick (grains.left, grains.right);
     }
 
-    // L14: the collision engine and the designer impact voices.
-    asterism = block.asterismRests ? block.asterismRestOutput : p.asterismSample();
-
-    // L15: evolution walls and the pulse-wall bass accents, which act only on this sample's
-    // impacts, note events and bass pulse.
-    const auto& collisions = p.asterismEngine;
-    if (! block.asterismRests && (collisions.impactCount != 0 || collisions.noteEventCount != 0 || collisions.pulse > 0.0f))
-    {
-        p.evolutionWallsSample();
-        p.bassAccentSample();
-    }
-
-    // L16: pad and atmospheres with their designer voices, and the A/B blend.
-    p.bedSample (pad, atmosphere);
-
-    // L17: bass synth and designer bass voice.
-    bassVoice = p.bassSample();
-
-    // L18: drums.
-    if (! p.drumsIdle)
-        drumKit = p.drumSample (beatBefore, p.clockBeats);
+    // L14-L18: collision engine, walls and accents, pad and atmospheres, bass, drums.
+    partsAfterGrains (p, sources, block.asterismRests, beatBefore, p.clockBeats);
 
     // L19-L25: the mixer onward, for this sample now or with the stretch it joins (see mixQueued).
     if (mixedAtOnce())

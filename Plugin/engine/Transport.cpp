@@ -125,21 +125,6 @@ struct TransportReads
 bool OrvelProcessor::StillBlocks::holdTransport (OrvelProcessor& p) noexcept
 {
     const auto& s = *p.stillBlocks;
-    if (! (s.rawSync || s.modulatedSync) || p.getPlayHead() == nullptr)
-    {
-        // Without host sync, or without a host position to sync to, the stages read what they
-        // read last and the clock as it stands.
-        if (std::memcmp (&s.tempo, &s.blockTempo, sizeof (s.tempo)) != 0 || s.playingSwitch != s.playing)
-            return false;
-        auto& b = p.block;
-        b.preReadPlaying = s.rawPlaying;
-        b.preReadPosition = p.clockBeats;
-        b.tempo = s.blockTempo;
-        b.playing = s.playing;
-        b.beatsPerSample = s.beatsPerSample;
-        p.beatPosition = p.clockBeats;
-        return true;
-    }
     // The pre-read's and the tempo stage's reads, as those stages take them, from the values
     // they read last and the host's position now.
     TransportReads reads { p.clockBeats, p.clockBeats, s.tempo, s.rawPlaying, s.playingSwitch };
@@ -165,7 +150,10 @@ bool OrvelProcessor::StillBlocks::holdTransport (OrvelProcessor& p) noexcept
             r.playing = r.playing && info.getIsPlaying();
         }
     };
-    readHost (p, s.rawSync, s.modulatedSync, reads);
+    // Without host sync, or without a host position to sync to, the stages read what they read
+    // last and the clock as it stands: no position is asked for.
+    if ((s.rawSync || s.modulatedSync) && p.getPlayHead() != nullptr)
+        readHost (p, s.rawSync, s.modulatedSync, reads);
     // A new tempo or play state moves what the stages read: the block runs in full.
     if (std::memcmp (&reads.tempo, &s.blockTempo, sizeof (reads.tempo)) != 0 || reads.playing != s.playing)
         return false;
