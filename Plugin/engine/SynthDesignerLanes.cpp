@@ -1092,27 +1092,27 @@ inline bool centred (float panLeft, float panRight) noexcept
     return l == 0x3f800000u && r == 0x3f800000u;
 }
 
-// The held oscillators' shares, in their order, added to each sample's sums as each
-// oscillator's own pass would add them.
+// The held oscillators' shares, copied where no store to the sums can reach them, so they stay
+// in registers; `add` adds one sample's shares, in their order, to its sums as each oscillator's
+// own pass would add them.
 template <int n, bool masked, Pans pans>
-__attribute__ ((target ("avx2"), always_inline)) inline void addHeldOf (const HeldSum* held, int count, __m256* outLeft, __m256* outRight) noexcept
+struct HeldShares
 {
-    // Copies no store to the sums can reach, so they stay in registers.
-    constexpr auto size = (std::size_t) n;
-    __m256 gain[size], sounding[size], panLeft[size], panRight[size];
-    const __m256* value[size];
+    __attribute__ ((target ("avx2"), always_inline)) explicit HeldShares (const HeldSum* held) noexcept
+    {
 #pragma GCC unroll 4
-    for (int c = 0; c < n; ++c)
-    {
-        gain[c] = held[c].gain;
-        sounding[c] = held[c].sounding;
-        panLeft[c] = held[c].panLeft;
-        panRight[c] = held[c].panRight;
-        value[c] = held[c].value;
+        for (int c = 0; c < n; ++c)
+        {
+            gain[c] = held[c].gain;
+            sounding[c] = held[c].sounding;
+            panLeft[c] = held[c].panLeft;
+            panRight[c] = held[c].panRight;
+            value[c] = held[c].value;
+        }
     }
-    for (int k = 0; k < count; ++k)
+
+    __attribute__ ((target ("avx2"), always_inline)) void add (int k, __m256& left, __m256& right) const noexcept
     {
-        __m256 left = outLeft[k], right = pans == Pans::apart ? outRight[k] : left;
 #pragma GCC unroll 4
         for (int c = 0; c < n; ++c)
         {
@@ -1127,6 +1127,22 @@ __attribute__ ((target ("avx2"), always_inline)) inline void addHeldOf (const He
                 right = _mm256_add_ps (right, _mm256_mul_ps (g, panRight[c]));
             }
         }
+    }
+
+    static constexpr auto size = (std::size_t) n;
+    __m256 gain[size], sounding[size], panLeft[size], panRight[size];
+    const __m256* value[size];
+};
+
+// The held shares added to each sample's sums.
+template <int n, bool masked, Pans pans>
+__attribute__ ((target ("avx2"), always_inline)) inline void addHeldOf (const HeldSum* held, int count, __m256* outLeft, __m256* outRight) noexcept
+{
+    const HeldShares<n, masked, pans> shares (held);
+    for (int k = 0; k < count; ++k)
+    {
+        __m256 left = outLeft[k], right = pans == Pans::apart ? outRight[k] : left;
+        shares.add (k, left, right);
         outLeft[k] = left;
         outRight[k] = pans == Pans::apart ? right : left;
     }
@@ -1172,33 +1188,11 @@ __attribute__ ((target ("avx2"), always_inline)) inline void addHeldLastOf (cons
                                                                             const __m256* sumsRight, float* left, float* right, int outStride,
                                                                             __m256i lanes) noexcept
 {
-    constexpr auto size = (std::size_t) n;
-    __m256 gain[size], sounding[size], panLeft[size], panRight[size];
-    const __m256* value[size];
-#pragma GCC unroll 4
-    for (int c = 0; c < n; ++c)
-    {
-        gain[c] = held[c].gain;
-        sounding[c] = held[c].sounding;
-        panLeft[c] = held[c].panLeft;
-        panRight[c] = held[c].panRight;
-        value[c] = held[c].value;
-    }
+    const HeldShares<n, true, pans> shares (held);
     for (int k = 0; k < count; ++k)
     {
         __m256 sumLeft = sumsLeft[k], sumRight = pans == Pans::apart ? sumsRight[k] : sumLeft;
-#pragma GCC unroll 4
-        for (int c = 0; c < n; ++c)
-        {
-            const __m256 g = _mm256_and_ps (_mm256_mul_ps (gain[c], value[c][k]), sounding[c]);
-            if constexpr (pans == Pans::unit)
-                sumLeft = _mm256_add_ps (sumLeft, g);
-            else
-            {
-                sumLeft = _mm256_add_ps (sumLeft, _mm256_mul_ps (g, panLeft[c]));
-                sumRight = _mm256_add_ps (sumRight, _mm256_mul_ps (g, panRight[c]));
-            }
-        }
+        shares.add (k, sumLeft, sumRight);
         _mm256_maskstore_ps (left + k * outStride, lanes, sumLeft);
         _mm256_maskstore_ps (right + k * outStride, lanes, pans == Pans::apart ? sumRight : sumLeft);
     }
