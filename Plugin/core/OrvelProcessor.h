@@ -766,7 +766,20 @@ public:
     struct MixStage;  // the mix stage's loops
     void prepareMixQueue (int maximumBlockSize);
     void beginMixQueue() noexcept;
-    void queueMix (const StereoMixer::Stereo (&sources)[StereoMixer::numSources], float* left, float* right, int n);
+    // A sample's sources join the queued stretch (inlined in the sample loop); a full queue is mixed.
+    [[gnu::always_inline]] void queueMix (const StereoMixer::Stereo (&sources)[StereoMixer::numSources], float* left, float* right, int n)
+    {
+        auto& q = mixQueue;
+        if (q.count == 0)
+            q.start = n;
+        const int i = q.count;
+        static_assert (sizeof (sources) == 2 * StereoMixer::numSources * sizeof (float));
+        std::memcpy (q.lanes.data() + (size_t) i * 2 * StereoMixer::numSources, sources, sizeof (sources));
+        if (returnEffects.tremolo > 0.0f)
+            q.clock[(size_t) i] = clockBeats;
+        if (++q.count == q.capacity)
+            mixQueued (left, right);
+    }
     void mixQueued (float* left, float* right);
     void mixSample (const StereoMixer::Stereo (&sources)[StereoMixer::numSources], float* left, float* right, int n);
 
@@ -1029,7 +1042,16 @@ private:
     // Brings a bass rest worked out ahead back to the samples taken: before anything but the
     // rest moves the voice.
     void bassAheadBack() noexcept;
-    void designerRuntimeSample();
+    // The designer runtimes' step, inlined in the sample loop: every awake runtime deferred (the
+    // first in the list is, where any is eager), inside the block, has nothing to do. (One
+    // unsigned comparison tells a sample strictly inside the block.)
+    [[gnu::always_inline]] void designerRuntimeSample()
+    {
+        if ((unsigned) (designerSample - 1) < (unsigned) (block.numSamples - 2) && designerRuntimes[designerAwake[0]].deferred)
+            return;
+        advanceDesignerRuntimes();
+    }
+    void advanceDesignerRuntimes() noexcept;
     void euclideanGateSample (double beatBefore, double beatAfter);
     // The collision layer's sample: a span worked out ahead hands its next one out here.
     StereoMixer::Stereo asterismSample()

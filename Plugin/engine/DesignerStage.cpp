@@ -141,14 +141,8 @@ namespace
 }
 }
 
-void OrvelProcessor::designerRuntimeSample()
+void OrvelProcessor::advanceDesignerRuntimes() noexcept
 {
-    // Every awake runtime deferred (the first in the list is, where any is eager), inside the
-    // block: nothing to do.
-    // (One unsigned comparison tells a sample strictly inside the block.)
-    const int sample = designerSample;
-    if ((unsigned) (sample - 1) < (unsigned) (block.numSamples - 2) && designerRuntimes[designerAwake[0]].deferred)
-        return;
     advanceAwake (*this);
 }
 

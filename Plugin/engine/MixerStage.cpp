@@ -748,20 +748,8 @@ void OrvelProcessor::beginMixQueue() noexcept
     q.sampleWise = ! SilenceShortcuts::enabled || q.capacity == 0 || mixer.silenceMayChange();
 }
 
-void OrvelProcessor::queueMix (const StereoMixer::Stereo (&sources)[StereoMixer::numSources], float* left, float* right, int n)
-{
-    auto& q = mixQueue;
-    if (q.count == 0)
-        q.start = n;
-    const int i = q.count;
-    static_assert (sizeof (sources) == 2 * StereoMixer::numSources * sizeof (float));
-    static_assert (laneQueued == 0);
-    std::memcpy (q.lanes.data() + (size_t) i * 2 * StereoMixer::numSources, sources, sizeof (sources));
-    if (returnEffects.tremolo > 0.0f)
-        q.clock[(size_t) i] = clockBeats;
-    if (++q.count == q.capacity)
-        mixQueued (left, right);
-}
+// queueMix (inlined in the sample loop) writes each sample's sources at the start of its lanes.
+static_assert (laneQueued == 0);
 
 void OrvelProcessor::mixQueued (float* left, float* right)
 {
