@@ -1833,6 +1833,10 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
     AcrossShare held[SynthDesigner::numOscillators];
     int numHeld = 0;
     bool equalSums = true;  // every share so far reached both sums alike
+    // Each oscillator's eight-sample values; a held share points into them until the outputs'
+    // pass, so they live as long as the held shares do.
+    static_assert (runLength / 8 <= longRun);
+    __m256 values[SynthDesigner::numOscillators][runLength / 8];
     const auto addHeldAcross = [&] () __attribute__ ((target ("avx2"), always_inline))
     {
         for (int c = 0; c < numHeld; ++c)
@@ -1918,7 +1922,7 @@ __attribute__ ((target ("avx2"))) static void renderAcross (float* phases, int s
                                                      7 * numFields);
         PhaseRows v;
         static_assert (runLength / 8 <= longRun);
-        __m256 values[SynthDesigner::numOscillators][runLength / 8], other[runLength / 8];
+        __m256 other[runLength / 8];
         for (int i = 0; i < SynthDesigner::numOscillators; ++i)
         {
             const auto& o = runtime.current[i];
